@@ -130,7 +130,9 @@ TEST(ArityTable, DescriptionsAndCountsStayInTheirRanges) {
     EXPECT_LE(a.results, 1u);
     EXPECT_LE(a.min_immediates, a.max_immediates);
     EXPECT_EQ(a.immediates.empty(), a.max_immediates == 0);
-    if (!a.operands.is_fixed()) EXPECT_EQ(a.operands.count, 0u);
+    if (!a.operands.is_fixed()) {
+      EXPECT_EQ(a.operands.count, 0u);
+    }
     if (!a.immediates.empty()) {
       EXPECT_TRUE(descriptions.contains(a.immediates));
       used.insert(a.immediates);

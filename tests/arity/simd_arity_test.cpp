@@ -171,7 +171,9 @@ TEST(SimdArity, CountsFollowFromTheMnemonic) {
 
 TEST(SimdArity, TableHasNoRowForSimdMnemonics) {
   for (const SimdCase& c : SIMD_CASES) {
-    if (c.expected) EXPECT_EQ(lookup_instruction_arity(c.mnemonic), nullptr) << c.mnemonic;
+    if (c.expected) {
+      EXPECT_EQ(lookup_instruction_arity(c.mnemonic), nullptr) << c.mnemonic;
+    }
   }
 }
 

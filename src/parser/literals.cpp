@@ -1,0 +1,179 @@
+#include "parser/literals.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "utils/node.h"
+#include "utils/text.h"
+#include "utils/utf8.h"
+
+namespace quarnel {
+
+namespace {
+
+int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Digits of the given radix with one optional leading "+", into an unsigned
+// number of at most `max`; none on any other character, no digit or overflow.
+std::optional<std::uint64_t> parse_radix(std::string_view s, unsigned radix, std::uint64_t max) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : s) {
+    int d = hex_digit_value(c);
+    if (d < 0 || static_cast<unsigned>(d) >= radix) return std::nullopt;
+    if (value > (max - static_cast<unsigned>(d)) / radix) return std::nullopt;
+    value = value * radix + static_cast<unsigned>(d);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_int_literal(std::string_view text) {
+  std::string digits;
+  for (char c : trim(text))
+    if (c != '_') digits.push_back(c);
+  std::string_view s = digits;
+  if (s.starts_with("0x") || s.starts_with("0X")) return parse_radix(s.substr(2), 16, UINT64_MAX);
+  return parse_radix(s, 10, UINT64_MAX);
+}
+
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view text) {
+  return parse_radix(text, 10, UINT64_MAX);
+}
+
+std::string normalize_identifier(std::string_view text) {
+  if (!(text.size() > 2 && text.starts_with("$\"") && text.ends_with("\""))) return std::string(text);
+  std::string_view inner = text.substr(2, text.size() - 3);
+  std::string bytes = "$";
+  std::size_t i = 0;
+  while (i < inner.size()) {
+    char c = inner[i];
+    if (c != '\\' || i + 1 == inner.size()) {
+      bytes.push_back(c);
+      ++i;
+      continue;
+    }
+    char e = inner[i + 1];
+    switch (e) {
+      case '"': bytes.push_back('"'); i += 2; continue;
+      case '\'': bytes.push_back('\''); i += 2; continue;
+      case '\\': bytes.push_back('\\'); i += 2; continue;
+      case 'n': bytes.push_back('\n'); i += 2; continue;
+      case 'r': bytes.push_back('\r'); i += 2; continue;
+      case 't': bytes.push_back('\t'); i += 2; continue;
+      default: break;
+    }
+    if (e == 'u' && i + 2 < inner.size() && inner[i + 2] == '{') {
+      std::size_t close = inner.find('}', i + 3);
+      std::string_view digits =
+          inner.substr(i + 3, (close == std::string_view::npos ? inner.size() : close) - (i + 3));
+      if (auto cp = parse_radix(digits, 16, UINT32_MAX); cp && *cp <= 0x10FFFF && !(*cp >= 0xD800 && *cp <= 0xDFFF))
+        append_utf8(bytes, static_cast<char32_t>(*cp));
+      i = close == std::string_view::npos ? inner.size() : close + 1;
+      continue;
+    }
+    if (i + 2 < inner.size()) {
+      if (auto byte = parse_radix(inner.substr(i + 1, 2), 16, 0xFF)) {
+        bytes.push_back(static_cast<char>(*byte));
+        i += 3;
+        continue;
+      }
+    }
+    bytes.push_back(e);
+    i += 2;
+  }
+  return utf8_lossy(bytes);
+}
+
+std::string_view clean_comment_line(std::string_view line) {
+  std::string_view s = trim(line);
+  if (s.starts_with("*")) s = trim(s.substr(1));
+  return s;
+}
+
+std::optional<std::string> extract_doc_comment(std::span<const std::string_view>& texts) {
+  while (!texts.empty()) {
+    std::string_view t = trim(texts.front());
+    texts = texts.subspan(1);
+    std::string result;
+    if (t.starts_with(";;")) {
+      result = trim(t.substr(2));
+    } else if (t.size() >= 4 && t.starts_with("(;") && t.ends_with(";)")) {
+      std::string_view body = t.substr(2, t.size() - 4);
+      std::string joined;
+      std::size_t pos = 0;
+      while (true) {
+        std::size_t nl = body.find('\n', pos);
+        std::string_view line = body.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        if (line.ends_with("\r")) line.remove_suffix(1);
+        if (pos > 0) joined.push_back('\n');
+        joined += clean_comment_line(line);
+        if (nl == std::string_view::npos) break;
+        pos = nl + 1;
+      }
+      result = trim(joined);
+    } else {
+      result = t;
+    }
+    if (!result.empty()) return result;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> function_doc_comment(TSNode field, std::string_view text) {
+  std::uint32_t field_row = ts_node_start_point(field).row;
+  if (field_row == 0) return std::nullopt;
+  TSNode module_field = ts_node_parent(field);
+  if (ts_node_is_null(module_field)) return std::nullopt;
+  TSNode container = ts_node_parent(module_field);
+  if (ts_node_is_null(container)) return std::nullopt;
+
+  struct Comment {
+    std::uint32_t end_row;
+    std::string_view text;
+  };
+  std::vector<Comment> comments;
+  std::uint32_t field_start = ts_node_start_byte(module_field);
+  for_each_child(container, [&](TSNode child) {
+    if (ts_node_start_byte(child) >= field_start) return false;
+    std::string_view kind = node_kind(child);
+    // A line comment ends on its own row, a block comment on the row of ";)".
+    if (kind == "comment_line") comments.push_back({ts_node_start_point(child).row, node_text(child, text)});
+    else if (kind == "comment_block") comments.push_back({ts_node_end_point(child).row, node_text(child, text)});
+    return true;
+  });
+
+  std::vector<std::string_view> taken;
+  std::int64_t r = static_cast<std::int64_t>(field_row) - 1;
+  for (auto it = comments.rbegin(); it != comments.rend(); ++it) {
+    std::int64_t e = it->end_row;
+    if (e <= r && r - e <= 1) {
+      taken.push_back(it->text);
+      r = e == 0 ? 0 : e - 1;
+    } else if (!taken.empty()) {
+      break;
+    }
+  }
+  if (taken.empty()) return std::nullopt;
+  std::reverse(taken.begin(), taken.end());
+
+  std::span<const std::string_view> remaining(taken);
+  std::string doc;
+  bool any = false;
+  while (auto part = extract_doc_comment(remaining)) {
+    if (any) doc.push_back('\n');
+    doc += *part;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return doc;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quarnel {
+
+// An unsigned 64-bit integer from literal text: trimmed, every "_" removed,
+// "0x"/"0X" for hexadecimal, else decimal, one leading "+" accepted; none when
+// it does not parse or exceeds 64 bits.
+std::optional<std::uint64_t> parse_int_literal(std::string_view text);
+
+// A decimal unsigned 64-bit number: digits with an optional leading "+" and
+// nothing else (no "_", no blanks, no hexadecimal).
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view text);
+
+// The key text of an identifier: "$" followed by a quoted string becomes "$"
+// followed by its unescaped characters; any other text is returned unchanged.
+std::string normalize_identifier(std::string_view text);
+
+// One line of a block comment with its decoration ("*" margin) removed.
+std::string_view clean_comment_line(std::string_view line);
+
+// The next non-empty documentation text of a sequence of comment texts,
+// consuming the texts it looks at; none when they are exhausted.
+std::optional<std::string> extract_doc_comment(std::span<const std::string_view>& texts);
+
+// The doc comment of a "module_field_func" node: the comments written
+// directly above it (one blank line allowed between them), in order.
+std::optional<std::string> function_doc_comment(TSNode field, std::string_view text);
+
+}  // namespace quarnel

@@ -1,0 +1,137 @@
+#include "parser/symbol_table.h"
+
+#include "parser/literals.h"
+
+namespace quarnel {
+
+SymbolTable new_symbol_table() { return SymbolTable{}; }
+
+void insert_name(NameMap& map, std::string name, std::uint64_t position) {
+  map.insert_or_assign(std::move(name), position);
+}
+
+namespace {
+
+template <typename Entry>
+void push_named(std::vector<Entry>& list, NameMap& names, Entry entry) {
+  if (entry.name) insert_name(names, *entry.name, list.size());
+  list.push_back(std::move(entry));
+}
+
+template <typename Entry>
+const Entry* find_named(const std::vector<Entry>& list, const NameMap& names, std::string_view name) {
+  auto it = names.find(name);
+  if (it == names.end() || it->second >= list.size()) return nullptr;
+  return &list[it->second];
+}
+
+}  // namespace
+
+void push_function(SymbolTable& t, FunctionEntry e) { push_named(t.functions, t.function_names, std::move(e)); }
+void push_global(SymbolTable& t, GlobalEntry e) { push_named(t.globals, t.global_names, std::move(e)); }
+void push_table(SymbolTable& t, TableEntry e) { push_named(t.tables, t.table_names, std::move(e)); }
+void push_memory(SymbolTable& t, MemoryEntry e) { push_named(t.memories, t.memory_names, std::move(e)); }
+void push_type(SymbolTable& t, TypeEntry e) { push_named(t.types, t.type_names, std::move(e)); }
+void push_tag(SymbolTable& t, TagEntry e) { push_named(t.tags, t.tag_names, std::move(e)); }
+void push_data(SymbolTable& t, DataEntry e) { push_named(t.data, t.data_names, std::move(e)); }
+void push_elem(SymbolTable& t, ElemEntry e) { push_named(t.elems, t.elem_names, std::move(e)); }
+
+const FunctionEntry* function_by_name(const SymbolTable& t, std::string_view name) {
+  return find_named(t.functions, t.function_names, name);
+}
+const GlobalEntry* global_by_name(const SymbolTable& t, std::string_view name) {
+  return find_named(t.globals, t.global_names, name);
+}
+const TableEntry* table_by_name(const SymbolTable& t, std::string_view name) {
+  return find_named(t.tables, t.table_names, name);
+}
+const MemoryEntry* memory_by_name(const SymbolTable& t, std::string_view name) {
+  return find_named(t.memories, t.memory_names, name);
+}
+const TypeEntry* type_by_name(const SymbolTable& t, std::string_view name) {
+  return find_named(t.types, t.type_names, name);
+}
+const TagEntry* tag_by_name(const SymbolTable& t, std::string_view name) {
+  return find_named(t.tags, t.tag_names, name);
+}
+const DataEntry* data_by_name(const SymbolTable& t, std::string_view name) {
+  return find_named(t.data, t.data_names, name);
+}
+const ElemEntry* elem_by_name(const SymbolTable& t, std::string_view name) {
+  return find_named(t.elems, t.elem_names, name);
+}
+
+const TypeEntry* type_by_name_or_index(const SymbolTable& t, std::string_view text) {
+  if (const TypeEntry* named = type_by_name(t, text)) return named;
+  auto position = parse_decimal_u64(text);
+  if (!position || *position >= t.types.size()) return nullptr;
+  return &t.types[*position];
+}
+
+const FunctionEntry* function_at_line(const SymbolTable& t, std::uint32_t line) {
+  if (t.functions.empty()) return nullptr;
+  std::size_t base = 0;
+  std::size_t size = t.functions.size();
+  while (size > 1) {
+    std::size_t half = size / 2;
+    if (line >= t.functions[base + half].start_line) base += half;
+    size -= half;
+  }
+  const FunctionEntry& candidate = t.functions[base];
+  if (candidate.start_line <= line && line <= candidate.end_line) return &candidate;
+  return nullptr;
+}
+
+const BlockLabel* label_by_name(std::string_view name, const std::vector<BlockLabel>& labels) {
+  for (const BlockLabel& label : labels)
+    if (label.name == name) return &label;
+  return nullptr;
+}
+
+std::optional<Range> label_name_range(std::string_view name, const std::vector<BlockLabel>& labels) {
+  const BlockLabel* label = label_by_name(name, labels);
+  if (!label) return std::nullopt;
+  return label->name_range;
+}
+
+const Variable* variable_by_name(std::string_view name, const std::vector<Variable>& variables) {
+  for (const Variable& variable : variables)
+    if (variable.name && *variable.name == name) return &variable;
+  return nullptr;
+}
+
+std::optional<Range> variable_name_range(std::string_view name, const FunctionEntry& function) {
+  const Variable* variable = variable_by_name(name, function.params);
+  if (!variable) variable = variable_by_name(name, function.locals);
+  if (!variable) return std::nullopt;
+  return variable->name_range;
+}
+
+std::optional<std::string_view> optional_str(const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  return std::string_view(*name);
+}
+
+std::string function_signature_text(const FunctionEntry& function) {
+  std::string text = "(func";
+  auto append_word = [&](std::string_view word) {
+    text.push_back(' ');
+    text.append(word);
+  };
+  if (function.name) append_word(*function.name);
+  for (const Variable& param : function.params) {
+    text.append(" (param");
+    if (param.name) append_word(*param.name);
+    append_word(val_type_to_string(param.value_type));
+    text.push_back(')');
+  }
+  if (!function.results.empty()) {
+    text.append(" (result");
+    for (ValType result : function.results) append_word(val_type_to_string(result));
+    text.push_back(')');
+  }
+  text.push_back(')');
+  return text;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,230 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "parser/value_type.h"
+#include "utils/position.h"
+
+namespace quarnel {
+
+// The definitions of one module, each namespace in index order, with one map
+// per namespace from a "$" name (normalised) to the entry's position. Built
+// whole by the collection passes and read-only afterwards.
+
+// A parameter or a local. Parameters and locals are each numbered from 0.
+struct Variable {
+  std::optional<std::string> name;
+  ValType value_type;
+  std::uint64_t index = 0;
+  std::optional<Range> name_range;  // present exactly when the name is
+  bool is_local = false;
+};
+
+// A named block, loop, if, try or try_table of a function body.
+struct BlockLabel {
+  std::string name;
+  std::string_view keyword;  // "block", "loop", "if", "try" or "try_table"
+  std::optional<Range> name_range;
+  std::uint32_t start_line = 0;
+};
+
+struct FunctionEntry {
+  std::optional<std::uint64_t> type_index;
+  std::vector<Variable> params;
+  std::vector<ValType> results;
+  std::vector<Variable> locals;
+  std::vector<BlockLabel> labels;
+  std::optional<std::string> name;
+  std::optional<std::string> doc;
+  std::uint64_t index = 0;
+  std::uint64_t start_byte = 0;
+  std::uint64_t end_byte = 0;
+  std::optional<Range> name_range;
+  std::uint32_t start_line = 0;
+  std::uint32_t end_line = 0;
+  bool has_type_use = false;
+};
+
+struct GlobalEntry {
+  std::optional<std::string> name;
+  std::optional<std::string> init_text;  // never filled
+  ValType value_type = ValType::Unknown;
+  std::uint64_t index = 0;
+  std::optional<Range> name_range;
+  std::uint32_t start_line = 0;
+  bool is_mutable = false;
+};
+
+struct TableEntry {
+  std::uint64_t min = 0;
+  std::optional<std::uint64_t> max;
+  std::optional<std::string> name;
+  ValType element_type = ValType::Funcref;
+  std::uint64_t index = 0;
+  std::optional<Range> name_range;
+  std::uint32_t start_line = 0;
+  bool non_nullable = false;
+  bool table64 = false;
+};
+
+struct MemoryEntry {
+  std::uint64_t min = 0;  // pages
+  std::optional<std::uint64_t> max;
+  std::optional<std::string> name;
+  std::uint64_t index = 0;
+  std::optional<Range> name_range;
+  std::uint32_t start_line = 0;
+  bool memory64 = false;
+  bool shared = false;
+};
+
+struct FieldType {
+  std::optional<std::string> name;  // raw identifier text, not normalised
+  ValType value_type = ValType::Unknown;
+  bool is_mutable = false;
+};
+
+// The shape of a type definition: a function, struct or array type.
+struct CompositeType {
+  struct Func {
+    std::vector<ValType> params;
+    std::vector<ValType> results;
+  };
+  struct Struct {
+    std::vector<FieldType> fields;
+  };
+  struct Array {
+    ValType element = ValType::Unknown;
+    bool is_mutable = false;
+  };
+
+  std::variant<Func, Struct, Array> value;
+
+  Func* as_func() { return std::get_if<Func>(&value); }
+  const Func* as_func() const { return std::get_if<Func>(&value); }
+  Struct* as_struct() { return std::get_if<Struct>(&value); }
+  const Struct* as_struct() const { return std::get_if<Struct>(&value); }
+  Array* as_array() { return std::get_if<Array>(&value); }
+  const Array* as_array() const { return std::get_if<Array>(&value); }
+};
+
+struct TypeEntry {
+  std::optional<std::string> name;
+  std::optional<std::string> parent;  // raw text of a "sub" parent index
+  CompositeType composite;            // an empty Func when unreadable
+  std::uint64_t index = 0;
+  std::uint64_t rec_group = 0;
+  std::uint64_t rec_group_size = 1;
+  std::optional<Range> name_range;
+  std::uint32_t start_line = 0;
+  bool is_final = true;
+};
+
+struct TagEntry {
+  std::vector<ValType> params;
+  std::optional<std::string> name;
+  std::uint64_t index = 0;
+  std::optional<Range> name_range;
+  std::uint32_t start_line = 0;
+};
+
+struct DataEntry {
+  std::string content;  // characters inside the strings, escapes as written
+  std::optional<std::string> name;
+  std::uint64_t index = 0;
+  std::uint64_t length = 0;  // characters, an escape's backslash not counted
+  std::optional<Range> name_range;
+  std::uint32_t start_line = 0;
+};
+
+struct ElemEntry {
+  std::vector<std::string> func_refs;
+  std::optional<std::string> name;
+  ValType element_type = ValType::Funcref;
+  std::uint64_t index = 0;
+  std::optional<Range> name_range;
+  std::uint32_t start_line = 0;
+};
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// "$" name to position in the namespace's list; the last entry of a name wins.
+using NameMap = std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>>;
+
+struct SymbolTable {
+  std::vector<FunctionEntry> functions;
+  std::vector<GlobalEntry> globals;
+  std::vector<TableEntry> tables;
+  std::vector<MemoryEntry> memories;
+  std::vector<TypeEntry> types;
+  std::vector<TagEntry> tags;
+  std::vector<DataEntry> data;
+  std::vector<ElemEntry> elems;
+  NameMap function_names;
+  NameMap global_names;
+  NameMap table_names;
+  NameMap memory_names;
+  NameMap type_names;
+  NameMap tag_names;
+  NameMap data_names;
+  NameMap elem_names;
+};
+
+// One module's table with the range of its "module" node (of the root node
+// when the document has none), in byte columns.
+struct ModuleSymbols {
+  SymbolTable table;
+  Range range;
+};
+
+// Building.
+SymbolTable new_symbol_table();
+void insert_name(NameMap& map, std::string name, std::uint64_t position);
+void push_function(SymbolTable& table, FunctionEntry entry);
+void push_global(SymbolTable& table, GlobalEntry entry);
+void push_table(SymbolTable& table, TableEntry entry);
+void push_memory(SymbolTable& table, MemoryEntry entry);
+void push_type(SymbolTable& table, TypeEntry entry);
+void push_tag(SymbolTable& table, TagEntry entry);
+void push_data(SymbolTable& table, DataEntry entry);
+void push_elem(SymbolTable& table, ElemEntry entry);
+
+// Lookups by exact "$" name (case-sensitive, "$" included); null when absent.
+const FunctionEntry* function_by_name(const SymbolTable& table, std::string_view name);
+const GlobalEntry* global_by_name(const SymbolTable& table, std::string_view name);
+const TableEntry* table_by_name(const SymbolTable& table, std::string_view name);
+const MemoryEntry* memory_by_name(const SymbolTable& table, std::string_view name);
+const TypeEntry* type_by_name(const SymbolTable& table, std::string_view name);
+const TagEntry* tag_by_name(const SymbolTable& table, std::string_view name);
+const DataEntry* data_by_name(const SymbolTable& table, std::string_view name);
+const ElemEntry* elem_by_name(const SymbolTable& table, std::string_view name);
+
+// A type by name, else by a decimal position ("+" allowed) below the number of types.
+const TypeEntry* type_by_name_or_index(const SymbolTable& table, std::string_view text);
+
+// The function whose first and last lines enclose the line, found by halving
+// over the functions ordered by their first line.
+const FunctionEntry* function_at_line(const SymbolTable& table, std::uint32_t line);
+
+const BlockLabel* label_by_name(std::string_view name, const std::vector<BlockLabel>& labels);
+std::optional<Range> label_name_range(std::string_view name, const std::vector<BlockLabel>& labels);
+const Variable* variable_by_name(std::string_view name, const std::vector<Variable>& variables);
+// A parameter of that name, else a local.
+std::optional<Range> variable_name_range(std::string_view name, const FunctionEntry& function);
+
+std::optional<std::string_view> optional_str(const std::optional<std::string>& name);
+
+// "(func $name (param $a i32) (param f64) (result i32))"
+std::string function_signature_text(const FunctionEntry& function);
+
+}  // namespace quarnel

@@ -1,0 +1,102 @@
+#include "utils/node.h"
+
+#include <algorithm>
+
+namespace quarnel {
+
+std::vector<TSNode> node_children(TSNode node) {
+  std::vector<TSNode> children;
+  children.reserve(ts_node_child_count(node));
+  for_each_child(node, [&](TSNode child) { children.push_back(child); });
+  return children;
+}
+
+std::string_view node_text(TSNode node, std::string_view text) {
+  std::size_t start = std::min<std::size_t>(ts_node_start_byte(node), text.size());
+  std::size_t end = std::clamp<std::size_t>(ts_node_end_byte(node), start, text.size());
+  return text.substr(start, end - start);
+}
+
+Range node_range(TSNode node) {
+  TSPoint start = ts_node_start_point(node);
+  TSPoint end = ts_node_end_point(node);
+  return Range{start.row, start.column, end.row, end.column};
+}
+
+std::optional<TSNode> find_child_by_kind(TSNode node, std::string_view kind) {
+  std::optional<TSNode> found;
+  for_each_child(node, [&](TSNode child) {
+    if (node_kind(child) == kind) found = child;
+    return !found;
+  });
+  return found;
+}
+
+namespace {
+
+bool holds_offset(TSNode node, std::uint64_t offset) {
+  return ts_node_start_byte(node) <= offset && offset <= ts_node_end_byte(node);
+}
+
+}  // namespace
+
+std::optional<TSNode> deepest_node_at_offset(TSNode node, std::uint64_t offset) {
+  if (ts_node_is_null(node) || !holds_offset(node, offset)) return std::nullopt;
+  // Iterative descent: the document controls the depth. At each level the
+  // first child that holds the offset strictly before its end wins; failing
+  // that, the first child that ends exactly at the offset.
+  TSNode current = node;
+  while (true) {
+    std::optional<TSNode> inside;
+    std::optional<TSNode> at_end;
+    for_each_child(current, [&](TSNode child) {
+      if (!holds_offset(child, offset)) return true;
+      if (offset < ts_node_end_byte(child)) {
+        inside = child;
+        return false;
+      }
+      if (!at_end) at_end = child;
+      return true;
+    });
+    if (inside) {
+      current = *inside;
+    } else if (at_end) {
+      current = *at_end;
+    } else {
+      return current;
+    }
+  }
+}
+
+std::optional<TSNode> node_at_position(const TSTree* tree, std::string_view text, std::uint32_t line,
+                                       std::uint32_t character) {
+  if (!tree) return std::nullopt;
+  return deepest_node_at_offset(ts_tree_root_node(tree), position_to_offset(text, line, character));
+}
+
+bool is_in_comment(TSNode node, std::uint64_t offset) {
+  // Only nodes whose span holds the offset are looked at; siblings do not
+  // overlap, so this descends one path (kept iterative for deep documents).
+  std::vector<TSNode> pending{node};
+  while (!pending.empty()) {
+    TSNode current = pending.back();
+    pending.pop_back();
+    if (ts_node_is_null(current)) continue;
+    if (!(ts_node_start_byte(current) <= offset && offset < ts_node_end_byte(current))) continue;
+    std::string_view kind = node_kind(current);
+    if (kind == "comment_block" || kind == "comment_line" || kind == "comment_block_annot") return true;
+    std::size_t first = pending.size();
+    for_each_child(current, [&](TSNode child) {
+      if (ts_node_start_byte(child) <= offset && offset < ts_node_end_byte(child)) pending.push_back(child);
+    });
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+  }
+  return false;
+}
+
+bool is_block_kind(std::string_view kind) {
+  return kind == "block_block" || kind == "block_loop" || kind == "block_if" || kind == "expr1_block" ||
+         kind == "expr1_loop" || kind == "expr1_if";
+}
+
+}  // namespace quarnel

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "utils/position.h"
+
+namespace quarnel {
+
+// Helpers over syntax nodes of the WAT grammar. Nodes are recognised by their
+// kind text only. A node is always used together with the text its tree was
+// parsed from.
+
+// A tree cursor that is released when it goes out of scope.
+class ScopedCursor {
+ public:
+  explicit ScopedCursor(TSNode node) : cursor_(ts_tree_cursor_new(node)) {}
+  ~ScopedCursor() { ts_tree_cursor_delete(&cursor_); }
+  ScopedCursor(const ScopedCursor&) = delete;
+  ScopedCursor& operator=(const ScopedCursor&) = delete;
+  TSTreeCursor* get() { return &cursor_; }
+
+ private:
+  TSTreeCursor cursor_;
+};
+
+// Calls f on every direct child of node (named and anonymous, extras
+// included) in document order, through one tree cursor. When f returns bool,
+// false stops the walk.
+template <typename F>
+void for_each_child(TSNode node, F&& f) {
+  if (ts_node_is_null(node) || ts_node_child_count(node) == 0) return;
+  ScopedCursor cursor(node);
+  if (!ts_tree_cursor_goto_first_child(cursor.get())) return;
+  do {
+    TSNode child = ts_tree_cursor_current_node(cursor.get());
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, TSNode>, bool>) {
+      if (!f(child)) return;
+    } else {
+      f(child);
+    }
+  } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
+}
+
+// The direct children of node, in order.
+std::vector<TSNode> node_children(TSNode node);
+
+inline std::string_view node_kind(TSNode node) { return ts_node_type(node); }
+
+// The text between the node's start and end byte (a view into `text`).
+std::string_view node_text(TSNode node, std::string_view text);
+
+// The node's range in rows and byte columns.
+Range node_range(TSNode node);
+
+// The first child (named or anonymous) whose kind equals `kind` exactly.
+std::optional<TSNode> find_child_by_kind(TSNode node, std::string_view kind);
+
+// The deepest node at or below `node` whose span holds the offset (both ends
+// inclusive; at the boundary of two adjacent nodes the later one wins).
+std::optional<TSNode> deepest_node_at_offset(TSNode node, std::uint64_t offset);
+
+// The deepest node at an LSP position (character in UTF-16 code units).
+std::optional<TSNode> node_at_position(const TSTree* tree, std::string_view text, std::uint32_t line,
+                                       std::uint32_t character);
+
+// True when the offset lies inside a comment node at or below `node`.
+bool is_in_comment(TSNode node, std::uint64_t offset);
+
+// True for the kinds of block, loop and if constructs (plain and folded).
+bool is_block_kind(std::string_view kind);
+
+}  // namespace quarnel

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace quarnel {
+
+// True for a Unicode white-space character (property White_Space).
+bool is_unicode_whitespace(char32_t c);
+
+// The text without white space (Unicode White_Space) at either end.
+std::string_view trim(std::string_view s);
+
+}  // namespace quarnel

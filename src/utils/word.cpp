@@ -1,0 +1,74 @@
+#include "utils/word.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "utils/position.h"
+#include "utils/utf8.h"
+
+namespace quarnel {
+namespace {
+
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+constexpr CodePointRange ALNUM_RANGES[] = {
+#include "utils/unicode_alnum_ranges.inc"
+};
+
+// The line-th line as a line split gives it: lines end at "\n", a "\r" just
+// before it is dropped, and a final "\n" does not start an empty last line.
+std::optional<std::string_view> split_line(std::string_view text, std::uint32_t line) {
+  std::size_t start = 0;
+  for (std::uint32_t i = 0; i < line; ++i) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) return std::nullopt;
+    start = nl + 1;
+  }
+  if (start >= text.size()) return std::nullopt;
+  std::size_t end = text.find('\n', start);
+  if (end == std::string_view::npos) return text.substr(start);
+  if (end > start && text[end - 1] == '\r') --end;
+  return text.substr(start, end - start);
+}
+
+}  // namespace
+
+bool is_alphanumeric_char(char32_t c) {
+  if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  auto it = std::upper_bound(std::begin(ALNUM_RANGES), std::end(ALNUM_RANGES), c,
+                             [](char32_t value, const CodePointRange& r) { return value < r.first; });
+  return it != std::begin(ALNUM_RANGES) && c <= std::prev(it)->last;
+}
+
+bool is_identifier_char(char32_t c) {
+  return c == '$' || c == '-' || c == '.' || c == '_' || is_alphanumeric_char(c);
+}
+
+std::optional<std::string> word_at_position(std::string_view text, std::uint32_t line,
+                                            std::uint32_t character) {
+  std::optional<std::string_view> line_text = split_line(text, line);
+  if (!line_text) return std::nullopt;
+  std::string_view s = *line_text;
+  std::size_t pos = utf16_to_byte_offset(s, character);
+
+  std::size_t start = pos;
+  while (start > 0) {
+    std::size_t prev = utf8_previous_start(s, start);
+    if (!is_identifier_char(decode_utf8_at(s, prev).code_point)) break;
+    start = prev;
+  }
+  std::size_t end = pos;
+  while (end < s.size()) {
+    DecodedChar c = decode_utf8_at(s, end);
+    if (!is_identifier_char(c.code_point)) break;
+    end += c.length;
+  }
+  if (start >= end) return std::nullopt;
+  return std::string(s.substr(start, end - start));
+}
+
+}  // namespace quarnel

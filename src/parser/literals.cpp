@@ -1,6 +1,7 @@
 #include "parser/literals.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "utils/node.h"
@@ -127,32 +128,47 @@ std::optional<std::string> extract_doc_comment(std::span<const std::string_view>
   return std::nullopt;
 }
 
-std::optional<std::string> function_doc_comment(TSNode field, std::string_view text) {
-  std::uint32_t field_row = ts_node_start_point(field).row;
-  if (field_row == 0) return std::nullopt;
+std::vector<ContainerComment> container_comments(TSNode container, std::string_view text) {
+  std::vector<ContainerComment> comments;
+  for_each_child(container, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    // A line comment ends on its own row, a block comment on the row of ";)".
+    if (kind == "comment_line")
+      comments.push_back({ts_node_start_byte(child), ts_node_start_point(child).row, node_text(child, text)});
+    else if (kind == "comment_block")
+      comments.push_back({ts_node_start_byte(child), ts_node_end_point(child).row, node_text(child, text)});
+  });
+  return comments;
+}
+
+namespace {
+
+// The "module_field" node around a function field and the node that holds
+// it, when both exist.
+std::optional<std::pair<TSNode, TSNode>> field_and_container(TSNode field) {
   TSNode module_field = ts_node_parent(field);
   if (ts_node_is_null(module_field)) return std::nullopt;
   TSNode container = ts_node_parent(module_field);
   if (ts_node_is_null(container)) return std::nullopt;
+  return std::pair{module_field, container};
+}
 
-  struct Comment {
-    std::uint32_t end_row;
-    std::string_view text;
-  };
-  std::vector<Comment> comments;
-  std::uint32_t field_start = ts_node_start_byte(module_field);
-  for_each_child(container, [&](TSNode child) {
-    if (ts_node_start_byte(child) >= field_start) return false;
-    std::string_view kind = node_kind(child);
-    // A line comment ends on its own row, a block comment on the row of ";)".
-    if (kind == "comment_line") comments.push_back({ts_node_start_point(child).row, node_text(child, text)});
-    else if (kind == "comment_block") comments.push_back({ts_node_end_point(child).row, node_text(child, text)});
-    return true;
-  });
+}  // namespace
 
+std::optional<std::string> function_doc_comment(TSNode field, const std::vector<ContainerComment>& comments) {
+  std::uint32_t field_row = ts_node_start_point(field).row;
+  if (field_row == 0) return std::nullopt;
+  auto around = field_and_container(field);
+  if (!around) return std::nullopt;
+  std::uint32_t field_start = ts_node_start_byte(around->first);
+  auto before_end = std::lower_bound(comments.begin(), comments.end(), field_start,
+                                     [](const ContainerComment& c, std::uint32_t start) { return c.start_byte < start; });
+
+  // From the nearest comment upwards: each taken comment ends on the row
+  // just above (or one blank row above) the previous one.
   std::vector<std::string_view> taken;
   std::int64_t r = static_cast<std::int64_t>(field_row) - 1;
-  for (auto it = comments.rbegin(); it != comments.rend(); ++it) {
+  for (auto it = std::make_reverse_iterator(before_end); it != comments.rend(); ++it) {
     std::int64_t e = it->end_row;
     if (e <= r && r - e <= 1) {
       taken.push_back(it->text);
@@ -174,6 +190,13 @@ std::optional<std::string> function_doc_comment(TSNode field, std::string_view t
   }
   if (!any) return std::nullopt;
   return doc;
+}
+
+std::optional<std::string> function_doc_comment(TSNode field, std::string_view text) {
+  if (ts_node_start_point(field).row == 0) return std::nullopt;
+  auto around = field_and_container(field);
+  if (!around) return std::nullopt;
+  return function_doc_comment(field, container_comments(around->second, text));
 }
 
 }  // namespace quarnel

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarnel {
 
@@ -33,5 +34,18 @@ std::optional<std::string> extract_doc_comment(std::span<const std::string_view>
 // The doc comment of a "module_field_func" node: the comments written
 // directly above it (one blank line allowed between them), in order.
 std::optional<std::string> function_doc_comment(TSNode field, std::string_view text);
+
+// The line and block comments among the children of a "module" node or the
+// root, in order, so that the doc comments of many functions of one
+// container are found without walking its children again for each.
+struct ContainerComment {
+  std::uint32_t start_byte = 0;
+  std::uint32_t end_row = 0;  // a line comment ends on its own row
+  std::string_view text;
+};
+std::vector<ContainerComment> container_comments(TSNode container, std::string_view text);
+
+// The doc comment of a function field given the comments of its container.
+std::optional<std::string> function_doc_comment(TSNode field, const std::vector<ContainerComment>& comments);
 
 }  // namespace quarnel

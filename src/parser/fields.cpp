@@ -1,0 +1,439 @@
+#include "parser/fields.h"
+
+#include "parser/functions.h"
+#include "parser/literals.h"
+#include "utils/text.h"
+#include "utils/utf8.h"
+#include "utils/word.h"
+
+namespace quarnel {
+
+NameAndRange parse_name(TSNode node, std::string_view text) {
+  if (auto identifier = find_child_by_kind(node, "identifier"))
+    return {normalize_identifier(node_text(*identifier, text)), node_range(*identifier)};
+  return {};
+}
+
+NameAndRange parse_segment_name(TSNode node, std::string_view text) {
+  // Only a name directly after the keyword counts: the bare function indices
+  // of an active element segment follow its offset and are references.
+  NameAndRange result;
+  bool keyword_seen = false;
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (!keyword_seen) {
+      keyword_seen = !ts_node_is_named(child) && (kind == "elem" || kind == "data");
+      return true;
+    }
+    if (ts_node_is_extra(child)) return true;
+    if (kind == "identifier") {
+      result = {normalize_identifier(node_text(child, text)), node_range(child)};
+    } else if (kind == "index") {
+      if (auto identifier = find_child_by_kind(child, "identifier"))
+        result = {normalize_identifier(node_text(*identifier, text)), node_range(*identifier)};
+    }
+    return false;
+  });
+  return result;
+}
+
+namespace {
+
+bool has_named_import(TSNode node) {
+  bool found = false;
+  for_each_child(node, [&](TSNode child) {
+    found = node_kind(child) == "import" && ts_node_is_named(child);
+    return !found;
+  });
+  return found;
+}
+
+std::uint32_t start_row(TSNode node) { return ts_node_start_point(node).row; }
+
+void read_ref_type(TSNode ref_type, std::string_view text, const SymbolTable& table, TableEntry& entry) {
+  entry.element_type = resolve_table_ref_type(ref_type, text, table);
+  entry.non_nullable = ref_type_is_non_nullable(ref_type, text);
+}
+
+// A "table_type": limits, element reference type, 64-bit flag.
+void read_table_type(TSNode node, std::string_view text, const SymbolTable& table, TableEntry& entry) {
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "limits") {
+      Limits limits{entry.min, entry.max, false};
+      parse_limits(child, text, limits);
+      entry.min = limits.min;
+      entry.max = limits.max;
+    } else if (kind == "ref_type") {
+      read_ref_type(child, text, table, entry);
+    } else if (kind == "table64_type") {
+      entry.table64 = true;
+    }
+  });
+}
+
+// A "memory_type": 64-bit flag and limits.
+void read_memory_type(TSNode node, std::string_view text, MemoryEntry& entry) {
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "memory64_type") {
+      entry.memory64 = true;
+    } else if (kind == "limits") {
+      Limits limits{entry.min, entry.max, entry.shared};
+      parse_limits(child, text, limits);
+      entry.min = limits.min;
+      entry.max = limits.max;
+      entry.shared = limits.shared;
+    }
+  });
+}
+
+// Parameter types of the "func_type_params" children of a tag.
+std::vector<ValType> read_tag_params(TSNode node, std::string_view text, const SymbolTable& table) {
+  std::vector<ValType> params;
+  for_each_child(node, [&](TSNode group) {
+    if (node_kind(group) != "func_type_params") return;
+    for_each_child(group, [&](TSNode clause) {
+      std::string_view kind = node_kind(clause);
+      if (kind != "func_type_params_one" && kind != "func_type_params_many") return;
+      for_each_child(clause, [&](TSNode value_type) {
+        if (node_kind(value_type) == "value_type") params.push_back(resolve_value_type(value_type, text, table));
+      });
+    });
+  });
+  return params;
+}
+
+std::optional<TSNode> last_child_of_kind(TSNode node, std::string_view kind) {
+  std::optional<TSNode> last;
+  for_each_child(node, [&](TSNode child) {
+    if (node_kind(child) == kind) last = child;
+  });
+  return last;
+}
+
+GlobalEntry read_global(TSNode node, std::string_view text, const SymbolTable& table, std::uint64_t index) {
+  GlobalEntry entry;
+  auto [name, range] = parse_name(node, text);
+  entry.name = std::move(name);
+  entry.name_range = range;
+  if (auto global_type = last_child_of_kind(node, "global_type"))
+    std::tie(entry.value_type, entry.is_mutable) = parse_global_type(*global_type, text, table);
+  entry.index = index;
+  entry.start_line = start_row(node);
+  return entry;
+}
+
+}  // namespace
+
+bool has_import_child(TSNode field) {
+  std::string_view kind = node_kind(field);
+  if (kind == "module_field_func" || kind == "module_field_global" || kind == "module_field_tag")
+    return has_named_import(field);
+  std::string_view body_kind;
+  if (kind == "module_field_table") body_kind = "table_fields_type";
+  else if (kind == "module_field_memory") body_kind = "memory_fields_type";
+  else return false;
+  bool found = false;
+  for_each_child(field, [&](TSNode child) {
+    found = node_kind(child) == body_kind && has_named_import(child);
+    return !found;
+  });
+  return found;
+}
+
+std::optional<std::size_t> find_char(std::string_view text, char c) {
+  std::size_t pos = text.find(c);
+  if (pos == std::string_view::npos) return std::nullopt;
+  return pos;
+}
+
+void parse_limits(TSNode node, std::string_view text, Limits& limits) {
+  bool have_min = false;
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "nat") {
+      auto value = parse_int_literal(node_text(child, text));
+      if (!value) return;
+      if (!have_min) {
+        limits.min = *value;
+        have_min = true;
+      } else {
+        limits.max = *value;
+      }
+    } else if (kind == "share") {
+      limits.shared = node_text(child, text) == "shared";
+    }
+  });
+}
+
+std::pair<ValType, bool> parse_global_type(TSNode node, std::string_view text, const SymbolTable& table) {
+  std::pair<ValType, bool> result{ValType::Unknown, false};
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "global_type_mut") {
+      auto value_type = last_child_of_kind(child, "value_type");
+      result = {value_type ? resolve_value_type(*value_type, text, table) : ValType::Unknown, true};
+    } else if (kind == "global_type_imm") {
+      auto value_type = find_child_by_kind(child, "value_type");
+      result = {resolve_value_type(value_type.value_or(child), text, table), false};
+    } else if (kind == "value_type") {
+      result = {resolve_value_type(child, text, table), false};
+    }
+  });
+  return result;
+}
+
+GlobalEntry parse_global(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index) {
+  return read_global(field, text, table, index);
+}
+
+TableEntry parse_table(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index) {
+  TableEntry entry;
+  auto [name, range] = parse_name(field, text);
+  entry.name = std::move(name);
+  entry.name_range = range;
+  for_each_child(field, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "table_fields_type") {
+      for_each_child(child, [&](TSNode inner) {
+        if (node_kind(inner) == "table_type") read_table_type(inner, text, table, entry);
+      });
+    } else if (kind == "table_type") {
+      read_table_type(child, text, table, entry);
+    } else if (kind == "table_fields_elem") {
+      // An inline element list: the limits stay 0 and none.
+      for_each_child(child, [&](TSNode inner) {
+        std::string_view inner_kind = node_kind(inner);
+        if (inner_kind == "table64_type") entry.table64 = true;
+        else if (inner_kind == "ref_type") read_ref_type(inner, text, table, entry);
+      });
+    }
+  });
+  entry.index = index;
+  entry.start_line = start_row(field);
+  return entry;
+}
+
+MemoryEntry parse_memory(TSNode field, std::string_view text, std::uint64_t index) {
+  MemoryEntry entry;
+  auto [name, range] = parse_name(field, text);
+  entry.name = std::move(name);
+  entry.name_range = range;
+  for_each_child(field, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "memory64_type") {
+      entry.memory64 = true;
+    } else if (kind == "memory_fields_data") {
+      // Inline data: the limits stay 0 and none.
+      if (find_child_by_kind(child, "memory64_type")) entry.memory64 = true;
+    } else if (kind == "memory_fields_type") {
+      for_each_child(child, [&](TSNode inner) {
+        std::string_view inner_kind = node_kind(inner);
+        if (inner_kind == "memory64_type") entry.memory64 = true;
+        else if (inner_kind == "memory_type") read_memory_type(inner, text, entry);
+      });
+    } else if (kind == "memory_type") {
+      read_memory_type(child, text, entry);
+    }
+  });
+  entry.index = index;
+  entry.start_line = start_row(field);
+  return entry;
+}
+
+TagEntry parse_tag(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index) {
+  TagEntry entry;
+  auto [name, range] = parse_name(field, text);
+  entry.name = std::move(name);
+  entry.name_range = range;
+  entry.params = read_tag_params(field, text, table);
+  entry.index = index;
+  entry.start_line = start_row(field);
+  return entry;
+}
+
+DataEntry parse_data_segment(TSNode field, std::string_view text, std::uint64_t index) {
+  DataEntry entry;
+  auto [name, range] = parse_segment_name(field, text);
+  entry.name = std::move(name);
+  entry.name_range = range;
+  std::string_view field_text = node_text(field, text);
+  bool inside = false;
+  bool escape = false;
+  for (std::size_t pos = 0; pos < field_text.size();) {
+    DecodedChar c = decode_utf8_at(field_text, pos);
+    std::string_view bytes = field_text.substr(pos, c.length);
+    pos += c.length;
+    if (escape) {
+      entry.content += bytes;
+      ++entry.length;
+      escape = false;
+    } else if (c.code_point == '\\' && inside) {
+      entry.content += bytes;
+      escape = true;
+    } else if (c.code_point == '"') {
+      inside = !inside;
+    } else if (inside) {
+      entry.content += bytes;
+      ++entry.length;
+    }
+  }
+  entry.index = index;
+  entry.start_line = start_row(field);
+  return entry;
+}
+
+ElemEntry parse_elem_segment(TSNode field, std::string_view text, std::uint64_t index) {
+  ElemEntry entry;
+  auto [name, range] = parse_segment_name(field, text);
+  entry.name = std::move(name);
+  entry.name_range = range;
+
+  std::string_view field_text = node_text(field, text);
+  std::size_t keyword = field_text.find(" func ");
+  if (keyword != std::string_view::npos) {
+    std::size_t pos = keyword + 6;
+    while (true) {
+      std::size_t dollar = field_text.find('$', pos);
+      if (dollar == std::string_view::npos) break;
+      std::size_t end = dollar + 1;
+      while (end < field_text.size()) {
+        DecodedChar c = decode_utf8_at(field_text, end);
+        if (!(is_alphanumeric_char(c.code_point) || c.code_point == '-' || c.code_point == '_')) break;
+        end += c.length;
+      }
+      entry.func_refs.emplace_back(field_text.substr(dollar, end - dollar));
+      pos = end;
+    }
+  }
+
+  auto keyword_type = [&](TSNode node) { return parse_value_type(trim(node_text(node, text))); };
+  std::optional<ValType> element_type;
+  for_each_child(field, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "elem_list") {
+      for_each_child(child, [&](TSNode inner) {
+        std::string_view inner_kind = node_kind(inner);
+        if (inner_kind == "ref_type" || inner_kind == "value_type" || inner_kind == "ref_type_ref")
+          element_type = keyword_type(inner);
+        return !element_type;
+      });
+    } else if (kind == "ref_type" || kind == "value_type") {
+      element_type = keyword_type(child);
+    }
+    return !element_type;
+  });
+  entry.element_type = element_type.value_or(ValType::Funcref);
+  entry.index = index;
+  entry.start_line = start_row(field);
+  return entry;
+}
+
+void parse_import(TSNode field, std::string_view text, SymbolTable& table, ImportCounts& counts) {
+  std::string_view kind = node_kind(field);
+  if (kind == "module_field_import") {
+    for_each_child(field, [&](TSNode desc) {
+      if (node_kind(desc) != "import_desc") return;
+      for_each_child(desc, [&](TSNode d) {
+        std::string_view d_kind = node_kind(d);
+        if (d_kind == "import_desc_func_type" || d_kind == "import_desc_type_use") {
+          push_function(table, parse_imported_function(d, text, table, counts.functions++));
+        } else if (d_kind == "import_desc_global_type") {
+          push_global(table, read_global(d, text, table, counts.globals++));
+        } else if (d_kind == "import_desc_table_type") {
+          TableEntry entry;
+          auto [name, range] = parse_name(d, text);
+          entry.name = std::move(name);
+          entry.name_range = range;
+          for_each_child(d, [&](TSNode child) {
+            if (node_kind(child) == "table_type") read_table_type(child, text, table, entry);
+          });
+          entry.index = counts.tables++;
+          entry.start_line = start_row(d);
+          push_table(table, std::move(entry));
+        } else if (d_kind == "import_desc_memory_type") {
+          MemoryEntry entry;
+          auto [name, range] = parse_name(d, text);
+          entry.name = std::move(name);
+          entry.name_range = range;
+          for_each_child(d, [&](TSNode child) {
+            if (node_kind(child) == "memory_type") read_memory_type(child, text, entry);
+          });
+          entry.index = counts.memories++;
+          entry.start_line = start_row(d);
+          push_memory(table, std::move(entry));
+        } else if (d_kind == "import_desc_tag_type") {
+          push_tag(table, parse_tag(d, text, table, counts.tags++));
+        }
+      });
+    });
+    return;
+  }
+  if (!has_import_child(field)) return;
+  if (kind == "module_field_func") {
+    push_function(table, parse_imported_function(field, text, table, counts.functions++));
+  } else if (kind == "module_field_global") {
+    push_global(table, parse_global(field, text, table, counts.globals++));
+  } else if (kind == "module_field_table") {
+    push_table(table, parse_table(field, text, table, counts.tables++));
+  } else if (kind == "module_field_memory") {
+    push_memory(table, parse_memory(field, text, counts.memories++));
+  } else if (kind == "module_field_tag") {
+    push_tag(table, parse_tag(field, text, table, counts.tags++));
+  }
+}
+
+ImportCounts collect_imports(TSNode node, std::string_view text, SymbolTable& table) {
+  ImportCounts counts;
+  for_each_module_field(node, [&](TSNode field) { parse_import(field, text, table, counts); });
+  return counts;
+}
+
+namespace {
+
+// Runs `read` on every field of `kind` that is not an inline import.
+template <typename Read>
+void collect_definitions(TSNode node, std::string_view kind, Read&& read) {
+  for_each_module_field(node, [&](TSNode field) {
+    if (node_kind(field) == kind && !has_import_child(field)) read(field);
+  });
+}
+
+}  // namespace
+
+void collect_globals(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index) {
+  collect_definitions(node, "module_field_global",
+                      [&](TSNode field) { push_global(table, parse_global(field, text, table, first_index++)); });
+}
+
+void collect_tables(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index) {
+  collect_definitions(node, "module_field_table",
+                      [&](TSNode field) { push_table(table, parse_table(field, text, table, first_index++)); });
+}
+
+void collect_memories(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index) {
+  collect_definitions(node, "module_field_memory",
+                      [&](TSNode field) { push_memory(table, parse_memory(field, text, first_index++)); });
+}
+
+void collect_tags(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index) {
+  collect_definitions(node, "module_field_tag",
+                      [&](TSNode field) { push_tag(table, parse_tag(field, text, table, first_index++)); });
+}
+
+void collect_data_segments(TSNode node, std::string_view text, SymbolTable& table) {
+  std::uint64_t index = 0;
+  for_each_module_field(node, [&](TSNode field) {
+    if (node_kind(field) == "module_field_data") push_data(table, parse_data_segment(field, text, index++));
+  });
+}
+
+void collect_elem_segments(TSNode node, std::string_view text, SymbolTable& table) {
+  std::uint64_t index = 0;
+  for_each_module_field(node, [&](TSNode field) {
+    if (node_kind(field) == "module_field_elem") push_elem(table, parse_elem_segment(field, text, index++));
+  });
+}
+
+}  // namespace quarnel

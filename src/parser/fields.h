@@ -1,0 +1,96 @@
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "parser/symbol_table.h"
+#include "utils/node.h"
+
+namespace quarnel {
+
+// The module fields of a "module" node or of the root: the child of every
+// "module_field" child, and those of a "module" child one level down.
+template <typename F>
+void for_each_module_field(TSNode node, F&& f) {
+  auto wrapped = [&](TSNode module_field) {
+    for_each_child(module_field, [&](TSNode field) {
+      if (ts_node_is_named(field) && node_kind(field).starts_with("module_field_")) f(field);
+    });
+  };
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "module_field") {
+      wrapped(child);
+    } else if (kind == "module" && ts_node_is_named(child)) {
+      for_each_child(child, [&](TSNode inner) {
+        if (node_kind(inner) == "module_field") wrapped(inner);
+      });
+    }
+  });
+}
+
+// How many items of each namespace the import pass added; each definition
+// pass numbers its first definition with its namespace's count.
+struct ImportCounts {
+  std::uint64_t functions = 0;
+  std::uint64_t globals = 0;
+  std::uint64_t tables = 0;
+  std::uint64_t memories = 0;
+  std::uint64_t tags = 0;
+};
+
+struct NameAndRange {
+  std::optional<std::string> name;
+  std::optional<Range> range;
+};
+
+// The first direct "identifier" child, normalised, with its range.
+NameAndRange parse_name(TSNode node, std::string_view text);
+
+// A segment's name: its identifier, or the identifier of the index that
+// directly follows its keyword.
+NameAndRange parse_segment_name(TSNode node, std::string_view text);
+
+// True for a function, global, table, memory or tag field with its own
+// "import" clause.
+bool has_import_child(TSNode field);
+
+std::optional<std::size_t> find_char(std::string_view text, char c);
+
+struct Limits {
+  std::uint64_t min = 0;
+  std::optional<std::uint64_t> max;
+  bool shared = false;
+};
+
+// Reads the "nat" and "share" children of a "limits" node into `limits`.
+void parse_limits(TSNode node, std::string_view text, Limits& limits);
+
+// Value type and mutability of a "global_type" node.
+std::pair<ValType, bool> parse_global_type(TSNode node, std::string_view text, const SymbolTable& table);
+
+GlobalEntry parse_global(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index);
+TableEntry parse_table(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index);
+MemoryEntry parse_memory(TSNode field, std::string_view text, std::uint64_t index);
+TagEntry parse_tag(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index);
+DataEntry parse_data_segment(TSNode field, std::string_view text, std::uint64_t index);
+ElemEntry parse_elem_segment(TSNode field, std::string_view text, std::uint64_t index);
+
+// The import pass: imports from import fields and inline imports take the
+// lowest indices of their namespaces, in document order.
+void parse_import(TSNode field, std::string_view text, SymbolTable& table, ImportCounts& counts);
+ImportCounts collect_imports(TSNode node, std::string_view text, SymbolTable& table);
+
+// The definition passes (inline imports are the import pass's).
+void collect_globals(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index);
+void collect_tables(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index);
+void collect_memories(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index);
+void collect_tags(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index);
+void collect_data_segments(TSNode node, std::string_view text, SymbolTable& table);
+void collect_elem_segments(TSNode node, std::string_view text, SymbolTable& table);
+
+}  // namespace quarnel

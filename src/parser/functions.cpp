@@ -1,0 +1,285 @@
+#include "parser/functions.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "parser/fields.h"
+#include "parser/literals.h"
+#include "utils/node.h"
+#include "utils/text.h"
+
+namespace quarnel {
+
+namespace {
+
+// The variables of "param"/"local" groups: `group_kind` children, each a
+// "<prefix>_one" (one named variable) or "<prefix>_many" (unnamed ones).
+std::vector<Variable> parse_variables(TSNode node, std::string_view text, const SymbolTable* table,
+                                      std::string_view group_kind, std::string_view one_kind,
+                                      std::string_view many_kind, bool is_local) {
+  std::vector<Variable> variables;
+  std::uint64_t counter = 0;
+  for_each_child(node, [&](TSNode group) {
+    if (node_kind(group) != group_kind) return;
+    for_each_child(group, [&](TSNode clause) {
+      std::string_view kind = node_kind(clause);
+      if (kind == one_kind) {
+        Variable variable;
+        std::optional<TSNode> value_type;
+        for_each_child(clause, [&](TSNode child) {
+          std::string_view child_kind = node_kind(child);
+          if (child_kind == "identifier") {
+            variable.name = normalize_identifier(node_text(child, text));
+            variable.name_range = node_range(child);
+          } else if (child_kind == "value_type") {
+            value_type = child;
+          }
+        });
+        if (!value_type) return;  // no type: passed over, uses no number
+        variable.value_type = parse_param_type(*value_type, text, table);
+        variable.index = counter++;
+        variable.is_local = is_local;
+        variables.push_back(std::move(variable));
+      } else if (kind == many_kind) {
+        for_each_child(clause, [&](TSNode child) {
+          if (node_kind(child) != "value_type") return;
+          variables.push_back(Variable{std::nullopt, parse_param_type(child, text, table), counter++, std::nullopt,
+                                       is_local});
+        });
+      }
+    });
+  });
+  return variables;
+}
+
+std::vector<ValType> variable_types(const std::vector<Variable>& variables) {
+  std::vector<ValType> types;
+  types.reserve(variables.size());
+  for (const Variable& v : variables) types.push_back(v.value_type);
+  return types;
+}
+
+std::vector<Variable> unnamed_params(const std::vector<ValType>& types) {
+  std::vector<Variable> params;
+  params.reserve(types.size());
+  for (std::size_t i = 0; i < types.size(); ++i) params.push_back(Variable{std::nullopt, types[i], i, std::nullopt, false});
+  return params;
+}
+
+std::optional<ResolvedTypeUse> resolve_type_use_text(std::string_view t, const SymbolTable& table) {
+  const TypeEntry* entry = type_by_name(table, t);
+  std::optional<std::uint64_t> number = parse_decimal_u64(t);
+  if (!entry && number && *number < table.types.size()) entry = &table.types[*number];
+  if (entry) {
+    const CompositeType::Func* func = entry->composite.as_func();
+    if (!func) return std::nullopt;
+    return ResolvedTypeUse{unnamed_params(func->params), func->results, entry->index};
+  }
+  if (!number) return std::nullopt;
+  // Past the definitions: the implicit signatures of the functions without a
+  // type use, in order, each new one taking the next index.
+  std::uint64_t wanted = *number - table.types.size();
+  std::unordered_set<FuncSignature> seen;
+  for (const TypeEntry& type : table.types)
+    if (const auto* func = type.composite.as_func()) seen.insert(FuncSignature{func->params, func->results});
+  std::uint64_t implicit = 0;
+  for (const FunctionEntry& function : table.functions) {
+    if (function.has_type_use) continue;
+    FuncSignature signature{variable_types(function.params), function.results};
+    if (!seen.insert(signature).second) continue;
+    if (implicit == wanted) return ResolvedTypeUse{unnamed_params(signature.params), signature.results, *number};
+    ++implicit;
+  }
+  return std::nullopt;
+}
+
+// Applies the type use of a function node to the parameters and results
+// read inline (shared by defined and imported functions).
+void apply_type_use(TSNode node, std::string_view text, const SymbolTable& table, FunctionEntry& entry) {
+  if (!entry.results.empty()) {
+    if (entry.has_type_use) {
+      if (auto resolved = resolve_function_type_use(node, text, table)) entry.type_index = resolved->type_index;
+    }
+    return;
+  }
+  if (auto resolved = resolve_function_type_use(node, text, table)) {
+    entry.results = std::move(resolved->results);
+    if (entry.params.empty()) entry.params = std::move(resolved->params);
+    entry.type_index = resolved->type_index;
+  }
+}
+
+void set_span(TSNode node, FunctionEntry& entry) {
+  entry.start_byte = ts_node_start_byte(node);
+  entry.end_byte = ts_node_end_byte(node);
+  entry.start_line = ts_node_start_point(node).row;
+  entry.end_line = ts_node_end_point(node).row;
+}
+
+bool is_labelled_block_kind(std::string_view kind, std::string_view& keyword) {
+  static constexpr std::pair<std::string_view, std::string_view> KINDS[] = {
+      {"block_block", "block"}, {"block_loop", "loop"},       {"block_if", "if"},
+      {"block_try", "try"},     {"block_try_table", "try_table"}, {"expr1_block", "block"},
+      {"expr1_loop", "loop"},   {"expr1_if", "if"},           {"expr1_try", "try"},
+      {"expr1_try_table", "try_table"}};
+  for (auto [block_kind, block_keyword] : KINDS) {
+    if (kind == block_kind) {
+      keyword = block_keyword;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The comments of the node that holds a function field, read once per
+// container and pass.
+const std::vector<ContainerComment>& comments_of_container(TSNode field, std::string_view text,
+                                                           FunctionPassState& state) {
+  static const std::vector<ContainerComment> NONE;
+  TSNode module_field = ts_node_parent(field);
+  if (ts_node_is_null(module_field)) return NONE;
+  TSNode container = ts_node_parent(module_field);
+  if (ts_node_is_null(container)) return NONE;
+  auto [it, inserted] = state.container_comments.try_emplace(container.id);
+  if (inserted) it->second = container_comments(container, text);
+  return it->second;
+}
+
+}  // namespace
+
+ValType parse_param_type(TSNode value_type, std::string_view text, const SymbolTable* table) {
+  return table ? resolve_value_type(value_type, text, *table) : value_type_from_node(value_type, text);
+}
+
+std::vector<Variable> parse_params(TSNode node, std::string_view text, const SymbolTable* table) {
+  return parse_variables(node, text, table, "func_type_params", "func_type_params_one", "func_type_params_many",
+                         false);
+}
+
+std::vector<Variable> parse_locals(TSNode field, std::string_view text, const SymbolTable* table) {
+  return parse_variables(field, text, table, "func_locals", "func_locals_one", "func_locals_many", true);
+}
+
+std::vector<ValType> parse_results(TSNode node, std::string_view text, const SymbolTable* table) {
+  std::vector<ValType> results;
+  for_each_child(node, [&](TSNode group) {
+    if (node_kind(group) != "func_type_results") return;
+    for_each_child(group, [&](TSNode child) {
+      if (node_kind(child) == "value_type") results.push_back(parse_param_type(child, text, table));
+    });
+  });
+  return results;
+}
+
+std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text) {
+  std::vector<BlockLabel> labels;
+  if (ts_node_is_null(node)) return labels;
+  // Pre-order walk with one cursor: block nesting is the document's to choose.
+  ScopedCursor cursor(node);
+  TSTreeCursor* c = cursor.get();
+  while (true) {
+    TSNode current = ts_tree_cursor_current_node(c);
+    std::string_view keyword;
+    if (is_labelled_block_kind(node_kind(current), keyword)) {
+      if (auto identifier = find_child_by_kind(current, "identifier")) {
+        labels.push_back(BlockLabel{normalize_identifier(node_text(*identifier, text)), keyword,
+                                    node_range(*identifier), ts_node_start_point(current).row});
+      }
+    }
+    if (ts_tree_cursor_goto_first_child(c)) continue;
+    while (!ts_tree_cursor_goto_next_sibling(c)) {
+      if (!ts_tree_cursor_goto_parent(c)) return labels;
+    }
+  }
+}
+
+bool has_type_use(TSNode node) { return find_child_by_kind(node, "type_use").has_value(); }
+
+std::optional<ResolvedTypeUse> resolve_function_type_use(TSNode node, std::string_view text, const SymbolTable& table) {
+  std::optional<ResolvedTypeUse> result;
+  for_each_child(node, [&](TSNode type_use) {
+    if (node_kind(type_use) != "type_use") return true;
+    for_each_child(type_use, [&](TSNode child) {
+      std::string_view kind = node_kind(child);
+      if (kind == "index" || kind == "identifier") result = resolve_type_use_text(trim(node_text(child, text)), table);
+      return !result;
+    });
+    return !result;
+  });
+  return result;
+}
+
+FunctionEntry parse_imported_function(TSNode node, std::string_view text, const SymbolTable& table,
+                                      std::uint64_t index) {
+  FunctionEntry entry;
+  auto [name, range] = parse_name(node, text);
+  entry.name = std::move(name);
+  entry.name_range = range;
+  if (node_kind(node) == "module_field_func") {
+    entry.params = parse_params(node, text, &table);
+    entry.results = parse_results(node, text, &table);
+  } else {
+    for_each_child(node, [&](TSNode func_type) {
+      if (node_kind(func_type) != "func_type") return;
+      for (Variable& param : parse_params(func_type, text, &table)) {
+        param.index += entry.params.size();
+        entry.params.push_back(std::move(param));
+      }
+      for (ValType result : parse_results(func_type, text, &table)) entry.results.push_back(result);
+    });
+  }
+  entry.has_type_use = has_type_use(node);
+  apply_type_use(node, text, table, entry);
+  entry.index = index;
+  set_span(node, entry);
+  return entry;
+}
+
+void parse_function(TSNode field, std::string_view text, SymbolTable& table, std::uint64_t& index,
+                    FunctionPassState& state) {
+  if (node_kind(field) != "module_field_func" || has_import_child(field)) return;
+  FunctionEntry entry;
+  auto [name, range] = parse_name(field, text);
+  entry.name = std::move(name);
+  entry.name_range = range;
+  entry.params = parse_params(field, text, &table);
+  entry.results = parse_results(field, text, &table);
+  entry.locals = parse_locals(field, text, &table);
+  entry.labels = collect_labels(field, text);
+  entry.has_type_use = has_type_use(field);
+  set_span(field, entry);
+  apply_type_use(field, text, table, entry);
+  entry.doc = function_doc_comment(field, comments_of_container(field, text, state));
+
+  if (entry.name) {
+    if (!state.names.insert(*entry.name).second) return;
+  } else if (!state.unnamed_spans.insert({entry.start_byte, entry.end_byte}).second) {
+    return;
+  }
+  entry.index = index++;
+  push_function(table, std::move(entry));
+}
+
+void collect_functions(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index) {
+  FunctionPassState state;
+  std::uint64_t index = first_index;
+  for_each_module_field(node, [&](TSNode field) { parse_function(field, text, table, index, state); });
+}
+
+void fill_missing_type_indices(SymbolTable& table) {
+  // The first stand-alone function type of each signature.
+  std::unordered_map<FuncSignature, std::uint64_t> first_of_signature;
+  for (const TypeEntry& type : table.types) {
+    if (type.rec_group_size != 1) continue;
+    if (const auto* func = type.composite.as_func())
+      first_of_signature.try_emplace(FuncSignature{func->params, func->results}, type.index);
+  }
+  if (first_of_signature.empty()) return;
+  for (FunctionEntry& function : table.functions) {
+    if (function.type_index) continue;
+    auto it = first_of_signature.find(FuncSignature{variable_types(function.params), function.results});
+    if (it != first_of_signature.end()) function.type_index = it->second;
+  }
+}
+
+}  // namespace quarnel

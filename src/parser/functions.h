@@ -1,0 +1,65 @@
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "parser/literals.h"
+#include "parser/symbol_table.h"
+
+namespace quarnel {
+
+// What a type use resolves to.
+struct ResolvedTypeUse {
+  std::vector<Variable> params;  // unnamed, numbered from 0
+  std::vector<ValType> results;
+  std::uint64_t type_index = 0;
+};
+
+// The names and the spans of unnamed functions pushed so far by one function
+// pass; a later definition that repeats one is dropped.
+struct FunctionPassState {
+  std::set<std::string, std::less<>> names;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> unnamed_spans;
+  // Comments of each container of the fields seen, for their doc comments.
+  std::map<const void*, std::vector<ContainerComment>> container_comments;
+};
+
+// Parameters ("func_type_params" children) and results ("func_type_results"
+// children) of a node; with a table, named type references are resolved.
+std::vector<Variable> parse_params(TSNode node, std::string_view text, const SymbolTable* table);
+std::vector<ValType> parse_results(TSNode node, std::string_view text, const SymbolTable* table);
+std::vector<Variable> parse_locals(TSNode field, std::string_view text, const SymbolTable* table);
+ValType parse_param_type(TSNode value_type, std::string_view text, const SymbolTable* table);
+
+// Named blocks of a subtree in pre-order.
+std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text);
+
+bool has_type_use(TSNode node);
+
+// The signature named by the node's "type_use": a function type definition by
+// name or index, or an implicit signature (index past the definitions).
+std::optional<ResolvedTypeUse> resolve_function_type_use(TSNode node, std::string_view text, const SymbolTable& table);
+
+// An imported function, from an import descriptor or an inline-imported field.
+FunctionEntry parse_imported_function(TSNode node, std::string_view text, const SymbolTable& table,
+                                      std::uint64_t index);
+
+// Reads one defined function and pushes it unless it repeats an earlier
+// name (or span); `index` grows when it is pushed.
+void parse_function(TSNode field, std::string_view text, SymbolTable& table, std::uint64_t& index,
+                    FunctionPassState& state);
+void collect_functions(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index);
+
+// Gives each function without a type index that of the first stand-alone
+// function type definition with the same signature.
+void fill_missing_type_indices(SymbolTable& table);
+
+}  // namespace quarnel

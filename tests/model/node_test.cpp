@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "tree_support.h"
+#include "utils/node.h"
+
+namespace quarnel {
+namespace {
+
+using model_test::first_of_kind;
+using model_test::Parsed;
+
+TEST(NodeHelpers, TextRangeAndChildren) {
+  Parsed doc("(module\n  (func $f (param i32)))");
+  auto func = first_of_kind(doc.root(), "module_field_func");
+  ASSERT_TRUE(func);
+  EXPECT_EQ(node_text(*func, doc.text), "(func $f (param i32))");
+  EXPECT_EQ(node_range(*func), (Range{1, 2, 1, 23}));
+  auto identifier = find_child_by_kind(*func, "identifier");
+  ASSERT_TRUE(identifier);
+  EXPECT_EQ(node_text(*identifier, doc.text), "$f");
+  EXPECT_TRUE(find_child_by_kind(*func, "func"));  // anonymous children count
+  EXPECT_FALSE(find_child_by_kind(*func, "func_locals"));
+  EXPECT_FALSE(find_child_by_kind(*func, "identifie"));
+}
+
+TEST(DeepestNodeAtOffset, Boundaries) {
+  {
+    Parsed doc("(func $a)  (func $b)");
+    EXPECT_EQ(node_kind(*deepest_node_at_offset(doc.root(), 10)), "ROOT");  // white space between fields
+    EXPECT_FALSE(deepest_node_at_offset(doc.root(), 21));  // beyond the root's end
+    auto at_end = deepest_node_at_offset(doc.root(), 20);   // after the last character
+    ASSERT_TRUE(at_end);
+    EXPECT_EQ(node_kind(*at_end), ")");
+    EXPECT_EQ(ts_node_start_byte(*at_end), 19u);
+  }
+  {
+    Parsed doc("(module (func $a)  (func $b))");
+    EXPECT_EQ(node_kind(*deepest_node_at_offset(doc.root(), 18)), "module");
+  }
+  {
+    Parsed doc("(func $a)(func $b)");
+    auto node = deepest_node_at_offset(doc.root(), 9);  // the later node wins at a boundary
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node_kind(*node), "(");
+    EXPECT_EQ(ts_node_start_byte(*node), 9u);
+  }
+}
+
+TEST(NodeAtPosition, CountsUtf16) {
+  // The comment holds a character outside the Basic Multilingual Plane.
+  Parsed doc(";; \xF0\x9F\x98\x80\n(func $\xC3\xA9x)");
+  auto node = node_at_position(doc.tree, doc.text, 1, 8);  // inside "$éx", after "é"
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node_kind(*node), "identifier");
+  EXPECT_EQ(node_text(*node, doc.text), "$\xC3\xA9x");
+  EXPECT_EQ(node_kind(*node_at_position(doc.tree, doc.text, 0, 3)), "comment_line");
+  EXPECT_FALSE(node_at_position(nullptr, doc.text, 0, 0));
+}
+
+TEST(IsInComment, EndIsExclusive) {
+  Parsed doc("(module ;; note\n (; block ;) (func))");
+  std::size_t line = doc.text.find(";;");
+  std::size_t line_end = doc.text.find('\n');
+  std::size_t block = doc.text.find("(;");
+  EXPECT_TRUE(is_in_comment(doc.root(), line));
+  EXPECT_TRUE(is_in_comment(doc.root(), line + 5));
+  EXPECT_FALSE(is_in_comment(doc.root(), line_end + 1));
+  EXPECT_TRUE(is_in_comment(doc.root(), block));
+  EXPECT_FALSE(is_in_comment(doc.root(), doc.text.find(";)") + 2));
+  EXPECT_FALSE(is_in_comment(doc.root(), doc.text.find("func")));
+  EXPECT_FALSE(is_in_comment(doc.root(), 0));
+}
+
+TEST(IsBlockKind, PlainAndFoldedBlocksOnly) {
+  for (const char* kind : {"block_block", "block_loop", "block_if", "expr1_block", "expr1_loop", "expr1_if"})
+    EXPECT_TRUE(is_block_kind(kind)) << kind;
+  for (const char* kind : {"block_try_table", "block_try", "expr1_try", "instr_block", "block", ""})
+    EXPECT_FALSE(is_block_kind(kind)) << kind;
+}
+
+TEST(NodeHelpers, DeepNestingDoesNotOverflow) {
+  // Folded blocks nested far deeper than any recursion on the stack allows.
+  std::string text = "(func";
+  constexpr int DEPTH = 100000;
+  for (int i = 0; i < DEPTH; ++i) text += " (block";
+  text += " nop";
+  for (int i = 0; i < DEPTH; ++i) text += ")";
+  text += ")";
+  Parsed doc(text);
+  std::size_t nop = text.find("nop");
+  auto node = deepest_node_at_offset(doc.root(), nop + 1);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node_text(*node, doc.text), "nop");
+  EXPECT_FALSE(is_in_comment(doc.root(), nop));
+}
+
+}  // namespace
+}  // namespace quarnel

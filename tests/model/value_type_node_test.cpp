@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "parser/module_symbols.h"
+#include "parser/value_type.h"
+#include "tree_support.h"
+
+namespace quarnel {
+namespace {
+
+using model_test::first_of_kind;
+using model_test::Parsed;
+
+struct ReadCase {
+  std::string type_text;  // written as a parameter type
+  ValType read;           // value_type_from_node, without names
+  ValType resolved;       // resolve_value_type with the module's types
+  bool non_nullable;
+};
+
+// Types "$a" (index 0) and "$t" (index 1) are defined before the function.
+TEST(ValueTypeFromNode, Table) {
+  const ReadCase cases[] = {
+      {"i32", ValType::I32, ValType::I32, false},
+      {"i64", ValType::I64, ValType::I64, false},
+      {"v128", ValType::V128, ValType::V128, false},
+      {"funcref", ValType::Funcref, ValType::Funcref, false},
+      {"anyref", ValType::Anyref, ValType::Anyref, false},
+      {"exnref", ValType::Funcref, ValType::Funcref, false},
+      {"(ref null func)", ValType::Funcref, ValType::Funcref, false},
+      {"(ref func)", ValType::Funcref, ValType::Funcref, true},
+      {"(ref none)", ValType::Nullref, ValType::Nullref, true},
+      {"(ref null none)", ValType::Nullref, ValType::Nullref, false},
+      {"(ref null nofunc)", ValType::NullFuncref, ValType::NullFuncref, false},
+      {"(ref exn)", ValType::Funcref, ValType::Funcref, true},
+      {"(ref i31)", ValType::I31ref, ValType::I31ref, true},
+      {"(ref 5)", ValType::ref(5), ValType::ref(5), true},
+      {"(ref null 1)", ValType::ref_null(1), ValType::ref_null(1), false},
+      {"(ref 0x5)", ValType::Structref, ValType::Structref, true},
+      {"(ref $undefined)", ValType::Structref, ValType::Structref, true},
+      {"(ref null $t)", ValType::Structref, ValType::ref_null(1), false},
+      {"(ref $a)", ValType::Structref, ValType::ref(0), true},
+      {"structref", ValType::Structref, ValType::Structref, false},
+  };
+  for (const auto& c : cases) {
+    Parsed doc("(module (type $a (struct)) (type $t (array i8)) (func (param " + c.type_text + ")))");
+    SymbolTable table = build_symbol_table(*first_of_kind(doc.root(), "module"), doc.text);
+    auto func = first_of_kind(doc.root(), "module_field_func");
+    ASSERT_TRUE(func) << c.type_text;
+    auto value_type = first_of_kind(*func, "value_type");
+    ASSERT_TRUE(value_type) << c.type_text;
+    EXPECT_FALSE(ts_node_has_error(doc.root())) << c.type_text;
+    EXPECT_EQ(value_type_from_node(*value_type, doc.text), c.read) << c.type_text;
+    EXPECT_EQ(resolve_value_type(*value_type, doc.text, table), c.resolved) << c.type_text;
+    EXPECT_EQ(resolve_ref_type(*value_type, doc.text, table), c.resolved) << c.type_text;
+    EXPECT_EQ(is_non_nullable_ref(*value_type, doc.text), c.non_nullable) << c.type_text;
+    EXPECT_EQ(ref_type_is_non_nullable(*value_type, doc.text), c.non_nullable) << c.type_text;
+    ASSERT_EQ(table.functions.size(), 1u);
+    ASSERT_EQ(table.functions[0].params.size(), 1u);
+    EXPECT_EQ(table.functions[0].params[0].value_type, c.resolved) << c.type_text;
+  }
+}
+
+TEST(RefTypeFromNode, UnreadableDefaults) {
+  Parsed doc("(module (func (param i32)))");
+  auto func = first_of_kind(doc.root(), "module_field_func");
+  // A node with nothing to read: Unknown as a value type, Funcref as a reference type.
+  auto keyword = find_child_by_kind(*func, "func");
+  ASSERT_TRUE(keyword);
+  EXPECT_EQ(value_type_from_node(*keyword, doc.text), ValType::Unknown);
+  EXPECT_EQ(ref_type_from_node(*keyword, doc.text), ValType::Funcref);
+}
+
+}  // namespace
+}  // namespace quarnel

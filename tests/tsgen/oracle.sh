@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# Differential oracle for the grammar generator (tools/tsgen).
+#
+# For a published grammar package it fetches the official generator's output
+# (grammar.js, src/grammar.json, src/node-types.json, src/parser.c), runs our
+# generator on a copy of grammar.js, and compares:
+#   - grammar.json (deep-equal) and node-types.json (byte-identical);
+#   - the two TSLanguage records: counts, symbols, metadata, fields, aliases,
+#     externals, runtime invariants, the parse automata state by state, and the
+#     lexers on probe inputs;
+#   - the trees both records produce on a seeded sample of files found on this
+#     machine, on mutated copies of them, and after random incremental edits.
+#
+# usage: tests/tsgen/oracle.sh <json|python|c> [options] [driver options]
+#   --fast               CI sizes (a few hundred files over all grammars)
+#   --files N            sample size (default 500)
+#   --seed S             sample, mutation and edit seed (default 1)
+#   --generator PATH     our generator's cli.js (default tools/tsgen/cli.js)
+#   --against shipped    compare the shipped record with a copy of itself
+#   --perturb KIND       with --against shipped: perturb the copy
+#                        (lex-state|action|lexer|metadata|field|reusable)
+#   --work DIR           cache and scratch space (default build/tsgen-oracle)
+#   --report-only        print the agreement, exit 0 even on differences
+#   --strict             automaton, lexer and changed-range warnings fail too
+# Other options go to the comparison program (run it with --help to list them),
+# e.g. --file PATH, --skip STAGE, --mutations N, --edit-files N, --max-diffs N.
+# Exit status: 0 agreement, 1 differences or errors, 77 skipped (no generator,
+# or the package could not be fetched).
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+SKIP=77
+
+die() { echo "FAIL: $*"; exit 1; }
+skip() { echo "SKIP: $*"; exit $SKIP; }
+
+[ $# -ge 1 ] || { sed -n '2,27p' "$0"; exit 2; }
+lang="$1"
+shift
+
+case "$lang" in
+  json)
+    version=0.20.1
+    sha256=b48a9fd4379ee44e62850f09628c5466112fc04f1f20b6fd393bcaa69807bc06
+    roots=(/usr /opt /etc)
+    ext=.json ;;
+  python)
+    version=0.20.4
+    sha256=644cb3faabb8faae1a1c734d1a636f94f40b18e94265f018c4b90dc8cb9b00ba
+    roots=(/usr/lib/python3*)
+    ext=.py ;;
+  c)
+    version=0.20.6
+    sha256=03ce5dc0deac54b152150ccf51c73246fd25349765adb68f73baf0d7da0d7909
+    roots=(/usr/include)
+    ext=.h ;;
+  *) echo "unknown grammar '$lang' (json, python or c)"; exit 2 ;;
+esac
+
+generator="$root/tools/tsgen/cli.js"
+against=generated
+perturb=""
+work="${QUARNEL_BUILD_DIR:-$root/build}/tsgen-oracle"
+fast=0
+sizes=(--files 500 --mutations 500 --edit-files 100 --edits 8)
+driver_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --fast) fast=1 ;;
+    --generator) generator="$(realpath "$2")"; shift ;;
+    --against) against="$2"; shift ;;
+    --perturb) perturb="$2"; shift ;;
+    --work) work="$2"; shift ;;
+    *) driver_args+=("$1") ;;
+  esac
+  shift
+done
+if [ $fast = 1 ]; then
+  case "$lang" in
+    json) sizes=(--files 150 --mutations 100 --edit-files 30 --edits 5 --max-size 131072) ;;
+    python) sizes=(--files 120 --mutations 80 --edit-files 25 --edits 5 --max-size 131072) ;;
+    c) sizes=(--files 100 --mutations 60 --edit-files 20 --edits 5 --max-size 131072) ;;
+  esac
+  sizes+=(--minimize-seconds 10)
+fi
+case "$against" in generated|shipped) ;; *) echo "--against takes generated or shipped"; exit 2 ;; esac
+[ -z "$perturb" ] || [ "$against" = shipped ] || { echo "--perturb needs --against shipped"; exit 2; }
+
+if [ "$against" = generated ] && [ ! -f "$generator" ]; then
+  skip "the generator $generator does not exist yet; nothing to compare"
+fi
+command -v node >/dev/null || skip "node is not installed"
+mkdir -p "$work"
+work="$(cd "$work" && pwd)"
+
+sha_of() { sha256sum "$@" | sha256sum | cut -c1-16; }
+
+# --- the published package, fetched once and checked against a pinned hash ---
+pkg_name="tree-sitter-$lang-$version"
+pkg="$work/packages/$pkg_name/package"
+fetch_package() {
+  local tgz="$work/packages/$pkg_name.tgz"
+  if [ ! -f "$tgz" ]; then
+    command -v npm >/dev/null || skip "npm is not installed; cannot fetch tree-sitter-$lang@$version"
+    local tmp
+    tmp="$(mktemp -d "$work/packages/fetch.XXXXXX")"
+    if ! (cd "$tmp" && npm pack --ignore-scripts --silent "tree-sitter-$lang@$version" >/dev/null 2>"$tmp/npm.err"); then
+      sed 's/^/  npm: /' "$tmp/npm.err" | tail -5
+      rm -rf "$tmp"
+      skip "could not fetch tree-sitter-$lang@$version with npm pack (offline?)"
+    fi
+    mv "$tmp/$pkg_name.tgz" "$tgz.part"
+    rm -rf "$tmp"
+    echo "$sha256  $tgz.part" | sha256sum --check --status ||
+      { rm -f "$tgz.part"; die "tree-sitter-$lang@$version does not have the pinned sha256 $sha256"; }
+    mv "$tgz.part" "$tgz"
+  fi
+  if [ ! -f "$pkg/src/parser.c" ]; then
+    echo "$sha256  $tgz" | sha256sum --check --status || die "$tgz does not have the pinned sha256"
+    rm -rf "$work/packages/$pkg_name"
+    mkdir -p "$work/packages/$pkg_name"
+    tar -xzf "$tgz" --no-same-owner --no-same-permissions -C "$work/packages/$pkg_name" package/grammar.js package/src
+  fi
+}
+mkdir -p "$work/packages"
+exec 9>"$work/packages/.lock"
+flock 9
+fetch_package
+flock -u 9
+
+scanner=""
+[ -f "$pkg/src/scanner.c" ] && scanner="$pkg/src/scanner.c"
+
+# --- the record to compare: ours from the generator, or a copy of the shipped one ---
+if [ "$against" = generated ]; then
+  ours="$work/$lang/generated"
+  key="$( (cd "$(dirname "$generator")" && find . -type f -not -path '*/node_modules/*' -print0 | sort -z | xargs -0 sha256sum;
+           sha256sum "$pkg/grammar.js") | sha256sum | cut -c1-16)"
+  if [ -f "$ours/.key" ] && [ "$(cat "$ours/.key")" = "$key" ] && [ -f "$ours/src/parser.c" ]; then
+    echo "generation: cached ($(cat "$ours/.time"))"
+  else
+    rm -rf "$ours"
+    mkdir -p "$ours/src"
+    cp "$pkg/grammar.js" "$ours/"
+    [ -z "$scanner" ] || cp "$scanner" "$ours/src/"
+    start=$(date +%s%N)
+    if ! (cd "$ours" && node "$generator" generate grammar.js) >"$ours/generate.log" 2>&1; then
+      echo "generator output (last 30 lines):"
+      tail -30 "$ours/generate.log" | sed 's/^/  /'
+      die "node $generator generate failed for tree-sitter-$lang@$version"
+    fi
+    ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    printf '%d.%01d s\n' $((ms / 1000)) $((ms % 1000 / 100)) >"$ours/.time"
+    echo "$key" >"$ours/.key"
+    echo "generation: $(cat "$ours/.time")"
+  fi
+  for f in grammar.json node-types.json parser.c; do
+    [ -f "$ours/src/$f" ] || die "the generator did not write src/$f"
+  done
+else
+  ours="$work/$lang/self${perturb:+-$perturb}"
+  rm -rf "$ours"
+  mkdir -p "$ours"
+  cp -r "$pkg/src" "$pkg/grammar.js" "$ours/"
+  [ -z "$perturb" ] || node "$here/perturb.js" "$perturb" "$ours/src/parser.c"
+fi
+
+echo "== tsgen oracle: $lang (tree-sitter-$lang@$version), ours = $ours"
+failed=0
+echo "[generated files]"
+node "$here/compare_outputs.js" "$pkg/src" "$ours/src" || failed=1
+
+# --- build the comparison program: both records, the scanner, the driver ---
+cc_flags=(-O1 -fPIC)
+obj="$work/obj"
+mkdir -p "$obj" "$work/$lang"
+compile_once() {  # output, then compiler command; atomic, so parallel runs may share
+  local out="$1"
+  shift
+  [ -f "$out" ] && return 0
+  local tmp="$out.$$.tmp"
+  if ! "$@" -o "$tmp" 2>"$tmp.log"; then
+    head -40 "$tmp.log" | sed 's/^/  /'
+    rm -f "$tmp" "$tmp.log"
+    return 1
+  fi
+  if [ -s "$tmp.log" ]; then
+    echo "  compiler warnings for ${out##*/}:"
+    head -10 "$tmp.log" | sed 's/^/    /'
+  fi
+  rm -f "$tmp.log"
+  mv -f "$tmp" "$out"
+}
+driver_key="$(sha_of "$here"/driver/*)"
+driver_objs=()
+pids=()
+for src in "$here"/driver/*.cpp; do
+  o="$obj/driver-$driver_key-$(basename "$src" .cpp).o"
+  driver_objs+=("$o")
+  [ -f "$o" ] && continue
+  compile_once "$o" g++ -std=c++20 -O2 -Wall -Wextra -c "$src" &
+  pids+=($!)
+done
+for pid in ${pids[@]+"${pids[@]}"}; do
+  wait "$pid" || die "the comparison program does not compile"
+done
+shipped_o="$obj/$pkg_name-shipped-$(sha_of "$pkg/src/parser.c").o"
+compile_once "$shipped_o" gcc "${cc_flags[@]}" -w -I "$pkg/src" "-Dtree_sitter_$lang=oracle_shipped_language" \
+  -c "$pkg/src/parser.c" || die "the shipped parser.c does not compile"
+ours_key="$(sha_of "$ours/src/parser.c" $(find "$ours/src" -name '*.h' | sort))"
+ours_o="$obj/$lang-ours-$ours_key.o"
+compile_once "$ours_o" gcc -std=c99 "${cc_flags[@]}" -Wall -Wno-unused -Wno-missing-field-initializers -I "$ours/src" \
+  "-Dtree_sitter_$lang=oracle_generated_language" -c "$ours/src/parser.c" ||
+  die "our parser.c does not compile as C99"
+scanner_o=()
+if [ -n "$scanner" ]; then
+  # One scanner serves both records: its entry points are not renamed, and
+  # both records list the external tokens in the grammar's order.
+  scanner_o=("$obj/$pkg_name-scanner.o")
+  compile_once "${scanner_o[0]}" gcc "${cc_flags[@]}" -w -I "$pkg/src" -c "$scanner" || die "the scanner does not compile"
+fi
+bin="$work/$lang/oracle-$driver_key-$ours_key"
+compile_once "$bin" g++ "${driver_objs[@]}" "$shipped_o" "$ours_o" "${scanner_o[@]}" \
+  $(pkg-config --libs tree-sitter) || die "the comparison program does not link"
+
+# --- run it ---
+dumps="$work/$lang/differences"
+rm -rf "$dumps"
+mkdir -p "$dumps"
+corpus_args=()
+for r in "${roots[@]}"; do corpus_args+=(--root "$r"); done
+reproduce="tests/tsgen/oracle.sh $lang"
+[ "$against" = generated ] || reproduce+=" --against shipped${perturb:+ --perturb $perturb}"
+[ "$generator" = "$root/tools/tsgen/cli.js" ] || reproduce+=" --generator $generator"
+status=0
+"$bin" --name "$lang" "${corpus_args[@]}" --ext "$ext" "${sizes[@]}" --dump-dir "$dumps" \
+  --reproduce "$reproduce" "${driver_args[@]}" || status=$?
+if [ $status -ne 0 ] && [ $status -ne 1 ]; then
+  echo "FAIL: the comparison program ended with status $status"
+fi
+if [ $failed = 1 ]; then
+  case " ${driver_args[*]} " in
+    *" --report-only "*) echo "(generated files differ; report only)" ;;
+    *) echo "FAIL: the generated JSON files differ (see [generated files] above)"; exit 1 ;;
+  esac
+fi
+[ $status -eq 0 ] || exit 1

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Proves the oracle itself: each shipped record compared with a copy of itself
+# must agree on everything, and each deliberate perturbation of a copy must be
+# caught by the stage meant to catch it.
+# usage: tests/tsgen/self_check.sh [--work DIR]
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+work_args=()
+[ "${1:-}" = --work ] && work_args=(--work "$2")
+small=(--files 40 --mutations 30 --edit-files 10 --edits 4 --max-size 65536 --minimize-seconds 2 --max-diffs 1)
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+failures=0
+
+run() {  # expected status, then oracle arguments
+  local expected="$1"
+  shift
+  "$here/oracle.sh" "$@" "${work_args[@]}" >"$out" 2>&1
+  local status=$?
+  if [ $status = 77 ]; then
+    cat "$out"
+    exit 77
+  fi
+  if [ $status != "$expected" ]; then
+    echo "FAIL: oracle.sh $* ended with $status, expected $expected; its output:"
+    sed 's/^/  | /' "$out"
+    failures=$((failures + 1))
+    return 1
+  fi
+}
+
+expect_line() {  # what, extended regex that the last output must contain
+  if ! grep -Eq "$2" "$out"; then
+    echo "FAIL: $1: no line matches /$2/; output:"
+    sed 's/^/  | /' "$out"
+    failures=$((failures + 1))
+  fi
+}
+
+for lang in json python c; do
+  if run 0 "$lang" --against shipped --strict "${small[@]}"; then
+    expect_line "$lang self-comparison" "RESULT $lang: PASS \\(0 failures, 0 warnings\\)"
+    expect_line "$lang self-comparison" "a bijection"
+    echo "ok: $lang shipped record agrees with itself"
+  fi
+done
+
+# perturbation, then the line that must name it
+checks=(
+  "lex-state|WARN lexers differ on"
+  "action|WARN automata differ"
+  "lexer|WARN lexers differ on"
+  "metadata|FAIL 1 symbol ids differ"
+  "field|FAIL production infos differ"
+  "reusable|reusable flag on"
+)
+for check in "${checks[@]}"; do
+  kind="${check%%|*}"
+  if run 1 json --against shipped --perturb "$kind" --strict "${small[@]}"; then
+    expect_line "perturbation $kind" "${check#*|}"
+    [ "$kind" = reusable ] || expect_line "perturbation $kind" "FAIL (corpus files|mutated copies|incremental reparses): "
+    echo "ok: perturbation '$kind' detected"
+  fi
+done
+[ $failures = 0 ] || { echo "$failures self-check failures"; exit 1; }
+echo "oracle self-check passed"

@@ -1074,7 +1074,7 @@ Example:
     ;; trunc(-1.7) = -1
     (f32.trunc (f32.const -1.7))))
 ```)md"},
-    {"f32x4", R"md(Lane shape that reads a v128 as four f32 lanes. It prefixes the lane-wise instructions (f32x4.add, f32x4.splat, f32x4.extract_lane...) and gives the lane type of the literals in v128.const.
+    {"f32x4", R"md(Lane shape that reads a v128 as four f32 lanes. It prefixes the lane-wise instructions (f32x4.add, f32x4.splat, f32x4.replace_lane and the others) and gives the lane type of the literals in v128.const.
 
 Example:
 
@@ -1797,7 +1797,7 @@ Example:
     ;; trunc(-1.7) = -1
     (f64.trunc (f64.const -1.7))))
 ```)md"},
-    {"f64x2", R"md(Lane shape that reads a v128 as two f64 lanes. It prefixes the lane-wise instructions (f64x2.add, f64x2.splat, f64x2.extract_lane...) and gives the lane type of the literals in v128.const.
+    {"f64x2", R"md(Lane shape that reads a v128 as two f64 lanes. It prefixes the lane-wise instructions (f64x2.add, f64x2.splat, f64x2.replace_lane and the others) and gives the lane type of the literals in v128.const.
 
 Example:
 
@@ -2246,7 +2246,7 @@ Example:
   (func $left (param $s (ref $sample)) (result i32)
     (struct.get_s $sample $left (local.get $s))))
 ```)md"},
-    {"i16x8", R"md(Lane shape that reads a v128 as eight 16-bit integer lanes. It prefixes the lane-wise instructions (i16x8.add, i16x8.splat, i16x8.extract_lane...) and gives the lane type of the literals in v128.const.
+    {"i16x8", R"md(Lane shape that reads a v128 as eight 16-bit integer lanes. It prefixes the lane-wise instructions (i16x8.add, i16x8.splat, i16x8.replace_lane and the others) and gives the lane type of the literals in v128.const.
 
 Example:
 
@@ -3843,7 +3843,7 @@ Example:
     ;; 0xFF ^ 0x0F = 0xF0
     (i32.xor (i32.const 0xFF) (i32.const 0x0F))))
 ```)md"},
-    {"i32x4", R"md(Lane shape that reads a v128 as four 32-bit integer lanes. It prefixes the lane-wise instructions (i32x4.add, i32x4.splat, i32x4.extract_lane...) and gives the lane type of the literals in v128.const.
+    {"i32x4", R"md(Lane shape that reads a v128 as four 32-bit integer lanes. It prefixes the lane-wise instructions (i32x4.add, i32x4.splat, i32x4.replace_lane and the others) and gives the lane type of the literals in v128.const.
 
 Example:
 
@@ -5567,7 +5567,7 @@ Example:
     ;; 0xFF ^ 0x0F = 0xF0
     (i64.xor (i64.const 0xFF) (i64.const 0x0F))))
 ```)md"},
-    {"i64x2", R"md(Lane shape that reads a v128 as two 64-bit integer lanes. It prefixes the lane-wise instructions (i64x2.add, i64x2.splat, i64x2.extract_lane...) and gives the lane type of the literals in v128.const.
+    {"i64x2", R"md(Lane shape that reads a v128 as two 64-bit integer lanes. It prefixes the lane-wise instructions (i64x2.add, i64x2.splat, i64x2.replace_lane and the others) and gives the lane type of the literals in v128.const.
 
 Example:
 
@@ -5932,7 +5932,7 @@ Example:
   (func $first_byte (param $b (ref $bytes)) (result i32)
     (array.get_u $bytes (local.get $b) (i32.const 0))))
 ```)md"},
-    {"i8x16", R"md(Lane shape that reads a v128 as sixteen 8-bit integer lanes. It prefixes the lane-wise instructions (i8x16.add, i8x16.splat, i8x16.extract_lane...) and gives the lane type of the literals in v128.const.
+    {"i8x16", R"md(Lane shape that reads a v128 as sixteen 8-bit integer lanes. It prefixes the lane-wise instructions (i8x16.add, i8x16.splat, i8x16.replace_lane and the others) and gives the lane type of the literals in v128.const.
 
 Example:
 

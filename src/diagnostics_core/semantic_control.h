@@ -1,0 +1,50 @@
+// The stack effect of one plain instruction: branches, returns, tail calls,
+// throws, select, the cast branches, and the default pop-then-push rule with
+// the extra checks of global.set, table.init, table.copy and the array
+// instructions. Also the result check of tail calls and the try_table catch
+// clauses.
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics_core/diagnostic.h"
+#include "diagnostics_core/semantic_types.h"
+#include "diagnostics_core/type_check.h"
+
+namespace quarnel {
+
+void check_instruction(TypeChecker& checker, const TypingContext& ctx, TSNode node, std::string_view mnemonic);
+
+// True for the instructions after which the rest of the frame is unreachable.
+bool ends_reachability(std::string_view mnemonic);
+
+// The depth of the label the instruction's first immediate names; a number
+// at or past the open frames is reported as an unknown label.
+std::optional<std::size_t> resolve_branch_label(TypeChecker& checker, const TypingContext& ctx, TSNode node);
+
+// Compares the results of a tail-called function with the enclosing function's.
+std::optional<DiagnosticRecord> check_tail_call_results(const TypingContext& ctx, TSNode node,
+                                                        std::string_view mnemonic);
+
+// A catch clause of a try_table, against the label it branches to.
+void check_catch_clause(TypeChecker& checker, const TypingContext& ctx, TSNode node);
+
+// "anyref" -> "any", "nullfuncref" -> "nofunc", ...; other texts unchanged.
+std::string_view heap_type_name(std::string_view text);
+bool is_concrete_heap_text(std::string_view text);
+
+// The declared results with non-null abstract references written in the
+// node's result groups made non-nullable.
+std::vector<ValType> enclosing_function_results(const TypingContext& ctx, TSNode node,
+                                                const std::vector<ValType>& declared);
+
+// "(none)" or "(i32, (ref 3))".
+std::string format_type_list(const std::vector<ValType>& types);
+
+}  // namespace quarnel

@@ -1,0 +1,70 @@
+// Operand and result types of plain instructions, and the lookups of the
+// module items an instruction names by its immediates.
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "parser/symbol_table.h"
+#include "parser/value_type.h"
+
+namespace quarnel {
+
+// What the typing of one function body reads: the document text the tree was
+// parsed from and the module's symbol table. Both are borrowed.
+struct TypingContext {
+  std::string_view text;
+  const SymbolTable& table;
+};
+
+// Immediates, read from the instruction node's children (a null node has none).
+std::optional<std::string_view> first_immediate(const TypingContext& ctx, TSNode node);
+std::vector<std::string_view> collect_immediates(const TypingContext& ctx, TSNode node);
+std::uint64_t fixed_length_immediate(const TypingContext& ctx, TSNode node);
+
+// Module items named by an immediate.
+const FunctionEntry* lookup_function(const SymbolTable& table, std::string_view text);
+const TypeEntry* immediate_type_entry(const TypingContext& ctx, TSNode node);
+const TableEntry* table_of_first_immediate(const TypingContext& ctx, TSNode node);
+const TableEntry* table_of_leading_immediate(const TypingContext& ctx, TSNode node);
+const TableEntry* table_by_name_or_literal(const SymbolTable& table, std::string_view text);
+const ElemEntry* elem_by_name_or_literal(const SymbolTable& table, std::string_view text);
+const TypeEntry* type_by_name_or_literal(const SymbolTable& table, std::string_view text);
+const TagEntry* tag_by_name_or_literal(const SymbolTable& table, std::string_view text);
+ValType table_index_type(const TypingContext& ctx, TSNode node);
+ValType table_element_type(const TypingContext& ctx, TSNode node);
+ValType memory_address_type(const TypingContext& ctx, TSNode node);
+std::optional<ValType> local_type(const TypingContext& ctx, TSNode node);
+std::optional<ValType> global_value_type(const TypingContext& ctx, TSNode node);
+
+// Readings of the mnemonic alone.
+std::optional<ValType> numeric_prefix_type(std::string_view mnemonic);
+bool is_simd_shape_op(std::string_view mnemonic);
+ValType simd_lane_type(std::string_view mnemonic);
+
+// The result annotation of a "select": none without one; Unknown when the
+// annotated type is not a plain type keyword.
+std::optional<ValType> select_annotation_type(const TypingContext& ctx, TSNode node);
+
+// Block and call signatures read from the tree.
+std::vector<ValType> value_types_of_group(const TypingContext& ctx, TSNode group);
+const TypeEntry* type_use_entry(const TypingContext& ctx, TSNode type_use);
+std::vector<ValType> call_indirect_operand_types(const TypingContext& ctx, TSNode node);
+std::vector<ValType> call_indirect_result_types(const TypingContext& ctx, TSNode node);
+
+// Operand lists, the deepest operand first. operand_types answers none when
+// its table has no list for the mnemonic; instruction_operands then falls
+// back to the operand counts of the arity table, as Unknown values.
+std::optional<std::vector<ValType>> operand_types(const TypingContext& ctx, TSNode node, std::string_view mnemonic);
+std::vector<ValType> instruction_operands(const TypingContext& ctx, TSNode node, std::string_view mnemonic);
+
+// Result lists, the first pushed first.
+std::vector<ValType> result_types(const TypingContext& ctx, TSNode node, std::string_view mnemonic);
+std::vector<ValType> call_result_types(const TypingContext& ctx, TSNode node);
+std::vector<ValType> call_ref_result_types(const TypingContext& ctx, TSNode node);
+
+}  // namespace quarnel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "parser/symbol_table.h"
+#include "parser/value_type.h"
+
+namespace quarnel {
+
+// The subtype relation between value types of one module.
+
+// sub <: sup under the module's type definitions; Unknown on either side holds.
+bool is_subtype(ValType sub, ValType sup, const SymbolTable& table);
+
+// The relation between variants alone, without type indices or definitions.
+bool is_abstract_subtype(ValType::Kind sub, ValType::Kind sup);
+
+// The type at `index` is `target`, equivalent to it, or reaches it through
+// its declared parents (at most 64 steps).
+bool type_index_subtype(std::uint64_t index, std::uint64_t target, const SymbolTable& table);
+
+// Equivalence of two type definitions together with their recursion groups.
+bool types_equivalent(std::uint64_t a, std::uint64_t b, const SymbolTable& table);
+
+// The first index of the recursion group that holds `index`; `index` itself
+// when it is out of range.
+std::uint64_t rec_group_start(std::uint64_t index, const std::vector<TypeEntry>& types);
+
+}  // namespace quarnel

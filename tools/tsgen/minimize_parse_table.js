@@ -144,8 +144,9 @@ class Minimizer {
     if (new_token === r.SYM_END_OF_NON_TERMINAL_EXTRA) return true;
     if (r.is_external(new_token)) return true;
     if (this.internal_twins.has(new_token)) return true;
-    if (!r.is_terminal(new_token)) return false;
     const word = this.syntax.word_token;
+    // The end symbol is checked like terminal 0, exactly as the reference
+    // generator does; this keeps the same states apart.
     const ni = r.sym_index(new_token);
     for (const token of state.terminal_entries.keys()) {
       if (!r.is_terminal(token)) continue;

@@ -523,11 +523,12 @@ class Renderer {
     const parts = [];
     for (const [lo, hi] of ranges) {
       if (included) {
-        let s = lo === 0 ? '!eof && ' : '';
-        if (hi === lo) s += `lookahead == ${c_character(lo)}`;
-        else if (hi === lo + 1) s += `lookahead == ${c_character(lo)} ||${line_break}lookahead == ${c_character(hi)}`;
-        else s += `(${c_character(lo)} <= lookahead && lookahead <= ${c_character(hi)})`;
-        parts.push(s);
+        let s;
+        if (hi === lo) s = `lookahead == ${c_character(lo)}`;
+        else if (hi === lo + 1) s = `lookahead == ${c_character(lo)} ||${line_break}lookahead == ${c_character(hi)}`;
+        else s = `(${c_character(lo)} <= lookahead && lookahead <= ${c_character(hi)})`;
+        // NUL is the lookahead at end of input: it must not take the transition then.
+        parts.push(lo === 0 ? `(!eof && ${s.includes(' || ') ? `(${s})` : s})` : s);
       } else if (hi === lo) {
         parts.push(`lookahead != ${c_character(lo)}`);
       } else if (hi === lo + 1) {

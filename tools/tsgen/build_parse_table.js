@@ -32,16 +32,26 @@ class ParseTableBuilder {
     this.max_aliased_production_length = 1;
     this.expected_conflicts = new Set(syntax.expected_conflicts.map((c) => c.join(',')));
     this.unused_conflicts = new Set(this.expected_conflicts);
-    this.la_keys = new WeakMap();
+    this.la_pool = new Map(); // hash -> [[set, id]]
+    this.la_count = 0;
   }
 
+  // A small integer identifying a lookahead set's contents.
   la_key(set) {
-    let k = this.la_keys.get(set);
-    if (k === undefined) {
-      k = r.token_set_key(set);
-      this.la_keys.set(set, k);
+    let h = 0x811c9dc5;
+    for (let i = 0; i < set.length; i++) h = Math.imul(h ^ set[i], 0x01000193);
+    let bucket = this.la_pool.get(h);
+    if (!bucket) {
+      bucket = [];
+      this.la_pool.set(h, bucket);
     }
-    return k;
+    outer: for (const [other, id] of bucket) {
+      for (let i = 0; i < set.length; i++) if (other[i] !== set[i]) continue outer;
+      return id;
+    }
+    const id = this.la_count++;
+    bucket.push([set.slice(), id]);
+    return id;
   }
 
   build() {

@@ -4,6 +4,7 @@
 const r = require('./rules');
 const cs = require('./char_set');
 const t = require('./tables');
+const { GrammarError } = require('./parse_grammar');
 
 const SMALL_STATE_THRESHOLD = 64;
 
@@ -241,7 +242,7 @@ class Renderer {
     this.add_non_terminal_alias_map();
     this.add_primary_state_ids();
     this.add_lex_function('ts_lex', this.main_lex_table);
-    if (this.syntax.word_token !== null) this.add_lex_function('ts_lex_keywords', this.keyword_lex_table);
+    if (this.has_keyword_lexer()) this.add_lex_function('ts_lex_keywords', this.keyword_lex_table);
     this.add_lex_modes();
     this.add_parse_table();
     if (this.syntax.external_tokens.length > 0) {
@@ -251,6 +252,11 @@ class Renderer {
     }
     this.add_parser_export();
     return `${this.out.join('\n')}\n`;
+  }
+
+  // A word token that no parse state uses has no id and needs no keyword lexer.
+  has_keyword_lexer() {
+    return this.syntax.word_token !== null && this.symbol_ids.has(this.syntax.word_token);
   }
 
   token_count() {
@@ -627,6 +633,7 @@ class Renderer {
       this.line();
     }
 
+    this.action_list_size = next_index;
     this.line('static const TSParseActionEntry ts_parse_actions[] = {');
     for (const [id, entry] of entry_list) {
       let s = `  [${id}] = {.entry = {.count = ${entry.actions.length}, .reusable = ${entry.reusable}}},`;
@@ -737,7 +744,7 @@ class Renderer {
     this.line('    .alias_sequences = &ts_alias_sequences[0][0],');
     this.line('    .lex_modes = ts_lex_modes,');
     this.line('    .lex_fn = ts_lex,');
-    if (this.syntax.word_token !== null) {
+    if (this.has_keyword_lexer()) {
       this.line('    .keyword_lex_fn = ts_lex_keywords,');
       this.line(`    .keyword_capture_token = ${this.symbol_ids.get(this.syntax.word_token)},`);
     }
@@ -762,8 +769,36 @@ class Renderer {
   }
 }
 
+// The runtime stores states, symbols, action indices and lexer states in 16
+// bits and child counts in 8 bits: a grammar beyond that cannot be rendered.
+function check_limits(renderer) {
+  const { table } = renderer;
+  const fail = (what) => {
+    throw new GrammarError(`The grammar is too large for the runtime's tables: ${what}`);
+  };
+  if (table.states.length > 0xfffe) fail(`${table.states.length} parse states (at most 65534)`);
+  const ids = table.symbols.length + renderer.unique_aliases.length;
+  if (ids > 0xfffd) fail(`${ids} symbols and aliases (at most 65533)`);
+  if (renderer.main_lex_table.states.length > 0xfffe) fail(`${renderer.main_lex_table.states.length} lexer states`);
+  if (table.max_aliased_production_length > 0xff) {
+    fail(`a production of ${table.max_aliased_production_length} steps (at most 255)`);
+  }
+  for (const state of table.states) {
+    for (const entry of state.terminal_entries.values()) {
+      if (entry.actions.length > 0xff) fail(`${entry.actions.length} actions for one lookahead (at most 255)`);
+    }
+  }
+}
+
 function render_c_code(name, tables, syntax, lexical, default_aliases) {
-  return new Renderer(name, tables, syntax, lexical, default_aliases).generate();
+  const renderer = new Renderer(name, tables, syntax, lexical, default_aliases);
+  const text = renderer.generate();
+  check_limits(renderer);
+  if (renderer.action_list_size > 0x10000) {
+    throw new GrammarError(
+      `The grammar is too large for the runtime's tables: ${renderer.action_list_size} action slots (at most 65536)`);
+  }
+  return text;
 }
 
 module.exports = { render_c_code, sanitize_identifier };

@@ -79,18 +79,26 @@ void check_br_table(TypeChecker& checker, const TypingContext& ctx, TSNode node,
 
   if (!depths.empty()) {
     std::size_t default_depth = depths.back();
-    pop_label_types(checker, default_depth, node, m);
     std::optional<std::vector<ValType>> expected = label_types(checker, default_depth);
+    // The operands the branch carries, deepest first, where present: a target
+    // whose type differs from the default's still agrees when the operand
+    // itself matches it (reference labels may be distinct supertypes of it).
+    std::vector<std::optional<ValType>> carried;
+    if (expected) {
+      for (std::size_t k = expected->size(); k-- > 0;) carried.push_back(peek_operand(checker, k));
+    }
+    pop_label_types(checker, default_depth, node, m);
     for (std::size_t i = 0; i + 1 < depths.size() && expected; ++i) {
       std::optional<std::vector<ValType>> types = label_types(checker, depths[i]);
       if (!types) continue;
       bool inconsistent = types->size() != expected->size();
       if (!inconsistent && reachable) {
-        for (std::size_t k = 0; k < types->size(); ++k)
-          if (!value_type_equal((*types)[k], (*expected)[k])) {
-            inconsistent = true;
-            break;
-          }
+        for (std::size_t k = 0; k < types->size(); ++k) {
+          if (value_type_equal((*types)[k], (*expected)[k])) continue;
+          if (carried[k] && value_type_matches(*carried[k], (*types)[k])) continue;
+          inconsistent = true;
+          break;
+        }
       }
       if (inconsistent) {
         report_fixed(checker, node, "type mismatch: br_table targets have inconsistent types", TYPE_MISMATCH);

@@ -1,0 +1,96 @@
+// The diagnostics over every text module of the WebAssembly test suite. A
+// valid module must get no Error finding; the invalid modules (those of
+// assert_invalid) that get at least one finding are counted.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "diagnostics_core/diagnostic.h"
+#include "diagnostics_core/semantic.h"
+#include "parser/module_symbols.h"
+#include "script_modules.h"
+#include "tree_sitter_bindings/parser.h"
+#include "utils/node.h"
+
+namespace quarnel::corpus_checks {
+namespace {
+
+struct ParsedModule {
+  TSTree* tree = nullptr;
+  explicit ParsedModule(const std::string& text) {
+    TSParser* parser = create_parser();
+    tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+    ts_parser_delete(parser);
+  }
+  ~ParsedModule() { ts_tree_delete(tree); }
+  ParsedModule(const ParsedModule&) = delete;
+  ParsedModule& operator=(const ParsedModule&) = delete;
+};
+
+bool has_syntax_error(TSNode node) { return ts_node_has_error(node); }
+
+// The semantic findings of one module node (or the root) against its table.
+void check_functions(TSNode node, std::string_view text, const SymbolTable& table,
+                     std::vector<DiagnosticRecord>& out) {
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "module_field") {
+      check_functions(child, text, table, out);
+    } else if (kind == "module_field_func") {
+      const FunctionEntry* entry = function_at_line(table, ts_node_start_point(child).row);
+      check_function_body(child, text, table, entry ? entry->results : std::vector<ValType>{}, out);
+    }
+  });
+}
+
+// Every semantic finding of a parsed script module, module by module.
+std::vector<DiagnosticRecord> module_findings(const TSTree* tree, const std::string& text) {
+  std::vector<ModuleSymbols> modules = collect_module_symbols(tree, text);
+  TSNode root = ts_tree_root_node(tree);
+  std::vector<TSNode> nodes;
+  for_each_child(root, [&](TSNode child) {
+    if (node_kind(child) == "module") nodes.push_back(child);
+  });
+  if (nodes.empty()) nodes.push_back(root);
+  std::vector<DiagnosticRecord> findings;
+  for (std::size_t i = 0; i < nodes.size() && i < modules.size(); ++i)
+    check_functions(nodes[i], text, modules[i].table, findings);
+  return findings;
+}
+
+TEST(TestSuite, ValidModulesGetNoErrorFindings) {
+  std::vector<ScriptModule> modules = suite_modules(QUARNEL_CORPUS_DIR);
+  ASSERT_GT(modules.size(), 500u);
+  unsigned valid = 0, unparsed = 0, false_errors = 0, invalid = 0, invalid_found = 0;
+  for (const ScriptModule& module : modules) {
+    ParsedModule parsed(module.text);
+    TSNode root = ts_tree_root_node(parsed.tree);
+    std::vector<DiagnosticRecord> findings = module_findings(parsed.tree, module.text);
+    if (module.expectation == Expectation::Invalid) {
+      ++invalid;
+      if (!findings.empty()) ++invalid_found;
+      continue;
+    }
+    ++valid;
+    if (has_syntax_error(root)) {
+      ++unparsed;  // the grammar's own tests report these
+      if (std::getenv("QUARNEL_CORPUS_VERBOSE")) std::printf("syntax error: %s:%u\n", module.file.c_str(), module.line);
+      continue;
+    }
+    for (const DiagnosticRecord& finding : findings) {
+      if (finding.severity != DiagnosticSeverity::Error || finding.source != "quarnel") continue;
+      ++false_errors;
+      ADD_FAILURE() << module.file << ":" << module.line + finding.range.start_line << ": " << finding.message;
+    }
+  }
+  std::printf("valid modules: %u (%u with syntax errors, not checked), false errors: %u\n", valid, unparsed,
+              false_errors);
+  std::printf("invalid modules with at least one finding: %u of %u\n", invalid_found, invalid);
+}
+
+}  // namespace
+}  // namespace quarnel::corpus_checks

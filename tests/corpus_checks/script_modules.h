@@ -1,0 +1,31 @@
+#pragma once
+
+// The text modules of WebAssembly script (.wast) files, with what the script
+// expects of each.
+
+#include <string>
+#include <vector>
+
+namespace quarnel::corpus_checks {
+
+enum class Expectation {
+  Valid,    // a top-level module
+  Invalid,  // the module of an assert_invalid
+};
+
+struct ScriptModule {
+  std::string file;  // relative to the test-suite directory
+  unsigned line = 0;  // 1-based line of the module's "("
+  Expectation expectation = Expectation::Valid;
+  std::string text;  // "(module ...)"; a "definition" keyword is blanked out
+};
+
+// The text modules of one script: every top-level module and the module of
+// every assert_invalid. Binary and quoted modules and module instances are
+// left out.
+std::vector<ScriptModule> script_modules(const std::string& file, const std::string& script);
+
+// Every module of every .wast file below `dir`, files in sorted order.
+std::vector<ScriptModule> suite_modules(const std::string& dir);
+
+}  // namespace quarnel::corpus_checks

@@ -86,9 +86,6 @@ class ParseTableBuilder {
       const state_id = this.queue[q];
       const info = this.state_info[state_id];
       const closure = this.builder.transitive_closure(info.kernel);
-      if (process.env.TSGEN_DEBUG && q % 2000 === 0) {
-        process.stderr.write(`state ${q}/${this.states.length} kernel ${info.kernel.length} closure ${closure.length}\n`);
-      }
       this.add_actions(state_id, closure);
     }
 

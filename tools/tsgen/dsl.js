@@ -58,23 +58,20 @@ function prec(number, rule) {
   return { type: 'PREC', value: number, content: normalize(rule) };
 }
 
-prec.left = function prec_left(number, rule) {
-  if (rule == null) {
-    rule = number;
-    number = 0;
-  }
-  check_arguments(arguments.length - 1, prec.left, 'prec.left', ' and an optional precedence argument');
-  return { type: 'PREC_LEFT', value: number, content: normalize(rule) };
-};
+function associative_prec(type, caller_name) {
+  const fn = function prec_assoc(number, rule) {
+    if (rule == null) {
+      rule = number;
+      number = 0;
+    }
+    check_arguments(arguments.length - 1, fn, caller_name, ' and an optional precedence argument');
+    return { type, value: number, content: normalize(rule) };
+  };
+  return fn;
+}
 
-prec.right = function prec_right(number, rule) {
-  if (rule == null) {
-    rule = number;
-    number = 0;
-  }
-  check_arguments(arguments.length - 1, prec.right, 'prec.right', ' and an optional precedence argument');
-  return { type: 'PREC_RIGHT', value: number, content: normalize(rule) };
-};
+prec.left = associative_prec('PREC_LEFT', 'prec.left');
+prec.right = associative_prec('PREC_RIGHT', 'prec.right');
 
 prec.dynamic = function prec_dynamic(number, rule) {
   check_precedence(number);

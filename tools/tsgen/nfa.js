@@ -248,22 +248,51 @@ function expand_tokens(lexical) {
 }
 
 // The sorted set of non-split NFA states reachable from `ids` through splits.
+// Each state's own closure is computed once and cached on the NFA.
 function closure(nfa, ids) {
+  if (!nfa.eps) nfa.eps = new Array(nfa.states.length);
+  if (ids.length === 1) return state_closure(nfa, ids[0]);
+  let result = [];
+  for (const id of ids) result = merge_sorted(result, state_closure(nfa, id));
+  return result;
+}
+
+function state_closure(nfa, id) {
+  let c = nfa.eps[id];
+  if (c) return c;
   const seen = new Set();
-  const result = [];
-  const work = ids.slice();
+  const out = [];
+  const work = [id];
   while (work.length) {
-    const id = work.pop();
-    if (seen.has(id)) continue;
-    seen.add(id);
-    const st = nfa.states[id];
-    if (st.type === SPLIT) {
-      work.push(st.a, st.b);
-    } else {
-      result.push(id);
-    }
+    const s = work.pop();
+    if (seen.has(s)) continue;
+    seen.add(s);
+    const st = nfa.states[s];
+    if (st.type === SPLIT) work.push(st.a, st.b);
+    else out.push(s);
   }
-  return result.sort((a, b) => a - b);
+  c = out.sort((a, b) => a - b);
+  nfa.eps[id] = c;
+  return c;
+}
+
+function merge_sorted(a, b) {
+  if (a.length === 0) return b;
+  if (b.length === 0) return a;
+  const out = [];
+  let i = 0;
+  let j = 0;
+  while (i < a.length || j < b.length) {
+    let v;
+    if (j >= b.length || (i < a.length && a[i] < b[j])) v = a[i++];
+    else if (i >= a.length || b[j] < a[i]) v = b[j++];
+    else {
+      v = a[i++];
+      j++;
+    }
+    out.push(v);
+  }
+  return out;
 }
 
 // Token indices alive in a sorted NFA state set, in increasing order.
@@ -303,40 +332,45 @@ function transitions(nfa, state_ids) {
     if (st.type === ADVANCE) advances.push(st);
   }
   if (advances.length === 0) return [];
-  const points = new Set();
-  for (const a of advances) for (const p of a.chars) points.add(p);
-  const bounds = [...points].sort((x, y) => x - y);
-  // For each elementary interval, the contributing advances.
-  const groups = new Map();
-  const order = [];
+  if (advances.length === 1) {
+    const a = advances[0];
+    return [{ characters: a.chars, is_separator: a.is_sep, precedence: a.precedence, states: [a.next] }];
+  }
+  const points = [];
+  for (const a of advances) for (const p of a.chars) points.push(p);
+  points.sort((x, y) => x - y);
+  const bounds = [];
+  for (const p of points) if (bounds.length === 0 || bounds[bounds.length - 1] !== p) bounds.push(p);
+  // covering[i]: the advances whose characters include interval i.
   const covering = bounds.map(() => []);
   for (let ai = 0; ai < advances.length; ai++) {
     const chars = advances[ai].chars;
     let b = 0;
     for (let k = 0; k < chars.length; k += 2) {
       while (bounds[b] < chars[k]) b++;
-      let e = b;
-      while (bounds[e] < chars[k + 1]) {
-        covering[e].push(ai);
-        e++;
-      }
-      b = e;
+      while (bounds[b] < chars[k + 1]) covering[b++].push(ai);
     }
   }
+  const groups = new Map();
+  const order = [];
   for (let i = 0; i + 1 < bounds.length; i++) {
     const list = covering[i];
     if (list.length === 0) continue;
-    const targets = [...new Set(list.map((ai) => advances[ai].next))].sort((x, y) => x - y);
-    let is_sep = true;
-    let precedence = -Infinity;
-    for (const ai of list) {
-      if (!advances[ai].is_sep) is_sep = false;
-      if (advances[ai].precedence > precedence) precedence = advances[ai].precedence;
-    }
-    const key = `${targets.join(',')}|${is_sep}|${precedence}`;
+    const key = list.join(',');
     let g = groups.get(key);
     if (!g) {
-      g = { characters: [], is_separator: is_sep, precedence, states: targets };
+      let is_sep = true;
+      let precedence = -Infinity;
+      const targets = [];
+      for (const ai of list) {
+        const a = advances[ai];
+        if (!a.is_sep) is_sep = false;
+        if (a.precedence > precedence) precedence = a.precedence;
+        targets.push(a.next);
+      }
+      targets.sort((x, y) => x - y);
+      const states = targets.filter((v, k) => k === 0 || targets[k - 1] !== v);
+      g = { characters: [], is_separator: is_sep, precedence, states };
       groups.set(key, g);
       order.push(g);
     }
@@ -344,7 +378,19 @@ function transitions(nfa, state_ids) {
     if (chars.length && chars[chars.length - 1] === bounds[i]) chars[chars.length - 1] = bounds[i + 1];
     else chars.push(bounds[i], bounds[i + 1]);
   }
-  return order.sort((a, b) => cs.compare_sets(a.characters, b.characters));
+  // Classes leading to the same states with the same flags are one class.
+  const merged = new Map();
+  const result = [];
+  for (const g of order) {
+    const key = `${g.states.join(',')}|${g.is_separator}|${g.precedence}`;
+    const existing = merged.get(key);
+    if (existing) existing.characters = cs.set_union(existing.characters, g.characters);
+    else {
+      merged.set(key, g);
+      result.push(g);
+    }
+  }
+  return result.sort((a, b) => cs.compare_sets(a.characters, b.characters));
 }
 
 module.exports = {

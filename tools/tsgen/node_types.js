@@ -364,22 +364,16 @@ function generate_node_types_json(syntax, lexical, default_aliases, variable_inf
 
   const anonymous = [];
   const token_names = [];
-  lexical.variables.forEach((variable, i) => {
-    const aliases = aliases_by_symbol.get(r.terminal(i));
+  const add_token_names = (variable, symbol) => {
+    const aliases = aliases_by_symbol.get(symbol);
     if (!aliases) return;
     for (const alias of aliases.values()) {
       if (alias !== null) token_names.push([alias.value, r.alias_kind(alias)]);
       else token_names.push([variable.name, variable.kind]);
     }
-  });
-  syntax.external_tokens.forEach((token, i) => {
-    const aliases = aliases_by_symbol.get(r.external(i));
-    if (!aliases) return;
-    for (const alias of aliases.values()) {
-      if (alias !== null) token_names.push([alias.value, r.alias_kind(alias)]);
-      else token_names.push([token.name, token.kind]);
-    }
-  });
+  };
+  lexical.variables.forEach((variable, i) => add_token_names(variable, r.terminal(i)));
+  syntax.external_tokens.forEach((token, i) => add_token_names(token, r.external(i)));
   for (const [name, kind] of token_names) {
     if (kind === r.NAMED) {
       if (!node_types.has(name)) node_types.set(name, { type: name, named: true });

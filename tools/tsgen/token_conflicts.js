@@ -55,7 +55,6 @@ class TokenConflictMap {
     this.lexical = lexical;
     this.status = new Uint8Array(n * n);
     const nfa = lexical.nfa;
-    this.closure_cache = new Map();
     const starting_chars = lexical.variables.map((v) => {
       let all = [];
       for (const s of nfa_ops.closure(nfa, [v.start_state])) {
@@ -70,19 +69,41 @@ class TokenConflictMap {
       for (const t of layout.terminals(set)) chars = cs.set_union(chars, starting_chars[r.sym_index(t)]);
       return chars;
     });
+    // Two tokens that cannot match the empty string, whose first characters
+    // differ and are no separator characters, only match different strings:
+    // the parallel exploration below would find exactly that.
+    const starts = lexical.variables.map((v) => {
+      let first = [];
+      let separators = [];
+      let empty = false;
+      for (const s of nfa_ops.closure(nfa, [v.start_state])) {
+        const st = nfa.states[s];
+        if (st.type === nfa_ops.ADVANCE) {
+          if (st.is_sep) separators = cs.set_union(separators, st.chars);
+          else first = cs.set_union(first, st.chars);
+        } else if (st.type === nfa_ops.ACCEPT) {
+          empty = true;
+        }
+      }
+      const simple = !empty && !cs.sets_intersect(first, separators);
+      return { first, separators, simple };
+    });
+    const distinct = (a, b) => a.simple && b.simple && !cs.sets_intersect(a.first, b.first) &&
+      !cs.sets_intersect(a.first, b.separators) && !cs.sets_intersect(b.first, a.separators);
     for (let i = 0; i < n; i++) {
-      for (let j = 0; j < i; j++) this.compute(i, j);
+      for (let j = 0; j < i; j++) {
+        if (distinct(starts[i], starts[j])) {
+          this.status[i * n + j] = DIFFERENT_STRING;
+          this.status[j * n + i] = DIFFERENT_STRING;
+        } else {
+          this.compute(i, j);
+        }
+      }
     }
   }
 
   closure_of(ids) {
-    const key = ids.join(',');
-    let c = this.closure_cache.get(key);
-    if (!c) {
-      c = nfa_ops.closure(this.lexical.nfa, ids);
-      this.closure_cache.set(key, c);
-    }
-    return c;
+    return nfa_ops.closure(this.lexical.nfa, ids);
   }
 
   compute(i, j) {

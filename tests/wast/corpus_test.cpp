@@ -1,7 +1,7 @@
 // The official test suite as the oracle: every well-formed module it holds is
 // accepted, every quoted module that "assert_malformed" expects to fail is
-// rejected (but for the listed cases whose fault only validation finds).
-// The rates are printed.
+// rejected (but for the listed cases whose fault only validation finds), and
+// every script file parses whole. The rates are printed.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +11,7 @@
 
 #include "testsuite.h"
 #include "wast/parser.h"
+#include "wast/script.h"
 
 namespace quarnel::wast {
 namespace {
@@ -119,6 +120,26 @@ TEST(WastCorpus, MalformedQuotedModulesAreRejected) {
   for (std::size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(rejected + listed, total);
+}
+
+TEST(WastCorpus, ScriptFilesParseWhole) {
+  if (corpus().empty()) GTEST_SKIP() << "test suite not found";
+  std::size_t ok = 0;
+  for (const WastFile& file : corpus()) {
+    auto buffer = make_parse_buffer(file.text);
+    std::optional<WastError> error;
+    if (auto* lex = std::get_if<WastError>(&buffer)) {
+      error = *lex;
+    } else {
+      error = parse_script(std::get<ParseBuffer>(buffer));
+    }
+    if (error) {
+      ADD_FAILURE() << file.path << ":" << error->line + 1 << ":" << error->column + 1 << ": " << error->message;
+    } else {
+      ++ok;
+    }
+  }
+  report("script files parsed whole", ok, corpus().size());
 }
 
 }  // namespace

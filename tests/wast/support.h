@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "wast/parser.h"
+#include "wast/script.h"
 
 namespace quarnel::wast::testing {
 
@@ -14,6 +15,12 @@ inline std::optional<WastError> module_error(std::string_view text) {
   auto buffer = make_parse_buffer(text);
   if (auto* error = std::get_if<WastError>(&buffer)) return *error;
   return parse_module(std::get<ParseBuffer>(buffer));
+}
+
+inline std::optional<WastError> script_error(std::string_view text) {
+  auto buffer = make_parse_buffer(text);
+  if (auto* error = std::get_if<WastError>(&buffer)) return *error;
+  return parse_script(std::get<ParseBuffer>(buffer));
 }
 
 // "ok", or the error's message.

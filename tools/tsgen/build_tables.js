@@ -19,13 +19,10 @@ class CoincidentTokenIndex {
     const n = lexical.variables.length;
     this.n = n;
     this.bits = new Uint8Array(n * n);
-    this.states_by_token = [];
-    for (let i = 0; i < n; i++) this.states_by_token.push([]);
-    table.states.forEach((state, s) => {
+    table.states.forEach((state) => {
       const tokens = [];
       for (const sym of state.terminal_entries.keys()) if (r.is_terminal(sym)) tokens.push(r.sym_index(sym));
       for (const a of tokens) {
-        this.states_by_token[a].push(s);
         const row = a * n;
         for (const b of tokens) this.bits[row + b] = 1;
       }
@@ -36,33 +33,34 @@ class CoincidentTokenIndex {
     return this.bits[a * this.n + b] === 1;
   }
 
-  states_with(a, b) {
-    const sa = this.states_by_token[a];
-    const sb = new Set(this.states_by_token[b]);
-    return sa.filter((s) => sb.has(s));
-  }
 }
 
-function alphabetic_chars() {
-  return cs.set_union(unicode_property_set('Alphabetic'), cs.char_set_of(0x5f));
+// Are all characters of `chars` alphabetic or underscore?
+const ASCII_WORD_START = cs.set_union(cs.set_union(cs.range_set(0x41, 0x5a), cs.range_set(0x61, 0x7a)),
+  cs.char_set_of(0x5f));
+let alphabetic = null;
+function all_alphabetic(chars) {
+  const outside = cs.set_difference(chars, ASCII_WORD_START);
+  if (outside.length === 0) return true;
+  if (outside[0] < 0x80) return false;
+  if (!alphabetic) alphabetic = cs.set_union(unicode_property_set('Alphabetic'), cs.range_set(0xd800, 0xdfff));
+  return cs.set_difference(outside, alphabetic).length === 0;
 }
 
 function identify_keywords(lexical, table, word_token, token_conflicts, coincident) {
   const keywords = new Set();
   if (word_token === null) return keywords;
   const word = r.sym_index(word_token);
-  const allowed = cs.set_union(alphabetic_chars(), cs.range_set(0xd800, 0xdfff));
   const nfa = lexical.nfa;
+  const n = lexical.variables.length;
   const candidates = [];
   lexical.variables.forEach((v, i) => {
-    let alphabetic = true;
+    let alphabetic_start = true;
     for (const s of nfa_ops.closure(nfa, [v.start_state])) {
       const st = nfa.states[s];
-      if (st.type === nfa_ops.ADVANCE && !st.is_sep && cs.set_difference(st.chars, allowed).length > 0) {
-        alphabetic = false;
-      }
+      if (st.type === nfa_ops.ADVANCE && !st.is_sep && !all_alphabetic(st.chars)) alphabetic_start = false;
     }
-    if (alphabetic && token_conflicts.does_match_same_string(i, word) &&
+    if (alphabetic_start && token_conflicts.does_match_same_string(i, word) &&
         !token_conflicts.does_match_different_string(i, word)) {
       candidates.push(i);
     }
@@ -70,16 +68,29 @@ function identify_keywords(lexical, table, word_token, token_conflicts, coincide
   const candidate_set = new Set(candidates);
   const shadow_free = candidates.filter((i) => !candidates.some(
     (o) => o !== i && token_conflicts.does_match_same_string(o, i)));
-  for (const i of shadow_free) {
-    let ok = true;
-    for (let o = 0; o < lexical.variables.length && ok; o++) {
-      if (candidate_set.has(o)) continue;
-      const states = coincident.states_with(i, o);
-      if (states.every((s) => table.states[s].terminal_entries.has(word_token))) continue;
-      if (!token_conflicts.has_same_conflict_status(i, word, o)) ok = false;
+
+  // For each remaining candidate, the tokens it is valid together with in a
+  // state where the word token is not valid: there, substituting the word
+  // token for the keyword could change how the state lexes.
+  const row_of = new Map(shadow_free.map((k, i) => [k, i]));
+  const without_word = new Uint8Array(shadow_free.length * n);
+  for (const state of table.states) {
+    if (state.terminal_entries.has(word_token)) continue;
+    const tokens = [];
+    for (const sym of state.terminal_entries.keys()) if (r.is_terminal(sym)) tokens.push(r.sym_index(sym));
+    for (const k of tokens) {
+      const row = row_of.get(k);
+      if (row === undefined) continue;
+      for (const o of tokens) without_word[row * n + o] = 1;
     }
-    if (ok) keywords.add(r.terminal(i));
   }
+  shadow_free.forEach((i, row) => {
+    for (let o = 0; o < n; o++) {
+      if (candidate_set.has(o) || !without_word[row * n + o]) continue;
+      if (!token_conflicts.has_same_conflict_status(i, word, o)) return;
+    }
+    keywords.add(r.terminal(i));
+  });
   return keywords;
 }
 

@@ -271,6 +271,10 @@ function check_arguments(rule_count, caller, caller_name, suffix = '') {
 
 const DSL_GLOBALS = {
   alias, blank, choice, field, grammar, optional, prec, repeat, repeat1, seq, sym, token,
+  // The generator version a grammar may test for.
+  TREE_SITTER_CLI_VERSION_MAJOR: 0,
+  TREE_SITTER_CLI_VERSION_MINOR: 20,
+  TREE_SITTER_CLI_VERSION_PATCH: 9,
 };
 
 // Evaluates grammar.js and returns the grammar as a plain JSON value.

@@ -7,6 +7,7 @@ const t = require('./tables');
 const { GrammarError } = require('./parse_grammar');
 
 const SMALL_STATE_THRESHOLD = 64;
+const LARGE_CHARACTER_RANGE_COUNT = 8;
 
 const PUNCTUATION_NAMES = new Map(Object.entries({
   '~': 'TILDE', '`': 'BQUOTE', '!': 'BANG', '@': 'AT', '#': 'POUND', $: 'DOLLAR', '%': 'PERCENT',
@@ -241,8 +242,8 @@ class Renderer {
     this.add_alias_sequences();
     this.add_non_terminal_alias_map();
     this.add_primary_state_ids();
-    this.add_lex_function('ts_lex', this.main_lex_table);
-    if (this.has_keyword_lexer()) this.add_lex_function('ts_lex_keywords', this.keyword_lex_table);
+    this.add_lex_function('ts_lex', this.main_lex_table, true);
+    if (this.has_keyword_lexer()) this.add_lex_function('ts_lex_keywords', this.keyword_lex_table, false);
     this.add_lex_modes();
     this.add_parse_table();
     if (this.syntax.external_tokens.length > 0) {
@@ -482,28 +483,13 @@ class Renderer {
     this.line();
   }
 
-  add_lex_function(name, lex_table) {
-    this.line(`static bool ${name}(TSLexer *lexer, TSStateId state) {`);
-    this.line('  START_LEXER();');
-    this.line('  eof = lexer->eof(lexer);');
-    this.line('  switch (state) {');
-    lex_table.states.forEach((state, i) => {
-      this.line(`    case ${i}:`);
-      this.add_lex_state(state);
-    });
-    this.line('    default:');
-    this.line('      return false;');
-    this.line('  }');
-    this.line('}');
-    this.line();
-  }
-
-  add_lex_state(state) {
-    const indent = '      ';
-    if (state.accept_action !== null) this.line(`${indent}ACCEPT_TOKEN(${this.symbol_ids.get(state.accept_action)});`);
-    if (state.eof_action) this.line(`${indent}if (eof) ADVANCE(${state.eof_action.state});`);
+  // The characters each transition tests: sorted inclusive ranges, where
+  // characters handled by earlier transitions of the state may go either way.
+  // A set containing the highest code point is tested by its complement,
+  // always excluding NUL (the lookahead at end of input).
+  transition_summaries(state) {
     let ruled_out = [];
-    for (const action of state.advance_actions) {
+    return state.advance_actions.map((action) => {
       const chars = action.characters;
       const included = !cs.set_contains(chars, cs.MAX_CHAR);
       let ranges;
@@ -514,13 +500,90 @@ class Renderer {
         ranges = cs.simplify_ignoring(cs.set_negate(chars), ruled_out);
         ranges.unshift([0, 0]);
       }
-      const step = action.in_main_token ? `ADVANCE(${action.state});` : `SKIP(${action.state})`;
-      if (ranges.length === 0) {
-        this.line(indent + step);
-        continue;
+      return { action, included, ranges, helper: null };
+    });
+  }
+
+  // The token a lexer state leads to, found breadth-first (names helpers).
+  symbol_for_lex_state(lex_table, start) {
+    const ids = [start];
+    for (let i = 0; i < ids.length; i++) {
+      const state = lex_table.states[ids[i]];
+      if (state.accept_action !== null) return state.accept_action;
+      for (const a of state.advance_actions) if (!ids.includes(a.state)) ids.push(a.state);
+    }
+    return null;
+  }
+
+  add_lex_function(name, lex_table, extract_helpers) {
+    const summaries = lex_table.states.map((state) => this.transition_summaries(state));
+    // Large character sets become helper functions shared by all states.
+    const helpers = [];
+    if (extract_helpers) {
+      for (const list of summaries) {
+        for (const t of list) {
+          if (t.ranges.length <= LARGE_CHARACTER_RANGE_COUNT) continue;
+          if (t.included && t.ranges[0][0] === 0) continue; // keeps its end-of-input guard inline
+          const key = JSON.stringify(t.ranges);
+          let helper = helpers.find((h) => h.key === key);
+          if (!helper) {
+            const symbol = this.symbol_for_lex_state(lex_table, t.action.state);
+            if (symbol === null) continue;
+            const index = helpers.filter((h) => h.symbol === symbol).length + 1;
+            helper = { key, symbol, index, ranges: t.ranges, name: `${this.symbol_ids.get(symbol)}_character_set_${index}` };
+            helpers.push(helper);
+          }
+          t.helper = helper;
+        }
       }
-      const cond = this.range_conditions(ranges, included, `\n${indent}    `);
-      this.line(`${indent}if (${cond}) ${step}`);
+      helpers.sort((a, b) => (this.symbol_order.get(a.symbol) - this.symbol_order.get(b.symbol)) || a.index - b.index);
+      for (const h of helpers) {
+        this.line(`static inline bool ${h.name}(int32_t c) {`);
+        this.line(`  return ${this.character_tree(h.ranges, '  ')};`);
+        this.line('}');
+        this.line();
+      }
+    }
+    this.line(`static bool ${name}(TSLexer *lexer, TSStateId state) {`);
+    this.line('  START_LEXER();');
+    this.line('  eof = lexer->eof(lexer);');
+    this.line('  switch (state) {');
+    lex_table.states.forEach((state, i) => {
+      this.line(`    case ${i}:`);
+      this.add_lex_state(state, summaries[i]);
+    });
+    this.line('    default:');
+    this.line('      return false;');
+    this.line('  }');
+    this.line('}');
+    this.line();
+  }
+
+  // A balanced tree of comparisons: is `c` in one of the sorted ranges?
+  character_tree(ranges, indent) {
+    if (ranges.length === 1) {
+      const [lo, hi] = ranges[0];
+      return lo === hi ? `c == ${c_character(lo)}` : `(${c_character(lo)} <= c && c <= ${c_character(hi)})`;
+    }
+    const mid = ranges.length >> 1;
+    const deeper = `${indent}  `;
+    return `(c < ${c_character(ranges[mid][0])}\n${deeper}? ${this.character_tree(ranges.slice(0, mid), deeper)}` +
+      `\n${deeper}: ${this.character_tree(ranges.slice(mid), deeper)})`;
+  }
+
+  add_lex_state(state, summaries) {
+    const indent = '      ';
+    if (state.accept_action !== null) this.line(`${indent}ACCEPT_TOKEN(${this.symbol_ids.get(state.accept_action)});`);
+    if (state.eof_action) this.line(`${indent}if (eof) ADVANCE(${state.eof_action.state});`);
+    for (const { action, included, ranges, helper } of summaries) {
+      const step = action.in_main_token ? `ADVANCE(${action.state});` : `SKIP(${action.state})`;
+      if (helper) {
+        this.line(`${indent}if (${included ? '' : '!'}${helper.name}(lookahead)) ${step}`);
+      } else if (ranges.length === 0) {
+        this.line(indent + step);
+      } else {
+        this.line(`${indent}if (${this.range_conditions(ranges, included, `\n${indent}    `)}) ${step}`);
+      }
     }
     this.line(`${indent}END_STATE();`);
   }

@@ -102,9 +102,11 @@ class ItemTable {
       is_augmented: variable_index === AUGMENTED,
       next_step: production.steps[step_index] || null,
       prev_step: prev,
+      successor_without_flag: null,
+      successor_with_flag: null,
     };
-    if (this.ranked) throw new Error('parse item created after ranking');
     if (canonical === undefined) {
+      if (this.ranked) throw new Error('parse item created after ranking');
       item.id = this.items.length;
       this.items.push(item);
       this.eq_ids.set(key, item.id);
@@ -171,7 +173,13 @@ class ItemTable {
   }
 
   successor(item, flag) {
-    return this.item(item.variable_index, item.production, item.step_index + 1, flag);
+    const k = flag ? 'successor_with_flag' : 'successor_without_flag';
+    let next = item[k];
+    if (!next) {
+      next = this.item(item.variable_index, item.production, item.step_index + 1, flag);
+      item[k] = next;
+    }
+    return next;
   }
 }
 

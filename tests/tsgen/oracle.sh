@@ -116,11 +116,11 @@ fetch_package() {
       { rm -f "$tgz.part"; die "tree-sitter-$lang@$version does not have the pinned sha256 $sha256"; }
     mv "$tgz.part" "$tgz"
   fi
-  if [ ! -f "$pkg/src/parser.c" ]; then
+  if [ ! -f "$pkg/src/parser.c" ] || [ ! -d "$pkg/queries" ]; then
     echo "$sha256  $tgz" | sha256sum --check --status || die "$tgz does not have the pinned sha256"
     rm -rf "$work/packages/$pkg_name"
     mkdir -p "$work/packages/$pkg_name"
-    tar -xzf "$tgz" --no-same-owner --no-same-permissions -C "$work/packages/$pkg_name" package/grammar.js package/src
+    tar -xzf "$tgz" --no-same-owner --no-same-permissions -C "$work/packages/$pkg_name" package/grammar.js package/src package/queries
   fi
 }
 mkdir -p "$work/packages"
@@ -133,6 +133,19 @@ scanner=""
 [ -f "$pkg/src/scanner.c" ] && scanner="$pkg/src/scanner.c"
 
 # --- the record to compare: ours from the generator, or a copy of the shipped one ---
+generate_into() {  # scratch directory; sets $start
+  rm -rf "$1"
+  mkdir -p "$1/src"
+  cp "$pkg/grammar.js" "$1/"
+  [ -z "$scanner" ] || cp "$scanner" "$1/src/"
+  start=$(date +%s%N)
+  if ! (cd "$1" && node "$generator" generate grammar.js) >"$1/generate.log" 2>&1; then
+    echo "generator output (last 30 lines):"
+    tail -30 "$1/generate.log" | sed 's/^/  /'
+    die "node $generator generate failed for tree-sitter-$lang@$version"
+  fi
+}
+
 if [ "$against" = generated ]; then
   ours="$work/$lang/generated"
   key="$( (cd "$(dirname "$generator")" && find . -type f -not -path '*/node_modules/*' -print0 | sort -z | xargs -0 sha256sum;
@@ -140,20 +153,21 @@ if [ "$against" = generated ]; then
   if [ -f "$ours/.key" ] && [ "$(cat "$ours/.key")" = "$key" ] && [ -f "$ours/src/parser.c" ]; then
     echo "generation: cached ($(cat "$ours/.time"))"
   else
-    rm -rf "$ours"
-    mkdir -p "$ours/src"
-    cp "$pkg/grammar.js" "$ours/"
-    [ -z "$scanner" ] || cp "$scanner" "$ours/src/"
-    start=$(date +%s%N)
-    if ! (cd "$ours" && node "$generator" generate grammar.js) >"$ours/generate.log" 2>&1; then
-      echo "generator output (last 30 lines):"
-      tail -30 "$ours/generate.log" | sed 's/^/  /'
-      die "node $generator generate failed for tree-sitter-$lang@$version"
-    fi
+    generate_into "$ours"
     ms=$(( ($(date +%s%N) - start) / 1000000 ))
     printf '%d.%01d s\n' $((ms / 1000)) $((ms % 1000 / 100)) >"$ours/.time"
-    echo "$key" >"$ours/.key"
     echo "generation: $(cat "$ours/.time")"
+    if [ $fast = 0 ]; then
+      # The same input must give byte-identical files.
+      generate_into "$ours.again"
+      for f in grammar.json node-types.json parser.c; do
+        cmp -s "$ours/src/$f" "$ours.again/src/$f" ||
+          { rm -rf "$ours.again"; die "generation is not deterministic: two runs wrote different src/$f"; }
+      done
+      rm -rf "$ours.again"
+      echo "generation: deterministic (a second run wrote identical files)"
+    fi
+    echo "$key" >"$ours/.key"
   fi
   for f in grammar.json node-types.json parser.c; do
     [ -f "$ours/src/$f" ] || die "the generator did not write src/$f"
@@ -234,7 +248,9 @@ reproduce="tests/tsgen/oracle.sh $lang"
 [ "$against" = generated ] || reproduce+=" --against shipped${perturb:+ --perturb $perturb}"
 [ "$generator" = "$root/tools/tsgen/cli.js" ] || reproduce+=" --generator $generator"
 status=0
-"$bin" --name "$lang" "${corpus_args[@]}" --ext "$ext" "${sizes[@]}" --dump-dir "$dumps" \
+query_args=()
+for q in "$pkg"/queries/*.scm; do [ -f "$q" ] && query_args+=(--query "$q"); done
+"$bin" --name "$lang" "${corpus_args[@]}" --ext "$ext" "${sizes[@]}" "${query_args[@]}" --dump-dir "$dumps" \
   --reproduce "$reproduce" "${driver_args[@]}" || status=$?
 if [ $status -ne 0 ] && [ $status -ne 1 ]; then
   echo "FAIL: the comparison program ended with status $status"

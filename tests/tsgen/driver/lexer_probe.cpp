@@ -132,7 +132,7 @@ void token_probes(const TSLanguage *l, std::vector<std::string> &storage) {
   storage.assign(seen.begin(), seen.end());
 }
 
-void probe_lexers(const TSLanguage *s, const TSLanguage *o, const AutomatonWalk &walk,
+int probe_lexers(const TSLanguage *s, const TSLanguage *o, const AutomatonWalk &walk,
                   const std::vector<LexProbe> &probes, Tally &tally, int max_listed) {
   std::vector<int> to_ours = map_symbols(s, o);
   // Lex-state pairs, with the parse-state pairs that use them.
@@ -209,4 +209,5 @@ void probe_lexers(const TSLanguage *s, const TSLanguage *o, const AutomatonWalk 
               std::to_string(significant) + " differences on tokens valid in the paired states, " + std::to_string(insignificant) +
               " on tokens valid in neither");
   if (significant) report_warn(tally, "lexers differ on " + std::to_string(significant) + " probes (first listed above)");
+  return hangs;
 }

@@ -18,7 +18,8 @@ struct LexProbe {
   uint32_t offset;
 };
 
-void probe_lexers(const TSLanguage *shipped, const TSLanguage *ours, const AutomatonWalk &walk,
+// Returns the number of lex states of ours that loop at end of input.
+int probe_lexers(const TSLanguage *shipped, const TSLanguage *ours, const AutomatonWalk &walk,
                   const std::vector<LexProbe> &probes, Tally &tally, int max_listed);
 
 // Probe inputs made of every anonymous token literal of `l`, its prefixes

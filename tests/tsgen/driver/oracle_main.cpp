@@ -8,6 +8,7 @@
 #include "language_tables.h"
 #include "lexer_probe.h"
 #include "parse_trace.h"
+#include "query_compare.h"
 #include "report.h"
 #include "table_access.h"
 #include "tree_compare.h"
@@ -31,7 +32,7 @@ namespace {
 
 struct Options {
   std::string name = "grammar";
-  std::vector<std::string> roots, extensions, files;
+  std::vector<std::string> roots, extensions, files, queries;
   uint64_t max_size = 512 * 1024;
   size_t sample = 500;
   uint64_t seed = 1;
@@ -39,6 +40,7 @@ struct Options {
   uint64_t mutation_max_size = 64 * 1024;
   size_t edit_files = 100;
   size_t edits = 8;
+  size_t query_files = 100;
   uint64_t edit_max_size = 64 * 1024;
   std::set<std::string> skip;
   int max_diffs = 3;
@@ -66,7 +68,9 @@ void usage() {
     "  --mutation-max-size B  largest file to mutate (default 65536)\n"
     "  --edit-files N         files given edit sequences (default 100)\n"
     "  --edits N              edits per sequence (default 8)\n"
-    "  --skip STAGE           tables|automaton|lexer|corpus|mutations|edits (repeatable)\n"
+    "  --query FILE           query source compiled and matched with both records (repeatable)\n"
+    "  --query-files N        files the queries run on (default 100)\n"
+    "  --skip STAGE           tables|automaton|lexer|corpus|mutations|edits|queries (repeatable)\n"
     "  --max-diffs N          differences described in detail per stage (default 3)\n"
     "  --timeout S            seconds per parse before giving up (default 30)\n"
     "  --minimize-seconds S   budget for shrinking the first differing input (0: off)\n"
@@ -95,6 +99,8 @@ bool parse_options(int argc, char **argv, Options &o) {
     else if (a == "--mutation-max-size") o.mutation_max_size = std::stoull(value());
     else if (a == "--edit-files") o.edit_files = std::stoul(value());
     else if (a == "--edits") o.edits = std::stoul(value());
+    else if (a == "--query") o.queries.push_back(value());
+    else if (a == "--query-files") o.query_files = std::stoul(value());
     else if (a == "--skip") o.skip.insert(value());
     else if (a == "--max-diffs") o.max_diffs = std::stoi(value());
     else if (a == "--timeout") o.timeout_seconds = std::stoul(value());
@@ -119,6 +125,16 @@ void on_alarm(int) {
   w = write(2, ACTIVITY, strnlen(ACTIVITY, sizeof ACTIVITY));
   w = write(2, "\n", 1);
   _exit(3);
+}
+
+// A record that crashes the runtime ends the process; say where first.
+void on_crash(int signal) {
+  const char prefix[] = "\nFAIL: the comparison program crashed while ";
+  [[maybe_unused]] ssize_t w = write(2, prefix, sizeof prefix - 1);
+  w = write(2, ACTIVITY, strnlen(ACTIVITY, sizeof ACTIVITY));
+  w = write(2, "\n", 1);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
 }
 
 void set_activity(const std::string &what) {
@@ -401,6 +417,7 @@ int main(int argc, char **argv) {
   OracleRun o;
   if (!parse_options(argc, argv, o.opt)) return 2;
   std::signal(SIGALRM, on_alarm);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, on_crash);
   setvbuf(stdout, nullptr, _IOLBF, 0);
   o.shipped = oracle_shipped_language();
   o.ours = oracle_generated_language();
@@ -433,10 +450,12 @@ int main(int argc, char **argv) {
     std::printf("corpus: %zu candidate files under", all.size());
     for (const auto &r : o.opt.roots) std::printf(" %s", r.c_str());
     std::printf("; sample of %zu with seed %llu\n", sample.size(), static_cast<unsigned long long>(o.opt.seed));
+    if (sample.empty()) report_warn(o.tally, "no corpus files found: trees are not compared");
   }
 
   if (!skipped("tables")) {
     report_section("tables");
+    set_activity("comparing the tables");
     compare_tables(o.shipped, o.ours, o.tally);
     Tally harness;
     if (validate_tables(o.shipped, "shipped", harness)) report_note("(the shipped record itself breaks the validator: a validator fault, not counted)");
@@ -445,10 +464,12 @@ int main(int argc, char **argv) {
   AutomatonWalk walk;
   if (!skipped("automaton") || !skipped("lexer")) {
     report_section("automaton");
+    set_activity("walking the automata");
     walk = walk_automata(o.shipped, o.ours, o.tally, o.opt.max_listed);
   }
   if (!skipped("lexer")) {
     report_section("lexer");
+    set_activity("probing the lexers");
     std::vector<std::string> literals, contents;
     token_probes(o.shipped, literals);
     std::vector<LexProbe> probes;
@@ -463,7 +484,10 @@ int main(int argc, char **argv) {
     }
     for (const auto &t : contents)
       for (int k = 0; k < 40; k++) probes.push_back({&t, static_cast<uint32_t>(rng.below(t.size() + 1))});
-    probe_lexers(o.shipped, o.ours, walk, probes, o.tally, o.opt.max_listed);
+    if (probe_lexers(o.shipped, o.ours, walk, probes, o.tally, o.opt.max_listed) > 0) {
+      report_fail(o.tally, "tree stages skipped: parsing would hang at end of input");
+      for (const char *stage : {"corpus", "mutations", "edits", "queries"}) o.opt.skip.insert(stage);
+    }
   }
 
   Stats corpus, mutated, edits, ranges;
@@ -487,6 +511,13 @@ int main(int argc, char **argv) {
     else report_note(line);
     report_note("incremental tree differs from a fresh parse (information): shipped " + std::to_string(self_s) + ", ours " +
                 std::to_string(self_o) + " of " + std::to_string(edits.compared));
+  }
+
+  if (!skipped("queries")) {
+    report_section("queries");
+    set_activity("comparing query matches");
+    std::vector<CorpusFile> subset(sample.begin(), sample.begin() + std::min(sample.size(), o.opt.query_files));
+    compare_queries(o.shipped, o.ours, o.ps, o.po, oracle_query_source(o.shipped, o.opt.queries), subset, o.tally);
   }
 
   long agreed = corpus.agreed + mutated.agreed + edits.agreed;

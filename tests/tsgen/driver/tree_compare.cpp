@@ -65,13 +65,24 @@ TreeDifference compare_trees(const TSTree *shipped, const TSTree *ours) {
     d.shipped = std::move(fa);
     d.ours = std::move(fb);
   };
+  // A has-error mismatch shows on every ancestor of its cause; keep looking
+  // for a structural difference below before reporting it.
+  TreeDifference pending;
   for (bool walking = true; walking;) {
     NodeFacts fa = facts_of(a), fb = facts_of(b);
     path.back().type = fa.type;
     path.back().field = fa.field;
     d.nodes_compared++;
     std::string mismatch = first_mismatch(fa, fb);
-    if (!mismatch.empty()) {
+    if (mismatch == "has-error") {
+      if (!pending.differs) {
+        pending.differs = true;
+        pending.reason = mismatch;
+        pending.path = render_path(path);
+        pending.shipped = fa;
+        pending.ours = fb;
+      }
+    } else if (!mismatch.empty()) {
       finish(mismatch, fa, fb);
       break;
     }
@@ -109,6 +120,10 @@ TreeDifference compare_trees(const TSTree *shipped, const TSTree *ours) {
   }
   ts_tree_cursor_delete(&a);
   ts_tree_cursor_delete(&b);
+  if (!d.differs && pending.differs) {
+    pending.nodes_compared = d.nodes_compared;
+    return pending;
+  }
   return d;
 }
 

@@ -20,6 +20,7 @@
 #   --perturb KIND       with --against shipped: perturb the copy
 #                        (lex-state|action|lexer|metadata|field|reusable)
 #   --work DIR           cache and scratch space (default build/tsgen-oracle)
+#   --roots "DIR..."     corpus directories instead of the grammar's defaults
 #   --report-only        print the agreement, exit 0 even on differences
 #   --strict             automaton, lexer and changed-range warnings fail too
 # Other options go to the comparison program (run it with --help to list them),
@@ -35,7 +36,7 @@ SKIP=77
 die() { echo "FAIL: $*"; exit 1; }
 skip() { echo "SKIP: $*"; exit $SKIP; }
 
-[ $# -ge 1 ] || { sed -n '2,27p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,28p' "$0"; exit 2; }
 lang="$1"
 shift
 
@@ -72,6 +73,7 @@ while [ $# -gt 0 ]; do
     --against) against="$2"; shift ;;
     --perturb) perturb="$2"; shift ;;
     --work) work="$2"; shift ;;
+    --roots) read -r -a roots <<<"$2"; shift ;;
     *) driver_args+=("$1") ;;
   esac
   shift
@@ -124,7 +126,9 @@ fetch_package() {
   fi
 }
 mkdir -p "$work/packages"
-exec 9>"$work/packages/.lock"
+# Runs in parallel (ctest -j) share the packages and the compiled objects:
+# whoever comes first fetches and compiles them, the others wait and reuse.
+exec 9>"$work/.lock"
 flock 9
 fetch_package
 flock -u 9
@@ -133,6 +137,7 @@ scanner=""
 [ -f "$pkg/src/scanner.c" ] && scanner="$pkg/src/scanner.c"
 
 # --- the record to compare: ours from the generator, or a copy of the shipped one ---
+echo "== tsgen oracle: $lang (tree-sitter-$lang@$version) against ${perturb:+a perturbed copy of }$([ "$against" = generated ] && echo "$generator" || echo "the shipped record")"
 generate_into() {  # scratch directory; sets $start
   rm -rf "$1"
   mkdir -p "$1/src"
@@ -157,21 +162,23 @@ if [ "$against" = generated ]; then
     ms=$(( ($(date +%s%N) - start) / 1000000 ))
     printf '%d.%01d s\n' $((ms / 1000)) $((ms % 1000 / 100)) >"$ours/.time"
     echo "generation: $(cat "$ours/.time")"
-    if [ $fast = 0 ]; then
-      # The same input must give byte-identical files.
-      generate_into "$ours.again"
-      for f in grammar.json node-types.json parser.c; do
-        cmp -s "$ours/src/$f" "$ours.again/src/$f" ||
-          { rm -rf "$ours.again"; die "generation is not deterministic: two runs wrote different src/$f"; }
-      done
-      rm -rf "$ours.again"
-      echo "generation: deterministic (a second run wrote identical files)"
-    fi
     echo "$key" >"$ours/.key"
+  fi
+  if [ $fast = 0 ] && [ ! -f "$ours/.deterministic" ]; then
+    # The same input must give byte-identical files.
+    generate_into "$ours.again"
+    for f in grammar.json node-types.json parser.c; do
+      cmp -s "$ours/src/$f" "$ours.again/src/$f" ||
+        { rm -rf "$ours.again"; die "generation is not deterministic: two runs wrote different src/$f"; }
+    done
+    rm -rf "$ours.again"
+    touch "$ours/.deterministic"
+    echo "generation: deterministic (a second run wrote identical files)"
   fi
   for f in grammar.json node-types.json parser.c; do
     [ -f "$ours/src/$f" ] || die "the generator did not write src/$f"
   done
+  echo "generated files: $ours/src"
 else
   ours="$work/$lang/self${perturb:+-$perturb}"
   rm -rf "$ours"
@@ -180,7 +187,6 @@ else
   [ -z "$perturb" ] || node "$here/perturb.js" "$perturb" "$ours/src/parser.c"
 fi
 
-echo "== tsgen oracle: $lang (tree-sitter-$lang@$version), ours = $ours"
 failed=0
 echo "[generated files]"
 node "$here/compare_outputs.js" "$pkg/src" "$ours/src" || failed=1
@@ -206,6 +212,7 @@ compile_once() {  # output, then compiler command; atomic, so parallel runs may 
   rm -f "$tmp.log"
   mv -f "$tmp" "$out"
 }
+flock 9
 driver_key="$(sha_of "$here"/driver/*)"
 driver_objs=()
 pids=()
@@ -213,7 +220,7 @@ for src in "$here"/driver/*.cpp; do
   o="$obj/driver-$driver_key-$(basename "$src" .cpp).o"
   driver_objs+=("$o")
   [ -f "$o" ] && continue
-  compile_once "$o" g++ -std=c++20 -O2 -Wall -Wextra -c "$src" &
+  compile_once "$o" g++ -std=c++20 -O1 -Wall -Wextra -c "$src" &
   pids+=($!)
 done
 for pid in ${pids[@]+"${pids[@]}"}; do
@@ -222,11 +229,6 @@ done
 shipped_o="$obj/$pkg_name-shipped-$(sha_of "$pkg/src/parser.c").o"
 compile_once "$shipped_o" gcc "${cc_flags[@]}" -w -I "$pkg/src" "-Dtree_sitter_$lang=oracle_shipped_language" \
   -c "$pkg/src/parser.c" || die "the shipped parser.c does not compile"
-ours_key="$(sha_of "$ours/src/parser.c" $(find "$ours/src" -name '*.h' | sort))"
-ours_o="$obj/$lang-ours-$ours_key.o"
-compile_once "$ours_o" gcc -std=c99 "${cc_flags[@]}" -Wall -Wno-unused -Wno-missing-field-initializers -I "$ours/src" \
-  "-Dtree_sitter_$lang=oracle_generated_language" -c "$ours/src/parser.c" ||
-  die "our parser.c does not compile as C99"
 scanner_o=()
 if [ -n "$scanner" ]; then
   # One scanner serves both records: its entry points are not renamed, and
@@ -234,6 +236,12 @@ if [ -n "$scanner" ]; then
   scanner_o=("$obj/$pkg_name-scanner.o")
   compile_once "${scanner_o[0]}" gcc "${cc_flags[@]}" -w -I "$pkg/src" -c "$scanner" || die "the scanner does not compile"
 fi
+flock -u 9
+ours_key="$(sha_of "$ours/src/parser.c" $(find "$ours/src" -name '*.h' | sort))"
+ours_o="$obj/$lang-ours-$ours_key.o"
+compile_once "$ours_o" gcc -std=c99 "${cc_flags[@]}" -Wall -Wno-unused -Wno-missing-field-initializers -I "$ours/src" \
+  "-Dtree_sitter_$lang=oracle_generated_language" -c "$ours/src/parser.c" ||
+  die "our parser.c does not compile as C99"
 bin="$work/$lang/oracle-$driver_key-$ours_key"
 compile_once "$bin" g++ "${driver_objs[@]}" "$shipped_o" "$ours_o" "${scanner_o[@]}" \
   $(pkg-config --libs tree-sitter) || die "the comparison program does not link"

@@ -56,7 +56,8 @@ checks=(
 )
 for check in "${checks[@]}"; do
   kind="${check%%|*}"
-  if run 1 json --against shipped --perturb "$kind" --strict "${small[@]}"; then
+  # A narrow root keeps the nine runs quick; cmake alone ships enough JSON.
+  if run 1 json --against shipped --perturb "$kind" --strict --roots /usr/share "${small[@]}"; then
     expect_line "perturbation $kind" "${check#*|}"
     [ "$kind" = reusable ] || expect_line "perturbation $kind" "FAIL (corpus files|mutated copies|incremental reparses): "
     echo "ok: perturbation '$kind' detected"

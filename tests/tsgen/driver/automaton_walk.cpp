@@ -10,7 +10,8 @@ namespace {
 
 struct Walker {
   const TSLanguage *s, *o;
-  std::vector<int> back;   // ours symbol -> shipped symbol
+  std::vector<int> forward;  // shipped symbol -> ours symbol
+  std::vector<int> back;     // ours symbol -> shipped symbol
   AutomatonWalk walk;
   std::unordered_map<uint32_t, int> seen;  // (shipped << 16 | ours) -> pair index
   std::map<uint16_t, std::set<uint16_t>> images;
@@ -104,6 +105,50 @@ void visit(Walker &w, int index) {
   }
 }
 
+// Action list of a cell without shift targets, "none" for an empty cell.
+std::string cell_text(const TSLanguage *l, uint16_t state, uint16_t symbol) {
+  uint16_t v = table_cell(l, state, symbol);
+  if (!v) return "none";
+  if (!is_token(l, symbol)) return "goto";
+  std::string out;
+  for (const auto &x : action_list(l, v).actions) {
+    if (x.type == TSParseActionTypeShift && !x.shift.extra) out += x.shift.repetition ? "SHIFT_REPEAT; " : "SHIFT; ";
+    else out += action_text(l, x) + "; ";
+  }
+  return out.substr(0, out.size() - 2);
+}
+
+// For ours states that stand for several shipped states: the tokens on which
+// those shipped states act differently, i.e. what the merge lost or added.
+void describe_merges(const Walker &w, const std::map<uint16_t, std::set<uint16_t>> &preimages, int max_listed) {
+  int listed = 0;
+  std::set<uint16_t> described;
+  for (const auto &p : w.walk.pairs) {
+    auto it = preimages.find(p.ours);
+    if (it == preimages.end() || it->second.size() < 2 || !described.insert(p.ours).second) continue;
+    if (listed++ >= max_listed) break;
+    std::vector<uint16_t> group(it->second.begin(), it->second.end());
+    std::string members;
+    for (size_t i = 0; i < group.size() && i < 6; i++) members += (i ? ", " : "") + std::to_string(group[i]);
+    if (group.size() > 6) members += ", ...";
+    std::string differing;
+    int shown = 0;
+    for (uint16_t sym = 0; sym < w.s->token_count && shown < 4; sym++) {
+      std::set<std::string> seen;
+      for (uint16_t st : group) seen.insert(cell_text(w.s, st, sym));
+      if (seen.size() < 2) continue;
+      shown++;
+      differing += "\n        on " + symbol_name(w.s, sym) + ":";
+      for (size_t i = 0; i < group.size() && i < 3; i++)
+        differing += " [" + std::to_string(group[i]) + "] " + cell_text(w.s, group[i], sym);
+      int mine = w.forward[sym];
+      differing += " | ours [" + std::to_string(p.ours) + "] " + (mine < 0 ? "(no such token)" : cell_text(w.o, p.ours, static_cast<uint16_t>(mine)));
+    }
+    report_note("ours state " + std::to_string(p.ours) + " stands for shipped states " + members +
+                (differing.empty() ? " (which act alike on every token)" : ", which differ" + differing));
+  }
+}
+
 }  // namespace
 
 std::string pair_path(const AutomatonWalk &walk, int index, bool shipped_side) {
@@ -126,8 +171,8 @@ AutomatonWalk walk_automata(const TSLanguage *shipped, const TSLanguage *ours, T
   w.max_pairs = 20u * (shipped->state_count + ours->state_count) + 1000;
   w.back = map_symbols(ours, shipped);
   int unmapped = 0;
-  std::vector<int> forward = map_symbols(shipped, ours);
-  for (uint32_t i = 0; i < shipped->symbol_count; i++) unmapped += forward[i] < 0;
+  w.forward = map_symbols(shipped, ours);
+  for (uint32_t i = 0; i < shipped->symbol_count; i++) unmapped += w.forward[i] < 0;
   for (uint32_t i = 0; i < ours->symbol_count; i++) unmapped += w.back[i] < 0;
   w.walk.symbols_mapped = unmapped == 0;
   if (unmapped) report_note(std::to_string(unmapped) + " symbols have no counterpart; their columns are reported as differences");
@@ -149,6 +194,7 @@ AutomatonWalk walk_automata(const TSLanguage *shipped, const TSLanguage *ours, T
                                      std::to_string(merged) + " ours states with several shipped states"
                                : "; a bijection") +
               (w.walk.truncated ? " (walk truncated)" : ""));
+  if (w.walk.differences && merged) describe_merges(w, preimages, 3);
   if (w.walk.differences) report_warn(tally, "automata differ in " + std::to_string(w.walk.differences) + " places (first listed above)");
   else report_note("automata equivalent: every reached state pair has the same actions, gotos and external rows");
   return w.walk;

@@ -84,7 +84,7 @@ if [ $fast = 1 ]; then
     python) sizes=(--files 120 --mutations 80 --edit-files 25 --edits 5 --max-size 131072) ;;
     c) sizes=(--files 100 --mutations 60 --edit-files 20 --edits 5 --max-size 131072) ;;
   esac
-  sizes+=(--minimize-seconds 10)
+  sizes+=(--query-files 30 --minimize-seconds 10)
 fi
 case "$against" in generated|shipped) ;; *) echo "--against takes generated or shipped"; exit 2 ;; esac
 [ -z "$perturb" ] || [ "$against" = shipped ] || { echo "--perturb needs --against shipped"; exit 2; }
@@ -135,6 +135,60 @@ flock -u 9
 
 scanner=""
 [ -f "$pkg/src/scanner.c" ] && scanner="$pkg/src/scanner.c"
+
+# --- objects shared by every run: the driver, the shipped record, the scanner ---
+# They are built in the background while our generator runs.
+# Parse tables are data: optimising them buys little, and large generated
+# lexers can take a minute to optimise.
+cc_flags=(-O0 -fPIC)
+obj="$work/obj"
+mkdir -p "$obj" "$work/$lang"
+compile_once() {  # output, then compiler command; atomic, so parallel runs may share
+  local out="$1"
+  shift
+  [ -f "$out" ] && return 0
+  local tmp="$out.$$.tmp" begin=${EPOCHREALTIME/./}
+  if ! "$@" -o "$tmp" 2>"$tmp.log"; then
+    head -40 "$tmp.log" | sed 's/^/  /'
+    rm -f "$tmp" "$tmp.log"
+    return 1
+  fi
+  if [ -s "$tmp.log" ]; then
+    echo "  compiler warnings for ${out##*/}:"
+    head -10 "$tmp.log" | sed 's/^/    /'
+  fi
+  rm -f "$tmp.log"
+  mv -f "$tmp" "$out"
+  local us=$(( ${EPOCHREALTIME/./} - begin ))
+  printf '%d.%d s\n' $((us / 1000000)) $((us / 100000 % 10)) >"$out.time"
+}
+compile_time() { cat "$1.time" 2>/dev/null || echo "?"; }
+driver_key="$(sha_of "$here"/driver/*)"
+driver_o="$obj/driver-$driver_key.o"
+shipped_o="$obj/$pkg_name-shipped-$(sha_of "$pkg/src/parser.c").o"
+scanner_o=()
+[ -z "$scanner" ] || scanner_o=("$obj/$pkg_name-scanner.o")
+build_shared() {
+  flock 9
+  # The driver is compiled as one translation unit: on two cores that is
+  # several times faster than compiling its files one by one.
+  if [ ! -f "$driver_o" ]; then
+    for src in "$here"/driver/*.cpp; do echo "#include \"$src\""; done >"$obj/driver-$driver_key.cpp"
+    compile_once "$driver_o" g++ -std=c++20 -O1 -Wall -Wextra -c "$obj/driver-$driver_key.cpp" ||
+      { echo "the comparison program does not compile"; return 1; }
+  fi
+  compile_once "$shipped_o" gcc "${cc_flags[@]}" -w -I "$pkg/src" "-Dtree_sitter_$lang=oracle_shipped_language" \
+    -c "$pkg/src/parser.c" || { echo "the shipped parser.c does not compile"; return 1; }
+  # One scanner serves both records: its entry points are not renamed, and
+  # both records list the external tokens in the grammar's order.
+  if [ -n "$scanner" ]; then
+    compile_once "${scanner_o[0]}" gcc "${cc_flags[@]}" -w -I "$pkg/src" -c "$scanner" ||
+      { echo "the scanner does not compile"; return 1; }
+  fi
+}
+shared_log="$work/$lang/shared-build.$$.log"
+build_shared >"$shared_log" 2>&1 &
+shared_build=$!
 
 # --- the record to compare: ours from the generator, or a copy of the shipped one ---
 echo "== tsgen oracle: $lang (tree-sitter-$lang@$version) against ${perturb:+a perturbed copy of }$([ "$against" = generated ] && echo "$generator" || echo "the shipped record")"
@@ -191,59 +245,18 @@ failed=0
 echo "[generated files]"
 node "$here/compare_outputs.js" "$pkg/src" "$ours/src" || failed=1
 
-# --- build the comparison program: both records, the scanner, the driver ---
-cc_flags=(-O1 -fPIC)
-obj="$work/obj"
-mkdir -p "$obj" "$work/$lang"
-compile_once() {  # output, then compiler command; atomic, so parallel runs may share
-  local out="$1"
-  shift
-  [ -f "$out" ] && return 0
-  local tmp="$out.$$.tmp"
-  if ! "$@" -o "$tmp" 2>"$tmp.log"; then
-    head -40 "$tmp.log" | sed 's/^/  /'
-    rm -f "$tmp" "$tmp.log"
-    return 1
-  fi
-  if [ -s "$tmp.log" ]; then
-    echo "  compiler warnings for ${out##*/}:"
-    head -10 "$tmp.log" | sed 's/^/    /'
-  fi
-  rm -f "$tmp.log"
-  mv -f "$tmp" "$out"
-}
-flock 9
-driver_key="$(sha_of "$here"/driver/*)"
-driver_objs=()
-pids=()
-for src in "$here"/driver/*.cpp; do
-  o="$obj/driver-$driver_key-$(basename "$src" .cpp).o"
-  driver_objs+=("$o")
-  [ -f "$o" ] && continue
-  compile_once "$o" g++ -std=c++20 -O1 -Wall -Wextra -c "$src" &
-  pids+=($!)
-done
-for pid in ${pids[@]+"${pids[@]}"}; do
-  wait "$pid" || die "the comparison program does not compile"
-done
-shipped_o="$obj/$pkg_name-shipped-$(sha_of "$pkg/src/parser.c").o"
-compile_once "$shipped_o" gcc "${cc_flags[@]}" -w -I "$pkg/src" "-Dtree_sitter_$lang=oracle_shipped_language" \
-  -c "$pkg/src/parser.c" || die "the shipped parser.c does not compile"
-scanner_o=()
-if [ -n "$scanner" ]; then
-  # One scanner serves both records: its entry points are not renamed, and
-  # both records list the external tokens in the grammar's order.
-  scanner_o=("$obj/$pkg_name-scanner.o")
-  compile_once "${scanner_o[0]}" gcc "${cc_flags[@]}" -w -I "$pkg/src" -c "$scanner" || die "the scanner does not compile"
-fi
-flock -u 9
+# --- the comparison program: both records, the scanner, the driver ---
+wait $shared_build || { sed 's/^/  /' "$shared_log"; die "building the shared objects failed"; }
+cat "$shared_log"
+rm -f "$shared_log"
 ours_key="$(sha_of "$ours/src/parser.c" $(find "$ours/src" -name '*.h' | sort))"
 ours_o="$obj/$lang-ours-$ours_key.o"
 compile_once "$ours_o" gcc -std=c99 "${cc_flags[@]}" -Wall -Wno-unused -Wno-missing-field-initializers -I "$ours/src" \
   "-Dtree_sitter_$lang=oracle_generated_language" -c "$ours/src/parser.c" ||
   die "our parser.c does not compile as C99"
+echo "compile time at -O0 (information): shipped parser.c $(compile_time "$shipped_o"), ours $(compile_time "$ours_o")"
 bin="$work/$lang/oracle-$driver_key-$ours_key"
-compile_once "$bin" g++ "${driver_objs[@]}" "$shipped_o" "$ours_o" "${scanner_o[@]}" \
+compile_once "$bin" g++ "$driver_o" "$shipped_o" "$ours_o" "${scanner_o[@]}" \
   $(pkg-config --libs tree-sitter) || die "the comparison program does not link"
 
 # --- run it ---

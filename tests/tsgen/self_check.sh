@@ -2,12 +2,22 @@
 # Proves the oracle itself: each shipped record compared with a copy of itself
 # must agree on everything, and each deliberate perturbation of a copy must be
 # caught by the stage meant to catch it.
-# usage: tests/tsgen/self_check.sh [--work DIR]
+# usage: tests/tsgen/self_check.sh [--quick] [--work DIR]
+#   --quick  json only (what CI runs); otherwise python and c agree with
+#            themselves too
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work_args=()
-[ "${1:-}" = --work ] && work_args=(--work "$2")
-small=(--files 40 --mutations 30 --edit-files 10 --edits 4 --max-size 65536 --minimize-seconds 2 --max-diffs 1)
+grammars=(json python c)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) grammars=(json) ;;
+    --work) work_args=(--work "$2"); shift ;;
+    *) echo "unknown option $1"; exit 2 ;;
+  esac
+  shift
+done
+small=(--files 30 --mutations 20 --edit-files 6 --edits 4 --query-files 10 --max-size 65536 --minimize-seconds 1 --max-diffs 1)
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 failures=0
@@ -37,7 +47,7 @@ expect_line() {  # what, extended regex that the last output must contain
   fi
 }
 
-for lang in json python c; do
+for lang in "${grammars[@]}"; do
   if run 0 "$lang" --against shipped --strict "${small[@]}"; then
     expect_line "$lang self-comparison" "RESULT $lang: PASS \\(0 failures, 0 warnings\\)"
     expect_line "$lang self-comparison" "a bijection"
@@ -57,7 +67,7 @@ checks=(
 for check in "${checks[@]}"; do
   kind="${check%%|*}"
   # A narrow root keeps the nine runs quick; cmake alone ships enough JSON.
-  if run 1 json --against shipped --perturb "$kind" --strict --roots /usr/share "${small[@]}"; then
+  if run 1 json --against shipped --perturb "$kind" --strict --roots /usr/share "${small[@]}" --skip queries; then
     expect_line "perturbation $kind" "${check#*|}"
     [ "$kind" = reusable ] || expect_line "perturbation $kind" "FAIL (corpus files|mutated copies|incremental reparses): "
     echo "ok: perturbation '$kind' detected"

@@ -383,16 +383,17 @@ TSNode root_of(TSNode node) {
   return current;
 }
 
-// The module_field_type node, below the root through module, module_field
-// and module_field_rec nodes, that starts on `line`.
-std::optional<TSNode> type_definition_at_line(TSNode node, std::uint32_t line) {
+// The field node of a kind ("module_field_type", "module_field_func"),
+// below the root through module, module_field and module_field_rec nodes,
+// that starts on `line`.
+std::optional<TSNode> field_at_line(TSNode node, std::string_view field_kind, std::uint32_t line) {
   std::optional<TSNode> found;
   for_each_child(node, [&](TSNode child) {
     std::string_view kind = node_kind(child);
-    if (kind == "module_field_type") {
+    if (kind == field_kind) {
       if (ts_node_start_point(child).row == line) found = child;
     } else if (kind == "module" || kind == "module_field" || kind == "module_field_rec") {
-      found = type_definition_at_line(child, line);
+      found = field_at_line(child, field_kind, line);
     }
     return !found;
   });
@@ -513,22 +514,38 @@ std::optional<DiagnosticRecord> check_tail_call_results(const TypingContext& ctx
   if (std::optional<TSNode> field = ancestor_of_kind(node, "module_field_func"))
     enclosing = enclosing_function_results(ctx, *field, function->results);
 
+  // The tables read "(ref func)" and the like as nullable types; the
+  // callee's results are read again from where they are written, so that
+  // non-null results compare with the enclosing function's.
   const TypeEntry* callee_type = nullptr;
+  const FunctionEntry* called = nullptr;
   std::optional<std::string_view> immediate = first_immediate(ctx, node);
   if (m == "return_call_ref") {
     if (immediate) callee_type = type_by_name_or_index(ctx.table, *immediate);
   } else if (m == "return_call") {
-    const FunctionEntry* called = immediate ? lookup_function(ctx.table, *immediate) : nullptr;
+    called = immediate ? lookup_function(ctx.table, *immediate) : nullptr;
     if (called && called->type_index && *called->type_index < ctx.table.types.size())
       callee_type = &ctx.table.types[*called->type_index];
+  } else {
+    callee_type = call_indirect_type_entry(ctx, node);
   }
+  std::vector<TSNode> groups;
   if (callee_type) {
-    if (std::optional<TSNode> definition = type_definition_at_line(root_of(node), callee_type->start_line)) {
-      std::vector<TSNode> groups;
+    if (std::optional<TSNode> definition = field_at_line(root_of(node), "module_field_type", callee_type->start_line))
       collect_type_result_groups(*definition, groups);
-      callee = non_null_by_groups(ctx, groups, callee);
-    }
+  } else if (called) {
+    // A function without a declared type: its own result groups.
+    if (std::optional<TSNode> definition = field_at_line(root_of(node), "module_field_func", called->start_line))
+      for_each_child(*definition, [&](TSNode child) {
+        if (node_kind(child) == "func_type_results") groups.push_back(child);
+      });
+  } else if (m == "return_call_indirect") {
+    // An inline signature: the call's own result groups.
+    for_each_child(node, [&](TSNode child) {
+      if (node_kind(child) == "func_type_results") groups.push_back(child);
+    });
   }
+  if (!groups.empty()) callee = non_null_by_groups(ctx, groups, callee);
 
   bool matches = callee.size() == enclosing.size();
   for (std::size_t i = 0; matches && i < callee.size(); ++i) matches = is_subtype(callee[i], enclosing[i], ctx.table);

@@ -111,16 +111,19 @@ std::optional<Signature> implicit_signature(const SymbolTable& table, std::uint6
   return std::nullopt;
 }
 
+// The type named by the call's type use, or else by its first index.
+const TypeEntry* call_indirect_declared_type(const TypingContext& ctx, TSNode node) {
+  if (std::optional<TSNode> type_use = find_child_by_kind(node, "type_use")) return type_use_entry(ctx, *type_use);
+  if (std::optional<TSNode> index = find_child_by_kind(node, "index"))
+    return type_by_name_or_index(ctx.table, trimmed(ctx, *index));
+  return nullptr;
+}
+
 Signature call_indirect_signature(const TypingContext& ctx, TSNode node) {
   std::optional<TSNode> type_use = find_child_by_kind(node, "type_use");
-  const TypeEntry* declared = nullptr;
-  if (type_use) {
-    declared = type_use_entry(ctx, *type_use);
-  } else if (std::optional<TSNode> index = find_child_by_kind(node, "index")) {
-    declared = type_by_name_or_index(ctx.table, trimmed(ctx, *index));
-  }
-  if (declared) {
-    if (const auto* func = declared->composite.as_func()) return {func->params, func->results};
+  if (const TypeEntry* declared = call_indirect_type_entry(ctx, node)) {
+    const auto* func = declared->composite.as_func();
+    return {func->params, func->results};
   }
   if (type_use) {
     std::optional<std::string_view> text;
@@ -384,6 +387,11 @@ const TypeEntry* type_use_entry(const TypingContext& ctx, TSNode type_use) {
   if (const TypeEntry* t = type_by_name(ctx.table, *text)) return t;
   if (auto n = decimal_position(*text, ctx.table.types.size())) return &ctx.table.types[*n];
   return nullptr;
+}
+
+const TypeEntry* call_indirect_type_entry(const TypingContext& ctx, TSNode node) {
+  const TypeEntry* declared = call_indirect_declared_type(ctx, node);
+  return declared && declared->composite.as_func() ? declared : nullptr;
 }
 
 std::vector<ValType> call_indirect_operand_types(const TypingContext& ctx, TSNode node) {

@@ -53,6 +53,8 @@ std::optional<ValType> select_annotation_type(const TypingContext& ctx, TSNode n
 // Block and call signatures read from the tree.
 std::vector<ValType> value_types_of_group(const TypingContext& ctx, TSNode group);
 const TypeEntry* type_use_entry(const TypingContext& ctx, TSNode type_use);
+// The declared function type a call_indirect names, when it names one.
+const TypeEntry* call_indirect_type_entry(const TypingContext& ctx, TSNode node);
 std::vector<ValType> call_indirect_operand_types(const TypingContext& ctx, TSNode node);
 std::vector<ValType> call_indirect_result_types(const TypingContext& ctx, TSNode node);
 

@@ -92,5 +92,20 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
   std::printf("invalid modules with at least one finding: %u of %u\n", invalid_found, invalid);
 }
 
+// Text being typed is mostly broken: the checks run on every prefix shape of
+// the suite's modules without failing (the sanitizer builds watch memory).
+TEST(TestSuite, TruncatedModulesAreChecked) {
+  std::vector<ScriptModule> modules = suite_modules(QUARNEL_CORPUS_DIR);
+  std::size_t findings = 0;
+  for (const ScriptModule& module : modules) {
+    for (std::size_t part = 1; part < 4; ++part) {
+      std::string text = module.text.substr(0, module.text.size() * part / 4);
+      ParsedModule parsed(text);
+      findings += module_findings(parsed.tree, text).size();
+    }
+  }
+  EXPECT_GT(findings, 0u);
+}
+
 }  // namespace
 }  // namespace quarnel::corpus_checks

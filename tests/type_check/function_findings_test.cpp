@@ -194,6 +194,15 @@ TEST(FunctionFindings, Branches) {
       {"return_call non-null results", "(module (type $ft (func (result (ref func))))\n(func $g (type $ft) ref.func $g)\n"
                                        "(func (result (ref func)) return_call $g))",
        {}},
+      {"return_call non-null results without a declared type",
+       "(module (func $g (result (ref func)) ref.func $g)\n(func (result (ref func)) return_call $g))", {}},
+      {"return_call_indirect inline non-null results",
+       "(module (table 1 funcref) (func (result (ref func)) i32.const 0 return_call_indirect (result (ref func))))",
+       {}},
+      {"return_call_indirect inline nullable results",
+       "(module (table 1 funcref) (func (result (ref func)) i32.const 0 return_call_indirect (result funcref)))",
+       {{"type mismatch: 'return_call_indirect' returns (funcref) but enclosing function returns ((ref func))",
+         "return_call_indirect (result funcref)"}}},
       {"br_on_cast to a supertype label", "(module (func (param anyref) block (result i31ref) local.get 0 "
                                           "br_on_cast 0 anyref i31ref drop unreachable end drop))",
        {}},

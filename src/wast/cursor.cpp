@@ -51,6 +51,7 @@ std::string unexpected_message(const Token& token, std::string_view token_text) 
 Cursor::Cursor(std::string_view text) : text_(text), lexer_(make_lexer(text)) {}
 
 const Token& Cursor::peek(std::size_t k) {
+  if (k >= LOOKAHEAD) fail(0, "internal error: look-ahead too far");
   while (count_ <= k) {
     Token& slot = ring_[(head_ + count_) % LOOKAHEAD];
     if (count_ > 0 && ring_[(head_ + count_ - 1) % LOOKAHEAD].kind == TokenKind::Eof) {

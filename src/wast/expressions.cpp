@@ -111,15 +111,11 @@ void ModuleParser::pop_label() {
 }
 
 void ModuleParser::parse_label_ref() {
-  const Token token = in_.peek();
-  if (token.kind == TokenKind::Nat) {
-    in_.u32();
-    return;
+  std::string_view name;
+  std::size_t offset;
+  if (read_index(name, offset) && !label_counts_.contains(name)) {
+    in_.fail(offset, "unknown label " + shown_id(name));
   }
-  if (token.kind != TokenKind::Id) in_.unexpected(token);
-  in_.next();
-  const std::string_view name = take_id(token);
-  if (!label_counts_.contains(name)) in_.fail(token.offset, "unknown label " + shown_id(name));
 }
 
 void ModuleParser::parse_blocktype() { parse_typeuse(UseContext::Block, false); }
@@ -470,6 +466,17 @@ void ModuleParser::parse_instrs(Body body, bool in_function) {
     hint_pending = true;
   };
 
+  // Where only folded instructions may stand: one of them, or a branch hint.
+  const auto operand = [&](const Token& token) {
+    if (token.kind == TokenKind::LParen) {
+      open_folded();
+    } else if (token.kind == TokenKind::Annotation && token.annotation == AnnotationKind::BranchHint) {
+      hint();
+    } else {
+      in_.unexpected(token);
+    }
+  };
+
   while (true) {
     const Token token = in_.peek();
     const FrameKind kind = frames.back().kind;
@@ -583,13 +590,8 @@ void ModuleParser::parse_instrs(Body body, bool in_function) {
         if (token.kind == TokenKind::RParen) {
           in_.next();
           frames.pop_back();
-        } else if (token.kind == TokenKind::LParen) {
-          open_folded();
-        } else if (token.kind == TokenKind::Annotation &&
-                   token.annotation == AnnotationKind::BranchHint) {
-          hint();
         } else {
-          in_.unexpected(token);
+          operand(token);
         }
         break;
       case FrameKind::FoldedIfConditions:
@@ -598,13 +600,8 @@ void ModuleParser::parse_instrs(Body body, bool in_function) {
           in_.next();
           push_label(frame.label, frame.named);
           frame.kind = FrameKind::FoldedThen;
-        } else if (token.kind == TokenKind::LParen) {
-          open_folded();
-        } else if (token.kind == TokenKind::Annotation &&
-                   token.annotation == AnnotationKind::BranchHint) {
-          hint();
         } else {
-          in_.unexpected(token);
+          operand(token);
         }
         break;
       case FrameKind::FoldedAfterThen:

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "utils/utf8.h"
 #include "wast/numbers.h"
 #include "wast/utf8.h"
 
@@ -55,7 +56,7 @@ struct Failure {
 // illegal there.
 bool non_ascii(std::string_view text, std::size_t pos, std::size_t& length, Failure& failure) {
   std::uint32_t cp;
-  length = utf8_sequence_length(text, pos, cp);
+  length = well_formed_utf8_length(text, pos, cp);
   if (length == 0) {
     failure = {pos, "malformed UTF-8 encoding"};
     return false;
@@ -71,7 +72,7 @@ bool non_ascii(std::string_view text, std::size_t pos, std::size_t& length, Fail
 // string.
 bool skip_utf8(std::string_view text, std::size_t& pos, Failure& failure) {
   std::uint32_t cp;
-  const std::size_t n = utf8_sequence_length(text, pos, cp);
+  const std::size_t n = well_formed_utf8_length(text, pos, cp);
   if (n == 0) {
     failure = {pos, "malformed UTF-8 encoding"};
     return false;
@@ -461,7 +462,7 @@ std::string decode_string(std::string_view t) {
         for (; t[i] != '}'; ++i) {
           if (t[i] != '_') cp = cp * 16 + hex_value(t[i]);
         }
-        append_utf8(out, cp);
+        quarnel::append_utf8(out, cp);
         break;
       }
       default:

@@ -9,7 +9,8 @@ namespace quarnel::wast {
 
 namespace {
 
-constexpr std::uint32_t LOCAL_MAP_THRESHOLD = 16;
+// Up to this many local names are searched in order, more in a set.
+constexpr std::size_t LOCAL_SET_THRESHOLD = 16;
 
 // Abstract heap types, numbered in this order.
 constexpr std::string_view ABSTRACT_HEAP_TYPES[] = {
@@ -117,7 +118,7 @@ void ModuleParser::parse_field() {
   if (word == "func") {
     parse_func();
   } else if (word == "type") {
-    parse_type_definition(false);
+    parse_type_definition();
   } else if (word == "rec") {
     parse_rec();
   } else if (word == "import") {
@@ -155,17 +156,20 @@ void ModuleParser::note_import(std::size_t offset) {
   if (first_definition_ != nullptr) in_.fail(offset, std::string("import after ") + first_definition_);
 }
 
-void ModuleParser::parse_inline_exports() {
+bool ModuleParser::parse_definition_head(Space space) {
+  const char* what = space_word(space);
+  bind_optional(space);
+  parse_name_annotation(what);
   while (in_.at_form("export")) {
     in_.next();
     in_.next();
     in_.name();
     in_.expect(TokenKind::RParen);
   }
-}
-
-bool ModuleParser::parse_inline_import(const char*) {
-  if (!in_.at_form("import")) return false;
+  if (!in_.at_form("import")) {
+    note_definition(what);
+    return false;
+  }
   note_import(in_.peek(1).offset);
   in_.next();
   in_.next();
@@ -183,7 +187,7 @@ void ModuleParser::parse_rec() {
   while (in_.at_form("type")) {
     in_.next();
     in_.next();
-    parse_type_definition(true);
+    parse_type_definition();
   }
   in_.expect(TokenKind::RParen);
   if (types_.size() - first != 1) {
@@ -191,7 +195,7 @@ void ModuleParser::parse_rec() {
   }
 }
 
-void ModuleParser::parse_type_definition(bool) {
+void ModuleParser::parse_type_definition() {
   bind_optional(Space::Type);
   parse_name_annotation("type");
   TypeDefinition def;
@@ -377,7 +381,6 @@ std::uint32_t ModuleParser::parse_params(bool allow_names, bool bind_names) {
     } else {
       while (!in_.at(TokenKind::RParen)) {
         pool_.push_back(parse_valtype());
-        if (bind_names) add_anonymous_local();
         ++count;
       }
     }
@@ -432,63 +435,40 @@ void ModuleParser::parse_import() {
   in_.name();
   in_.expect(TokenKind::LParen);
   const Token keyword = in_.peek();
-  if (keyword.kind != TokenKind::Keyword) in_.unexpected(keyword);
-  const std::string_view word = in_.text_of(keyword);
+  const std::optional<Space> space = extern_space(keyword);
+  if (!space) in_.unexpected(keyword);
   in_.next();
-  if (word == "func") {
-    bind_optional(Space::Func);
-    parse_name_annotation("function");
-    if (in_.at_form("exact")) {
-      in_.next();
-      in_.next();
-      parse_typeuse(UseContext::Import, false);
-      in_.expect(TokenKind::RParen);
-    } else {
-      parse_typeuse(UseContext::Import, false);
-    }
-  } else if (word == "table") {
-    bind_optional(Space::Table);
-    parse_name_annotation("table");
-    parse_tabletype();
-  } else if (word == "memory") {
-    bind_optional(Space::Memory);
-    parse_name_annotation("memory");
-    parse_memtype();
-  } else if (word == "global") {
-    bind_optional(Space::Global);
-    parse_name_annotation("global");
-    parse_globaltype();
-  } else if (word == "tag") {
-    bind_optional(Space::Tag);
-    parse_name_annotation("tag");
-    parse_typeuse(UseContext::Tag, false);
-  } else {
-    in_.unexpected(keyword);
+  bind_optional(*space);
+  parse_name_annotation(space_word(*space));
+  switch (*space) {
+    case Space::Func: parse_imported_func_type(); break;
+    case Space::Table: parse_tabletype(); break;
+    case Space::Memory: parse_memtype(); break;
+    case Space::Global: parse_globaltype(); break;
+    default: parse_typeuse(UseContext::Tag, false); break;
   }
   in_.expect(TokenKind::RParen);
   in_.expect(TokenKind::RParen);
 }
 
+void ModuleParser::parse_imported_func_type() {
+  const bool exact = in_.at_form("exact");
+  if (exact) {
+    in_.next();
+    in_.next();
+  }
+  parse_typeuse(UseContext::Import, false);
+  if (exact) in_.expect(TokenKind::RParen);
+}
+
 void ModuleParser::parse_func() {
-  bind_optional(Space::Func);
-  parse_name_annotation("function");
-  parse_inline_exports();
-  if (parse_inline_import("function")) {
-    if (in_.at_form("exact")) {
-      in_.next();
-      in_.next();
-      parse_typeuse(UseContext::Import, false);
-      in_.expect(TokenKind::RParen);
-    } else {
-      parse_typeuse(UseContext::Import, false);
-    }
+  if (parse_definition_head(Space::Func)) {
+    parse_imported_func_type();
     in_.expect(TokenKind::RParen);
     return;
   }
-  note_definition("function");
   local_names_.clear();
-  local_map_.clear();
-  local_count_ = 0;
+  local_set_.clear();
   parse_typeuse(UseContext::Function, true);
   parse_locals();
   parse_instrs(Body::Sequence, true);
@@ -506,7 +486,6 @@ void ModuleParser::parse_locals() {
     } else {
       while (!in_.at(TokenKind::RParen)) {
         parse_valtype();
-        add_anonymous_local();
       }
     }
     in_.expect(TokenKind::RParen);
@@ -558,15 +537,11 @@ void ModuleParser::parse_globaltype() {
 }
 
 void ModuleParser::parse_table() {
-  bind_optional(Space::Table);
-  parse_name_annotation("table");
-  parse_inline_exports();
-  if (parse_inline_import("table")) {
+  if (parse_definition_head(Space::Table)) {
     parse_tabletype();
     in_.expect(TokenKind::RParen);
     return;
   }
-  note_definition("table");
   parse_addrtype();
   if (in_.at(TokenKind::Nat)) {
     parse_limits();
@@ -576,16 +551,7 @@ void ModuleParser::parse_table() {
     parse_reftype();
     in_.expect_form("elem");
     if (in_.at(TokenKind::LParen)) {
-      while (!in_.at(TokenKind::RParen)) {
-        if (in_.at_form("item")) {
-          in_.next();
-          in_.next();
-          parse_instrs(Body::Sequence, false);
-          in_.expect(TokenKind::RParen);
-        } else {
-          parse_instrs(Body::Folded, false);
-        }
-      }
+      parse_elem_exprs();
     } else {
       while (in_.at_index()) reference(Space::Func);
     }
@@ -595,15 +561,11 @@ void ModuleParser::parse_table() {
 }
 
 void ModuleParser::parse_memory() {
-  bind_optional(Space::Memory);
-  parse_name_annotation("memory");
-  parse_inline_exports();
-  if (parse_inline_import("memory")) {
+  if (parse_definition_head(Space::Memory)) {
     parse_memtype();
     in_.expect(TokenKind::RParen);
     return;
   }
-  note_definition("memory");
   if (in_.at(TokenKind::Nat) || in_.at(TokenKind::Nat, 1)) {
     parse_memtype();
   } else {
@@ -616,15 +578,11 @@ void ModuleParser::parse_memory() {
 }
 
 void ModuleParser::parse_global() {
-  bind_optional(Space::Global);
-  parse_name_annotation("global");
-  parse_inline_exports();
-  if (parse_inline_import("global")) {
+  if (parse_definition_head(Space::Global)) {
     parse_globaltype();
     in_.expect(TokenKind::RParen);
     return;
   }
-  note_definition("global");
   parse_globaltype();
   parse_instrs(Body::Sequence, false);
   in_.expect(TokenKind::RParen);
@@ -634,37 +592,31 @@ void ModuleParser::parse_export() {
   in_.name();
   in_.expect(TokenKind::LParen);
   const Token keyword = in_.peek();
-  const std::string_view word = keyword.kind == TokenKind::Keyword ? in_.text_of(keyword) : "";
-  Space space;
-  if (word == "func") {
-    space = Space::Func;
-  } else if (word == "table") {
-    space = Space::Table;
-  } else if (word == "memory") {
-    space = Space::Memory;
-  } else if (word == "global") {
-    space = Space::Global;
-  } else if (word == "tag") {
-    space = Space::Tag;
-  } else {
-    in_.unexpected(keyword);
-  }
+  const std::optional<Space> space = extern_space(keyword);
+  if (!space) in_.unexpected(keyword);
   in_.next();
-  reference(space);
+  reference(*space);
   in_.expect(TokenKind::RParen);
   in_.expect(TokenKind::RParen);
 }
 
+std::optional<Space> ModuleParser::extern_space(const Token& keyword) {
+  if (keyword.kind != TokenKind::Keyword) return std::nullopt;
+  const std::string_view word = in_.text_of(keyword);
+  if (word == "func") return Space::Func;
+  if (word == "table") return Space::Table;
+  if (word == "memory") return Space::Memory;
+  if (word == "global") return Space::Global;
+  if (word == "tag") return Space::Tag;
+  return std::nullopt;
+}
+
 void ModuleParser::parse_tag() {
-  bind_optional(Space::Tag);
-  parse_name_annotation("tag");
-  parse_inline_exports();
-  if (parse_inline_import("tag")) {
+  if (parse_definition_head(Space::Tag)) {
     parse_typeuse(UseContext::Tag, false);
     in_.expect(TokenKind::RParen);
     return;
   }
-  note_definition("tag");
   parse_typeuse(UseContext::Tag, false);
   in_.expect(TokenKind::RParen);
 }
@@ -691,6 +643,10 @@ void ModuleParser::parse_elem_list(bool allow_bare_indices) {
     return;
   }
   parse_reftype();
+  parse_elem_exprs();
+}
+
+void ModuleParser::parse_elem_exprs() {
   while (in_.at(TokenKind::LParen)) {
     if (in_.at_form("item")) {
       in_.next();
@@ -781,22 +737,24 @@ void ModuleParser::bind(Space space, const Token& id) {
   ++ns.count;
 }
 
-void ModuleParser::reference(Space space) {
+bool ModuleParser::read_index(std::string_view& name, std::size_t& offset) {
   const Token token = in_.peek();
-  if (token.kind != TokenKind::Nat && token.kind != TokenKind::Id) in_.unexpected(token);
-  reference_token(space, token);
+  offset = token.offset;
+  if (token.kind == TokenKind::Nat) {
+    in_.u32();
+    return false;
+  }
+  if (token.kind != TokenKind::Id) in_.unexpected(token);
   in_.next();
+  name = take_id(token);
+  return true;
 }
 
-void ModuleParser::reference_token(Space space, const Token& token) {
-  if (token.kind == TokenKind::Nat) {
-    const std::optional<std::uint64_t> value = nat_value(in_.text_of(token));
-    if (!value || *value > UINT32_MAX) in_.fail(token.offset, "i32 constant out of range");
-    return;
-  }
-  const std::string_view name = take_id(token);
-  if (!spaces_[static_cast<std::size_t>(space)].names.contains(name)) {
-    pending_.push_back({space, name, token.offset});
+void ModuleParser::reference(Space space) {
+  std::string_view name;
+  std::size_t offset;
+  if (read_index(name, offset) && !spaces_[static_cast<std::size_t>(space)].names.contains(name)) {
+    pending_.push_back({space, name, offset});
   }
 }
 
@@ -822,7 +780,7 @@ TypeRef ModuleParser::parse_type_ref() {
 }
 
 bool ModuleParser::has_local(std::string_view name) const {
-  if (!local_map_.empty()) return local_map_.contains(name);
+  if (!local_set_.empty()) return local_set_.contains(name);
   for (std::string_view other : local_names_) {
     if (other == name) return true;
   }
@@ -833,24 +791,17 @@ void ModuleParser::bind_local(const Token& id) {
   const std::string_view name = take_id(id);
   if (has_local(name)) in_.fail(id.offset, "duplicate local " + shown_id(name));
   local_names_.push_back(name);
-  if (!local_map_.empty()) {
-    local_map_.emplace(name, 0);
-  } else if (local_names_.size() >= LOCAL_MAP_THRESHOLD) {
-    for (std::string_view n : local_names_) local_map_.emplace(n, 0);
+  if (!local_set_.empty()) {
+    local_set_.insert(name);
+  } else if (local_names_.size() >= LOCAL_SET_THRESHOLD) {
+    local_set_.insert(local_names_.begin(), local_names_.end());
   }
-  ++local_count_;
 }
 
 void ModuleParser::reference_local() {
-  const Token token = in_.peek();
-  if (token.kind == TokenKind::Nat) {
-    in_.u32();
-    return;
-  }
-  if (token.kind != TokenKind::Id) in_.unexpected(token);
-  in_.next();
-  const std::string_view name = take_id(token);
-  if (!has_local(name)) in_.fail(token.offset, "unknown local " + shown_id(name));
+  std::string_view name;
+  std::size_t offset;
+  if (read_index(name, offset) && !has_local(name)) in_.fail(offset, "unknown local " + shown_id(name));
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "wast/cursor.h"
@@ -82,9 +83,8 @@ class ModuleParser {
   // Fields.
   void parse_fields();
   void parse_field();
-  void parse_type_field();
   void parse_rec();
-  void parse_type_definition(bool in_rec);
+  void parse_type_definition();
   void parse_subtype(TypeDefinition& def);
   void parse_composite(TypeDefinition& def);
   void parse_import();
@@ -93,17 +93,22 @@ class ModuleParser {
   void parse_memory();
   void parse_global();
   void parse_export();
-  void parse_start();
   void parse_elem();
   void parse_data();
   void parse_tag();
-  void parse_inline_exports();
-  // "(import "m" "n")" of an abbreviated import, if present.
-  bool parse_inline_import(const char* what);
+  // What every definition of a function, table, memory, global or tag
+  // begins with: optional identifier and "@name", inline exports, and an
+  // inline import. True when it is an import; otherwise the definition is
+  // noted for the rule that imports come first.
+  bool parse_definition_head(Space space);
+  // A function import's type use, possibly under "(exact ...)".
+  void parse_imported_func_type();
   void note_definition(const char* what);
   void note_import(std::size_t offset);
   void parse_locals();
   void parse_elem_list(bool allow_bare_indices);
+  // "(item ...)" and single folded instructions.
+  void parse_elem_exprs();
   void parse_offset();
   void parse_memtype();
   void parse_tabletype();
@@ -118,8 +123,8 @@ class ModuleParser {
   void parse_heaptype(ValType& type);
   // A field type: a storage type (value type, i8, i16), or one under "(mut ...)".
   void parse_fieldtype();
-  // "(type x)? (param ...)* (result ...)*". Parameter names are bound as
-  // locals when `bind_names`, refused when `!allow_names`.
+  // "(type x)? (param ...)* (result ...)*". Parameter names are refused in
+  // block types and call_indirect, and bound as locals when `bind_names`.
   enum class UseContext : std::uint8_t { Function, Import, Tag, Block, Indirect };
   void parse_typeuse(UseContext context, bool bind_names);
   std::uint32_t parse_params(bool allow_names, bool bind_names);
@@ -130,15 +135,22 @@ class ModuleParser {
   // Binds the optional identifier at the cursor in the space.
   void bind_optional(Space space);
   void bind(Space space, const Token& id);
+  // Reads an index: true with its name for an identifier, false for a
+  // number (checked to fit in 32 bits).
+  bool read_index(std::string_view& name, std::size_t& offset);
+  // An index into the space; names not bound yet are checked at the end.
   void reference(Space space);
-  void reference_token(Space space, const Token& token);
+  // The space an import or export keyword names: func, table, memory,
+  // global, tag.
+  std::optional<Space> extern_space(const Token& keyword);
   TypeRef parse_type_ref();
   void bind_local(const Token& id);
   bool has_local(std::string_view name) const;
   void reference_local();
-  void add_anonymous_local() { ++local_count_; }
 
   // Instructions (expressions.cpp).
+  // An instruction sequence up to ")" (not consumed), or exactly one folded
+  // instruction. Branch hints are allowed only `in_function`.
   enum class Body : std::uint8_t { Sequence, Folded };
   void parse_instrs(Body body, bool in_function);
   void parse_immediates(Imm imm, const Token& op);
@@ -208,9 +220,9 @@ class ModuleParser {
   std::deque<std::string> owned_names_;
 
   // Function scope.
+  // Local names in order; also in a set once there are many.
   std::vector<std::string_view> local_names_;
-  std::unordered_map<std::string_view, std::uint32_t> local_map_;
-  std::uint32_t local_count_ = 0;
+  std::unordered_set<std::string_view> local_set_;
 
   // Labels in scope: counts per name, and the stack of names.
   std::unordered_map<std::string_view, std::uint32_t> label_counts_;

@@ -2,7 +2,7 @@
 
 namespace quarnel::wast {
 
-std::size_t utf8_sequence_length(std::string_view text, std::size_t pos, std::uint32_t& code_point) {
+std::size_t well_formed_utf8_length(std::string_view text, std::size_t pos, std::uint32_t& code_point) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const std::size_t left = text.size() - pos;
   const unsigned char b0 = byte(pos);
@@ -41,7 +41,7 @@ bool is_valid_utf8(std::string_view bytes) {
       continue;
     }
     std::uint32_t cp;
-    const std::size_t n = utf8_sequence_length(bytes, pos, cp);
+    const std::size_t n = well_formed_utf8_length(bytes, pos, cp);
     if (n == 0) return false;
     pos += n;
   }
@@ -54,7 +54,7 @@ std::string printable_utf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     std::uint32_t cp;
-    const std::size_t n = utf8_sequence_length(bytes, pos, cp);
+    const std::size_t n = well_formed_utf8_length(bytes, pos, cp);
     if (n == 0) {
       out.push_back('?');
       ++pos;
@@ -64,24 +64,6 @@ std::string printable_utf8(std::string_view bytes) {
     }
   }
   return out;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 }  // namespace quarnel::wast

@@ -8,9 +8,16 @@
 
 namespace quarnel {
 
+namespace {
+
+NameAndRange name_of_identifier(TSNode identifier, std::string_view text) {
+  return {normalize_identifier(node_text(identifier, text)), node_range(identifier)};
+}
+
+}  // namespace
+
 NameAndRange parse_name(TSNode node, std::string_view text) {
-  if (auto identifier = find_child_by_kind(node, "identifier"))
-    return {normalize_identifier(node_text(*identifier, text)), node_range(*identifier)};
+  if (auto identifier = find_child_by_kind(node, "identifier")) return name_of_identifier(*identifier, text);
   return {};
 }
 
@@ -27,10 +34,9 @@ NameAndRange parse_segment_name(TSNode node, std::string_view text) {
     }
     if (ts_node_is_extra(child)) return true;
     if (kind == "identifier") {
-      result = {normalize_identifier(node_text(child, text)), node_range(child)};
+      result = name_of_identifier(child, text);
     } else if (kind == "index") {
-      if (auto identifier = find_child_by_kind(child, "identifier"))
-        result = {normalize_identifier(node_text(*identifier, text)), node_range(*identifier)};
+      if (auto identifier = find_child_by_kind(child, "identifier")) result = name_of_identifier(*identifier, text);
     }
     return false;
   });
@@ -114,9 +120,7 @@ std::optional<TSNode> last_child_of_kind(TSNode node, std::string_view kind) {
 
 GlobalEntry read_global(TSNode node, std::string_view text, const SymbolTable& table, std::uint64_t index) {
   GlobalEntry entry;
-  auto [name, range] = parse_name(node, text);
-  entry.name = std::move(name);
-  entry.name_range = range;
+  assign_name(entry, parse_name(node, text));
   if (auto global_type = last_child_of_kind(node, "global_type"))
     std::tie(entry.value_type, entry.is_mutable) = parse_global_type(*global_type, text, table);
   entry.index = index;
@@ -190,9 +194,7 @@ GlobalEntry parse_global(TSNode field, std::string_view text, const SymbolTable&
 
 TableEntry parse_table(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index) {
   TableEntry entry;
-  auto [name, range] = parse_name(field, text);
-  entry.name = std::move(name);
-  entry.name_range = range;
+  assign_name(entry, parse_name(field, text));
   for_each_child(field, [&](TSNode child) {
     std::string_view kind = node_kind(child);
     if (kind == "table_fields_type") {
@@ -217,9 +219,7 @@ TableEntry parse_table(TSNode field, std::string_view text, const SymbolTable& t
 
 MemoryEntry parse_memory(TSNode field, std::string_view text, std::uint64_t index) {
   MemoryEntry entry;
-  auto [name, range] = parse_name(field, text);
-  entry.name = std::move(name);
-  entry.name_range = range;
+  assign_name(entry, parse_name(field, text));
   for_each_child(field, [&](TSNode child) {
     std::string_view kind = node_kind(child);
     if (kind == "memory64_type") {
@@ -244,9 +244,7 @@ MemoryEntry parse_memory(TSNode field, std::string_view text, std::uint64_t inde
 
 TagEntry parse_tag(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index) {
   TagEntry entry;
-  auto [name, range] = parse_name(field, text);
-  entry.name = std::move(name);
-  entry.name_range = range;
+  assign_name(entry, parse_name(field, text));
   entry.params = read_tag_params(field, text, table);
   entry.index = index;
   entry.start_line = start_row(field);
@@ -255,9 +253,7 @@ TagEntry parse_tag(TSNode field, std::string_view text, const SymbolTable& table
 
 DataEntry parse_data_segment(TSNode field, std::string_view text, std::uint64_t index) {
   DataEntry entry;
-  auto [name, range] = parse_segment_name(field, text);
-  entry.name = std::move(name);
-  entry.name_range = range;
+  assign_name(entry, parse_segment_name(field, text));
   std::string_view field_text = node_text(field, text);
   bool inside = false;
   bool escape = false;
@@ -286,9 +282,7 @@ DataEntry parse_data_segment(TSNode field, std::string_view text, std::uint64_t 
 
 ElemEntry parse_elem_segment(TSNode field, std::string_view text, std::uint64_t index) {
   ElemEntry entry;
-  auto [name, range] = parse_segment_name(field, text);
-  entry.name = std::move(name);
-  entry.name_range = range;
+  assign_name(entry, parse_segment_name(field, text));
 
   std::string_view field_text = node_text(field, text);
   std::size_t keyword = field_text.find(" func ");
@@ -343,9 +337,7 @@ void parse_import(TSNode field, std::string_view text, SymbolTable& table, Impor
           push_global(table, read_global(d, text, table, counts.globals++));
         } else if (d_kind == "import_desc_table_type") {
           TableEntry entry;
-          auto [name, range] = parse_name(d, text);
-          entry.name = std::move(name);
-          entry.name_range = range;
+          assign_name(entry, parse_name(d, text));
           for_each_child(d, [&](TSNode child) {
             if (node_kind(child) == "table_type") read_table_type(child, text, table, entry);
           });
@@ -354,9 +346,7 @@ void parse_import(TSNode field, std::string_view text, SymbolTable& table, Impor
           push_table(table, std::move(entry));
         } else if (d_kind == "import_desc_memory_type") {
           MemoryEntry entry;
-          auto [name, range] = parse_name(d, text);
-          entry.name = std::move(name);
-          entry.name_range = range;
+          assign_name(entry, parse_name(d, text));
           for_each_child(d, [&](TSNode child) {
             if (node_kind(child) == "memory_type") read_memory_type(child, text, entry);
           });

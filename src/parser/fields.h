@@ -48,6 +48,13 @@ struct NameAndRange {
   std::optional<Range> range;
 };
 
+// Gives an entry the name and name range that a reader found.
+template <typename Entry>
+void assign_name(Entry& entry, NameAndRange found) {
+  entry.name = std::move(found.name);
+  entry.name_range = found.range;
+}
+
 // The first direct "identifier" child, normalised, with its range.
 NameAndRange parse_name(TSNode node, std::string_view text);
 

@@ -212,9 +212,7 @@ std::optional<ResolvedTypeUse> resolve_function_type_use(TSNode node, std::strin
 FunctionEntry parse_imported_function(TSNode node, std::string_view text, const SymbolTable& table,
                                       std::uint64_t index) {
   FunctionEntry entry;
-  auto [name, range] = parse_name(node, text);
-  entry.name = std::move(name);
-  entry.name_range = range;
+  assign_name(entry, parse_name(node, text));
   if (node_kind(node) == "module_field_func") {
     entry.params = parse_params(node, text, &table);
     entry.results = parse_results(node, text, &table);
@@ -239,9 +237,7 @@ void parse_function(TSNode field, std::string_view text, SymbolTable& table, std
                     FunctionPassState& state) {
   if (node_kind(field) != "module_field_func" || has_import_child(field)) return;
   FunctionEntry entry;
-  auto [name, range] = parse_name(field, text);
-  entry.name = std::move(name);
-  entry.name_range = range;
+  assign_name(entry, parse_name(field, text));
   entry.params = parse_params(field, text, &table);
   entry.results = parse_results(field, text, &table);
   entry.locals = parse_locals(field, text, &table);

@@ -235,9 +235,7 @@ CompositeType::Array parse_array_type(TSNode node, std::string_view text) {
 
 TypeEntry parse_type_definition(TSNode field, std::string_view text, std::uint64_t index) {
   TypeEntry entry;
-  auto [name, range] = parse_name(field, text);
-  entry.name = std::move(name);
-  entry.name_range = range;
+  assign_name(entry, parse_name(field, text));
   DefinitionReader reader{text, entry, {}, {}};
   if (auto type_field = find_child_by_kind(field, "type_field")) reader.read_type_field(*type_field);
   reader.finish();

@@ -213,20 +213,24 @@ std::optional<ValType> resolve_named_ref_type(TSNode node, std::string_view text
   });
 }
 
-ValType resolve_value_type(TSNode node, std::string_view text, const SymbolTable& table) {
-  ValType type = value_type_from_node(node, text);
+namespace {
+
+// A Structref read from `node` may stand for a named type reference.
+ValType resolve_placeholder(ValType type, TSNode node, std::string_view text, const SymbolTable& table) {
   if (type.kind == ValType::Structref) {
     if (auto named = resolve_named_ref_type(node, text, table)) return *named;
   }
   return type;
 }
 
+}  // namespace
+
+ValType resolve_value_type(TSNode node, std::string_view text, const SymbolTable& table) {
+  return resolve_placeholder(value_type_from_node(node, text), node, text, table);
+}
+
 ValType resolve_table_ref_type(TSNode node, std::string_view text, const SymbolTable& table) {
-  ValType type = ref_type_from_node(node, text);
-  if (type.kind == ValType::Structref) {
-    if (auto named = resolve_named_ref_type(node, text, table)) return *named;
-  }
-  return type;
+  return resolve_placeholder(ref_type_from_node(node, text), node, text, table);
 }
 
 ValType resolve_ref_type(TSNode node, std::string_view text, const SymbolTable& table) {

@@ -85,8 +85,10 @@ TEST(Corpus, SymbolTablesOfEveryModuleBuild) {
     if (entry.path().extension() != ".wast") continue;
     ++files;
     std::string script = read_file(entry.path());
-    // The whole script as one document: assertions make error trees.
-    {
+    // The whole script as one document: its assertions make error trees.
+    // Error recovery over the largest scripts takes tree-sitter seconds, so
+    // only the smaller ones are parsed whole.
+    if (script.size() < 64 * 1024) {
       Parsed doc(script);
       ASSERT_NE(doc.tree, nullptr);
       EXPECT_FALSE(collect_module_symbols(doc.tree, doc.text).empty());

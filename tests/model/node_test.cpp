@@ -47,12 +47,13 @@ TEST(DeepestNodeAtOffset, Boundaries) {
 }
 
 TEST(NodeAtPosition, CountsUtf16) {
-  // The comment holds a character outside the Basic Multilingual Plane.
-  Parsed doc(";; \xF0\x9F\x98\x80\n(func $\xC3\xA9x)");
-  auto node = node_at_position(doc.tree, doc.text, 1, 8);  // inside "$éx", after "é"
+  // The first line holds a character outside the Basic Multilingual Plane,
+  // the second one a two-byte character before the name.
+  Parsed doc(";; \xF0\x9F\x98\x80\n(; \xC3\xA9 ;) (func $ab)");
+  auto node = node_at_position(doc.tree, doc.text, 1, 14);  // UTF-16 unit 14 is byte 15, the "$"
   ASSERT_TRUE(node);
   EXPECT_EQ(node_kind(*node), "identifier");
-  EXPECT_EQ(node_text(*node, doc.text), "$\xC3\xA9x");
+  EXPECT_EQ(node_text(*node, doc.text), "$ab");
   EXPECT_EQ(node_kind(*node_at_position(doc.tree, doc.text, 0, 3)), "comment_line");
   EXPECT_FALSE(node_at_position(nullptr, doc.text, 0, 0));
 }

@@ -19,7 +19,8 @@ using testing::LspTestClient;
 json::array published_for(LspTestClient& client, std::string_view uri) {
   auto notification = client.wait_notification("textDocument/publishDiagnostics", testing::DEFAULT_TIMEOUT,
                                                 [&](const json::object& message) {
-                                                  return message.at("params").at("uri") == uri;
+                                                  const json::value& u = message.at("params").at("uri");
+                                                  return u.is_string() && u.as_string() == uri;
                                                 });
   if (!notification) {
     ADD_FAILURE() << "no diagnostics published for " << uri;

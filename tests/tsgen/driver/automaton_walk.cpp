@@ -20,7 +20,14 @@ struct Walker {
   int last_listed_pair = -1;
 };
 
+void differ(Walker &w, int index, const std::string &what);
+
 void enqueue(Walker &w, uint16_t ss, uint16_t os, int parent, const std::string &via) {
+  if (ss >= w.s->state_count || os >= w.o->state_count) {
+    differ(w, parent, "the step on " + via + " leads to state " + std::to_string(ss) + "/" + std::to_string(os) +
+                          " (shipped/ours), beyond the last state");
+    return;
+  }
   uint32_t key = (uint32_t(ss) << 16) | os;
   if (w.seen.count(key)) return;
   if (w.walk.pairs.size() >= w.max_pairs) { w.walk.truncated = true; return; }
@@ -78,6 +85,10 @@ void visit(Walker &w, int index) {
   std::map<int, uint16_t> ours_cells;  // keyed by the shipped symbol id
   std::vector<uint16_t> unmatched_ours;
   for (auto [sym, v] : oc) {
+    if (sym >= w.back.size()) {
+      differ(w, index, "ours has a cell for symbol id " + std::to_string(sym) + ", beyond the last symbol");
+      continue;
+    }
     int b = w.back[sym];
     if (b < 0) unmatched_ours.push_back(sym);
     else ours_cells[b] = v;
@@ -176,6 +187,10 @@ AutomatonWalk walk_automata(const TSLanguage *shipped, const TSLanguage *ours, T
   for (uint32_t i = 0; i < ours->symbol_count; i++) unmapped += w.back[i] < 0;
   w.walk.symbols_mapped = unmapped == 0;
   if (unmapped) report_note(std::to_string(unmapped) + " symbols have no counterpart; their columns are reported as differences");
+  if (ours->state_count < 2) {
+    report_warn(tally, "ours has fewer than two states; nothing to walk");
+    return w.walk;
+  }
   enqueue(w, 1, 1, -1, "");
   enqueue(w, 0, 0, -1, "");
   for (size_t i = 0; i < w.walk.pairs.size(); i++) visit(w, static_cast<int>(i));

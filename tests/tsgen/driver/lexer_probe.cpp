@@ -110,6 +110,12 @@ LexResult run_lexer(bool (*fn)(TSLexer *, TSStateId), uint16_t state, const std:
   return r;
 }
 
+// Same outcome, with the token compared through the symbol correspondence.
+bool same_result(const LexResult &a, const LexResult &b, const std::vector<int> &to_ours) {
+  return a.hung == b.hung && a.found == b.found &&
+         (!a.found || (a.symbol < to_ours.size() && to_ours[a.symbol] == b.symbol && a.start == b.start && a.end == b.end));
+}
+
 std::string result_text(const TSLanguage *lang, const LexResult &r) {
   if (r.hung) return "does not terminate at end of input";
   if (!r.found) return "no token";
@@ -178,9 +184,7 @@ int probe_lexers(const TSLanguage *s, const TSLanguage *o, const AutomatonWalk &
       LexResult a = run_lexer(s->lex_fn, key.first, *p.text, p.offset);
       LexResult b = run_lexer(o->lex_fn, key.second, *p.text, p.offset);
       runs++;
-      bool same = a.hung == b.hung && a.found == b.found &&
-                  (!a.found || (a.symbol < to_ours.size() && to_ours[a.symbol] == b.symbol && a.start == b.start && a.end == b.end));
-      if (same) continue;
+      if (same_result(a, b, to_ours)) continue;
       bool matters = b.hung || (a.found && a.symbol < s->symbol_count && valid(s, uses, true, a.symbol)) ||
                      (b.found && b.symbol < o->symbol_count && valid(o, uses, false, b.symbol));
       if (!matters) { insignificant++; continue; }
@@ -198,9 +202,7 @@ int probe_lexers(const TSLanguage *s, const TSLanguage *o, const AutomatonWalk &
       LexResult a = run_lexer(s->keyword_lex_fn, 0, *p.text, p.offset);
       LexResult b = run_lexer(o->keyword_lex_fn, 0, *p.text, p.offset);
       runs++;
-      bool same = a.hung == b.hung && a.found == b.found &&
-                  (!a.found || (a.symbol < to_ours.size() && to_ours[a.symbol] == b.symbol && a.start == b.start && a.end == b.end));
-      if (same) continue;
+      if (same_result(a, b, to_ours)) continue;
       if (significant++ < max_listed)
         report_note("keyword lexer on \"" + excerpt(*p.text, p.offset, p.offset + 24) + "\": shipped " + result_text(s, a) + " | ours " + result_text(o, b));
     }

@@ -1,0 +1,156 @@
+// Random edits applied with ts_tree_edit and reparsed incrementally: the
+// incremental tree must match a fresh parse whenever the text is valid, and
+// still cover the whole text when it is not.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "wast_modules.h"
+
+namespace quarnel::grammar_test {
+namespace {
+
+TSPoint point_at(const std::string& text, size_t offset) {
+  TSPoint p{0, 0};
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      p.row++;
+      p.column = 0;
+    } else {
+      p.column++;
+    }
+  }
+  return p;
+}
+
+struct Edit {
+  size_t start;
+  size_t removed;
+  std::string inserted;
+};
+
+// Applies `edit` to `text` and records it in `tree`.
+void apply(std::string& text, TSTree* tree, const Edit& edit) {
+  TSInputEdit input;
+  input.start_byte = static_cast<uint32_t>(edit.start);
+  input.old_end_byte = static_cast<uint32_t>(edit.start + edit.removed);
+  input.new_end_byte = static_cast<uint32_t>(edit.start + edit.inserted.size());
+  input.start_point = point_at(text, edit.start);
+  input.old_end_point = point_at(text, edit.start + edit.removed);
+  std::string next = text.substr(0, edit.start) + edit.inserted + text.substr(edit.start + edit.removed);
+  input.new_end_point = point_at(next, edit.start + edit.inserted.size());
+  ts_tree_edit(tree, &input);
+  text = std::move(next);
+}
+
+// Fragments that edits insert: tokens, partial tokens and the openers and
+// closers of comments, strings and forms.
+const std::vector<std::string> FRAGMENTS = {
+    "(",   ")",         " ",        "\n",     "nop ",  "(i32.const 1)", "$x",  "\"",  ";;",
+    "(;",  ";)",        "(@a",      "block ", "end ",  "i32.add ",      "0",   "7_",  "0x",
+    ".",   "offset=",   "call_indirect ", "select ", "(result i32)", "local.get 0 ", "then", "\\",
+    "i8x16", ".shuffle", "_s",      "v128.const i32x4 ", "(func)",  "f32.const -inf ", "\t",
+};
+
+Edit random_edit(const std::string& text, std::mt19937& rng) {
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n)(rng); };
+  Edit edit;
+  edit.start = pick(text.size());
+  size_t kind = pick(2);
+  if (kind != 1) edit.inserted = FRAGMENTS[pick(FRAGMENTS.size() - 1)];
+  if (kind != 0) edit.removed = std::min(pick(12) + 1, text.size() - edit.start);
+  else edit.removed = 0;
+  return edit;
+}
+
+Edit inverse(const Edit& edit, const std::string& before) {
+  return {edit.start, edit.inserted.size(), before.substr(edit.start, edit.removed)};
+}
+
+struct Checker {
+  std::string file;
+  unsigned valid_checks = 0;
+  unsigned broken_checks = 0;
+
+  // Reparses `text` from the edited `old` tree and checks it against a fresh
+  // parse; returns the new tree.
+  Tree reparse_and_check(const std::string& text, const TSTree* old, const std::string& step) {
+    Tree incremental = parse(text, old);
+    Tree fresh = parse(text);
+    TSNode inc_root = ts_tree_root_node(incremental.get());
+    TSNode fresh_root = ts_tree_root_node(fresh.get());
+    if (!has_error(fresh_root)) {
+      valid_checks++;
+      EXPECT_EQ(to_sexp(inc_root, true), to_sexp(fresh_root, true)) << file << " " << step;
+    } else {
+      broken_checks++;
+      EXPECT_EQ(ts_node_start_byte(inc_root), ts_node_start_byte(fresh_root)) << file << " " << step;
+      EXPECT_EQ(ts_node_end_byte(inc_root), ts_node_end_byte(fresh_root)) << file << " " << step;
+      EXPECT_TRUE(has_error(inc_root)) << file << " " << step;
+    }
+    return incremental;
+  }
+};
+
+TEST(IncrementalParse, RandomEditsMatchFreshParses) {
+  std::vector<WastModule> modules = testsuite_modules(testsuite_dir());
+  ASSERT_FALSE(modules.empty());
+  // A fixed sample of modules of moderate size, so that each reparse is cheap.
+  std::vector<const WastModule*> candidates;
+  for (const WastModule& m : modules) {
+    if (m.text.size() < 300 || m.text.size() > 6000) continue;
+    Tree tree = parse(m.text);
+    if (!has_error(ts_tree_root_node(tree.get()))) candidates.push_back(&m);
+  }
+  std::mt19937 rng(20240607);
+  std::shuffle(candidates.begin(), candidates.end(), rng);
+  candidates.resize(std::min<size_t>(candidates.size(), 24));
+
+  unsigned valid_checks = 0, broken_checks = 0;
+  for (const WastModule* module : candidates) {
+    Checker checker{module->file + ":" + std::to_string(module->line)};
+    std::string text = module->text;
+    Tree tree = parse(text);
+    std::vector<std::pair<Edit, std::string>> undo;  // edit and the text before it
+    for (int step = 0; step < 40; ++step) {
+      // Mostly break the text with a random edit; sometimes undo the latest
+      // edits, which leads back to texts that parse again.
+      bool undo_now = !undo.empty() && std::uniform_int_distribution<int>(0, 2)(rng) == 0;
+      Edit edit;
+      if (undo_now) {
+        edit = inverse(undo.back().first, undo.back().second);
+        undo.pop_back();
+      } else {
+        edit = random_edit(text, rng);
+        undo.emplace_back(edit, text);
+      }
+      TSTree* old = ts_tree_copy(tree.get());
+      apply(text, old, edit);
+      tree = checker.reparse_and_check(text, old, "step " + std::to_string(step));
+      ts_tree_delete(old);
+    }
+    // Undo everything: the original valid module again.
+    while (!undo.empty()) {
+      Edit edit = inverse(undo.back().first, undo.back().second);
+      undo.pop_back();
+      TSTree* old = ts_tree_copy(tree.get());
+      apply(text, old, edit);
+      tree = checker.reparse_and_check(text, old, "undo");
+      ts_tree_delete(old);
+    }
+    EXPECT_EQ(text, module->text);
+    valid_checks += checker.valid_checks;
+    broken_checks += checker.broken_checks;
+  }
+  std::printf("incremental reparses checked: %u valid texts, %u broken texts\n", valid_checks, broken_checks);
+  EXPECT_GT(valid_checks, 0u);
+  EXPECT_GT(broken_checks, 0u);
+}
+
+}  // namespace
+}  // namespace quarnel::grammar_test

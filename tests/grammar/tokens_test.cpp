@@ -1,0 +1,104 @@
+// Token kinds and extents: what the lexer makes of a text, read from the
+// leaves of the tree (anonymous leaves show their text, named ones
+// "kind=text").
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support.h"
+
+namespace quarnel::grammar_test {
+namespace {
+
+std::string token_line(const std::string& text) {
+  Tree tree = parse(text);
+  TSNode root = ts_tree_root_node(tree.get());
+  std::string out;
+  for (const auto& [kind, token] : leaves(root, text)) {
+    if (!out.empty()) out += " | ";
+    out += kind == token ? token : kind + "=" + token;
+  }
+  if (has_error(root)) out += " | <error>";
+  return out;
+}
+
+struct Case {
+  const char* input;
+  const char* tokens;
+};
+
+TEST(Tokens, LongestMatchWithoutWordBoundaries) {
+  const Case cases[] = {
+      {"(module$m)", "( | module | identifier=$m | )"},
+      {"(module $a(func))", "( | module | identifier=$a | ( | func | )"},
+      {"(func $\"\")", "( | func | identifier=$\"\" | )"},
+      {"(func $\"a\\\" b\n\")", "( | func | identifier=$\"a\\\" b\n\" | )"},
+      {"(func i32.load8_u (param v128))",
+       "( | func | op_index_opt_offset_opt_align_opt=i32.load8_u | ( | param | num_type_v128=v128 | )"},
+      {"(func i16x8.extract_lane_s 1)",
+       "( | func | instr_name=i16x8 | instr_name=. | instr_name=extract_lane | instr_name=_ | "
+       "instr_name=s | dec_nat=1 | )"},
+      {"(func i8x16.extract_lane_ u 0)",
+       "( | func | instr_name=i8x16 | instr_name=. | instr_name=extract_lane | instr_name=_ | "
+       "instr_name=u | dec_nat=0 | )"},
+      {"(func f32x4.replace_lane 3)",
+       "( | func | instr_name=f32x4 | instr_name=. | instr_name=replace_lane | dec_nat=3 | )"},
+      {"(func v128.const i64x2 0 1)",
+       "( | func | instr_name=v128.const | lane_type=i64x2 | dec_nat=0 | dec_nat=1 | )"},
+      {"(func i32x4.relaxed_dot_i8x16_i7x16_add_s)",
+       "( | func | instr_plain=i32x4.relaxed_dot_i8x16_i7x16_add_s | )"},
+      {"(func return_call_indirect)", "( | func | return_call_indirect | )"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(token_line(c.input), c.tokens) << c.input;
+}
+
+TEST(Tokens, NumbersTakeTheKindTheirPositionExpects) {
+  const Case cases[] = {
+      {"(func f32.const 1)", "( | func | pat00=f32.const | dec_float=1 | )"},
+      {"(func f64.const 1.)", "( | func | pat00=f64.const | dec_float=1. | )"},
+      {"(func f64.const 1_0.0_1e+1_0)", "( | func | pat00=f64.const | dec_float=1_0.0_1e+1_0 | )"},
+      {"(func f64.const 0x10)", "( | func | pat00=f64.const | hex_float=0x10 | )"},
+      {"(func f64.const -0x1.fp-2)", "( | func | pat00=f64.const | sign=- | hex_float=0x1.fp-2 | )"},
+      {"(func f32.const nan:0x7f_ff)", "( | func | pat00=f32.const | nan=nan:0x7f_ff | )"},
+      {"(func f32.const -nan:canonical)", "( | func | pat00=f32.const | sign=- | nan=nan:canonical | )"},
+      {"(func f32.const +inf)", "( | func | pat00=f32.const | sign=+ | inf | )"},
+      {"(func i32.const -1)", "( | func | pat01=i32.const | sign=- | dec_nat=1 | )"},
+      {"(func i32.const - 5)", "( | func | pat01=i32.const | sign=- | dec_nat=5 | )"},
+      {"(func i64.const 0xFF_ff)", "( | func | pat01=i64.const | hex_nat=0xFF_ff | )"},
+      {"(func v128.const f32x4 1 2 3 4)",
+       "( | func | instr_name=v128.const | lane_type=f32x4 | dec_float=1 | dec_float=2 | "
+       "dec_float=3 | dec_float=4 | )"},
+      {"(func i32.load offset=8 align=0x4)",
+       "( | func | op_index_opt_offset_opt_align_opt=i32.load | offset | = | align_offset_value=8 | "
+       "align | = | align_offset_value=0x4 | )"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(token_line(c.input), c.tokens) << c.input;
+}
+
+TEST(Tokens, StringsAndComments) {
+  const Case cases[] = {
+      {"(data \"a\\n\\t\\u{41}b\")", "( | data | \" | escape_sequence=\\n\\t\\u{41} | \" | )"},
+      {"(data \"\\q\")", "( | data | \" | escape_sequence=\\q | \" | )"},
+      // A backslash before a line break keeps the break as content.
+      {"(data \"a\\\nb\")", "( | data | \" | \" | )"},
+      {"(data \"a\\\r\nb\")", "( | data | \" | \" | )"},
+      // A raw line break may stand right before the closing quote.
+      {"(data \"a\n  \")", "( | data | \" | \" | )"},
+      {"(data \"a\n ;; c\n\")", "( | data | \" | comment_line=;; c | \" | )"},
+      {"(data \";; x\")", "( | data | \" | \" | )"},
+      {"(data \" (; c ;)\")", "( | data | \" | comment_block=(; c ;) | \" | )"},
+      {"(data \"x (; c ;)\")", "( | data | \" | \" | )"},
+      {"(module) ;; x\r\n", "( | module | ) | comment_line=;; x\r"},
+      {"(module) ;; x", "( | module | ) | comment_line=;; x"},
+      {"(module (; a (; b ;) c ;))", "( | module | comment_block=(; a (; b ;) c ;) | )"},
+      {"(module (@name \"m\" (x \")\")) (func))",
+       "( | module | annotation=(@name \"m\" (x \")\")) | ( | func | ) | )"},
+      // Every white-space character of the lexer separates tokens.
+      {"\xEF\xBB\xBF(module\xC2\xA0\v\f(func\xE2\x80\x8B)\xE2\x81\xA0)", "( | module | ( | func | ) | )"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(token_line(c.input), c.tokens) << c.input;
+}
+
+}  // namespace
+}  // namespace quarnel::grammar_test

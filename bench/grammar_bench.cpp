@@ -51,7 +51,7 @@ void BM_FullParse10MB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_FullParse10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullParse10MB)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // Replaces one digit in the middle of a 1 MB module (alternating between two
 // values, so the text stays valid) and reparses from the edited tree.

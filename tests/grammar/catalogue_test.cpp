@@ -218,5 +218,27 @@ TEST(Catalogue, OneFieldOneAliasThreeExternals) {
   }
 }
 
+TEST(Catalogue, ExternalTokensAreValidWhereTheScannerExpectsThem) {
+  const TSLanguage* language = tree_sitter_wat();
+  const uint32_t externals = language->external_token_count;
+  unsigned extra_ends = 0;
+  for (uint32_t state = 0; state < language->state_count; ++state) {
+    TSLexMode mode = language->lex_modes[state];
+    const bool* valid = language->external_scanner.states + mode.external_lex_state * externals;
+    if (mode.lex_state == static_cast<uint16_t>(-1)) {
+      // The state that closes a line comment: nothing is lexed there.
+      extra_ends++;
+      EXPECT_EQ(mode.external_lex_state, 0u) << "state " << state;
+      continue;
+    }
+    // Block comments and annotations are extras everywhere; the annot
+    // variant belongs to error recovery (state 0) alone.
+    EXPECT_TRUE(valid[0]) << "state " << state;
+    EXPECT_TRUE(valid[2]) << "state " << state;
+    EXPECT_EQ(valid[1], state == 0) << "state " << state;
+  }
+  EXPECT_GT(extra_ends, 0u);
+}
+
 }  // namespace
 }  // namespace quarnel::grammar_test

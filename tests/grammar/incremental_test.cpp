@@ -68,6 +68,26 @@ Edit random_edit(const std::string& text, std::mt19937& rng) {
   return edit;
 }
 
+bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t'; }
+
+// An edit that keeps a valid text valid: white space or a comment inserted
+// next to white space, or a one-digit number changed. Falls back to a random
+// edit when the text offers no such place.
+Edit benign_edit(const std::string& text, std::mt19937& rng) {
+  static const std::vector<std::string> fillers = {" ", "\n", "  ", "(; c ;)", " ;; c\n", "\t"};
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n)(rng); };
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    size_t at = pick(text.size() - 1);
+    if (pick(1) == 0) {
+      if (is_space(text[at])) return {at, 0, fillers[pick(fillers.size() - 1)]};
+    } else if (at > 0 && at + 1 < text.size() && text[at] >= '0' && text[at] <= '9' && is_space(text[at - 1]) &&
+               (is_space(text[at + 1]) || text[at + 1] == ')')) {
+      return {at, 1, std::string(1, static_cast<char>('1' + pick(8)))};
+    }
+  }
+  return random_edit(text, rng);
+}
+
 Edit inverse(const Edit& edit, const std::string& before) {
   return {edit.start, edit.inserted.size(), before.substr(edit.start, edit.removed)};
 }
@@ -118,15 +138,16 @@ TEST(IncrementalParse, RandomEditsMatchFreshParses) {
     Tree tree = parse(text);
     std::vector<std::pair<Edit, std::string>> undo;  // edit and the text before it
     for (int step = 0; step < 40; ++step) {
-      // Mostly break the text with a random edit; sometimes undo the latest
-      // edits, which leads back to texts that parse again.
-      bool undo_now = !undo.empty() && std::uniform_int_distribution<int>(0, 2)(rng) == 0;
+      // Break the text with a random edit, make an edit that keeps it as
+      // valid as it was, or undo the latest edit, which leads back to texts
+      // that parse again.
+      int choice = std::uniform_int_distribution<int>(0, 9)(rng);
       Edit edit;
-      if (undo_now) {
+      if (choice < 4 && !undo.empty()) {
         edit = inverse(undo.back().first, undo.back().second);
         undo.pop_back();
       } else {
-        edit = random_edit(text, rng);
+        edit = choice < 7 ? benign_edit(text, rng) : random_edit(text, rng);
         undo.emplace_back(edit, text);
       }
       TSTree* old = ts_tree_copy(tree.get());

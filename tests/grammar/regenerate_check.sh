@@ -11,7 +11,7 @@ cp "$root/grammar/grammar.js" "$tmp/grammar/"
 cp "$root/grammar/src/scanner.c" "$tmp/grammar/src/"
 (cd "$tmp/grammar" && "$node" "$root/tools/tsgen/cli.js" generate "$tmp/grammar/grammar.js" >/dev/null)
 status=0
-for f in parser.c grammar.json node-types.json; do
+for f in parser.c grammar.json node-types.json tree_sitter/parser.h; do
   if ! cmp -s "$root/grammar/src/$f" "$tmp/grammar/src/$f"; then
     echo "grammar/src/$f differs from the generator's output" >&2
     diff "$root/grammar/src/$f" "$tmp/grammar/src/$f" | head -20 >&2 || true

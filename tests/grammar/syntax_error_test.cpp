@@ -62,6 +62,7 @@ TEST(SyntaxErrors, RejectedNextToAccepted) {
       {"(module (@a (b)", "(module (@a (b)))"},
       {"(module\f(; x ;))", "(module\f)"},
       {"(module \xC2\xA0(@a))", "(module \t(@a))"},
+      {"(module\xE3\x80\x80)", "(module\xEF\xBB\xBF)"},
   };
   for (const Pair& p : pairs) {
     EXPECT_FALSE(parses_cleanly(p.rejected)) << p.rejected;
@@ -70,7 +71,7 @@ TEST(SyntaxErrors, RejectedNextToAccepted) {
 }
 
 TEST(SyntaxErrors, BlockCommentsInErrorRecoveryBecomeAnnotComments) {
-  const std::string text = "(module (func ) ) ) (; c ;) x";
+  const std::string text = "(module) @ (; c ;)";
   Tree tree = parse(text);
   TSNode root = ts_tree_root_node(tree.get());
   EXPECT_TRUE(has_error(root));

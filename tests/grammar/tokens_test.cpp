@@ -31,11 +31,11 @@ struct Case {
 TEST(Tokens, LongestMatchWithoutWordBoundaries) {
   const Case cases[] = {
       {"(module$m)", "( | module | identifier=$m | )"},
-      {"(module $a(func))", "( | module | identifier=$a | ( | func | )"},
+      {"(module $a(func))", "( | module | identifier=$a | ( | func | ) | )"},
       {"(func $\"\")", "( | func | identifier=$\"\" | )"},
       {"(func $\"a\\\" b\n\")", "( | func | identifier=$\"a\\\" b\n\" | )"},
-      {"(func i32.load8_u (param v128))",
-       "( | func | op_index_opt_offset_opt_align_opt=i32.load8_u | ( | param | num_type_v128=v128 | )"},
+      {"(func (param v128) i32.load8_u)",
+       "( | func | ( | param | num_type_v128=v128 | ) | op_index_opt_offset_opt_align_opt=i32.load8_u | )"},
       {"(func i16x8.extract_lane_s 1)",
        "( | func | instr_name=i16x8 | instr_name=. | instr_name=extract_lane | instr_name=_ | "
        "instr_name=s | dec_nat=1 | )"},

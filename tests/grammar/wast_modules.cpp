@@ -66,11 +66,11 @@ size_t form_end(const std::string& s, size_t i) {
   return s.size();
 }
 
-// The words after "(module": up to two atoms, enough to see the kind.
+// The first words of a form: enough to see what kind of module it is.
 std::vector<std::string> leading_atoms(const std::string& form) {
   std::vector<std::string> atoms;
   size_t i = 1;
-  while (i < form.size() && atoms.size() < 3) {
+  while (i < form.size() && atoms.size() < 4) {
     char c = form[i];
     if (std::isspace(static_cast<unsigned char>(c))) {
       ++i;
@@ -95,6 +95,7 @@ bool is_text_module(const std::string& form) {
   std::vector<std::string> atoms = leading_atoms(form);
   if (atoms.empty() || atoms[0] != "module") return false;
   size_t next = 1;
+  if (next < atoms.size() && atoms[next] == "definition") next++;
   if (next < atoms.size() && atoms[next][0] == '$') next++;
   if (next < atoms.size() && (atoms[next] == "binary" || atoms[next] == "quote")) return false;
   if (atoms.size() > 1 && atoms[1] == "instance") return false;

@@ -14,8 +14,8 @@ struct WastModule {
 };
 
 // Every top-level "(module ...)" form of a script that is written as text:
-// forms whose body is "binary" or "quote" (after an optional name) and module
-// instances are left out.
+// forms whose body is "binary" or "quote" (after an optional "definition" and
+// name) and module instances are left out.
 std::vector<WastModule> top_level_modules(const std::string& file, const std::string& script);
 
 // Every module of every .wast file under `dir`, files in sorted order.

@@ -3504,6 +3504,26 @@ static const TSStateId ts_primary_state_ids[STATE_COUNT] = {
   [1161] = 1161,
 };
 
+static inline bool sym_identifier_character_set_1(int32_t c) {
+  return (c < '<'
+    ? (c < '*'
+      ? (c < '#'
+        ? c == '!'
+        : ('#' <= c && c <= '\''))
+      : (c < '-'
+        ? ('*' <= c && c <= '+')
+        : ('-' <= c && c <= ':')))
+    : (c < '^'
+      ? (c < '\\'
+        ? ('<' <= c && c <= 'Z')
+        : c == '\\')
+      : (c < '|'
+        ? ('^' <= c && c <= 'z')
+        : (c < '~'
+          ? c == '|'
+          : c == '~'))));
+}
+
 static bool ts_lex(TSLexer *lexer, TSStateId state) {
   START_LEXER();
   eof = lexer->eof(lexer);
@@ -3736,16 +3756,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 33:
       ACCEPT_TOKEN(sym_identifier);
-      if (lookahead == '!' ||
-          ('#' <= lookahead && lookahead <= '\'') ||
-          lookahead == '*' ||
-          lookahead == '+' ||
-          ('-' <= lookahead && lookahead <= ':') ||
-          ('<' <= lookahead && lookahead <= 'Z') ||
-          lookahead == '\\' ||
-          ('^' <= lookahead && lookahead <= 'z') ||
-          lookahead == '|' ||
-          lookahead == '~') ADVANCE(33);
+      if (sym_identifier_character_set_1(lookahead)) ADVANCE(33);
       END_STATE();
     case 34:
       if (lookahead == 'h') ADVANCE(77);

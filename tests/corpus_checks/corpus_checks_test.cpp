@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
+#include "diagnostics_core/module_checks.h"
 #include "diagnostics_core/semantic.h"
 #include "parser/module_symbols.h"
 #include "script_modules.h"
@@ -57,8 +60,10 @@ std::vector<DiagnosticRecord> module_findings(const TSTree* tree, const std::str
   });
   if (nodes.empty()) nodes.push_back(root);
   std::vector<DiagnosticRecord> findings;
-  for (std::size_t i = 0; i < nodes.size() && i < modules.size(); ++i)
+  for (std::size_t i = 0; i < nodes.size() && i < modules.size(); ++i) {
     check_functions(nodes[i], text, modules[i].table, findings);
+    check_module(nodes[i], text, modules[i].table, findings);
+  }
   return findings;
 }
 
@@ -66,6 +71,7 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
   std::vector<ScriptModule> modules = suite_modules(QUARNEL_CORPUS_DIR);
   ASSERT_GT(modules.size(), 500u);
   unsigned valid = 0, unparsed = 0, false_errors = 0, invalid = 0, invalid_found = 0;
+  std::map<std::string, std::pair<unsigned, unsigned>> invalid_by_file;  // found, all
   for (const ScriptModule& module : modules) {
     ParsedModule parsed(module.text);
     TSNode root = ts_tree_root_node(parsed.tree);
@@ -73,6 +79,9 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
     if (module.expectation == Expectation::Invalid) {
       ++invalid;
       if (!findings.empty()) ++invalid_found;
+      auto& [file_found, file_all] = invalid_by_file[module.file];
+      file_found += !findings.empty();
+      ++file_all;
       continue;
     }
     ++valid;
@@ -90,6 +99,9 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
   std::printf("valid modules: %u (%u with syntax errors, not checked), false errors: %u\n", valid, unparsed,
               false_errors);
   std::printf("invalid modules with at least one finding: %u of %u\n", invalid_found, invalid);
+  if (std::getenv("QUARNEL_CORPUS_BY_FILE"))
+    for (const auto& [file, counts] : invalid_by_file)
+      std::printf("  %s: %u of %u\n", file.c_str(), counts.first, counts.second);
 }
 
 // Text being typed is mostly broken: the checks run on every prefix shape of

@@ -1,0 +1,142 @@
+#include "diagnostics_core/module_checks.h"
+
+#include "diagnostics_core/module_checks_steps.h"
+#include "parser/literals.h"
+#include "utils/node.h"
+#include "utils/text.h"
+
+namespace quarnel {
+
+void check_module(TSNode node, std::string_view text, const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
+  check_limits(table, out);
+  check_duplicate_locals(table, out);
+  std::optional<TSNode> module = module_field_node(node);
+  if (!module) return;
+  ModuleFields m = collect_module_fields(*module);
+
+  check_start(m, text, table, out);
+  check_export_names(m, text, out);
+  check_import_order(m, out);
+  check_duplicate_ids(m, text, out);
+  check_inline_func_types(m, text, table, out);
+
+  check_const_exprs(m, text, table, out);
+  check_initialiser_types(m, text, table, out);
+  check_global_inits(m, text, table, out);
+
+  check_segment_targets(m, text, table, out);
+  check_elem_segment_types(m, text, table, out);
+  check_declared_func_refs(m, text, table, out);
+  check_type_indices(m, text, table, out);
+  check_non_nullable_tables(m, text, out);
+  check_memoryless_instructions(m, text, table, out);
+  check_indirect_calls(m, text, table, out);
+  check_inline_table_elems(m, text, table, out);
+}
+
+std::optional<TSNode> module_field_node(TSNode node) {
+  if (node_kind(node) == "module") return node;
+  if (std::optional<TSNode> module = find_child_by_kind(node, "module")) return module;
+  if (find_child_by_kind(node, "module_field")) return node;
+  return std::nullopt;
+}
+
+ModuleFields collect_module_fields(TSNode module) {
+  ModuleFields m{module, {}};
+  for_each_child(module, [&](TSNode child) {
+    if (node_kind(child) == "module_field") for_each_child(child, [&](TSNode field) { m.fields.push_back(field); });
+  });
+  return m;
+}
+
+std::string_view node_first_word(TSNode node, std::string_view text) {
+  std::string_view s = trim(node_text(node, text));
+  std::size_t end = 0;
+  while (end < s.size() &&
+         !(s[end] == ' ' || s[end] == '\t' || s[end] == '\n' || s[end] == '\r' || s[end] == '\f' || s[end] == '\v'))
+    ++end;
+  return s.substr(0, end);
+}
+
+DiagnosticRecord module_finding(std::string message, Range range, std::optional<std::string_view> code) {
+  DiagnosticRecord record;
+  record.message = std::move(message);
+  record.range = range;
+  record.code = code;
+  return record;
+}
+
+namespace {
+
+template <typename Entry>
+std::optional<std::uint64_t> index_of(const Entry* entry) {
+  if (!entry) return std::nullopt;
+  return entry->index;
+}
+
+std::optional<std::uint64_t> read_index_text(std::string_view t, const SymbolTable& table, std::uint64_t count,
+                                             NameLookup lookup) {
+  if (!t.empty() && t.front() == '$') return lookup(table, t);
+  std::optional<std::uint64_t> number = parse_decimal_u64(t);
+  if (number && *number < count) return number;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> function_index(const SymbolTable& table, std::string_view name) {
+  return index_of(function_by_name(table, name));
+}
+std::optional<std::uint64_t> global_index(const SymbolTable& table, std::string_view name) {
+  return index_of(global_by_name(table, name));
+}
+std::optional<std::uint64_t> table_index(const SymbolTable& table, std::string_view name) {
+  return index_of(table_by_name(table, name));
+}
+std::optional<std::uint64_t> memory_index(const SymbolTable& table, std::string_view name) {
+  return index_of(memory_by_name(table, name));
+}
+std::optional<std::uint64_t> type_index(const SymbolTable& table, std::string_view name) {
+  return index_of(type_by_name(table, name));
+}
+
+std::optional<std::uint64_t> read_index_node(TSNode node, std::string_view text, const SymbolTable& table,
+                                             std::uint64_t count, NameLookup lookup) {
+  std::string_view own = trim(node_text(node, text));
+  if (auto index = read_index_text(own, table, count, lookup)) return index;
+  if (!own.empty() && own.front() == '$') return std::nullopt;
+  if (parse_decimal_u64(own)) return std::nullopt;
+  std::optional<std::uint64_t> found;
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "identifier" || kind == "nat")
+      found = read_index_text(trim(node_text(child, text)), table, count, lookup);
+    return !found;
+  });
+  return found;
+}
+
+bool field_imported_inline(TSNode field) {
+  bool found = false;
+  for_each_child(field, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "import" && ts_node_is_named(child))
+      found = true;
+    else if (kind == "memory_fields_type" || kind == "table_fields_type")
+      found = find_child_by_kind(child, "import").has_value();
+    return !found;
+  });
+  return found;
+}
+
+std::optional<TSNode> first_index_child(TSNode node) {
+  std::optional<TSNode> found;
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "index" || kind == "identifier") found = child;
+    return !found;
+  });
+  return found;
+}
+
+}  // namespace quarnel

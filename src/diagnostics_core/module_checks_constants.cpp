@@ -1,0 +1,476 @@
+// Module checks of constant expressions: what global initialisers, segment
+// offsets, element expressions and table initial values may contain, the
+// types they produce, and the globals a global initialiser may read.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "diagnostics_core/module_checks.h"
+#include "diagnostics_core/module_checks_steps.h"
+#include "diagnostics_core/subtype.h"
+#include "parser/literals.h"
+#include "utils/node.h"
+#include "utils/text.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::array<std::string_view, 24> CONSTANT_INSTRUCTIONS = {
+    "i32.const",
+    "i64.const",
+    "f32.const",
+    "f64.const",
+    "v128.const",
+    "ref.null",
+    "ref.func",
+    "global.get",
+    "struct.new",
+    "struct.new_default",
+    "array.new",
+    "array.new_default",
+    "array.new_fixed",
+    "any.convert_extern",
+    "extern.convert_any",
+    "ref.i31",
+    "i31.get_s",
+    "i31.get_u",
+    "i32.add",
+    "i32.sub",
+    "i32.mul",
+    "i64.add",
+    "i64.sub",
+    "i64.mul",
+};
+
+bool is_constant_instruction(std::string_view mnemonic) {
+  return std::find(CONSTANT_INSTRUCTIONS.begin(), CONSTANT_INSTRUCTIONS.end(), mnemonic) != CONSTANT_INSTRUCTIONS.end();
+}
+
+// The global a global.get names, found among all globals of the module.
+std::optional<std::uint64_t> named_global(TSNode instr, std::string_view text, const SymbolTable& table) {
+  std::optional<TSNode> index = first_index_child(instr);
+  if (!index) return std::nullopt;
+  return read_index_node(*index, text, table, table.globals.size(), global_index);
+}
+
+// The children of a global field after its "global_type" child.
+std::vector<TSNode> initialiser_nodes(TSNode field) {
+  std::vector<TSNode> nodes;
+  bool after_type = false;
+  for_each_child(field, [&](TSNode child) {
+    if (after_type) nodes.push_back(child);
+    if (node_kind(child) == "global_type") after_type = true;
+  });
+  return nodes;
+}
+
+// How many globals or tables an import field declares.
+std::uint64_t imported_count(TSNode import_field, std::string_view desc_kind) {
+  std::uint64_t count = 0;
+  if (std::optional<TSNode> desc = find_child_by_kind(import_field, "import_desc"))
+    for_each_child(*desc, [&](TSNode child) { count += node_kind(child) == desc_kind; });
+  return count;
+}
+
+ValType heap_type_of(std::string_view heap, const SymbolTable& table) {
+  struct Keyword {
+    std::string_view short_form;
+    std::string_view long_form;
+    ValType::Kind kind;
+  };
+  static constexpr Keyword KEYWORDS[] = {
+      {"func", "funcref", ValType::Funcref},
+      {"extern", "externref", ValType::Externref},
+      {"any", "anyref", ValType::Anyref},
+      {"eq", "eqref", ValType::Eqref},
+      {"i31", "i31ref", ValType::I31ref},
+      {"struct", "structref", ValType::Structref},
+      {"array", "arrayref", ValType::Arrayref},
+      {"none", "nullref", ValType::Nullref},
+      {"noextern", "nullexternref", ValType::NullExternref},
+      {"nofunc", "nullfuncref", ValType::NullFuncref},
+  };
+  for (const Keyword& keyword : KEYWORDS)
+    if (heap == keyword.short_form || heap == keyword.long_form) return keyword.kind;
+  if (!heap.empty() && heap.front() == '$') {
+    const TypeEntry* type = type_by_name(table, heap);
+    return type ? ValType::ref_null(static_cast<std::uint32_t>(type->index)) : ValType::Unknown;
+  }
+  std::optional<std::uint64_t> number = parse_decimal_u64(heap);
+  if (number && *number <= UINT32_MAX) return ValType::ref_null(static_cast<std::uint32_t>(*number));
+  return ValType::Unknown;
+}
+
+// The heap type written after ref.null.
+std::string_view ref_null_heap_text(TSNode instr, std::string_view text) {
+  std::optional<std::string_view> heap;
+  for_each_child(instr, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "identifier" || kind == "nat") {
+      heap = trim(node_text(child, text));
+    } else if (kind == "index") {
+      heap = trim(node_text(child, text));
+      for_each_child(child, [&](TSNode part) {
+        std::string_view part_kind = node_kind(part);
+        if (part_kind != "identifier" && part_kind != "nat") return true;
+        heap = trim(node_text(part, text));
+        return false;
+      });
+    }
+    return !heap;
+  });
+  if (heap) return *heap;
+  std::string_view rest = trim(node_text(instr, text));
+  rest = trim(rest.substr(node_first_word(instr, text).size()));
+  std::size_t end = rest.find_first_of(" \t\n\r\f\v");
+  return rest.substr(0, end);
+}
+
+ValType ref_func_type(TSNode instr, std::string_view text, const SymbolTable& table) {
+  std::optional<std::string_view> name;
+  for_each_child(instr, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "identifier") {
+      name = node_text(child, text);
+    } else if (kind == "index") {
+      for_each_child(child, [&](TSNode part) {
+        std::string_view part_kind = node_kind(part);
+        if (part_kind != "identifier" && part_kind != "nat" && part_kind != "dec_nat") return true;
+        name = node_text(part, text);
+        return false;
+      });
+      if (!name) name = std::string_view();
+    }
+    return !name;
+  });
+  if (!name) return ValType::Funcref;
+  std::optional<std::uint64_t> function = resolve_func_index(trim(*name), table);
+  if (!function || *function >= table.functions.size()) return ValType::Funcref;
+  const FunctionEntry& entry = table.functions[*function];
+  if (!entry.type_index || *entry.type_index > UINT32_MAX) return ValType::Funcref;
+  return ValType::ref(static_cast<std::uint32_t>(*entry.type_index));
+}
+
+ValType allocated_type(TSNode instr, std::string_view text, const SymbolTable& table) {
+  std::optional<TSNode> index = first_index_child(instr);
+  if (!index) return ValType::Unknown;
+  std::optional<std::uint64_t> type = read_index_node(*index, text, table, NO_BOUND, type_index);
+  if (!type || *type > UINT32_MAX) return ValType::Unknown;
+  return ValType::ref(static_cast<std::uint32_t>(*type));
+}
+
+std::optional<std::int64_t> add_heights(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
+  if (!a || !b) return std::nullopt;
+  return *a + *b;
+}
+
+// Values a constant instruction takes from the stack and leaves on it, as
+// one net number; none for other instructions and unknown types.
+std::optional<std::int64_t> const_instr_effect(std::string_view mnemonic, TSNode instr, std::string_view text,
+                                               const SymbolTable& table) {
+  if (mnemonic == "i32.add" || mnemonic == "i32.sub" || mnemonic == "i32.mul" || mnemonic == "i64.add" ||
+      mnemonic == "i64.sub" || mnemonic == "i64.mul" || mnemonic == "array.new")
+    return -1;
+  if (mnemonic == "array.new_default" || mnemonic == "any.convert_extern" || mnemonic == "extern.convert_any" ||
+      mnemonic == "ref.i31" || mnemonic == "i31.get_s" || mnemonic == "i31.get_u")
+    return 0;
+  if (mnemonic == "struct.new") {
+    ValType type = allocated_type(instr, text, table);
+    if (!type.has_index() || type.index >= table.types.size()) return std::nullopt;
+    const CompositeType::Struct* fields = table.types[type.index].composite.as_struct();
+    if (!fields) return std::nullopt;
+    return 1 - static_cast<std::int64_t>(fields->fields.size());
+  }
+  if (mnemonic == "array.new_fixed") {
+    std::optional<TSNode> count = find_child_by_kind(instr, "nat");
+    std::optional<std::uint64_t> n = count ? parse_int_literal(node_text(*count, text)) : std::nullopt;
+    if (!n || *n > INT32_MAX) return std::nullopt;
+    return 1 - static_cast<std::int64_t>(*n);
+  }
+  if (is_constant_instruction(mnemonic)) return 1;
+  return std::nullopt;
+}
+
+// One initialiser: a single instruction or folded expression, or a flat
+// sequence that leaves one value.
+bool is_single_value(const ConstExprType& init) { return init.count == 1 || init.height == std::int64_t{1}; }
+
+// The offset type a segment's target memory or table expects.
+template <typename Entry>
+ValType expected_offset_type(TSNode segment, std::string_view use_kind, std::string_view text, const SymbolTable& table,
+                             const std::vector<Entry>& entries, NameLookup lookup, bool Entry::*is64) {
+  std::optional<std::uint64_t> target;
+  for_each_child(segment, [&](TSNode child) {
+    if (node_kind(child) != use_kind) return true;
+    std::optional<TSNode> index = find_child_by_kind(child, "index");
+    if (!index) return true;
+    std::string_view written = trim(node_text(*index, text));
+    if (!written.empty() && written.front() == '$') {
+      target = lookup(table, written);
+    } else if (std::optional<std::uint64_t> number = parse_int_literal(written); number && *number < entries.size()) {
+      target = number;
+    }
+    return !target;
+  });
+  if (!target && !entries.empty()) target = 0;
+  if (target && *target < entries.size() && entries[*target].*is64) return ValType::I64;
+  return ValType::I32;
+}
+
+void check_offset_types(TSNode segment, ValType expected, std::string_view text, const SymbolTable& table,
+                        std::vector<DiagnosticRecord>& out) {
+  for_each_child(segment, [&](TSNode child) {
+    if (node_kind(child) != "offset") return;
+    ConstExprType offset = const_expr_type(child, text, table);
+    bool fits = is_single_value(offset) && (!offset.type || is_subtype(*offset.type, expected, table));
+    if (!fits) out.push_back(module_finding("type mismatch", node_range(segment), "type-mismatch"));
+  });
+}
+
+}  // namespace
+
+void check_const_expr(TSNode node, std::string_view text, const SymbolTable& table, std::uint64_t limit,
+                      std::vector<DiagnosticRecord>& out) {
+  std::string_view kind = node_kind(node);
+  if (kind == "instr_plain") {
+    check_const_instr(node, node, text, table, limit, out);
+  } else if (kind == "expr1_plain") {
+    for_each_child(node, [&](TSNode child) {
+      std::string_view child_kind = node_kind(child);
+      if (child_kind == "instr_plain")
+        check_const_instr(child, node, text, table, limit, out);
+      else if (child_kind == "expr")
+        check_const_expr(child, text, table, limit, out);
+    });
+  } else if (kind == "instr_call" || kind == "expr1_call" || kind == "instr_list_call") {
+    out.push_back(module_finding("constant expression required", node_range(node), "constant-expression-required"));
+  } else if (kind == "instr_block" || kind == "block_block" || kind == "block_loop" || kind == "block_if") {
+    out.push_back(new_diagnostic("Constant expression required, but found block instruction", node_range(node)));
+  } else {
+    for_each_child(node, [&](TSNode child) { check_const_expr(child, text, table, limit, out); });
+  }
+}
+
+void check_const_instr(TSNode instr, TSNode report, std::string_view text, const SymbolTable& table,
+                       std::uint64_t limit, std::vector<DiagnosticRecord>& out) {
+  std::string_view mnemonic = node_first_word(instr, text);
+  if (!is_constant_instruction(mnemonic)) {
+    out.push_back(
+        module_finding(fmt::format("Constant expression required, but found '{}'", mnemonic), node_range(report)));
+    return;
+  }
+  if (mnemonic != "global.get") return;
+  std::optional<std::uint64_t> global = named_global(instr, text, table);
+  if (!global || *global >= table.globals.size()) return;
+  if (table.globals[*global].is_mutable) {
+    out.push_back(new_diagnostic("constant expression required: global.get of mutable global", node_range(instr)));
+  } else if (*global >= limit) {
+    out.push_back(module_finding(fmt::format("unknown global {}", *global), node_range(instr), "unknown-global"));
+  }
+}
+
+void check_offset_expr(TSNode segment, std::string_view text, const SymbolTable& table,
+                       std::vector<DiagnosticRecord>& out) {
+  for_each_child(segment, [&](TSNode child) {
+    if (node_kind(child) == "offset") check_const_expr(child, text, table, table.globals.size(), out);
+  });
+}
+
+void check_const_exprs(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                       std::vector<DiagnosticRecord>& out) {
+  const std::uint64_t all_globals = table.globals.size();
+  // Tables come before the globals of the module in its binary form, so a
+  // table's initial value sees the imported globals only.
+  std::uint64_t imported_globals = 0;
+  for (TSNode field : m.fields) {
+    std::string_view kind = node_kind(field);
+    if (kind == "module_field_import")
+      imported_globals += imported_count(field, "import_desc_global_type");
+    else if (kind == "module_field_global" && field_imported_inline(field))
+      ++imported_globals;
+  }
+  std::uint64_t globals_before = 0;
+  for (TSNode field : m.fields) {
+    std::string_view kind = node_kind(field);
+    if (kind == "module_field_import") {
+      globals_before += imported_count(field, "import_desc_global_type");
+    } else if (kind == "module_field_global") {
+      for (TSNode child : initialiser_nodes(field)) check_const_expr(child, text, table, globals_before, out);
+      ++globals_before;
+    } else if (kind == "module_field_data") {
+      check_offset_expr(field, text, table, out);
+    } else if (kind == "module_field_elem") {
+      check_offset_expr(field, text, table, out);
+      for_each_child(field, [&](TSNode list) {
+        if (node_kind(list) != "elem_list") return;
+        for_each_child(list, [&](TSNode item) {
+          if (node_kind(item) == "elem_expr") check_const_expr(item, text, table, all_globals, out);
+        });
+      });
+    } else if (kind == "module_field_table") {
+      for_each_child(field, [&](TSNode fields) {
+        if (node_kind(fields) != "table_fields_type") return;
+        for_each_child(fields, [&](TSNode child) {
+          if (node_kind(child) == "expr") check_const_expr(child, text, table, imported_globals, out);
+        });
+      });
+    }
+  }
+}
+
+ConstExprType const_expr_type(TSNode node, std::string_view text, const SymbolTable& table) {
+  std::string_view kind = node_kind(node);
+  if (kind == "instr_plain") {
+    std::string_view mnemonic = node_first_word(node, text);
+    return {1, const_instr_type(mnemonic, node, text, table), const_instr_effect(mnemonic, node, text, table)};
+  }
+  if (kind == "expr1_plain") {
+    std::optional<TSNode> instr = find_child_by_kind(node, "instr_plain");
+    if (!instr) return {1, std::nullopt, std::nullopt};
+    std::string_view mnemonic = node_first_word(*instr, text);
+    ConstExprType folded{1, const_instr_type(mnemonic, *instr, text, table),
+                         const_instr_effect(mnemonic, *instr, text, table)};
+    for_each_child(node, [&](TSNode child) {
+      if (node_kind(child) == "expr")
+        folded.height = add_heights(folded.height, const_expr_type(child, text, table).height);
+    });
+    return folded;
+  }
+  ConstExprType sum;
+  for_each_child(node, [&](TSNode child) {
+    ConstExprType part = const_expr_type(child, text, table);
+    sum.count += part.count;
+    if (part.type) sum.type = part.type;
+    sum.height = add_heights(sum.height, part.height);
+  });
+  return sum;
+}
+
+std::optional<ValType> const_instr_type(std::string_view mnemonic, TSNode instr, std::string_view text,
+                                        const SymbolTable& table) {
+  if (mnemonic == "i32.const" || mnemonic == "i32.add" || mnemonic == "i32.sub" || mnemonic == "i32.mul" ||
+      mnemonic == "i31.get_s" || mnemonic == "i31.get_u")
+    return ValType::I32;
+  if (mnemonic == "i64.const" || mnemonic == "i64.add" || mnemonic == "i64.sub" || mnemonic == "i64.mul")
+    return ValType::I64;
+  if (mnemonic == "f32.const") return ValType::F32;
+  if (mnemonic == "f64.const") return ValType::F64;
+  if (mnemonic == "v128.const") return ValType::V128;
+  if (mnemonic == "ref.i31") return ValType::I31ref;
+  if (mnemonic == "any.convert_extern") return ValType::Anyref;
+  if (mnemonic == "extern.convert_any") return ValType::Externref;
+  if (mnemonic == "ref.func") return ref_func_type(instr, text, table);
+  if (mnemonic == "struct.new" || mnemonic == "struct.new_default" || mnemonic == "array.new" ||
+      mnemonic == "array.new_default" || mnemonic == "array.new_fixed")
+    return allocated_type(instr, text, table);
+  if (mnemonic == "global.get") {
+    std::optional<std::uint64_t> global = named_global(instr, text, table);
+    if (!global || *global >= table.globals.size()) return ValType::Unknown;
+    return table.globals[*global].value_type;
+  }
+  if (mnemonic == "ref.null") return heap_type_of(ref_null_heap_text(instr, text), table);
+  return std::nullopt;
+}
+
+void check_initialiser_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                             std::vector<DiagnosticRecord>& out) {
+  std::uint64_t global_position = 0;
+  std::uint64_t table_position = 0;
+  for (TSNode field : m.fields) {
+    std::string_view kind = node_kind(field);
+    if (kind == "module_field_import") {
+      global_position += imported_count(field, "import_desc_global_type");
+      table_position += imported_count(field, "import_desc_table_type");
+    } else if (kind == "module_field_global") {
+      const std::uint64_t position = global_position++;
+      if (field_imported_inline(field) || position >= table.globals.size()) continue;
+      const ValType declared = table.globals[position].value_type;
+      if (declared.kind == ValType::Unknown) continue;
+      ConstExprType init;
+      for (TSNode child : initialiser_nodes(field)) {
+        std::string_view child_kind = node_kind(child);
+        if (child_kind == "identifier" || child_kind == "export" || child_kind == "import" || child_kind == "(" ||
+            child_kind == ")" || child_kind == "global")
+          continue;
+        ConstExprType part = const_expr_type(child, text, table);
+        init.count += part.count;
+        if (part.type) init.type = part.type;
+        init.height = add_heights(init.height, part.height);
+      }
+      bool fits = is_single_value(init) && (!init.type || is_subtype(*init.type, declared, table));
+      if (!fits) out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
+    } else if (kind == "module_field_data") {
+      ValType expected =
+          expected_offset_type(field, "memory_use", text, table, table.memories, memory_index, &MemoryEntry::memory64);
+      check_offset_types(field, expected, text, table, out);
+    } else if (kind == "module_field_elem") {
+      ValType expected =
+          expected_offset_type(field, "table_use", text, table, table.tables, table_index, &TableEntry::table64);
+      check_offset_types(field, expected, text, table, out);
+    } else if (kind == "module_field_table") {
+      const std::uint64_t position = table_position++;
+      if (field_imported_inline(field)) continue;
+      const ValType element = position < table.tables.size() ? table.tables[position].element_type : ValType::Funcref;
+      for_each_child(field, [&](TSNode fields) {
+        if (node_kind(fields) != "table_fields_type") return;
+        for_each_child(fields, [&](TSNode child) {
+          if (node_kind(child) != "expr") return;
+          ConstExprType init = const_expr_type(child, text, table);
+          if (init.count == 1 && init.type && !is_subtype(*init.type, element, table))
+            out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
+        });
+      });
+    }
+  }
+}
+
+void check_global_init_refs(TSNode node, std::string_view text, const SymbolTable& table, std::uint64_t limit,
+                            std::vector<DiagnosticRecord>& out) {
+  auto check_instr = [&](TSNode instr, TSNode report) {
+    std::optional<std::uint64_t> global = resolve_global_index(instr, text, table);
+    if (global && *global >= limit)
+      out.push_back(module_finding(fmt::format("unknown global {}", *global), node_range(report), "unknown-global"));
+  };
+  std::string_view kind = node_kind(node);
+  if (kind == "instr_plain") {
+    if (node_first_word(node, text) == "global.get") check_instr(node, node);
+    return;
+  }
+  if (kind == "expr1_plain") {
+    for_each_child(node, [&](TSNode child) {
+      if (node_kind(child) == "instr_plain") {
+        if (node_first_word(child, text) == "global.get") check_instr(child, node);
+      } else {
+        check_global_init_refs(child, text, table, limit, out);
+      }
+    });
+    return;
+  }
+  for_each_child(node, [&](TSNode child) { check_global_init_refs(child, text, table, limit, out); });
+}
+
+std::optional<std::uint64_t> resolve_global_index(TSNode node, std::string_view text, const SymbolTable& table) {
+  std::optional<TSNode> index = first_index_child(node);
+  if (!index) return std::nullopt;
+  return read_index_node(*index, text, table, NO_BOUND, global_index);
+}
+
+void check_global_inits(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                        std::vector<DiagnosticRecord>& out) {
+  std::uint64_t globals_before = 0;
+  for (TSNode field : m.fields) {
+    std::string_view kind = node_kind(field);
+    if (kind == "module_field_import") {
+      globals_before += imported_count(field, "import_desc_global_type");
+    } else if (kind == "module_field_global") {
+      if (!field_imported_inline(field))
+        for (TSNode child : initialiser_nodes(field)) check_global_init_refs(child, text, table, globals_before, out);
+      ++globals_before;
+    }
+  }
+}
+
+}  // namespace quarnel

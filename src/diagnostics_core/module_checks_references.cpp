@@ -1,0 +1,211 @@
+// Module checks of what function bodies refer to at module level: functions
+// taken by ref.func must be declared outside the bodies, memory instructions
+// need a memory, and indirect calls a table of functions.
+
+#include <fmt/format.h>
+
+#include <array>
+#include <unordered_set>
+
+#include "diagnostics_core/module_checks.h"
+#include "diagnostics_core/module_checks_steps.h"
+#include "parser/literals.h"
+#include "utils/node.h"
+#include "utils/text.h"
+
+namespace quarnel {
+
+namespace {
+
+bool is_index_kind(std::string_view kind) { return kind == "identifier" || kind == "index" || kind == "nat"; }
+
+void add_resolved(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared) {
+  if (std::optional<std::uint64_t> index = resolve_func_index(trim(node_text(node, text)), table))
+    declared.insert(*index);
+}
+
+constexpr std::array<std::string_view, 28> MEMORY_PREFIXES = {
+    "i32.load",    "i64.load",    "f32.load",    "f64.load",    "i32.store",     "i64.store",  "f32.store",
+    "f64.store",   "i32.load8",   "i32.load16",  "i64.load8",   "i64.load16",    "i64.load32", "i32.store8",
+    "i32.store16", "i64.store8",  "i64.store16", "i64.store32", "v128.load",     "v128.store", "memory.size",
+    "memory.grow", "memory.fill", "memory.copy", "memory.init", "memory.atomic", "i32.atomic", "i64.atomic",
+};
+
+bool is_memory_instruction(std::string_view mnemonic) {
+  for (std::string_view prefix : MEMORY_PREFIXES)
+    if (mnemonic.starts_with(prefix)) return true;
+  return false;
+}
+
+bool is_indirect_call(std::string_view mnemonic) {
+  return mnemonic == "call_indirect" || mnemonic == "return_call_indirect";
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> resolve_func_index(std::string_view text, const SymbolTable& table) {
+  if (!text.empty() && text.front() == '$') return function_index(table, text);
+  std::optional<std::uint64_t> number = parse_decimal_u64(text);
+  if (number && *number < table.functions.size()) return number;
+  return std::nullopt;
+}
+
+void declare_elem_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared) {
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "identifier" || kind == "index") {
+      add_resolved(child, text, table, declared);
+    } else if (kind == "nat") {
+      std::optional<std::uint64_t> number = parse_decimal_u64(trim(node_text(child, text)));
+      if (number && *number < table.functions.size()) declared.insert(*number);
+    } else {
+      declare_elem_funcs(child, text, table, declared);
+    }
+  });
+}
+
+void declare_ref_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared) {
+  if (node_kind(node) == "instr_plain") {
+    if (!trim(node_text(node, text)).starts_with("ref.func")) return;
+    for_each_child(node, [&](TSNode child) {
+      if (is_index_kind(node_kind(child))) add_resolved(child, text, table, declared);
+    });
+    return;
+  }
+  for_each_child(node, [&](TSNode child) { declare_ref_funcs(child, text, table, declared); });
+}
+
+void declare_export_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared) {
+  if (node_kind(node) == "export_desc_func") {
+    for_each_child(node, [&](TSNode child) {
+      if (node_kind(child) == "index") add_resolved(child, text, table, declared);
+    });
+    return;
+  }
+  for_each_child(node, [&](TSNode child) { declare_export_funcs(child, text, table, declared); });
+}
+
+void check_ref_funcs(TSNode node, std::string_view text, const SymbolTable& table, const IndexSet& declared,
+                     std::vector<DiagnosticRecord>& out) {
+  auto check = [&](TSNode child) {
+    if (is_index_kind(node_kind(child)))
+      check_ref_func_declared(child, trim(node_text(child, text)), table, declared, out);
+  };
+  visit_subtree(node, [&](TSNode current) {
+    std::string_view kind = node_kind(current);
+    if ((kind == "instr_plain" || kind == "op_index" || kind == "op_nullary") &&
+        trim(node_text(current, text)).starts_with("ref.func")) {
+      for_each_child(current, [&](TSNode child) {
+        check(child);
+        if (node_kind(child).starts_with("op_")) for_each_child(child, check);
+      });
+    }
+    return kind != "module_field_elem";
+  });
+}
+
+void check_ref_func_declared(TSNode node, std::string_view ref_text, const SymbolTable& table, const IndexSet& declared,
+                             std::vector<DiagnosticRecord>& out) {
+  std::optional<std::uint64_t> index = resolve_func_index(ref_text, table);
+  if (!index || declared.contains(*index)) return;
+  out.push_back(module_finding(fmt::format("undeclared function reference {}", ref_text), node_range(node),
+                               "undeclared-func-ref"));
+}
+
+void check_declared_func_refs(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                              std::vector<DiagnosticRecord>& out) {
+  IndexSet declared;
+  std::vector<std::uint64_t> unnamed_exports;  // start bytes of exported functions without a name
+  for (TSNode field : m.fields) {
+    std::string_view kind = node_kind(field);
+    if (kind == "module_field_elem") {
+      declare_elem_funcs(field, text, table, declared);
+    } else if (kind == "module_field_table") {
+      if (node_text(field, text).find("elem") != std::string_view::npos)
+        declare_elem_funcs(field, text, table, declared);
+      declare_ref_funcs(field, text, table, declared);
+    } else if (kind == "module_field_global") {
+      declare_ref_funcs(field, text, table, declared);
+    } else if (kind == "module_field_export") {
+      declare_export_funcs(field, text, table, declared);
+    } else if (kind == "module_field_func" && find_child_by_kind(field, "export")) {
+      if (std::optional<TSNode> identifier = find_child_by_kind(field, "identifier"))
+        add_resolved(*identifier, text, table, declared);
+      else
+        unnamed_exports.push_back(ts_node_start_byte(field));
+    }
+  }
+  // An exported function without a name is declared by its index.
+  if (!unnamed_exports.empty()) {
+    std::unordered_set<std::uint64_t> starts(unnamed_exports.begin(), unnamed_exports.end());
+    for (const FunctionEntry& function : table.functions)
+      if (starts.contains(function.start_byte)) declared.insert(function.index);
+  }
+  check_ref_funcs(m.module, text, table, declared, out);
+}
+
+void check_memory_instructions(TSNode node, std::string_view text, std::vector<DiagnosticRecord>& out) {
+  visit_subtree(node, [&](TSNode current) {
+    if (node_kind(current) == "instr_plain" && is_memory_instruction(node_first_word(current, text)))
+      out.push_back(module_finding("unknown memory 0", node_range(current), "unknown-memory"));
+    return true;
+  });
+}
+
+void check_memoryless_instructions(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                                   std::vector<DiagnosticRecord>& out) {
+  if (!table.memories.empty()) return;
+  for (TSNode field : m.fields)
+    if (node_kind(field) == "module_field_func") check_memory_instructions(field, text, out);
+}
+
+void check_call_indirect(TSNode node, std::string_view text, const SymbolTable& table,
+                         std::vector<DiagnosticRecord>& out) {
+  visit_subtree(node, [&](TSNode current) {
+    std::string_view kind = node_kind(current);
+    if (kind == "instr_plain" || kind == "instr_call" || kind == "expr1_call" || kind == "instr_list_call") {
+      if (!is_indirect_call(node_first_word(current, text))) return kind != "instr_plain";
+      check_indirect_table(current, current, text, table, out);
+      return false;
+    }
+    if (kind == "expr1_plain") {
+      std::optional<TSNode> instr = find_child_by_kind(current, "instr_plain");
+      if (instr && is_indirect_call(node_first_word(*instr, text))) {
+        check_indirect_table(*instr, current, text, table, out);
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+void check_indirect_table(TSNode instr, TSNode report, std::string_view text, const SymbolTable& table,
+                          std::vector<DiagnosticRecord>& out) {
+  if (table.tables.empty()) {
+    out.push_back(module_finding("unknown table", node_range(report), "unknown-table"));
+    return;
+  }
+  std::optional<std::uint64_t> selected;
+  for_each_child(instr, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind != "index" && kind != "identifier") return true;
+    std::string_view written = trim(node_text(child, text));
+    if (!written.empty() && written.front() == '$') {
+      selected = table_index(table, written);
+    } else if (std::optional<std::uint64_t> number = parse_int_literal(written);
+               number && *number < table.tables.size() && table.tables.size() > 1) {
+      selected = number;
+    }
+    return !selected;
+  });
+  if (table.tables[selected.value_or(0)].element_type.kind == ValType::Externref)
+    out.push_back(module_finding("type mismatch", node_range(report), "type-mismatch"));
+}
+
+void check_indirect_calls(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                          std::vector<DiagnosticRecord>& out) {
+  for (TSNode field : m.fields)
+    if (node_kind(field) == "module_field_func") check_call_indirect(field, text, table, out);
+}
+
+}  // namespace quarnel

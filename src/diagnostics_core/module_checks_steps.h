@@ -1,0 +1,120 @@
+#pragma once
+
+// The steps of check_module by family, and the readers they share. Each step
+// takes the module's fields (the children of its "module_field" nodes, in
+// document order).
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics_core/diagnostic.h"
+#include "diagnostics_core/module_checks.h"
+#include "parser/symbol_table.h"
+#include "utils/node.h"
+
+namespace quarnel {
+
+struct ModuleFields {
+  TSNode module;               // the node whose "module_field" children hold the fields
+  std::vector<TSNode> fields;  // every child of those, tokens included
+};
+
+// The module node below `node`: the node itself when it is a "module" node,
+// else its first "module" child, else the node itself when a "module_field"
+// child comes before any "module" child.
+std::optional<TSNode> module_field_node(TSNode node);
+ModuleFields collect_module_fields(TSNode module);
+
+// Calls `visit` on the node and on every node below it, in document order
+// (pre-order); when `visit` returns false nothing below that node is
+// visited. Iterative, since the document decides the depth.
+template <typename Visit>
+void visit_subtree(TSNode node, Visit&& visit) {
+  std::vector<TSNode> pending{node};
+  std::vector<TSNode> children;
+  while (!pending.empty()) {
+    TSNode current = pending.back();
+    pending.pop_back();
+    if (!visit(current)) continue;
+    children.clear();
+    for_each_child(current, [&](TSNode child) { children.push_back(child); });
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+}
+
+// The first white-space-separated word of the node's text.
+std::string_view node_first_word(TSNode node, std::string_view text);
+
+// A finding with a formatted message and an optional code, severity Error.
+DiagnosticRecord module_finding(std::string message, Range range, std::optional<std::string_view> code = std::nullopt);
+
+// Index of the entry of a "$" name in one namespace, or none.
+std::optional<std::uint64_t> function_index(const SymbolTable& table, std::string_view name);
+std::optional<std::uint64_t> global_index(const SymbolTable& table, std::string_view name);
+std::optional<std::uint64_t> table_index(const SymbolTable& table, std::string_view name);
+std::optional<std::uint64_t> memory_index(const SymbolTable& table, std::string_view name);
+std::optional<std::uint64_t> type_index(const SymbolTable& table, std::string_view name);
+
+inline constexpr std::uint64_t NO_BOUND = UINT64_MAX;
+
+// An index as written: a "$" text looked up with `lookup`, else a decimal
+// number below `count`; when the node's own text reads as neither, its
+// "identifier" and "nat" children are read the same way.
+std::optional<std::uint64_t> read_index_node(TSNode node, std::string_view text, const SymbolTable& table,
+                                             std::uint64_t count, NameLookup lookup);
+
+// The first direct child of kind "index" or "identifier".
+std::optional<TSNode> first_index_child(TSNode node);
+
+// True when the field carries its own import clause: an "import" child, or
+// one inside its "memory_fields_type" or "table_fields_type" child.
+bool field_imported_inline(TSNode field);
+
+// "Inline function type does not match the type reference" when the
+// signature has a type use naming a function type and inline groups that
+// differ from it.
+void report_signature_mismatch(const BlockSignature& signature, std::string_view text, const SymbolTable& table,
+                               std::vector<DiagnosticRecord>& out);
+
+// Structure.
+void check_limits(const SymbolTable& table, std::vector<DiagnosticRecord>& out);
+void check_duplicate_locals(const SymbolTable& table, std::vector<DiagnosticRecord>& out);
+void check_start(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                 std::vector<DiagnosticRecord>& out);
+void check_export_names(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out);
+void check_import_order(const ModuleFields& m, std::vector<DiagnosticRecord>& out);
+void check_duplicate_ids(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out);
+void check_inline_func_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                             std::vector<DiagnosticRecord>& out);
+
+// Constant expressions and initialisers.
+void check_const_exprs(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                       std::vector<DiagnosticRecord>& out);
+void check_initialiser_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                             std::vector<DiagnosticRecord>& out);
+void check_global_inits(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                        std::vector<DiagnosticRecord>& out);
+
+// Segments, references and type indices.
+void check_segment_targets(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                           std::vector<DiagnosticRecord>& out);
+void check_elem_segment_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                              std::vector<DiagnosticRecord>& out);
+void check_declared_func_refs(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                              std::vector<DiagnosticRecord>& out);
+void check_type_indices(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                        std::vector<DiagnosticRecord>& out);
+void check_non_nullable_tables(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out);
+void check_memoryless_instructions(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                                   std::vector<DiagnosticRecord>& out);
+void check_indirect_calls(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                          std::vector<DiagnosticRecord>& out);
+void check_inline_table_elems(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                              std::vector<DiagnosticRecord>& out);
+
+}  // namespace quarnel

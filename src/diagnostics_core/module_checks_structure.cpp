@@ -1,0 +1,299 @@
+// Structural module checks: limits, duplicate locals, start, export names,
+// import order, duplicate identifiers and struct fields, tag results and
+// inline function types.
+
+#include <fmt/format.h>
+
+#include "diagnostics_core/module_checks.h"
+#include "diagnostics_core/module_checks_steps.h"
+#include "parser/literals.h"
+#include "utils/node.h"
+#include "utils/text.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::uint64_t MEMORY32_PAGE_LIMIT = 65536;               // 2^16
+constexpr std::uint64_t MEMORY64_PAGE_LIMIT = 281474976710656ULL;  // 2^48
+constexpr std::uint64_t TABLE32_SIZE_LIMIT = 4294967295ULL;        // 2^32-1
+
+// Where a finding about a declared item is shown: its name, else the start
+// of its first line.
+template <typename Entry>
+Range item_range(const Entry& entry) {
+  if (entry.name_range) return *entry.name_range;
+  return Range{entry.start_line, 0, entry.start_line, 0};
+}
+
+// Inline types are read from their keywords only; a reference type written
+// as "(ref ...)" reads as Unknown and matches whatever the type use declares
+// at its position, so that valid signatures are never reported.
+bool inline_types_match(const std::vector<ValType>& written, const std::vector<ValType>& declared) {
+  if (written.size() != declared.size()) return false;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i].kind == ValType::Unknown || declared[i].kind == ValType::Unknown) continue;
+    if (!same_value_types({written[i]}, {declared[i]})) return false;
+  }
+  return true;
+}
+
+bool is_definition_field(std::string_view kind) {
+  return kind == "module_field_func" || kind == "module_field_global" || kind == "module_field_table" ||
+         kind == "module_field_memory" || kind == "module_field_tag";
+}
+
+}  // namespace
+
+void check_limits(const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
+  for (const MemoryEntry& memory : table.memories) {
+    const std::uint64_t limit = memory.memory64 ? MEMORY64_PAGE_LIMIT : MEMORY32_PAGE_LIMIT;
+    const std::string too_large =
+        fmt::format("Memory size must be at most {} pages (2^{} bytes)", limit, memory.memory64 ? 64 : 32);
+    if (memory.min > limit) out.push_back(module_finding(too_large, item_range(memory)));
+    if (memory.max && *memory.max > limit) out.push_back(module_finding(too_large, item_range(memory)));
+    if (memory.max && *memory.max < memory.min)
+      out.push_back(new_diagnostic("Size minimum must not be greater than maximum", item_range(memory)));
+  }
+  for (const TableEntry& entry : table.tables) {
+    if (!entry.table64) {
+      if (entry.min > TABLE32_SIZE_LIMIT)
+        out.push_back(module_finding("table size must be at most 2^32-1", item_range(entry), "table-size"));
+      if (entry.max && *entry.max > TABLE32_SIZE_LIMIT)
+        out.push_back(module_finding("table size must be at most 2^32-1", item_range(entry), "table-size"));
+    }
+    if (entry.max && *entry.max < entry.min)
+      out.push_back(new_diagnostic("Size minimum must not be greater than maximum", item_range(entry)));
+  }
+}
+
+void check_duplicate_locals(const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
+  for (const FunctionEntry& function : table.functions) {
+    TextSet seen;
+    for (const auto* list : {&function.params, &function.locals}) {
+      for (const Variable& variable : *list) {
+        if (!variable.name || !variable.name_range) continue;
+        if (!seen.insert(*variable.name).second)
+          out.push_back(module_finding(fmt::format("duplicate local {}", *variable.name), *variable.name_range));
+      }
+    }
+  }
+}
+
+void check_start(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                 std::vector<DiagnosticRecord>& out) {
+  bool first = true;
+  for (TSNode field : m.fields) {
+    if (node_kind(field) != "module_field_start") continue;
+    if (!first) out.push_back(new_diagnostic("Multiple start sections", node_range(field)));
+    first = false;
+  }
+  for (TSNode field : m.fields) {
+    if (node_kind(field) != "module_field_start") continue;
+    std::optional<TSNode> index = first_index_child(field);
+    if (!index) continue;
+    std::optional<std::uint64_t> function =
+        read_index_node(*index, text, table, table.functions.size(), function_index);
+    if (!function || *function >= table.functions.size()) continue;
+    const FunctionEntry& entry = table.functions[*function];
+    if (!entry.params.empty() || !entry.results.empty())
+      out.push_back(new_diagnostic("start function", node_range(field)));
+  }
+}
+
+std::optional<std::string_view> export_name(TSNode node, std::string_view text) {
+  std::optional<TSNode> name = find_child_by_kind(node, "name");
+  if (!name) return std::nullopt;
+  std::string_view value = node_text(*name, text);
+  if (value.size() > 1 && value.front() == '"') value = value.substr(1, value.size() - 2);
+  return value;
+}
+
+void check_export_name(std::string_view name, TSNode node, TextSet& names, std::vector<DiagnosticRecord>& out) {
+  if (names.insert(std::string(name)).second) return;
+  out.push_back(module_finding(fmt::format("Duplicate export name \"{}\"", name), node_range(node)));
+}
+
+void check_export_names(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out) {
+  TextSet names;
+  auto check = [&](TSNode node) {
+    if (std::optional<std::string_view> name = export_name(node, text)) check_export_name(*name, node, names, out);
+  };
+  for (TSNode field : m.fields) {
+    std::string_view kind = node_kind(field);
+    if (kind == "module_field_export") {
+      check(field);
+    } else if (is_definition_field(kind)) {
+      for_each_child(field, [&](TSNode child) {
+        if (node_kind(child) == "export") check(child);
+      });
+    }
+  }
+}
+
+void check_import_order(const ModuleFields& m, std::vector<DiagnosticRecord>& out) {
+  static constexpr std::string_view MESSAGE = "Imports must occur before all non-import definitions";
+  bool defined = false;
+  for (TSNode field : m.fields) {
+    std::string_view kind = node_kind(field);
+    if (kind == "module_field_import") {
+      if (defined) out.push_back(new_diagnostic(MESSAGE, node_range(field)));
+    } else if (is_definition_field(kind)) {
+      if (!field_imported_inline(field))
+        defined = true;
+      else if (defined)
+        out.push_back(new_diagnostic(MESSAGE, node_range(field)));
+    }
+  }
+}
+
+void check_duplicate_id(TSNode node, std::string_view text, FirstUses& names, std::string_view word,
+                        std::vector<DiagnosticRecord>& out) {
+  std::optional<TSNode> identifier = find_child_by_kind(node, "identifier");
+  if (!identifier) return;
+  std::string_view id = node_text(*identifier, text);
+  if (id.empty() || id.front() != '$') return;
+  if (names.try_emplace(std::string(id), node_range(*identifier)).second) return;
+  out.push_back(module_finding(fmt::format("Duplicate {} identifier {}", word, id), node_range(*identifier)));
+}
+
+void check_duplicate_ids(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out) {
+  FirstUses funcs, globals, tables, memories, types, tags;
+  for (TSNode field : m.fields) {
+    std::string_view kind = node_kind(field);
+    if (kind == "module_field_func") {
+      check_duplicate_id(field, text, funcs, "func", out);
+    } else if (kind == "module_field_global") {
+      check_duplicate_id(field, text, globals, "global", out);
+    } else if (kind == "module_field_table") {
+      check_duplicate_id(field, text, tables, "table", out);
+    } else if (kind == "module_field_memory") {
+      check_duplicate_id(field, text, memories, "memory", out);
+    } else if (kind == "module_field_type") {
+      check_duplicate_id(field, text, types, "type", out);
+      check_struct_fields(field, text, out);
+    } else if (kind == "module_field_tag") {
+      check_duplicate_id(field, text, tags, "tag", out);
+      check_tag_type(field, out);
+    } else if (kind == "module_field_import") {
+      std::optional<TSNode> desc = find_child_by_kind(field, "import_desc");
+      if (!desc) continue;
+      for_each_child(*desc, [&](TSNode child) {
+        std::string_view desc_kind = node_kind(child);
+        if (desc_kind == "import_desc_func_type" || desc_kind == "import_desc_type_use") {
+          check_duplicate_id(child, text, funcs, "func", out);
+        } else if (desc_kind == "import_desc_global_type") {
+          check_duplicate_id(child, text, globals, "global", out);
+        } else if (desc_kind == "import_desc_table_type") {
+          check_duplicate_id(child, text, tables, "table", out);
+        } else if (desc_kind == "import_desc_memory_type") {
+          check_duplicate_id(child, text, memories, "memory", out);
+        } else if (desc_kind == "import_desc_tag_type") {
+          check_duplicate_id(child, text, tags, "tag", out);
+          check_tag_type(child, out);
+        }
+      });
+    }
+  }
+}
+
+void check_struct_fields(TSNode node, std::string_view text, std::vector<DiagnosticRecord>& out) {
+  TextSet fields;
+  visit_subtree(node, [&](TSNode current) {
+    if (node_kind(current) != "struct_type") return true;
+    check_duplicate_fields(current, text, fields, out);
+    return false;
+  });
+}
+
+void check_duplicate_fields(TSNode struct_type, std::string_view text, TextSet& fields,
+                            std::vector<DiagnosticRecord>& out) {
+  for_each_child(struct_type, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "field_type") {
+      for_each_child(child, [&](TSNode part) {
+        if (node_kind(part) != "identifier") return;
+        std::string_view name = node_text(part, text);
+        if (!fields.insert(std::string(name)).second)
+          out.push_back(module_finding(fmt::format("duplicate field {}", name), node_range(part)));
+      });
+    } else if (kind != "(" && kind != ")" && kind != "struct") {
+      check_duplicate_fields(child, text, fields, out);
+    }
+  });
+}
+
+void check_tag_type(TSNode node, std::vector<DiagnosticRecord>& out) {
+  bool found = false;
+  visit_subtree(node, [&](TSNode current) {
+    if (found) return false;
+    if (ts_node_eq(current, node) || node_kind(current) != "func_type_results") return true;
+    out.push_back(new_diagnostic("non-empty tag result type", node_range(current)));
+    found = true;
+    return false;
+  });
+}
+
+const TypeEntry* resolve_type_use(TSNode type_use, std::string_view text, const SymbolTable& table) {
+  std::optional<TSNode> index = find_child_by_kind(type_use, "index");
+  if (!index) return nullptr;
+  if (const TypeEntry* entry = type_by_name_or_index(table, node_text(*index, text))) return entry;
+  const TypeEntry* found = nullptr;
+  bool decided = false;
+  for_each_child(*index, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind != "identifier" && kind != "nat") return true;
+    found = type_by_name_or_index(table, node_text(child, text));
+    decided = true;
+    return false;
+  });
+  return decided ? found : nullptr;
+}
+
+void collect_value_types(TSNode node, std::string_view text, std::vector<ValType>& list) {
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "value_type" || kind == "ref_type")
+      list.push_back(parse_value_type(node_text(child, text)).value_or(ValType::Unknown));
+    else
+      collect_value_types(child, text, list);
+  });
+}
+
+bool same_value_types(const std::vector<ValType>& a, const std::vector<ValType>& b) { return a == b; }
+
+void check_inline_func_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                             std::vector<DiagnosticRecord>& out) {
+  for (TSNode field : m.fields) {
+    if (node_kind(field) != "module_field_func") continue;
+    BlockSignature signature;
+    for_each_child(field, [&](TSNode child) {
+      std::string_view kind = node_kind(child);
+      if (kind == "type_use") {
+        signature.type_use = child;
+      } else if (kind == "func_type_params") {
+        collect_value_types(child, text, signature.params);
+        signature.seen = true;
+      } else if (kind == "func_type_results") {
+        collect_value_types(child, text, signature.results);
+        signature.seen = true;
+      }
+    });
+    report_signature_mismatch(signature, text, table, out);
+  }
+}
+
+void report_signature_mismatch(const BlockSignature& signature, std::string_view text, const SymbolTable& table,
+                               std::vector<DiagnosticRecord>& out) {
+  if (!signature.type_use || !signature.seen) return;
+  const TypeEntry* type = resolve_type_use(*signature.type_use, text, table);
+  if (!type) return;
+  const CompositeType::Func* func = type->composite.as_func();
+  if (!func) return;
+  if (inline_types_match(signature.params, func->params) && inline_types_match(signature.results, func->results))
+    return;
+  out.push_back(
+      new_diagnostic("Inline function type does not match the type reference", node_range(*signature.type_use)));
+}
+
+}  // namespace quarnel

@@ -1,9 +1,43 @@
+// The language server's entry point: serves the protocol on standard input
+// and output until the connection ends.
+
+#include <csignal>
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <unistd.h>
+
+#include "native/lsp/runtime.h"
+#include "native/lsp/service.h"
+#include "native/server/backend.h"
+#include "native/server/routes.h"
+
+namespace {
+
+boost::asio::awaitable<int> run_server(quarnel::lsp::Runtime& runtime) {
+  auto background = runtime.workers.get_executor();
+  co_return co_await quarnel::lsp::serve(STDIN_FILENO, STDOUT_FILENO, [background](quarnel::lsp::ClientHandle client) {
+    return quarnel::make_router(quarnel::make_backend(std::move(client), background));
+  });
+}
+
+}  // namespace
 
 int main() {
-  // Placeholder entry point: drains standard input and exits.
-  char buf[4096];
-  while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
+  // A closed output stream must show up as a failed write, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<quarnel::lsp::Runtime> runtime;
+  try {
+    runtime = std::make_unique<quarnel::lsp::Runtime>();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Failed building the Runtime: %s\n", error.what());
+    return 1;
   }
-  return 0;
+  try {
+    return quarnel::lsp::block_on(*runtime, run_server(*runtime));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quarnel: %s\n", error.what());
+    return 1;
+  }
 }

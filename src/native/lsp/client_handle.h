@@ -1,0 +1,41 @@
+#pragma once
+
+// The server's side of messages to the editor: shared, cheap to copy, and
+// usable from any thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/json/value.hpp>
+
+#include "native/lsp/types.h"
+
+namespace quarnel::lsp {
+
+// Takes one whole JSON-RPC message body for sending; callable from any thread.
+using MessageSink = std::function<void(std::string body)>;
+
+class ClientHandle {
+ public:
+  ClientHandle() = default;
+  explicit ClientHandle(std::shared_ptr<const MessageSink> sink) : sink_(std::move(sink)) {}
+
+  // Each send hands the message to the writer, then lets other tasks run
+  // before it completes. A handle without a sink drops what it is given.
+  boost::asio::awaitable<void> log_message(MessageType type, std::string message) const;
+  boost::asio::awaitable<void> show_message(MessageType type, std::string message) const;
+  boost::asio::awaitable<void> publish_diagnostics(std::string uri, std::vector<Diagnostic> diagnostics) const;
+  boost::asio::awaitable<void> send_notification(std::string method, boost::json::value params) const;
+
+  // Hands a notification to the writer without suspending.
+  void post_notification(std::string_view method, const boost::json::value& params) const;
+
+ private:
+  std::shared_ptr<const MessageSink> sink_;
+};
+
+}  // namespace quarnel::lsp

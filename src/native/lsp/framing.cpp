@@ -1,0 +1,180 @@
+#include "native/lsp/framing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include <fmt/format.h>
+
+namespace quarnel::lsp {
+namespace {
+
+constexpr std::string_view CONTENT_LENGTH = "content-length";
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A decimal length of at most MAX_BODY_SIZE + 1 (anything larger saturates).
+std::optional<std::size_t> parse_length(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min(value * 10 + std::size_t(c - '0'), MAX_BODY_SIZE + 1);
+  }
+  return value;
+}
+
+// Whether `rest` may be the beginning of a Content-Length header line.
+// Returns nullopt while too few bytes are known to decide.
+std::optional<bool> starts_header(std::string_view rest) {
+  std::size_t n = std::min(rest.size(), CONTENT_LENGTH.size());
+  if (!iequals(rest.substr(0, n), CONTENT_LENGTH.substr(0, n))) return false;
+  if (n < CONTENT_LENGTH.size()) return std::nullopt;
+  return true;
+}
+
+}  // namespace
+
+std::vector<FrameEvent> FrameDecoder::feed(std::string_view bytes) {
+  std::vector<FrameEvent> events;
+  buffer_.append(bytes);
+  while (step(events)) {
+  }
+  compact();
+  return events;
+}
+
+bool FrameDecoder::step(std::vector<FrameEvent>& events) {
+  switch (state_) {
+    case State::Header:
+      return read_header(events);
+    case State::Resync:
+      return resync();
+    case State::Body:
+      if (pending() < body_size_) return false;
+      events.push_back({FrameEvent::Kind::Body, buffer_.substr(start_, body_size_)});
+      start_ += body_size_;
+      state_ = State::Header;
+      return true;
+  }
+  return false;
+}
+
+bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
+  // Blank lines between messages are skipped.
+  while (start_ < buffer_.size() && (buffer_[start_] == '\r' || buffer_[start_] == '\n')) {
+    if (buffer_[start_] == '\r' && start_ + 1 == buffer_.size()) return false;
+    if (buffer_[start_] == '\r' && buffer_[start_ + 1] != '\n') break;
+    start_ += buffer_[start_] == '\r' ? 2 : 1;
+  }
+  std::optional<std::size_t> length;
+  std::size_t pos = start_;
+  for (;;) {
+    std::size_t eol = buffer_.find('\n', pos);
+    if (eol == std::string::npos) {
+      if (buffer_.size() - start_ > MAX_HEADER_SIZE) {
+        fail(events, "header block too large");
+        return true;
+      }
+      return false;
+    }
+    if (eol + 1 - start_ > MAX_HEADER_SIZE) {
+      fail(events, "header block too large");
+      return true;
+    }
+    std::string_view line(buffer_.data() + pos, eol - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = eol + 1;
+    if (line.empty()) break;
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+      fail(events, fmt::format("header line without a colon: \"{}\"", line.substr(0, 80)));
+      return true;
+    }
+    std::string_view name = trim(line.substr(0, colon));
+    std::string_view value = trim(line.substr(colon + 1));
+    if (!iequals(name, CONTENT_LENGTH)) continue;  // Content-Type and others are ignored
+    auto parsed = parse_length(value);
+    if (!parsed) {
+      fail(events, fmt::format("invalid Content-Length \"{}\"", value.substr(0, 80)));
+      return true;
+    }
+    if (length && *length != *parsed) {
+      fail(events, "conflicting Content-Length headers");
+      return true;
+    }
+    length = parsed;
+  }
+  if (!length) {
+    fail(events, "missing Content-Length header");
+    return true;
+  }
+  if (*length > MAX_BODY_SIZE) {
+    fail(events, fmt::format("message body larger than {} bytes", MAX_BODY_SIZE));
+    return true;
+  }
+  start_ = pos;
+  body_size_ = *length;
+  state_ = State::Body;
+  return true;
+}
+
+void FrameDecoder::fail(std::vector<FrameEvent>& events, std::string reason) {
+  events.push_back({FrameEvent::Kind::HeaderError, std::move(reason)});
+  // Whatever follows is skipped up to a line that begins a new header; the
+  // current line is never taken as that line.
+  std::size_t eol = buffer_.find('\n', start_);
+  mid_line_ = eol == std::string::npos;
+  start_ = mid_line_ ? buffer_.size() : eol + 1;
+  state_ = State::Resync;
+}
+
+bool FrameDecoder::resync() {
+  for (;;) {
+    if (mid_line_) {
+      std::size_t eol = buffer_.find('\n', start_);
+      if (eol == std::string::npos) {
+        start_ = buffer_.size();
+        return false;
+      }
+      start_ = eol + 1;
+      mid_line_ = false;
+    }
+    auto rest = std::string_view(buffer_).substr(start_);
+    auto verdict = starts_header(rest);
+    if (!verdict) return false;  // wait for more bytes
+    if (*verdict) {
+      state_ = State::Header;
+      return true;
+    }
+    mid_line_ = true;
+  }
+}
+
+void FrameDecoder::compact() {
+  if (start_ == buffer_.size()) {
+    buffer_.clear();
+    start_ = 0;
+  } else if (start_ > 65536 && start_ * 2 > buffer_.size()) {
+    buffer_.erase(0, start_);
+    start_ = 0;
+  }
+}
+
+std::string encode_frame(std::string_view body) {
+  std::string frame = fmt::format("Content-Length: {}\r\n\r\n", body.size());
+  frame.append(body);
+  return frame;
+}
+
+}  // namespace quarnel::lsp

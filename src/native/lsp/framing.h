@@ -1,0 +1,54 @@
+#pragma once
+
+// Content-Length framing of the protocol's byte streams.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarnel::lsp {
+
+// Largest body accepted; a larger Content-Length is refused as oversized.
+inline constexpr std::size_t MAX_BODY_SIZE = std::size_t{64} << 20;
+// Largest header block (all header lines of one message).
+inline constexpr std::size_t MAX_HEADER_SIZE = 8192;
+
+struct FrameEvent {
+  enum class Kind { Body, HeaderError };
+  Kind kind = Kind::Body;
+  // The message body, or for a header error the reason, for the log.
+  std::string text;
+};
+
+// Splits an incoming byte stream into message bodies. Bytes are fed in
+// arbitrary pieces; complete bodies come out in order. A header that cannot be
+// read (no or bad Content-Length, a line without a colon, a header block or
+// body beyond the limits) gives one HeaderError and the decoder skips ahead to
+// the next line that starts a Content-Length header.
+class FrameDecoder {
+ public:
+  // Appends bytes and returns the events they complete.
+  std::vector<FrameEvent> feed(std::string_view bytes);
+  // Bytes held that do not yet form a complete message.
+  std::size_t pending() const { return buffer_.size() - start_; }
+
+ private:
+  enum class State { Header, Body, Resync };
+  bool step(std::vector<FrameEvent>& events);
+  bool read_header(std::vector<FrameEvent>& events);
+  bool resync();
+  void fail(std::vector<FrameEvent>& events, std::string reason);
+  void compact();
+
+  std::string buffer_;
+  std::size_t start_ = 0;  // first unconsumed byte of buffer_
+  State state_ = State::Header;
+  std::size_t body_size_ = 0;
+  bool mid_line_ = false;  // while skipping: inside a line whose start is gone
+};
+
+// The bytes of one framed message.
+std::string encode_frame(std::string_view body);
+
+}  // namespace quarnel::lsp

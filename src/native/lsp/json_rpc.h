@@ -1,0 +1,46 @@
+#pragma once
+
+// JSON-RPC 2.0 messages: reading an incoming body, writing outgoing ones.
+
+#include <string>
+#include <string_view>
+
+#include <boost/json/value.hpp>
+
+namespace quarnel::lsp {
+
+enum class ErrorCode : int {
+  ParseError = -32700,
+  InvalidRequest = -32600,
+  MethodNotFound = -32601,
+  InvalidParams = -32602,
+  InternalError = -32603,
+  ServerNotInitialized = -32002,
+  RequestCancelled = -32800,
+};
+
+// The fixed message text of each error code.
+std::string_view error_message(ErrorCode code);
+
+struct IncomingMessage {
+  enum class Kind {
+    Request,       // method and id
+    Notification,  // method, no id
+    Response,      // an answer from the client; the server sends no requests
+    Invalid,       // answered with `error` and `id`
+  };
+  Kind kind = Kind::Invalid;
+  boost::json::value id;  // null when absent or unreadable
+  std::string method;
+  boost::json::value params;  // null when absent
+  ErrorCode error = ErrorCode::InvalidRequest;
+};
+
+// Reads one message body.
+IncomingMessage parse_message(std::string_view body);
+
+std::string serialize_response(const boost::json::value& id, const boost::json::value& result);
+std::string serialize_error(const boost::json::value& id, ErrorCode code);
+std::string serialize_notification(std::string_view method, const boost::json::value& params);
+
+}  // namespace quarnel::lsp

@@ -1,0 +1,31 @@
+#include "native/lsp/runtime.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+
+namespace quarnel::lsp {
+
+Runtime::Runtime() : main(1), workers(std::max(1u, std::thread::hardware_concurrency())) {}
+
+Runtime::~Runtime() {
+  workers.stop();
+  workers.join();
+}
+
+int block_on(Runtime& runtime, boost::asio::awaitable<int> task) {
+  int status = 1;
+  std::exception_ptr failure;
+  boost::asio::co_spawn(runtime.main, std::move(task), [&](std::exception_ptr error, int result) {
+    failure = error;
+    status = result;
+    runtime.main.stop();
+  });
+  runtime.main.run();
+  if (failure) std::rethrow_exception(failure);
+  return status;
+}
+
+}  // namespace quarnel::lsp

@@ -1,0 +1,141 @@
+#include "native/lsp/transport.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "native/lsp/framing.h"
+#include "native/lsp/json_rpc.h"
+
+namespace quarnel::lsp {
+
+StreamWriter::StreamWriter(int fd) : fd_(fd), thread_([this] { run(); }) {}
+
+StreamWriter::~StreamWriter() { close(); }
+
+void StreamWriter::push(std::string body) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_) return;
+    queue_.push_back(std::move(body));
+  }
+  ready_.notify_one();
+}
+
+void StreamWriter::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  ready_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void StreamWriter::run() {
+  bool broken = false;  // the reading side is gone: keep draining, write nothing
+  for (;;) {
+    std::string body;
+    {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      body = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    if (broken) continue;
+    std::string frame = encode_frame(body);
+    std::size_t written = 0;
+    while (written < frame.size()) {
+      ssize_t n = ::write(fd_, frame.data() + written, frame.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        broken = true;
+        break;
+      }
+      written += static_cast<std::size_t>(n);
+    }
+  }
+}
+
+StreamReader::StreamReader(int fd, std::function<void(InboundEvent)> deliver, std::size_t credits)
+    : fd_(fd), deliver_(std::move(deliver)), credits_(credits) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  wake_read_ = fds[0];
+  wake_write_ = fds[1];
+  thread_ = std::thread([this] { run(); });
+}
+
+StreamReader::~StreamReader() {
+  stop();
+  ::close(wake_read_);
+  ::close(wake_write_);
+}
+
+void StreamReader::release() {
+  {
+    std::lock_guard lock(mutex_);
+    ++credits_;
+  }
+  credit_ready_.notify_one();
+}
+
+void StreamReader::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ && !thread_.joinable()) return;
+    stopping_ = true;
+  }
+  credit_ready_.notify_one();
+  char byte = 1;
+  while (::write(wake_write_, &byte, 1) < 0 && errno == EINTR) {
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+bool StreamReader::take_credit() {
+  std::unique_lock lock(mutex_);
+  credit_ready_.wait(lock, [&] { return stopping_ || credits_ > 0; });
+  if (stopping_) return false;
+  --credits_;
+  return true;
+}
+
+void StreamReader::run() {
+  FrameDecoder decoder;
+  std::string buffer(std::size_t{1} << 16, '\0');
+  for (;;) {
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+    int ready = ::poll(fds, 2, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents != 0) return;  // stopped
+    ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    for (FrameEvent& frame : decoder.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+      InboundEvent event;
+      if (frame.kind == FrameEvent::Kind::Body) {
+        event.kind = InboundEvent::Kind::Message;
+        event.message = parse_message(frame.text);
+        if (!take_credit()) return;
+      } else {
+        event.kind = InboundEvent::Kind::HeaderError;
+        event.reason = std::move(frame.text);
+      }
+      deliver_(std::move(event));
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+  }
+  deliver_(InboundEvent{InboundEvent::Kind::End, {}, {}});
+}
+
+}  // namespace quarnel::lsp

@@ -1,0 +1,74 @@
+#pragma once
+
+// Blocking reads and writes of the two byte streams, each on its own thread.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "native/lsp/client_handle.h"
+#include "native/lsp/service.h"
+
+namespace quarnel::lsp {
+
+// Writes whole framed messages, one after another, on its own thread, so that
+// two messages never interleave on the stream.
+class StreamWriter {
+ public:
+  explicit StreamWriter(int fd);
+  ~StreamWriter();
+  StreamWriter(const StreamWriter&) = delete;
+  StreamWriter& operator=(const StreamWriter&) = delete;
+
+  // Queues one message body; callable from any thread. Dropped after close().
+  void push(std::string body);
+  // Writes everything queued, then stops the thread.
+  void close();
+
+ private:
+  void run();
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::string> queue_;
+  bool closing_ = false;
+  std::thread thread_;
+};
+
+// Reads the stream on its own thread, decodes frames and messages, and hands
+// each event to `deliver` (called on the reader thread). At most `credits`
+// delivered messages may be waiting to be consumed; the reader pauses until
+// release() returns one.
+class StreamReader {
+ public:
+  StreamReader(int fd, std::function<void(InboundEvent)> deliver, std::size_t credits = 16);
+  ~StreamReader();
+  StreamReader(const StreamReader&) = delete;
+  StreamReader& operator=(const StreamReader&) = delete;
+
+  void release();
+  // Stops the thread, also while it waits for input.
+  void stop();
+
+ private:
+  void run();
+  bool take_credit();
+
+  int fd_;
+  std::function<void(InboundEvent)> deliver_;
+  int wake_read_ = -1;
+  int wake_write_ = -1;
+  std::mutex mutex_;
+  std::condition_variable credit_ready_;
+  std::size_t credits_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace quarnel::lsp

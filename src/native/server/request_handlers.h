@@ -1,0 +1,26 @@
+#pragma once
+
+// The editor requests about one document. Each answers null when it finds
+// nothing.
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/json/value.hpp>
+
+#include "native/lsp/types.h"
+#include "native/server/backend.h"
+
+namespace quarnel {
+
+boost::asio::awaitable<boost::json::value> on_hover(Backend& backend, lsp::TextDocumentPositionParams params);
+boost::asio::awaitable<boost::json::value> on_completion(Backend& backend, lsp::TextDocumentPositionParams params);
+boost::asio::awaitable<boost::json::value> on_signature_help(Backend& backend,
+                                                             lsp::TextDocumentPositionParams params);
+boost::asio::awaitable<boost::json::value> on_definition(Backend& backend, lsp::TextDocumentPositionParams params);
+boost::asio::awaitable<boost::json::value> on_references(Backend& backend, lsp::ReferenceParams params);
+boost::asio::awaitable<boost::json::value> on_document_symbol(Backend& backend, lsp::TextDocumentParams params);
+boost::asio::awaitable<boost::json::value> on_prepare_rename(Backend& backend,
+                                                             lsp::TextDocumentPositionParams params);
+boost::asio::awaitable<boost::json::value> on_rename(Backend& backend, lsp::RenameParams params);
+boost::asio::awaitable<boost::json::value> on_folding_range(Backend& backend, lsp::TextDocumentParams params);
+
+}  // namespace quarnel

@@ -83,13 +83,13 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
     std::size_t eol = buffer_.find('\n', pos);
     if (eol == std::string::npos) {
       if (buffer_.size() - start_ > MAX_HEADER_SIZE) {
-        fail(events, "header block too large");
+        fail(events, "header block too large", std::nullopt);
         return true;
       }
       return false;
     }
     if (eol + 1 - start_ > MAX_HEADER_SIZE) {
-      fail(events, "header block too large");
+      fail(events, "header block too large", eol + 1);
       return true;
     }
     std::string_view line(buffer_.data() + pos, eol - pos);
@@ -98,7 +98,7 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
     if (line.empty()) break;
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
-      fail(events, fmt::format("header line without a colon: \"{}\"", line.substr(0, 80)));
+      fail(events, fmt::format("header line without a colon: \"{}\"", line.substr(0, 80)), pos);
       return true;
     }
     std::string_view name = trim(line.substr(0, colon));
@@ -106,21 +106,21 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
     if (!iequals(name, CONTENT_LENGTH)) continue;  // Content-Type and others are ignored
     auto parsed = parse_length(value);
     if (!parsed) {
-      fail(events, fmt::format("invalid Content-Length \"{}\"", value.substr(0, 80)));
+      fail(events, fmt::format("invalid Content-Length \"{}\"", value.substr(0, 80)), pos);
       return true;
     }
     if (length && *length != *parsed) {
-      fail(events, "conflicting Content-Length headers");
+      fail(events, "conflicting Content-Length headers", pos);
       return true;
     }
     length = parsed;
   }
   if (!length) {
-    fail(events, "missing Content-Length header");
+    fail(events, "missing Content-Length header", pos);
     return true;
   }
   if (*length > MAX_BODY_SIZE) {
-    fail(events, fmt::format("message body larger than {} bytes", MAX_BODY_SIZE));
+    fail(events, fmt::format("message body larger than {} bytes", MAX_BODY_SIZE), pos);
     return true;
   }
   start_ = pos;
@@ -129,13 +129,13 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
   return true;
 }
 
-void FrameDecoder::fail(std::vector<FrameEvent>& events, std::string reason) {
+void FrameDecoder::fail(std::vector<FrameEvent>& events, std::string reason, std::optional<std::size_t> resume) {
   events.push_back({FrameEvent::Kind::HeaderError, std::move(reason)});
-  // Whatever follows is skipped up to a line that begins a new header; the
-  // current line is never taken as that line.
-  std::size_t eol = buffer_.find('\n', start_);
-  mid_line_ = eol == std::string::npos;
-  start_ = mid_line_ ? buffer_.size() : eol + 1;
+  // The header lines read so far are dropped (all of them up to `resume`, or
+  // the whole buffer when the line in progress has no end yet); whatever
+  // follows is skipped up to a line that begins a new header.
+  mid_line_ = !resume;
+  start_ = resume.value_or(buffer_.size());
   state_ = State::Resync;
 }
 

@@ -3,6 +3,7 @@
 // Content-Length framing of the protocol's byte streams.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,7 @@ class FrameDecoder {
   bool step(std::vector<FrameEvent>& events);
   bool read_header(std::vector<FrameEvent>& events);
   bool resync();
-  void fail(std::vector<FrameEvent>& events, std::string reason);
+  void fail(std::vector<FrameEvent>& events, std::string reason, std::optional<std::size_t> resume);
   void compact();
 
   std::string buffer_;

@@ -1,0 +1,78 @@
+#include "native/lsp/framing.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quarnel::lsp {
+namespace {
+
+// The events of a stream, as "body:<text>" and "error", fed in pieces of
+// `piece` bytes.
+std::vector<std::string> decode(const std::string& stream, std::size_t piece) {
+  FrameDecoder decoder;
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < stream.size(); i += piece) {
+    for (auto& event : decoder.feed(std::string_view(stream).substr(i, piece))) {
+      out.push_back(event.kind == FrameEvent::Kind::Body ? "body:" + event.text : "error");
+    }
+  }
+  return out;
+}
+
+TEST(FramingTest, StreamsDecodeToTheirEventsInAnyPieces) {
+  const std::string big_length = std::to_string(MAX_BODY_SIZE + 1);
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"one message", "Content-Length: 2\r\n\r\n{}", {"body:{}"}},
+      {"two messages", "Content-Length: 1\r\n\r\nAContent-Length: 1\r\n\r\nB", {"body:A", "body:B"}},
+      {"content type ignored",
+       "Content-Length: 3\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\nabc",
+       {"body:abc"}},
+      {"header order and case", "content-type: x\r\ncontent-length:  3 \r\n\r\nabc", {"body:abc"}},
+      {"bare line feeds", "Content-Length: 1\n\nA", {"body:A"}},
+      {"blank lines between messages", "Content-Length: 1\r\n\r\nA\r\n\r\nContent-Length: 1\r\n\r\nB",
+       {"body:A", "body:B"}},
+      {"empty body", "Content-Length: 0\r\n\r\nContent-Length: 1\r\n\r\nB", {"body:", "body:B"}},
+      {"missing length resyncs", "Content-Type: x\r\n\r\n{}Content-Length: 1\r\n\r\nB", {"error"}},
+      {"missing length then header on its own line",
+       "Content-Type: x\r\n\r\n{}\r\nContent-Length: 1\r\n\r\nB", {"error", "body:B"}},
+      {"line without colon", "Garbage\r\n\r\nContent-Length: 1\r\n\r\nB", {"error", "body:B"}},
+      {"length not a number", "Content-Length: ten\r\n\r\n0123456789\r\nContent-Length: 1\r\n\r\nB",
+       {"error", "body:B"}},
+      {"negative length", "Content-Length: -1\r\n\r\n\r\nContent-Length: 1\r\n\r\nB", {"error", "body:B"}},
+      {"conflicting lengths", "Content-Length: 1\r\nContent-Length: 2\r\n\r\nAB\nContent-Length: 1\r\n\r\nB",
+       {"error", "body:B"}},
+      {"oversized body", "Content-Length: " + big_length + "\r\n\r\n{...}\r\nContent-Length: 1\r\n\r\nB",
+       {"error", "body:B"}},
+      {"huge length saturates", "Content-Length: 99999999999999999999999\r\n\r\nx\nContent-Length: 1\r\n\r\nB",
+       {"error", "body:B"}},
+      {"overlong header line",
+       "X-Long: " + std::string(MAX_HEADER_SIZE + 10, 'x') + "\r\nContent-Length: 1\r\n\r\nB",
+       {"error", "body:B"}},
+      {"incomplete body waits", "Content-Length: 5\r\n\r\nabc", {}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {c.stream.size() + 1, std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+      EXPECT_EQ(decode(c.stream, piece), c.events) << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(FramingTest, BodyBytesAreKeptExactly) {
+  std::string body = "{\"text\":\"\\r\\n\xc3\xa9\xf0\x9f\x98\x80\"}";
+  body.push_back('\0');
+  EXPECT_EQ(decode(encode_frame(body), 2), std::vector<std::string>{"body:" + body});
+}
+
+TEST(FramingTest, EncodeWritesTheByteLength) {
+  EXPECT_EQ(encode_frame("\xc3\xa9"), "Content-Length: 2\r\n\r\n\xc3\xa9");
+}
+
+}  // namespace
+}  // namespace quarnel::lsp

@@ -1,0 +1,67 @@
+#include "native/lsp/json_rpc.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+namespace quarnel::lsp {
+namespace {
+
+namespace json = boost::json;
+using Kind = IncomingMessage::Kind;
+
+TEST(JsonRpcTest, BodiesAreClassified) {
+  struct Case {
+    const char* body;
+    Kind kind;
+    ErrorCode error;  // for Invalid
+    const char* id;   // serialized
+  };
+  const auto none = ErrorCode::InvalidRequest;
+  const Case cases[] = {
+      {R"({"jsonrpc":"2.0","id":1,"method":"m","params":{}})", Kind::Request, none, "1"},
+      {R"({"jsonrpc":"2.0","id":"a","method":"m"})", Kind::Request, none, "\"a\""},
+      {R"({"jsonrpc":"2.0","method":"m","params":[1]})", Kind::Notification, none, "null"},
+      {R"({"jsonrpc":"2.0","id":7,"result":null})", Kind::Response, none, "7"},
+      {R"({"jsonrpc":"2.0","id":7,"error":{"code":1,"message":"x"}})", Kind::Response, none, "7"},
+      {R"({"jsonrpc":"2.0","id":1,"method":"m")", Kind::Invalid, ErrorCode::ParseError, "null"},
+      {"", Kind::Invalid, ErrorCode::ParseError, "null"},
+      {"not json", Kind::Invalid, ErrorCode::ParseError, "null"},
+      {"[]", Kind::Invalid, ErrorCode::InvalidRequest, "null"},
+      {R"([{"jsonrpc":"2.0","id":1,"method":"m"}])", Kind::Invalid, ErrorCode::InvalidRequest, "null"},
+      {"42", Kind::Invalid, ErrorCode::InvalidRequest, "null"},
+      {R"({"id":1,"method":"m"})", Kind::Invalid, ErrorCode::InvalidRequest, "1"},
+      {R"({"jsonrpc":"1.0","id":1,"method":"m"})", Kind::Invalid, ErrorCode::InvalidRequest, "1"},
+      {R"({"jsonrpc":"2.0","id":1,"method":5})", Kind::Invalid, ErrorCode::InvalidRequest, "1"},
+      {R"({"jsonrpc":"2.0","id":1})", Kind::Invalid, ErrorCode::InvalidRequest, "1"},
+      {R"({"jsonrpc":"2.0","id":{},"method":"m"})", Kind::Invalid, ErrorCode::InvalidRequest, "null"},
+      {R"({"jsonrpc":"2.0","id":1.5,"method":"m"})", Kind::Invalid, ErrorCode::InvalidRequest, "null"},
+      {R"({"jsonrpc":"2.0","id":2,"method":"m","params":"x"})", Kind::Invalid, ErrorCode::InvalidRequest, "2"},
+  };
+  for (const Case& c : cases) {
+    IncomingMessage message = parse_message(c.body);
+    EXPECT_EQ(message.kind, c.kind) << c.body;
+    if (c.kind == Kind::Invalid) {
+      EXPECT_EQ(message.error, c.error) << c.body;
+    }
+    EXPECT_EQ(json::serialize(message.id), c.id) << c.body;
+  }
+}
+
+TEST(JsonRpcTest, RequestKeepsMethodAndParams) {
+  IncomingMessage message = parse_message(R"({"jsonrpc":"2.0","id":3,"method":"textDocument/hover","params":{"a":1}})");
+  EXPECT_EQ(message.method, "textDocument/hover");
+  EXPECT_EQ(json::serialize(message.params), R"({"a":1})");
+}
+
+TEST(JsonRpcTest, OutgoingMessagesAreWhole) {
+  EXPECT_EQ(serialize_response(1, nullptr), R"({"jsonrpc":"2.0","id":1,"result":null})");
+  EXPECT_EQ(serialize_error(nullptr, ErrorCode::ParseError),
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})");
+  EXPECT_EQ(serialize_error("x", ErrorCode::ServerNotInitialized),
+            R"({"jsonrpc":"2.0","id":"x","error":{"code":-32002,"message":"Server not initialized"}})");
+  EXPECT_EQ(serialize_notification("m", json::object{{"a", 1}}), R"({"jsonrpc":"2.0","method":"m","params":{"a":1}})");
+}
+
+}  // namespace
+}  // namespace quarnel::lsp

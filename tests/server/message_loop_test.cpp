@@ -1,0 +1,320 @@
+// The message loop in process: protocol states, default answers, the limit
+// on messages in progress, per-document ordering and cancellation.
+
+#include "native/lsp/service.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+#include "native/lsp/types.h"
+#include "native/server/backend.h"
+#include "native/server/routes.h"
+
+namespace quarnel::lsp {
+namespace {
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+
+// A loop on a private io_context, driven by the test: every push runs the
+// loop and the handlers until nothing more is ready.
+struct Harness {
+  asio::io_context io;
+  std::vector<json::value> out;
+  std::shared_ptr<const MessageSink> sink =
+      std::make_shared<const MessageSink>([this](std::string body) { out.push_back(json::parse(body)); });
+  std::shared_ptr<MessageLoop> loop;
+  std::optional<int> status;
+
+  void start(Router router) {
+    loop = std::make_shared<MessageLoop>(io.get_executor(), std::move(router), sink);
+    asio::co_spawn(io, loop->run(), [this](std::exception_ptr, int result) { status = result; });
+    settle();
+  }
+  void start_with_backend() {
+    start(make_router(make_backend(ClientHandle(sink), io.get_executor())));
+  }
+  void settle() {
+    io.restart();
+    io.poll();
+  }
+  void push_body(std::string_view body) {
+    loop->push(InboundEvent{InboundEvent::Kind::Message, parse_message(body), {}});
+    settle();
+  }
+  void push(json::value message) { push_body(json::serialize(message)); }
+  void request(json::value id, std::string method, json::value params = json::object{}) {
+    push(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
+  }
+  void notify(std::string method, json::value params = json::object{}) {
+    push(json::object{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+  }
+  void end() {
+    loop->push(InboundEvent{InboundEvent::Kind::End, {}, {}});
+    settle();
+  }
+  // The error code of the response to `id`, 0 for a result, -1 for none.
+  int answer(const json::value& id) const {
+    for (const json::value& message : out) {
+      const json::object& object = message.get_object();
+      if (object.contains("method") || !object.contains("id") || object.at("id") != id) continue;
+      if (object.contains("result")) return 0;
+      return static_cast<int>(object.at("error").at("code").to_number<int>());
+    }
+    return -1;
+  }
+};
+
+json::value position_params() {
+  return json::object{{"textDocument", json::object{{"uri", "file:///a.wat"}}},
+                      {"position", json::object{{"line", 0}, {"character", 0}}}};
+}
+
+TEST(MessageLoopTest, ProtocolStatesDecideTheDefaultAnswers) {
+  struct Step {
+    const char* method;
+    int expected;  // error code, 0 for a result
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"requests before initialize", {{"textDocument/hover", -32002}, {"shutdown", -32002}, {"nonsense", -32002}}},
+      {"initialize first", {{"initialize", 0}, {"textDocument/hover", 0}}},
+      {"unknown method", {{"initialize", 0}, {"textDocument/formatting", -32601}, {"$/unknown", -32601}}},
+      {"notification method as request", {{"initialize", 0}, {"textDocument/didOpen", -32601}}},
+      {"second initialize", {{"initialize", 0}, {"initialize", -32600}}},
+      {"after shutdown", {{"initialize", 0}, {"shutdown", 0}, {"textDocument/hover", -32600}, {"shutdown", -32600}}},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.start_with_backend();
+    int id = 0;
+    for (const Step& step : c.steps) {
+      std::string method = step.method;
+      h.request(++id, method, method == "textDocument/hover" ? position_params() : json::object{});
+      EXPECT_EQ(h.answer(id), step.expected) << c.name << ": " << method;
+    }
+  }
+}
+
+TEST(MessageLoopTest, EveryRoutedRequestAnswersAndChecksItsParams) {
+  const json::value position = position_params();
+  const json::value document = json::object{{"textDocument", json::object{{"uri", "file:///a.wat"}}}};
+  json::value references = position;
+  references.as_object()["context"] = json::object{{"includeDeclaration", true}};
+  json::value rename = position;
+  rename.as_object()["newName"] = "$x";
+  struct Case {
+    const char* method;
+    json::value good;
+  };
+  const std::vector<Case> cases = {
+      {"textDocument/hover", position},          {"textDocument/completion", position},
+      {"textDocument/signatureHelp", position},  {"textDocument/definition", position},
+      {"textDocument/references", references},   {"textDocument/documentSymbol", document},
+      {"textDocument/prepareRename", position},  {"textDocument/rename", rename},
+      {"textDocument/foldingRange", document},
+  };
+  // The last two are bad only for the requests made at a position.
+  const std::vector<json::value> bad = {
+      json::object{},
+      json::array{},
+      json::object{{"textDocument", json::object{{"uri", 5}}},
+                   {"position", json::object{{"line", 0}, {"character", 0}}}},
+      json::object{{"textDocument", json::object{{"uri", "file:///a.wat"}}},
+                   {"position", json::object{{"line", -1}, {"character", 0}}}},
+      json::object{{"textDocument", json::object{{"uri", "file:///a.wat"}}},
+                   {"position", json::object{{"line", 4294967296}, {"character", 0}}}},
+  };
+  Harness h;
+  h.start_with_backend();
+  h.request(0, "initialize");
+  int id = 0;
+  for (const Case& c : cases) {
+    h.request(++id, c.method, c.good);
+    EXPECT_EQ(h.answer(id), 0) << c.method;
+    const bool positional = c.good.as_object().contains("position");
+    for (std::size_t i = 0; i < (positional ? bad.size() : 3); ++i) {
+      const json::value& params = bad[i];
+      h.request(++id, c.method, params);
+      EXPECT_EQ(h.answer(id), -32602) << c.method << " " << json::serialize(params);
+    }
+  }
+  // Missing params are invalid too; the loop keeps serving.
+  h.push(json::object{{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "textDocument/hover"}});
+  EXPECT_EQ(h.answer(id), -32602);
+  h.request(++id, "textDocument/hover", position);
+  EXPECT_EQ(h.answer(id), 0);
+}
+
+TEST(MessageLoopTest, MalformedBodiesAreAnsweredAndServingGoesOn) {
+  Harness h;
+  h.start_with_backend();
+  h.request(1, "initialize");
+  const char* bodies[] = {"{", "[]", R"({"jsonrpc":"2.0","id":9})", R"({"jsonrpc":"2.0","id":{},"method":"x"})"};
+  const int codes[] = {-32700, -32600, -32600, -32600};
+  for (int i = 0; i < 4; ++i) {
+    h.out.clear();
+    h.push_body(bodies[i]);
+    ASSERT_EQ(h.out.size(), 1u) << bodies[i];
+    EXPECT_EQ(h.out[0].at("error").at("code").to_number<int>(), codes[i]) << bodies[i];
+  }
+  h.out.clear();
+  h.push(json::object{{"jsonrpc", "2.0"}, {"id", 5}, {"result", nullptr}});  // a response: no answer
+  h.notify("textDocument/didOpen", json::object{{"textDocument", 3}});       // bad notification: dropped
+  EXPECT_TRUE(h.out.empty());
+  h.request(2, "textDocument/hover", position_params());
+  EXPECT_EQ(h.answer(2), 0);
+}
+
+TEST(MessageLoopTest, HeaderErrorsAreLoggedAsWarnings) {
+  Harness h;
+  h.start_with_backend();
+  h.loop->push(InboundEvent{InboundEvent::Kind::HeaderError, {}, "missing Content-Length header"});
+  h.settle();
+  ASSERT_EQ(h.out.size(), 1u);
+  EXPECT_EQ(h.out[0].at("method"), "window/logMessage");
+  EXPECT_EQ(h.out[0].at("params").at("type"), 2);
+  EXPECT_NE(std::string(h.out[0].at("params").at("message").as_string()).find("missing Content-Length"),
+            std::string::npos);
+}
+
+// Handlers that wait until the test opens their gate.
+struct Gates {
+  std::vector<std::shared_ptr<asio::steady_timer>> timers;
+  std::vector<std::string> log;
+
+  asio::awaitable<json::value> hold(std::string name) {
+    auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor,
+                                                      asio::steady_timer::time_point::max());
+    timers.push_back(timer);
+    log.push_back("start " + name);
+    boost::system::error_code ignored;
+    co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    log.push_back("end " + name);
+    co_return json::value(name);
+  }
+  void open(std::size_t i) { timers.at(i)->cancel(); }
+};
+
+Router gated_router(Gates& gates) {
+  Router router;
+  router["initialize"] = Route{MethodKind::Request, [](const json::value&) {
+                                 return PreparedCall{std::nullopt, []() -> asio::awaitable<json::value> {
+                                                       co_return json::value(nullptr);
+                                                     }};
+                               }};
+  router["slow"] = Route{MethodKind::Request, [&gates](const json::value& params) {
+                           std::string name(params.at("name").as_string());
+                           return PreparedCall{std::nullopt, [&gates, name] { return gates.hold(name); }};
+                         }};
+  router["touch"] = Route{MethodKind::Notification, [&gates](const json::value& params) {
+                            std::string name(params.at("name").as_string());
+                            std::string key(params.at("key").as_string());
+                            return PreparedCall{key, [&gates, name] { return gates.hold(name); }};
+                          }};
+  return router;
+}
+
+TEST(MessageLoopTest, AtMostFourMessagesAreInProgress) {
+  Gates gates;
+  Harness h;
+  h.start(gated_router(gates));
+  h.request(0, "initialize");
+  for (int i = 1; i <= 5; ++i) h.request(i, "slow", json::object{{"name", std::to_string(i)}});
+  EXPECT_EQ(h.loop->in_progress(), 4u);
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start 1", "start 2", "start 3", "start 4"}));
+  gates.open(2);
+  h.settle();
+  EXPECT_EQ(h.answer(3), 0);
+  EXPECT_EQ(gates.log.back(), "start 5");
+  EXPECT_EQ(h.loop->in_progress(), 4u);
+  for (std::size_t i : {0, 1, 3, 4}) gates.open(i);
+  h.settle();
+  EXPECT_EQ(h.loop->in_progress(), 0u);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(h.answer(i), 0) << i;
+}
+
+TEST(MessageLoopTest, NotificationsOfOneKeyRunInArrivalOrder) {
+  Gates gates;
+  Harness h;
+  h.start(gated_router(gates));
+  h.request(0, "initialize");
+  h.notify("touch", json::object{{"name", "a1"}, {"key", "a"}});
+  h.notify("touch", json::object{{"name", "b1"}, {"key", "b"}});
+  h.notify("touch", json::object{{"name", "a2"}, {"key", "a"}});
+  // a2 waits for a1; b1 runs beside a1.
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start a1", "start b1"}));
+  gates.open(1);
+  h.settle();
+  EXPECT_EQ(gates.log.back(), "end b1");
+  gates.open(0);
+  h.settle();
+  EXPECT_EQ(gates.log,
+            (std::vector<std::string>{"start a1", "start b1", "end b1", "end a1", "start a2"}));
+  gates.open(2);
+  h.settle();
+  EXPECT_EQ(gates.log.back(), "end a2");
+  EXPECT_EQ(h.loop->in_progress(), 0u);
+}
+
+TEST(MessageLoopTest, CancelledRequestIsAnsweredOnce) {
+  Gates gates;
+  Harness h;
+  h.start(gated_router(gates));
+  h.request(0, "initialize");
+  h.request(1, "slow", json::object{{"name", "1"}});
+  h.notify("$/cancelRequest", json::object{{"id", 1}});
+  EXPECT_EQ(h.answer(1), -32800);
+  h.notify("$/cancelRequest", json::object{{"id", 1}});  // again: nothing more
+  gates.open(0);
+  h.settle();
+  int answers = 0;
+  for (const json::value& message : h.out) answers += message.as_object().contains("id") && message.at("id") == 1;
+  EXPECT_EQ(answers, 1);
+}
+
+TEST(MessageLoopTest, EndOfInputLetsRunningHandlersAnswer) {
+  Gates gates;
+  Harness h;
+  h.start(gated_router(gates));
+  h.request(0, "initialize");
+  h.request(1, "slow", json::object{{"name", "1"}});
+  h.end();
+  EXPECT_FALSE(h.status);
+  gates.open(0);
+  h.settle();
+  EXPECT_EQ(h.answer(1), 0);
+  EXPECT_EQ(h.status, std::optional<int>(0));
+}
+
+TEST(MessageLoopTest, ExitStatusDependsOnShutdown) {
+  struct Case {
+    std::vector<const char*> before;
+    int status;
+  };
+  const Case cases[] = {{{}, 1}, {{"initialize"}, 1}, {{"initialize", "shutdown"}, 0}};
+  for (const Case& c : cases) {
+    Harness h;
+    h.start_with_backend();
+    int id = 0;
+    for (const char* method : c.before) h.request(++id, method);
+    h.notify("exit");
+    EXPECT_EQ(h.status, std::optional<int>(c.status)) << c.before.size();
+  }
+}
+
+}  // namespace
+}  // namespace quarnel::lsp

@@ -1,0 +1,214 @@
+// The server binary end to end: handshake, default answers, bad input, the
+// close of a document, and how the process ends.
+
+#include <string>
+#include <vector>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+#include "support/lsp_test_client.h"
+
+namespace quarnel {
+namespace {
+
+namespace json = boost::json;
+using testing::LspTestClient;
+
+const char* const EXPECTED_INITIALIZE_RESULT = R"({
+  "capabilities": {
+    "textDocumentSync": 2,
+    "hoverProvider": true,
+    "completionProvider": {"triggerCharacters": [".", "$", "@", "2", "4"]},
+    "signatureHelpProvider": {"triggerCharacters": ["(", ","]},
+    "definitionProvider": true,
+    "referencesProvider": true,
+    "documentSymbolProvider": true,
+    "renameProvider": {"prepareProvider": true},
+    "foldingRangeProvider": true
+  },
+  "serverInfo": {"name": "quarnel", "version": "0.1.0"}
+})";
+
+json::value hover_params(std::string_view uri = "file:///a.wat") {
+  return json::object{{"textDocument", json::object{{"uri", uri}}},
+                      {"position", json::object{{"line", 0}, {"character", 0}}}};
+}
+
+int error_code(const std::optional<json::object>& response) {
+  if (!response || !response->contains("error")) return 0;
+  return response->at("error").at("code").to_number<int>();
+}
+
+TEST(ProtocolTest, InitializeAnswersFixedCapabilitiesWhateverTheClientSends) {
+  const char* params[] = {
+      R"({"capabilities":{}})",
+      R"({"processId":1234,"rootUri":"file:///w","capabilities":{"textDocument":{"hover":{"contentFormat":["markdown"]}},
+         "general":{"positionEncodings":["utf-8","utf-16"]}},"workspaceFolders":[{"uri":"file:///w","name":"w"}],
+         "initializationOptions":{"x":1},"trace":"verbose"})",
+  };
+  for (const char* p : params) {
+    LspTestClient client;
+    auto response = client.initialize(json::parse(p));
+    ASSERT_TRUE(response) << p;
+    EXPECT_EQ(response->at("result"), json::parse(EXPECTED_INITIALIZE_RESULT)) << p;
+    auto log = client.wait_notification("window/logMessage");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->at("params"), json::parse(R"({"type":3,"message":"quarnel server initialized"})"));
+  }
+}
+
+TEST(ProtocolTest, InitializedLogsOncePerNotification) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  client.notify("initialized");
+  ASSERT_TRUE(client.call("shutdown"));
+  int logs = 0;
+  for (const auto& message : client.pending_messages()) {
+    logs += message.contains("method") && message.at("method") == "window/logMessage";
+  }
+  EXPECT_EQ(logs, 2);
+}
+
+TEST(ProtocolTest, RequestsBeforeInitializeAreRefused) {
+  LspTestClient client;
+  EXPECT_EQ(error_code(client.call("textDocument/hover", hover_params())), -32002);
+  EXPECT_EQ(error_code(client.call("textDocument/formatting", json::object{})), -32002);
+  auto response = client.initialize();
+  ASSERT_TRUE(response);
+  EXPECT_TRUE(response->contains("result"));
+}
+
+TEST(ProtocolTest, BadInputIsAnsweredAndServingGoesOn) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code;         // the error answered; 0: a logged warning instead
+    json::value id;   // the id the error carries
+  };
+  auto framed = [](std::string_view body) {
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+  };
+  const std::vector<Case> cases = {
+      {"malformed json", framed(R"({"jsonrpc":"2.0","id":1,"method":)"), -32700, nullptr},
+      {"not json at all", framed("hello"), -32700, nullptr},
+      {"array body", framed("[]"), -32600, nullptr},
+      {"number body", framed("7"), -32600, nullptr},
+      {"object without method", framed(R"({"jsonrpc":"2.0","id":5})"), -32600, 5},
+      {"wrong version", framed(R"({"jsonrpc":"1.0","id":6,"method":"textDocument/hover"})"), -32600, 6},
+      {"wrong parameter types",
+       framed(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":)"
+              R"({"textDocument":{"uri":1},"position":{"line":0,"character":0}}})"),
+       -32602, 7},
+      {"unknown method", framed(R"({"jsonrpc":"2.0","id":8,"method":"textDocument/formatting","params":{}})"),
+       -32601, 8},
+      {"header without length", "Content-Type: application/json\r\n\r\n", 0, nullptr},
+      {"header line without colon", "garbage line\r\n\r\n", 0, nullptr},
+      {"length not a number", "Content-Length: lots\r\n\r\n", 0, nullptr},
+      {"oversized body", "Content-Length: 999999999999\r\n\r\n{}\r\n", 0, nullptr},
+  };
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  ASSERT_TRUE(client.wait_notification("window/logMessage"));
+  int probe = 1000;
+  for (const Case& c : cases) {
+    client.send_raw(c.bytes);
+    if (c.code != 0) {
+      auto answer = client.wait_response(c.id);
+      ASSERT_TRUE(answer) << c.name;
+      EXPECT_EQ(error_code(answer), c.code) << c.name;
+    } else {
+      auto log = client.wait_notification("window/logMessage");
+      ASSERT_TRUE(log) << c.name;
+      EXPECT_EQ(log->at("params").at("type"), 2) << c.name;
+    }
+    // The server still answers, on the very next header.
+    json::value id = ++probe;
+    client.send(
+        json::object{{"jsonrpc", "2.0"}, {"id", id}, {"method", "textDocument/hover"}, {"params", hover_params()}});
+    auto response = client.wait_response(id);
+    ASSERT_TRUE(response) << c.name;
+    EXPECT_EQ(response->at("result"), nullptr) << c.name;
+  }
+  EXPECT_TRUE(client.pending_messages().empty());
+  client.close_stdin();
+  EXPECT_EQ(client.wait_exit(), std::optional<int>(0));
+  EXPECT_EQ(client.stray_output(), "");
+}
+
+TEST(ProtocolTest, ErrorsCarryTheRequestIdOrNull) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  client.send_raw("Content-Length: 1\r\n\r\n{");
+  auto parse_error = client.wait_response(nullptr);
+  ASSERT_TRUE(parse_error);
+  EXPECT_EQ(parse_error->at("error"), json::parse(R"({"code":-32700,"message":"Parse error"})"));
+  auto not_found = client.call("textDocument/formatting", json::object{});
+  ASSERT_TRUE(not_found);
+  EXPECT_EQ(not_found->at("error"), json::parse(R"({"code":-32601,"message":"Method not found"})"));
+  auto bad_params = client.call("textDocument/hover", json::object{{"position", 3}});
+  ASSERT_TRUE(bad_params);
+  EXPECT_EQ(bad_params->at("error"), json::parse(R"({"code":-32602,"message":"Invalid params"})"));
+}
+
+TEST(ProtocolTest, CloseOfDocumentPublishesEmptyList) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  client.open_document("file:///tmp/a.wat", "(module)");
+  client.notify("textDocument/didClose", json::object{{"textDocument", json::object{{"uri", "file:///tmp/a.wat"}}}});
+  client.notify("textDocument/didClose", json::object{{"textDocument", json::object{{"uri", "file:///never.wat"}}}});
+  for (const char* uri : {"file:///tmp/a.wat", "file:///never.wat"}) {
+    // Closes of different documents may publish in either order.
+    auto published = client.wait_notification("textDocument/publishDiagnostics", testing::DEFAULT_TIMEOUT,
+                                               [&](const json::object& m) { return m.at("params").at("uri") == uri; });
+    ASSERT_TRUE(published) << uri;
+    EXPECT_EQ(published->at("params"), json::object({{"uri", uri}, {"diagnostics", json::array{}}}));
+  }
+}
+
+TEST(ProtocolTest, ManyRequestsAtOnceAreAllAnswered) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  client.open_document("file:///a.wat", "(module)");
+  std::vector<json::value> ids;
+  for (int i = 0; i < 20; ++i) ids.push_back(client.request("textDocument/hover", hover_params()));
+  for (const json::value& id : ids) {
+    auto response = client.wait_response(id);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->at("result"), nullptr);
+  }
+}
+
+TEST(ProtocolTest, ProcessEndsWithTheRightStatus) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> steps;  // requests, or "exit", or "eof"
+    int status;
+  };
+  const Case cases[] = {
+      {"end of input at once", {"eof"}, 0},
+      {"end of input without shutdown", {"initialize", "eof"}, 0},
+      {"end of input after shutdown", {"initialize", "shutdown", "eof"}, 0},
+      {"exit after shutdown", {"initialize", "shutdown", "exit"}, 0},
+      {"exit without shutdown", {"initialize", "exit"}, 1},
+      {"exit before initialize", {"exit"}, 1},
+  };
+  for (const Case& c : cases) {
+    LspTestClient client;
+    for (std::string step : c.steps) {
+      if (step == "eof") {
+        client.close_stdin();
+      } else if (step == "exit") {
+        client.notify("exit", nullptr);
+      } else {
+        ASSERT_TRUE(client.call(step, json::object{})) << c.name << ": " << step;
+      }
+    }
+    EXPECT_EQ(client.wait_exit(), std::optional<int>(c.status)) << c.name;
+    EXPECT_EQ(client.stray_output(), "") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quarnel

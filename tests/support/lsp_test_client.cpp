@@ -1,0 +1,192 @@
+#include "support/lsp_test_client.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "native/lsp/framing.h"
+
+extern char** environ;
+
+namespace quarnel::testing {
+namespace json = boost::json;
+
+LspTestClient::LspTestClient(std::string server_path) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int to_server[2];
+  int from_server[2];
+  if (::pipe2(to_server, O_CLOEXEC) != 0 || ::pipe2(from_server, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe2 failed");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_server[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, from_server[1], STDOUT_FILENO);
+  char* argv[] = {server_path.data(), nullptr};
+  int rc = posix_spawn(&pid_, server_path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(to_server[0]);
+  ::close(from_server[1]);
+  if (rc != 0) {
+    ::close(to_server[1]);
+    ::close(from_server[0]);
+    throw std::runtime_error("cannot start " + server_path + ": " + std::strerror(rc));
+  }
+  stdin_fd_ = to_server[1];
+  stdout_fd_ = from_server[0];
+  reader_ = std::thread([this] { read_loop(); });
+}
+
+LspTestClient::~LspTestClient() {
+  close_stdin();
+  if (!wait_exit(2s)) {
+    ::kill(pid_, SIGKILL);
+    wait_exit(5s);
+  }
+  if (reader_.joinable()) reader_.join();
+  ::close(stdout_fd_);
+}
+
+void LspTestClient::send_raw(std::string_view bytes) {
+  while (!bytes.empty() && stdin_fd_ >= 0) {
+    ssize_t n = ::write(stdin_fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the server is gone; the test sees it in its waits
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void LspTestClient::send(const json::value& message) { send_raw(lsp::encode_frame(json::serialize(message))); }
+
+json::value LspTestClient::request(std::string_view method, json::value params) {
+  json::value id = next_id_++;
+  send(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}});
+  return id;
+}
+
+void LspTestClient::notify(std::string_view method, json::value params) {
+  send(json::object{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
+}
+
+std::optional<json::object> LspTestClient::wait_response(const json::value& id, std::chrono::milliseconds timeout) {
+  return wait_for(
+      [&](const json::object& message) {
+        const json::value* got = message.if_contains("id");
+        return got && *got == id && !message.contains("method") &&
+               (message.contains("result") || message.contains("error"));
+      },
+      timeout);
+}
+
+std::optional<json::object> LspTestClient::call(std::string_view method, json::value params,
+                                                 std::chrono::milliseconds timeout) {
+  return wait_response(request(method, std::move(params)), timeout);
+}
+
+std::optional<json::object> LspTestClient::wait_notification(std::string_view method,
+                                                             std::chrono::milliseconds timeout,
+                                                             const std::function<bool(const json::object&)>& match) {
+  return wait_for(
+      [&](const json::object& message) {
+        const json::value* got = message.if_contains("method");
+        return got && got->is_string() && got->get_string() == method && !message.contains("id") &&
+               (!match || match(message));
+      },
+      timeout);
+}
+
+std::vector<json::object> LspTestClient::pending_messages() {
+  std::lock_guard lock(mutex_);
+  return {messages_.begin(), messages_.end()};
+}
+
+std::optional<json::object> LspTestClient::initialize(json::value params) {
+  auto response = call("initialize", std::move(params));
+  notify("initialized");
+  return response;
+}
+
+void LspTestClient::open_document(std::string_view uri, std::string_view text) {
+  notify("textDocument/didOpen",
+         json::object{{"textDocument", json::object{{"uri", uri}, {"languageId", "wat"}, {"version", 1}, {"text", text}}}});
+}
+
+void LspTestClient::close_stdin() {
+  if (stdin_fd_ >= 0) {
+    ::close(stdin_fd_);
+    stdin_fd_ = -1;
+  }
+}
+
+std::optional<int> LspTestClient::wait_exit(std::chrono::milliseconds timeout) {
+  if (exit_status_) return exit_status_;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return exit_status_;
+    }
+    if (done < 0 && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+std::string LspTestClient::stray_output() {
+  std::lock_guard lock(mutex_);
+  return stray_;
+}
+
+void LspTestClient::read_loop() {
+  lsp::FrameDecoder decoder;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(stdout_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    auto events = decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    std::lock_guard lock(mutex_);
+    for (auto& event : events) {
+      boost::system::error_code ec;
+      json::value message = event.kind == lsp::FrameEvent::Kind::Body ? json::parse(event.text, ec) : json::value{};
+      if (event.kind == lsp::FrameEvent::Kind::Body && !ec && message.is_object()) {
+        messages_.push_back(std::move(message.get_object()));
+      } else {
+        stray_ += event.text;
+      }
+    }
+    arrived_.notify_all();
+  }
+  std::lock_guard lock(mutex_);
+  output_closed_ = true;
+  arrived_.notify_all();
+}
+
+std::optional<json::object> LspTestClient::wait_for(const std::function<bool(const json::object&)>& match,
+                                                    std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    for (auto it = messages_.begin(); it != messages_.end(); ++it) {
+      if (match(*it)) {
+        json::object found = std::move(*it);
+        messages_.erase(it);
+        return found;
+      }
+    }
+    if (output_closed_ || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    arrived_.wait_until(lock, deadline);
+  }
+}
+
+}  // namespace quarnel::testing

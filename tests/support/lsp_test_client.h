@@ -1,0 +1,91 @@
+#pragma once
+
+// A client for end-to-end tests: starts the server binary as a child process
+// and exchanges framed JSON-RPC messages with it over pipes. Every wait has a
+// timeout, so a silent or hung server fails a test instead of blocking it.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <sys/types.h>
+
+namespace quarnel::testing {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::chrono::milliseconds DEFAULT_TIMEOUT = 5s;
+
+class LspTestClient {
+ public:
+  // Starts the server (by default the one this build made).
+  explicit LspTestClient(std::string server_path = QUARNEL_SERVER_PATH);
+  ~LspTestClient();
+  LspTestClient(const LspTestClient&) = delete;
+  LspTestClient& operator=(const LspTestClient&) = delete;
+
+  // Writes bytes to the server's standard input as they are.
+  void send_raw(std::string_view bytes);
+  // Writes one framed message.
+  void send(const boost::json::value& message);
+  // Sends a request with a fresh integer id and returns the id.
+  boost::json::value request(std::string_view method, boost::json::value params = boost::json::object{});
+  void notify(std::string_view method, boost::json::value params = boost::json::object{});
+
+  // The response to `id` (a message with that id and a result or an error).
+  std::optional<boost::json::object> wait_response(const boost::json::value& id,
+                                                   std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
+  // Sends a request and waits for its response.
+  std::optional<boost::json::object> call(std::string_view method, boost::json::value params = boost::json::object{},
+                                          std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
+  // The next notification of `method` not yet taken, optionally one that
+  // satisfies `match`; taking it removes it from the received messages.
+  std::optional<boost::json::object> wait_notification(
+      std::string_view method, std::chrono::milliseconds timeout = DEFAULT_TIMEOUT,
+      const std::function<bool(const boost::json::object&)>& match = {});
+  // Every message received and not yet taken, in arrival order.
+  std::vector<boost::json::object> pending_messages();
+
+  // "initialize" with the given parameters, then "initialized"; returns the
+  // initialize response.
+  std::optional<boost::json::object> initialize(boost::json::value params = boost::json::object{{"capabilities",
+                                                                                                  boost::json::object{}}});
+  void open_document(std::string_view uri, std::string_view text);
+
+  // Closes the server's standard input.
+  void close_stdin();
+  // The exit status once the server has exited (128 + signal number when a
+  // signal ended it), or none when it is still running after `timeout`.
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
+  // Everything the server wrote that was not a well-framed message.
+  std::string stray_output();
+
+ private:
+  void read_loop();
+  std::optional<boost::json::object> wait_for(const std::function<bool(const boost::json::object&)>& match,
+                                              std::chrono::milliseconds timeout);
+
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  int stdout_fd_ = -1;
+  std::optional<int> exit_status_;
+  std::int64_t next_id_ = 1;
+
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<boost::json::object> messages_;
+  std::string stray_;
+  bool output_closed_ = false;
+  std::thread reader_;
+};
+
+}  // namespace quarnel::testing

@@ -39,9 +39,9 @@ TEST(CancelSignalTest, WaitEndsOnSendOrDropButNotBefore) {
   const Case cases[] = {
       {Action::None, false}, {Action::Send, true}, {Action::Drop, true}, {Action::SendBeforeWait, true}};
   for (const Case& c : cases) {
+    Waiter w;  // outlives the signal, which completes waits on it
     auto [sender, receiver] = make_cancel_signal();
     std::optional<CancelSender> held(std::move(sender));
-    Waiter w;
     if (c.action == Action::SendBeforeWait) held->send(true);
     w.wait_on(receiver);
     if (c.action == Action::Send) held->send(true);
@@ -55,8 +55,8 @@ TEST(CancelSignalTest, WaitEndsOnSendOrDropButNotBefore) {
 }
 
 TEST(CancelSignalTest, SeenValueDoesNotWakeAgain) {
-  auto [sender, receiver] = make_cancel_signal();
   Waiter w;
+  auto [sender, receiver] = make_cancel_signal();
   sender.send(true);
   w.wait_on(receiver);
   w.settle();
@@ -71,8 +71,8 @@ TEST(CancelSignalTest, SeenValueDoesNotWakeAgain) {
 }
 
 TEST(CancelSignalTest, SendFromAnotherThreadWakesWaiter) {
-  auto [sender, receiver] = make_cancel_signal();
   Waiter w;
+  auto [sender, receiver] = make_cancel_signal();
   auto guard = asio::make_work_guard(w.io);
   w.wait_on(receiver);
   std::thread other([&sender] {
@@ -85,8 +85,8 @@ TEST(CancelSignalTest, SendFromAnotherThreadWakesWaiter) {
 }
 
 TEST(CancelSignalTest, CancelledWaitCompletesAborted) {
-  auto [sender, receiver] = make_cancel_signal();
   Waiter w;
+  auto [sender, receiver] = make_cancel_signal();
   asio::cancellation_signal cancel;
   receiver.async_wait(asio::bind_cancellation_slot(
       cancel.slot(), asio::bind_executor(w.io, [&w](boost::system::error_code ec) { w.result = ec; })));

@@ -229,8 +229,8 @@ Router gated_router(Gates& gates) {
 }
 
 TEST(MessageLoopTest, AtMostFourMessagesAreInProgress) {
+  Harness h;  // outlives the gates, whose timers run on it
   Gates gates;
-  Harness h;
   h.start(gated_router(gates));
   h.request(0, "initialize");
   for (int i = 1; i <= 5; ++i) h.request(i, "slow", json::object{{"name", std::to_string(i)}});
@@ -248,8 +248,8 @@ TEST(MessageLoopTest, AtMostFourMessagesAreInProgress) {
 }
 
 TEST(MessageLoopTest, NotificationsOfOneKeyRunInArrivalOrder) {
+  Harness h;  // outlives the gates, whose timers run on it
   Gates gates;
-  Harness h;
   h.start(gated_router(gates));
   h.request(0, "initialize");
   h.notify("touch", json::object{{"name", "a1"}, {"key", "a"}});
@@ -271,8 +271,8 @@ TEST(MessageLoopTest, NotificationsOfOneKeyRunInArrivalOrder) {
 }
 
 TEST(MessageLoopTest, CancelledRequestIsAnsweredOnce) {
+  Harness h;  // outlives the gates, whose timers run on it
   Gates gates;
-  Harness h;
   h.start(gated_router(gates));
   h.request(0, "initialize");
   h.request(1, "slow", json::object{{"name", "1"}});
@@ -287,8 +287,8 @@ TEST(MessageLoopTest, CancelledRequestIsAnsweredOnce) {
 }
 
 TEST(MessageLoopTest, EndOfInputLetsRunningHandlersAnswer) {
+  Harness h;  // outlives the gates, whose timers run on it
   Gates gates;
-  Harness h;
   h.start(gated_router(gates));
   h.request(0, "initialize");
   h.request(1, "slow", json::object{{"name", "1"}});

@@ -8,7 +8,7 @@
 
 namespace quarnel::lsp {
 
-Runtime::Runtime() : main(1), workers(std::max(1u, std::thread::hardware_concurrency())) {}
+Runtime::Runtime() : workers(std::max(1u, std::thread::hardware_concurrency())), main(1) {}
 
 Runtime::~Runtime() {
   workers.stop();

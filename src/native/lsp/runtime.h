@@ -16,8 +16,11 @@ struct Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  boost::asio::io_context main;
+  // The pool is declared first so that it outlives the main executor: work
+  // that the main executor drops at shutdown may still hand completions to
+  // the (stopped) pool.
   boost::asio::thread_pool workers;
+  boost::asio::io_context main;
 };
 
 // Runs `task` on the runtime's main executor, on the calling thread, until it

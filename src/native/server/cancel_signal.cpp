@@ -23,7 +23,7 @@ CancelSender& CancelSender::operator=(CancelSender&& other) noexcept {
 
 CancelSender::~CancelSender() { close(); }
 
-void CancelSender::send(bool value) {
+void CancelSender::send(bool value) const {
   if (!cell_) return;
   std::optional<CancelCell::Handler> waiter;
   {

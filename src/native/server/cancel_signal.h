@@ -46,7 +46,7 @@ class CancelSender {
 
   // Stores the value and wakes the receiver; does nothing once the receiver
   // is gone.
-  void send(bool value);
+  void send(bool value) const;
 
  private:
   void close();

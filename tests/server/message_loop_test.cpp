@@ -286,6 +286,23 @@ TEST(MessageLoopTest, CancelledRequestIsAnsweredOnce) {
   EXPECT_EQ(answers, 1);
 }
 
+TEST(MessageLoopTest, CancellationPassesRequestsWaitingForASlot) {
+  Harness h;
+  Gates gates;
+  h.start(gated_router(gates));
+  h.request(0, "initialize");
+  for (int i = 1; i <= 5; ++i) h.request(i, "slow", json::object{{"name", std::to_string(i)}});
+  h.notify("$/cancelRequest", json::object{{"id", 2}});
+  EXPECT_EQ(h.answer(2), -32800);
+  EXPECT_EQ(h.answer(5), -1);
+  for (std::size_t i = 0; i < 4; ++i) gates.open(i);
+  h.settle();
+  gates.open(4);
+  h.settle();
+  EXPECT_EQ(h.answer(5), 0);
+  EXPECT_EQ(h.loop->in_progress(), 0u);
+}
+
 TEST(MessageLoopTest, EndOfInputLetsRunningHandlersAnswer) {
   Harness h;  // outlives the gates, whose timers run on it
   Gates gates;

@@ -67,8 +67,33 @@ asio::awaitable<int> MessageLoop::run() {
     if (message.kind == IncomingMessage::Kind::Notification && message.method == "exit") {
       co_return state_ == State::ShutDown ? 0 : 1;
     }
-    while (in_progress_ >= max_in_progress_) co_await wait();
+    if (needs_slot(message)) {
+      while (in_progress_ >= max_in_progress_) {
+        // Cancellations cannot wait behind the requests they cancel.
+        take_cancellations();
+        co_await wait();
+      }
+    }
     handle_message(std::move(message));
+  }
+}
+
+bool MessageLoop::needs_slot(const IncomingMessage& message) {
+  if (message.kind == IncomingMessage::Kind::Request) return true;
+  return message.kind == IncomingMessage::Kind::Notification && message.method != "$/cancelRequest";
+}
+
+void MessageLoop::take_cancellations() {
+  for (auto it = inbox_.begin(); it != inbox_.end();) {
+    const IncomingMessage& message = it->message;
+    if (it->kind == InboundEvent::Kind::Message && message.kind == IncomingMessage::Kind::Notification &&
+        message.method == "$/cancelRequest") {
+      if (on_consumed_) on_consumed_();
+      if (state_ == State::Initialized) cancel_request(message.params);
+      it = inbox_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 

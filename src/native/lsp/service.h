@@ -80,6 +80,8 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
 
   boost::asio::awaitable<void> wait();
   void wake();
+  static bool needs_slot(const IncomingMessage& message);
+  void take_cancellations();
   void handle_message(IncomingMessage message);
   void handle_request(IncomingMessage& message);
   void handle_notification(IncomingMessage& message);

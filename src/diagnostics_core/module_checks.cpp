@@ -1,5 +1,7 @@
 #include "diagnostics_core/module_checks.h"
 
+#include <iterator>
+
 #include "diagnostics_core/module_checks_steps.h"
 #include "parser/literals.h"
 #include "utils/node.h"
@@ -26,12 +28,50 @@ void check_module(TSNode node, std::string_view text, const SymbolTable& table, 
 
   check_segment_targets(m, text, table, out);
   check_elem_segment_types(m, text, table, out);
-  check_declared_func_refs(m, text, table, out);
-  check_type_indices(m, text, table, out);
-  check_non_nullable_tables(m, text, out);
-  check_memoryless_instructions(m, text, table, out);
-  check_indirect_calls(m, text, table, out);
+  check_module_bodies(m, text, table, out);
   check_inline_table_elems(m, text, table, out);
+}
+
+void check_module_bodies(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                         std::vector<DiagnosticRecord>& out) {
+  // The checks that look at every instruction share one walk of the module;
+  // each keeps its findings apart until they are appended in check order.
+  constexpr unsigned REF_FUNCS = 1, TYPE_USES = 2, BLOCK_TYPES = 4, MEMORY = 8, INDIRECT = 16;
+  const IndexSet declared = declared_functions(m, text, table);
+  const std::uint64_t bound = type_index_bound(table);
+  const unsigned function_checks = INDIRECT | (table.memories.empty() ? MEMORY : 0);
+  std::vector<TSNode> functions;  // the function fields, met in this order by the walk
+  for (TSNode field : m.fields)
+    if (node_kind(field) == "module_field_func") functions.push_back(field);
+  std::size_t next_function = 0;
+
+  std::vector<DiagnosticRecord> refs, type_uses, blocks, memory, indirect;
+  walk_subtree(m.module, REF_FUNCS | TYPE_USES | BLOCK_TYPES, [&](TSNode node, unsigned& checks) {
+    const std::string_view kind = node_kind(node);
+    unsigned below = 0;
+    if ((checks & REF_FUNCS) && ref_func_at(node, kind, text, table, declared, refs)) below |= REF_FUNCS;
+    if ((checks & TYPE_USES) && type_use_at(node, kind, text, bound, type_uses)) below |= TYPE_USES;
+    if ((checks & BLOCK_TYPES) && block_type_use_at(node, kind, text, table, blocks)) below |= BLOCK_TYPES;
+    if ((checks & MEMORY) && memory_instruction_at(node, kind, text, memory)) below |= MEMORY;
+    if ((checks & INDIRECT) && indirect_call_at(node, kind, text, table, indirect)) below |= INDIRECT;
+    if (next_function < functions.size() && ts_node_eq(node, functions[next_function])) {
+      below |= function_checks;
+      ++next_function;
+    }
+    checks = below;
+    return below != 0;
+  });
+
+  auto append = [&](std::vector<DiagnosticRecord>& findings) {
+    out.insert(out.end(), std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
+  };
+  append(refs);
+  append(type_uses);
+  check_type_definitions(m, text, table, out);
+  append(blocks);
+  check_non_nullable_tables(m, text, out);
+  append(memory);
+  append(indirect);
 }
 
 std::optional<TSNode> module_field_node(TSNode node) {

@@ -234,24 +234,30 @@ void check_offset_types(TSNode segment, ValType expected, std::string_view text,
 
 void check_const_expr(TSNode node, std::string_view text, const SymbolTable& table, std::uint64_t limit,
                       std::vector<DiagnosticRecord>& out) {
-  std::string_view kind = node_kind(node);
-  if (kind == "instr_plain") {
-    check_const_instr(node, node, text, table, limit, out);
-  } else if (kind == "expr1_plain") {
-    for_each_child(node, [&](TSNode child) {
-      std::string_view child_kind = node_kind(child);
-      if (child_kind == "instr_plain")
-        check_const_instr(child, node, text, table, limit, out);
-      else if (child_kind == "expr")
-        check_const_expr(child, text, table, limit, out);
-    });
-  } else if (kind == "instr_call" || kind == "expr1_call" || kind == "instr_list_call") {
-    out.push_back(module_finding("constant expression required", node_range(node), "constant-expression-required"));
-  } else if (kind == "instr_block" || kind == "block_block" || kind == "block_loop" || kind == "block_if") {
-    out.push_back(new_diagnostic("Constant expression required, but found block instruction", node_range(node)));
-  } else {
-    for_each_child(node, [&](TSNode child) { check_const_expr(child, text, table, limit, out); });
-  }
+  visit_subtree(node, [&](TSNode current, std::string_view parent_kind) {
+    std::string_view kind = node_kind(current);
+    if (kind == "instr_plain") {
+      // The instruction of a folded expression is checked with its expression.
+      if (parent_kind != "expr1_plain") check_const_instr(current, current, text, table, limit, out);
+      return false;
+    }
+    if (kind == "expr1_plain") {
+      for_each_child(current, [&](TSNode child) {
+        if (node_kind(child) == "instr_plain") check_const_instr(child, current, text, table, limit, out);
+      });
+      return true;
+    }
+    if (kind == "instr_call" || kind == "expr1_call" || kind == "instr_list_call") {
+      out.push_back(
+          module_finding("constant expression required", node_range(current), "constant-expression-required"));
+      return false;
+    }
+    if (kind == "instr_block" || kind == "block_block" || kind == "block_loop" || kind == "block_if") {
+      out.push_back(new_diagnostic("Constant expression required, but found block instruction", node_range(current)));
+      return false;
+    }
+    return true;
+  });
 }
 
 void check_const_instr(TSNode instr, TSNode report, std::string_view text, const SymbolTable& table,
@@ -322,29 +328,32 @@ void check_const_exprs(const ModuleFields& m, std::string_view text, const Symbo
 }
 
 ConstExprType const_expr_type(TSNode node, std::string_view text, const SymbolTable& table) {
-  std::string_view kind = node_kind(node);
-  if (kind == "instr_plain") {
-    std::string_view mnemonic = node_first_word(node, text);
-    return {1, const_instr_type(mnemonic, node, text, table), const_instr_effect(mnemonic, node, text, table)};
-  }
-  if (kind == "expr1_plain") {
-    std::optional<TSNode> instr = find_child_by_kind(node, "instr_plain");
-    if (!instr) return {1, std::nullopt, std::nullopt};
-    std::string_view mnemonic = node_first_word(*instr, text);
-    ConstExprType folded{1, const_instr_type(mnemonic, *instr, text, table),
-                         const_instr_effect(mnemonic, *instr, text, table)};
-    for_each_child(node, [&](TSNode child) {
-      if (node_kind(child) == "expr")
-        folded.height = add_heights(folded.height, const_expr_type(child, text, table).height);
+  // Every instruction outside a folded expression counts once, a folded
+  // expression with its operands once; the stack effect of every
+  // instruction, folded operands included, adds to the height.
+  auto height_of = [&](TSNode expression) {
+    std::optional<std::int64_t> height = 0;
+    visit_subtree(expression, [&](TSNode current) {
+      std::string_view kind = node_kind(current);
+      if (kind == "expr1_plain" && !find_child_by_kind(current, "instr_plain")) height = std::nullopt;
+      if (kind != "instr_plain") return true;
+      height = add_heights(height, const_instr_effect(node_first_word(current, text), current, text, table));
+      return false;
     });
-    return folded;
-  }
+    return height;
+  };
   ConstExprType sum;
-  for_each_child(node, [&](TSNode child) {
-    ConstExprType part = const_expr_type(child, text, table);
-    sum.count += part.count;
-    if (part.type) sum.type = part.type;
-    sum.height = add_heights(sum.height, part.height);
+  visit_subtree(node, [&](TSNode current) {
+    std::string_view kind = node_kind(current);
+    if (kind != "instr_plain" && kind != "expr1_plain") return true;
+    std::optional<TSNode> instr = kind == "instr_plain" ? current : find_child_by_kind(current, "instr_plain");
+    ++sum.count;
+    if (instr) {
+      if (std::optional<ValType> type = const_instr_type(node_first_word(*instr, text), *instr, text, table))
+        sum.type = type;
+    }
+    sum.height = add_heights(sum.height, height_of(current));
+    return false;
   });
   return sum;
 }
@@ -430,26 +439,24 @@ void check_initialiser_types(const ModuleFields& m, std::string_view text, const
 void check_global_init_refs(TSNode node, std::string_view text, const SymbolTable& table, std::uint64_t limit,
                             std::vector<DiagnosticRecord>& out) {
   auto check_instr = [&](TSNode instr, TSNode report) {
+    if (node_first_word(instr, text) != "global.get") return;
     std::optional<std::uint64_t> global = resolve_global_index(instr, text, table);
     if (global && *global >= limit)
       out.push_back(module_finding(fmt::format("unknown global {}", *global), node_range(report), "unknown-global"));
   };
-  std::string_view kind = node_kind(node);
-  if (kind == "instr_plain") {
-    if (node_first_word(node, text) == "global.get") check_instr(node, node);
-    return;
-  }
-  if (kind == "expr1_plain") {
-    for_each_child(node, [&](TSNode child) {
-      if (node_kind(child) == "instr_plain") {
-        if (node_first_word(child, text) == "global.get") check_instr(child, node);
-      } else {
-        check_global_init_refs(child, text, table, limit, out);
-      }
-    });
-    return;
-  }
-  for_each_child(node, [&](TSNode child) { check_global_init_refs(child, text, table, limit, out); });
+  visit_subtree(node, [&](TSNode current, std::string_view parent_kind) {
+    std::string_view kind = node_kind(current);
+    if (kind == "instr_plain") {
+      if (parent_kind != "expr1_plain") check_instr(current, current);
+      return false;
+    }
+    if (kind == "expr1_plain") {
+      for_each_child(current, [&](TSNode child) {
+        if (node_kind(child) == "instr_plain") check_instr(child, current);
+      });
+    }
+    return true;
+  });
 }
 
 std::optional<std::uint64_t> resolve_global_index(TSNode node, std::string_view text, const SymbolTable& table) {

@@ -51,57 +51,64 @@ std::optional<std::uint64_t> resolve_func_index(std::string_view text, const Sym
 }
 
 void declare_elem_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared) {
-  for_each_child(node, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
+  visit_subtree(node, [&](TSNode current) {
+    std::string_view kind = node_kind(current);
+    if (ts_node_eq(current, node)) return true;
     if (kind == "identifier" || kind == "index") {
-      add_resolved(child, text, table, declared);
-    } else if (kind == "nat") {
-      std::optional<std::uint64_t> number = parse_decimal_u64(trim(node_text(child, text)));
-      if (number && *number < table.functions.size()) declared.insert(*number);
-    } else {
-      declare_elem_funcs(child, text, table, declared);
+      add_resolved(current, text, table, declared);
+      return false;
     }
+    if (kind == "nat") {
+      std::optional<std::uint64_t> number = parse_decimal_u64(trim(node_text(current, text)));
+      if (number && *number < table.functions.size()) declared.insert(*number);
+      return false;
+    }
+    return true;
   });
 }
 
 void declare_ref_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared) {
-  if (node_kind(node) == "instr_plain") {
-    if (!trim(node_text(node, text)).starts_with("ref.func")) return;
-    for_each_child(node, [&](TSNode child) {
-      if (is_index_kind(node_kind(child))) add_resolved(child, text, table, declared);
-    });
-    return;
-  }
-  for_each_child(node, [&](TSNode child) { declare_ref_funcs(child, text, table, declared); });
+  visit_subtree(node, [&](TSNode current) {
+    if (node_kind(current) != "instr_plain") return true;
+    if (trim(node_text(current, text)).starts_with("ref.func")) {
+      for_each_child(current, [&](TSNode child) {
+        if (is_index_kind(node_kind(child))) add_resolved(child, text, table, declared);
+      });
+    }
+    return false;
+  });
 }
 
 void declare_export_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared) {
-  if (node_kind(node) == "export_desc_func") {
-    for_each_child(node, [&](TSNode child) {
+  visit_subtree(node, [&](TSNode current) {
+    if (node_kind(current) != "export_desc_func") return true;
+    for_each_child(current, [&](TSNode child) {
       if (node_kind(child) == "index") add_resolved(child, text, table, declared);
     });
-    return;
+    return false;
+  });
+}
+
+bool ref_func_at(TSNode node, std::string_view kind, std::string_view text, const SymbolTable& table,
+                 const IndexSet& declared, std::vector<DiagnosticRecord>& out) {
+  if ((kind == "instr_plain" || kind == "op_index" || kind == "op_nullary") &&
+      trim(node_text(node, text)).starts_with("ref.func")) {
+    auto check = [&](TSNode child) {
+      if (is_index_kind(node_kind(child)))
+        check_ref_func_declared(child, trim(node_text(child, text)), table, declared, out);
+    };
+    for_each_child(node, [&](TSNode child) {
+      check(child);
+      if (node_kind(child).starts_with("op_")) for_each_child(child, check);
+    });
   }
-  for_each_child(node, [&](TSNode child) { declare_export_funcs(child, text, table, declared); });
+  return kind != "module_field_elem";
 }
 
 void check_ref_funcs(TSNode node, std::string_view text, const SymbolTable& table, const IndexSet& declared,
                      std::vector<DiagnosticRecord>& out) {
-  auto check = [&](TSNode child) {
-    if (is_index_kind(node_kind(child)))
-      check_ref_func_declared(child, trim(node_text(child, text)), table, declared, out);
-  };
-  visit_subtree(node, [&](TSNode current) {
-    std::string_view kind = node_kind(current);
-    if ((kind == "instr_plain" || kind == "op_index" || kind == "op_nullary") &&
-        trim(node_text(current, text)).starts_with("ref.func")) {
-      for_each_child(current, [&](TSNode child) {
-        check(child);
-        if (node_kind(child).starts_with("op_")) for_each_child(child, check);
-      });
-    }
-    return kind != "module_field_elem";
-  });
+  visit_subtree(node,
+                [&](TSNode current) { return ref_func_at(current, node_kind(current), text, table, declared, out); });
 }
 
 void check_ref_func_declared(TSNode node, std::string_view ref_text, const SymbolTable& table, const IndexSet& declared,
@@ -112,8 +119,7 @@ void check_ref_func_declared(TSNode node, std::string_view ref_text, const Symbo
                                "undeclared-func-ref"));
 }
 
-void check_declared_func_refs(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                              std::vector<DiagnosticRecord>& out) {
+IndexSet declared_functions(const ModuleFields& m, std::string_view text, const SymbolTable& table) {
   IndexSet declared;
   std::vector<std::uint64_t> unnamed_exports;  // start bytes of exported functions without a name
   for (TSNode field : m.fields) {
@@ -141,42 +147,40 @@ void check_declared_func_refs(const ModuleFields& m, std::string_view text, cons
     for (const FunctionEntry& function : table.functions)
       if (starts.contains(function.start_byte)) declared.insert(function.index);
   }
-  check_ref_funcs(m.module, text, table, declared, out);
+  return declared;
+}
+
+bool memory_instruction_at(TSNode node, std::string_view kind, std::string_view text,
+                           std::vector<DiagnosticRecord>& out) {
+  if (kind == "instr_plain" && is_memory_instruction(node_first_word(node, text)))
+    out.push_back(module_finding("unknown memory 0", node_range(node), "unknown-memory"));
+  return true;
 }
 
 void check_memory_instructions(TSNode node, std::string_view text, std::vector<DiagnosticRecord>& out) {
-  visit_subtree(node, [&](TSNode current) {
-    if (node_kind(current) == "instr_plain" && is_memory_instruction(node_first_word(current, text)))
-      out.push_back(module_finding("unknown memory 0", node_range(current), "unknown-memory"));
-    return true;
-  });
+  visit_subtree(node, [&](TSNode current) { return memory_instruction_at(current, node_kind(current), text, out); });
 }
 
-void check_memoryless_instructions(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                                   std::vector<DiagnosticRecord>& out) {
-  if (!table.memories.empty()) return;
-  for (TSNode field : m.fields)
-    if (node_kind(field) == "module_field_func") check_memory_instructions(field, text, out);
+bool indirect_call_at(TSNode node, std::string_view kind, std::string_view text, const SymbolTable& table,
+                      std::vector<DiagnosticRecord>& out) {
+  if (kind == "instr_plain" || kind == "instr_call" || kind == "expr1_call" || kind == "instr_list_call") {
+    if (!is_indirect_call(node_first_word(node, text))) return kind != "instr_plain";
+    check_indirect_table(node, node, text, table, out);
+    return false;
+  }
+  if (kind == "expr1_plain") {
+    std::optional<TSNode> instr = find_child_by_kind(node, "instr_plain");
+    if (instr && is_indirect_call(node_first_word(*instr, text))) {
+      check_indirect_table(*instr, node, text, table, out);
+      return false;
+    }
+  }
+  return true;
 }
 
 void check_call_indirect(TSNode node, std::string_view text, const SymbolTable& table,
                          std::vector<DiagnosticRecord>& out) {
-  visit_subtree(node, [&](TSNode current) {
-    std::string_view kind = node_kind(current);
-    if (kind == "instr_plain" || kind == "instr_call" || kind == "expr1_call" || kind == "instr_list_call") {
-      if (!is_indirect_call(node_first_word(current, text))) return kind != "instr_plain";
-      check_indirect_table(current, current, text, table, out);
-      return false;
-    }
-    if (kind == "expr1_plain") {
-      std::optional<TSNode> instr = find_child_by_kind(current, "instr_plain");
-      if (instr && is_indirect_call(node_first_word(*instr, text))) {
-        check_indirect_table(*instr, current, text, table, out);
-        return false;
-      }
-    }
-    return true;
-  });
+  visit_subtree(node, [&](TSNode current) { return indirect_call_at(current, node_kind(current), text, table, out); });
 }
 
 void check_indirect_table(TSNode instr, TSNode report, std::string_view text, const SymbolTable& table,
@@ -200,12 +204,6 @@ void check_indirect_table(TSNode instr, TSNode report, std::string_view text, co
   });
   if (table.tables[selected.value_or(0)].element_type.kind == ValType::Externref)
     out.push_back(module_finding("type mismatch", node_range(report), "type-mismatch"));
-}
-
-void check_indirect_calls(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                          std::vector<DiagnosticRecord>& out) {
-  for (TSNode field : m.fields)
-    if (node_kind(field) == "module_field_func") check_call_indirect(field, text, table, out);
 }
 
 }  // namespace quarnel

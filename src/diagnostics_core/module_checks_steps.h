@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
@@ -30,21 +31,44 @@ struct ModuleFields {
 std::optional<TSNode> module_field_node(TSNode node);
 ModuleFields collect_module_fields(TSNode module);
 
-// Calls `visit` on the node and on every node below it, in document order
-// (pre-order); when `visit` returns false nothing below that node is
-// visited. Iterative, since the document decides the depth.
+// A pre-order walk of the node and everything below it, in document order,
+// with one tree cursor. Each node receives the state its parent handed down
+// (`state` for `node` itself) in `visit`(node, state&); the visitor leaves
+// in it what the node's children receive and returns whether to look below
+// the node. Iterative, since the document decides the depth.
+template <typename State, typename Visit>
+void walk_subtree(TSNode node, State state, Visit&& visit) {
+  ScopedCursor cursor(node);
+  std::vector<State> states{state};  // states[d]: what the children of the node at depth d receive
+  bool descend = visit(node, states.back());
+  while (true) {
+    if (descend && ts_tree_cursor_goto_first_child(cursor.get())) {
+      states.push_back(states.back());
+    } else {
+      while (!ts_tree_cursor_goto_next_sibling(cursor.get())) {
+        if (states.size() == 1 || !ts_tree_cursor_goto_parent(cursor.get())) return;
+        states.pop_back();
+      }
+      if (states.size() == 1) return;  // a sibling of `node` is not below it
+      states.back() = states[states.size() - 2];
+    }
+    descend = visit(ts_tree_cursor_current_node(cursor.get()), states.back());
+  }
+}
+
+// Calls `visit` on the node and on every node below it, in document order;
+// when `visit` returns false nothing below that node is visited. A visitor
+// may also take the kind of the node's parent (empty for `node` itself).
 template <typename Visit>
 void visit_subtree(TSNode node, Visit&& visit) {
-  std::vector<TSNode> pending{node};
-  std::vector<TSNode> children;
-  while (!pending.empty()) {
-    TSNode current = pending.back();
-    pending.pop_back();
-    if (!visit(current)) continue;
-    children.clear();
-    for_each_child(current, [&](TSNode child) { children.push_back(child); });
-    pending.insert(pending.end(), children.rbegin(), children.rend());
-  }
+  walk_subtree(node, std::string_view(), [&](TSNode current, std::string_view& kind) {
+    std::string_view parent_kind = kind;
+    kind = node_kind(current);
+    if constexpr (std::is_invocable_v<Visit&, TSNode, std::string_view>)
+      return visit(current, parent_kind);
+    else
+      return visit(current);
+  });
 }
 
 // The first white-space-separated word of the node's text.
@@ -105,16 +129,34 @@ void check_segment_targets(const ModuleFields& m, std::string_view text, const S
                            std::vector<DiagnosticRecord>& out);
 void check_elem_segment_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
                               std::vector<DiagnosticRecord>& out);
-void check_declared_func_refs(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                              std::vector<DiagnosticRecord>& out);
-void check_type_indices(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                        std::vector<DiagnosticRecord>& out);
+// Function references, type indices, non-nullable tables, memory and
+// indirect-call instructions, in that order, with one walk of the module.
+void check_module_bodies(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                         std::vector<DiagnosticRecord>& out);
 void check_non_nullable_tables(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out);
-void check_memoryless_instructions(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                                   std::vector<DiagnosticRecord>& out);
-void check_indirect_calls(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                          std::vector<DiagnosticRecord>& out);
 void check_inline_table_elems(const ModuleFields& m, std::string_view text, const SymbolTable& table,
                               std::vector<DiagnosticRecord>& out);
+
+// The functions that segments, tables, globals and exports declare.
+IndexSet declared_functions(const ModuleFields& m, std::string_view text, const SymbolTable& table);
+// The number of type definitions plus the implicit function types of the
+// functions without a type use.
+std::uint64_t type_index_bound(const SymbolTable& table);
+// References of every type definition to later definitions.
+void check_type_definitions(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                            std::vector<DiagnosticRecord>& out);
+
+// The checks of check_module_bodies at one node; each returns whether it
+// looks below the node.
+bool ref_func_at(TSNode node, std::string_view kind, std::string_view text, const SymbolTable& table,
+                 const IndexSet& declared, std::vector<DiagnosticRecord>& out);
+bool type_use_at(TSNode node, std::string_view kind, std::string_view text, std::uint64_t bound,
+                 std::vector<DiagnosticRecord>& out);
+bool block_type_use_at(TSNode node, std::string_view kind, std::string_view text, const SymbolTable& table,
+                       std::vector<DiagnosticRecord>& out);
+bool memory_instruction_at(TSNode node, std::string_view kind, std::string_view text,
+                           std::vector<DiagnosticRecord>& out);
+bool indirect_call_at(TSNode node, std::string_view kind, std::string_view text, const SymbolTable& table,
+                      std::vector<DiagnosticRecord>& out);
 
 }  // namespace quarnel

@@ -24,23 +24,6 @@ void report_unknown_type(std::string_view shown, Range range, std::vector<Diagno
   out.push_back(module_finding(fmt::format("unknown type {}", shown), range, "unknown-type"));
 }
 
-// The number of type definitions plus the implicit function types that
-// functions without a type use add.
-std::uint64_t type_index_bound(const SymbolTable& table) {
-  std::unordered_set<FuncSignature> signatures;
-  for (const TypeEntry& type : table.types)
-    if (const CompositeType::Func* func = type.composite.as_func()) signatures.insert({func->params, func->results});
-  std::uint64_t bound = table.types.size();
-  for (const FunctionEntry& function : table.functions) {
-    if (function.has_type_use) continue;
-    FuncSignature signature;
-    for (const Variable& param : function.params) signature.params.push_back(param.value_type);
-    signature.results = function.results;
-    if (signatures.insert(std::move(signature)).second) ++bound;
-  }
-  return bound;
-}
-
 void check_type_use_indices(TSNode type_use, std::string_view text, std::uint64_t bound,
                             std::vector<DiagnosticRecord>& out) {
   auto check_number = [&](std::string_view written) {
@@ -82,15 +65,17 @@ void check_def_ref_part(TSNode part, std::string_view text, const SymbolTable& t
 
 }  // namespace
 
+bool type_use_at(TSNode node, std::string_view kind, std::string_view text, std::uint64_t bound,
+                 std::vector<DiagnosticRecord>& out) {
+  if (is_ref_type_kind(kind))
+    check_type_index(node, node, text, bound, out);
+  else if (kind == "type_use")
+    check_type_use_indices(node, text, bound, out);
+  return true;
+}
+
 void check_type_uses(TSNode node, std::string_view text, std::uint64_t bound, std::vector<DiagnosticRecord>& out) {
-  visit_subtree(node, [&](TSNode current) {
-    std::string_view kind = node_kind(current);
-    if (is_ref_type_kind(kind))
-      check_type_index(current, current, text, bound, out);
-    else if (kind == "type_use")
-      check_type_use_indices(current, text, bound, out);
-    return true;
-  });
+  visit_subtree(node, [&](TSNode current) { return type_use_at(current, node_kind(current), text, bound, out); });
 }
 
 void check_type_index(TSNode report, TSNode node, std::string_view text, std::uint64_t bound,
@@ -160,22 +145,37 @@ BlockSignature collect_block_signature(TSNode node, std::string_view text) {
   return signature;
 }
 
-void check_block_type_uses(TSNode node, std::string_view text, const SymbolTable& table,
-                           std::vector<DiagnosticRecord>& out) {
-  visit_subtree(node, [&](TSNode current) {
-    std::string_view kind = node_kind(current);
-    if (kind == "block_block" || kind == "block_loop" || kind == "block_if" || kind == "if_block" ||
-        kind == "block_try_table" || kind == "block_try" || kind == "instr_block" || kind == "expr1_block" ||
-        kind == "expr1_loop")
-      report_signature_mismatch(collect_block_signature(current, text), text, table, out);
-    return true;
-  });
+bool block_type_use_at(TSNode node, std::string_view kind, std::string_view text, const SymbolTable& table,
+                       std::vector<DiagnosticRecord>& out) {
+  if (kind == "block_block" || kind == "block_loop" || kind == "block_if" || kind == "if_block" ||
+      kind == "block_try_table" || kind == "block_try" || kind == "instr_block" || kind == "expr1_block" ||
+      kind == "expr1_loop")
+    report_signature_mismatch(collect_block_signature(node, text), text, table, out);
+  return true;
 }
 
-void check_type_indices(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                        std::vector<DiagnosticRecord>& out) {
-  check_type_uses(m.module, text, type_index_bound(table), out);
+void check_block_type_uses(TSNode node, std::string_view text, const SymbolTable& table,
+                           std::vector<DiagnosticRecord>& out) {
+  visit_subtree(node, [&](TSNode current) { return block_type_use_at(current, node_kind(current), text, table, out); });
+}
 
+std::uint64_t type_index_bound(const SymbolTable& table) {
+  std::unordered_set<FuncSignature> signatures;
+  for (const TypeEntry& type : table.types)
+    if (const CompositeType::Func* func = type.composite.as_func()) signatures.insert({func->params, func->results});
+  std::uint64_t bound = table.types.size();
+  for (const FunctionEntry& function : table.functions) {
+    if (function.has_type_use) continue;
+    FuncSignature signature;
+    for (const Variable& param : function.params) signature.params.push_back(param.value_type);
+    signature.results = function.results;
+    if (signatures.insert(std::move(signature)).second) ++bound;
+  }
+  return bound;
+}
+
+void check_type_definitions(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+                            std::vector<DiagnosticRecord>& out) {
   std::uint64_t position = 0;
   for (TSNode field : m.fields) {
     std::string_view kind = node_kind(field);
@@ -192,8 +192,6 @@ void check_type_indices(const ModuleFields& m, std::string_view text, const Symb
       for (TSNode member : members) check_type_def_refs(member, text, table, last, out);
     }
   }
-
-  check_block_type_uses(m.module, text, table, out);
 }
 
 }  // namespace quarnel

@@ -1,6 +1,8 @@
 // Module checks of constant expressions: what initialisers and offsets may
 // contain, the types they produce and the globals they may read.
 
+#include <pthread.h>
+
 #include "module_cases.h"
 
 namespace quarnel::module_checks_test {
@@ -88,6 +90,38 @@ TEST(ModuleConstants, InitialiserTypes) {
        "  (global (ref null $s) (ref.null func)))",
        {{"type mismatch", "(global (ref null $s) (ref.null func))", "type-mismatch"}}},
   });
+}
+
+// The document decides how deep expressions nest; the checks must not need
+// stack in proportion. They run here on a thread with a small stack.
+TEST(ModuleConstants, DeepInitialisersNeedLittleStack) {
+  struct Job {
+    std::string text;
+    std::vector<Finding> findings;
+  };
+  Job job;
+  job.text = "(module (global i32 ";
+  const int depth = 20000;
+  for (int i = 0; i < depth; ++i) job.text += "(i32.add (i32.const 1) ";
+  job.text += "(i32.div_s (i32.const 1) (i32.const 1))";
+  job.text.append(depth, ')');
+  job.text += "))";
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 512 * 1024);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    auto* j = static_cast<Job*>(arg);
+    j->findings = module_check_findings(j->text);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  std::vector<Finding> expected{{"Constant expression required, but found 'i32.div_s'", "", 1,
+                                 span(job.text, "i32.div_s (i32.const 1) (i32.const 1)", 0)}};
+  EXPECT_EQ(job.findings, expected);
 }
 
 }  // namespace

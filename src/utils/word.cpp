@@ -19,9 +19,9 @@ constexpr CodePointRange ALNUM_RANGES[] = {
 #include "utils/unicode_alnum_ranges.inc"
 };
 
-// The line-th line as a line split gives it: lines end at "\n", a "\r" just
-// before it is dropped, and a final "\n" does not start an empty last line.
-std::optional<std::string_view> split_line(std::string_view text, std::uint32_t line) {
+}  // namespace
+
+std::optional<std::string_view> text_line(std::string_view text, std::uint32_t line) {
   std::size_t start = 0;
   for (std::uint32_t i = 0; i < line; ++i) {
     std::size_t nl = text.find('\n', start);
@@ -34,8 +34,6 @@ std::optional<std::string_view> split_line(std::string_view text, std::uint32_t 
   if (end > start && text[end - 1] == '\r') --end;
   return text.substr(start, end - start);
 }
-
-}  // namespace
 
 bool is_alphanumeric_char(char32_t c) {
   if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -50,7 +48,7 @@ bool is_identifier_char(char32_t c) {
 
 std::optional<std::string> word_at_position(std::string_view text, std::uint32_t line,
                                             std::uint32_t character) {
-  std::optional<std::string_view> line_text = split_line(text, line);
+  std::optional<std::string_view> line_text = text_line(text, line);
   if (!line_text) return std::nullopt;
   std::string_view s = *line_text;
   std::size_t pos = utf16_to_byte_offset(s, character);

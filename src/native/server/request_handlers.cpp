@@ -1,30 +1,73 @@
 #include "native/server/request_handlers.h"
 
-// None of the features is available yet: every request answers null.
+#include "native/server/request_frame.h"
+
+// Each request computes its answer inside the request frame, synchronously,
+// and only then suspends (to log or to answer): the document's snapshot is
+// never held across a suspension. Every failure to find something answers
+// null.
 
 namespace quarnel {
 namespace json = boost::json;
+namespace asio = boost::asio;
 
-boost::asio::awaitable<json::value> on_hover(Backend&, lsp::TextDocumentPositionParams) { co_return nullptr; }
+namespace {
 
-boost::asio::awaitable<json::value> on_completion(Backend&, lsp::TextDocumentPositionParams) { co_return nullptr; }
+// The answer of a request whose feature finds nothing in an open document.
+json::value nothing_at(const PositionView&) { return nullptr; }
+json::value nothing_in(const DocumentView&) { return nullptr; }
 
-boost::asio::awaitable<json::value> on_signature_help(Backend&, lsp::TextDocumentPositionParams) {
-  co_return nullptr;
+json::value answer_at(const Backend& backend, const std::string& uri, lsp::Position position,
+                      json::value (*compute)(const PositionView&)) {
+  return with_module_at(backend, uri, position, compute).value_or(nullptr);
 }
 
-boost::asio::awaitable<json::value> on_definition(Backend&, lsp::TextDocumentPositionParams) { co_return nullptr; }
-
-boost::asio::awaitable<json::value> on_references(Backend&, lsp::ReferenceParams) { co_return nullptr; }
-
-boost::asio::awaitable<json::value> on_document_symbol(Backend&, lsp::TextDocumentParams) { co_return nullptr; }
-
-boost::asio::awaitable<json::value> on_prepare_rename(Backend&, lsp::TextDocumentPositionParams) {
-  co_return nullptr;
+json::value answer_in(const Backend& backend, const std::string& uri, json::value (*compute)(const DocumentView&)) {
+  return with_document(backend, uri, compute).value_or(nullptr);
 }
 
-boost::asio::awaitable<json::value> on_rename(Backend&, lsp::RenameParams) { co_return nullptr; }
+}  // namespace
 
-boost::asio::awaitable<json::value> on_folding_range(Backend&, lsp::TextDocumentParams) { co_return nullptr; }
+asio::awaitable<json::value> on_hover(Backend& backend, lsp::TextDocumentPositionParams params) {
+  co_return answer_at(backend, params.uri, params.position, nothing_at);
+}
+
+asio::awaitable<json::value> on_completion(Backend& backend, lsp::TextDocumentPositionParams params) {
+  co_return answer_at(backend, params.uri, params.position, nothing_at);
+}
+
+asio::awaitable<json::value> on_signature_help(Backend& backend, lsp::TextDocumentPositionParams params) {
+  co_return answer_at(backend, params.uri, params.position, nothing_at);
+}
+
+asio::awaitable<json::value> on_definition(Backend& backend, lsp::TextDocumentPositionParams params) {
+  co_return answer_at(backend, params.uri, params.position, nothing_at);
+}
+
+asio::awaitable<json::value> on_references(Backend& backend, lsp::ReferenceParams params) {
+  std::optional<json::value> answer = with_module_at(backend, params.uri, params.position, nothing_at);
+  if (!answer) {
+    // The snapshot is released: the frame has returned.
+    co_await backend.client.log_message(lsp::MessageType::Warning, std::string(NO_DOCUMENT_WARNING));
+    co_return nullptr;
+  }
+  co_return std::move(*answer);
+}
+
+asio::awaitable<json::value> on_document_symbol(Backend& backend, lsp::TextDocumentParams params) {
+  co_return answer_in(backend, params.uri, nothing_in);
+}
+
+asio::awaitable<json::value> on_prepare_rename(Backend& backend, lsp::TextDocumentPositionParams params) {
+  co_return answer_at(backend, params.uri, params.position, nothing_at);
+}
+
+asio::awaitable<json::value> on_rename(Backend& backend, lsp::RenameParams params) {
+  co_return answer_at(backend, params.uri, params.position, nothing_at);
+}
+
+asio::awaitable<json::value> on_folding_range(Backend& backend, lsp::TextDocumentParams params) {
+  co_return answer_in(backend, params.uri, nothing_in);
+}
 
 }  // namespace quarnel

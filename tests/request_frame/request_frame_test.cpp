@@ -1,0 +1,176 @@
+// The request frame in process: the module chosen at a position, the
+// conversion of ranges, and what the frame hands to a feature.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/json/parse.hpp>
+#include <gtest/gtest.h>
+
+#include "native/server/request_frame.h"
+#include "native/server/request_handlers.h"
+#include "parser/module_symbols.h"
+#include "tree_sitter_bindings/parser.h"
+
+namespace quarnel {
+namespace {
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+
+ModuleSymbols module_in(Range range) { return ModuleSymbols{new_symbol_table(), range}; }
+
+TEST(ModuleAtPosition, FirstModuleHoldingThePositionElseTheFirst) {
+  // Module 0 spans 1:2 to 3:5, module 1 spans 3:8 to 6:1 (byte columns).
+  const std::vector<ModuleSymbols> modules = {module_in({1, 2, 3, 5}), module_in({3, 8, 6, 1})};
+  struct Case {
+    std::uint32_t line, column;
+    std::size_t chosen;
+  };
+  const Case cases[] = {
+      {1, 2, 0},  // exactly at the start
+      {3, 5, 0},  // exactly at the end
+      {2, 0, 0},  {3, 8, 1}, {6, 1, 1}, {4, 99, 1},
+      {3, 6, 0},  // between the two: the first, not the nearer
+      {0, 0, 0},  // before every module
+      {9, 0, 0},  // after every module
+      {1, 1, 0},  {6, 2, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(module_at_position(modules, c.line, c.column), &modules[c.chosen]) << c.line << ":" << c.column;
+  }
+  // Overlapping ranges: the first that holds the position.
+  const std::vector<ModuleSymbols> nested = {module_in({0, 0, 9, 0}), module_in({2, 0, 3, 0})};
+  EXPECT_EQ(module_at_position(nested, 2, 4), &nested[0]);
+  EXPECT_EQ(module_at_position({}, 0, 0), nullptr);
+}
+
+TEST(CursorByteColumn, Utf16UnitsOfTheCursorsLine) {
+  const std::string text = "a\xC3\xA9z\n\xF0\x9F\x98\x80x\r\nlast";
+  EXPECT_EQ(cursor_byte_column(text, 0, 2), 3u);  // after the two-byte é
+  EXPECT_EQ(cursor_byte_column(text, 1, 2), 4u);  // after the four-byte emoji (two units)
+  EXPECT_EQ(cursor_byte_column(text, 1, 1), 4u);  // inside the pair: after the character
+  EXPECT_EQ(cursor_byte_column(text, 1, 9), 5u);  // clamped to the line, "\r" excluded
+  EXPECT_EQ(cursor_byte_column(text, 5, 7), 7u);  // past the text: unconverted
+}
+
+TEST(RangeConverter, ByteColumnsBecomeUtf16Units) {
+  // "é" is 2 bytes and 1 unit; the emoji 4 bytes and 2 units.
+  const std::string text = "\xC3\xA9$x\n\xF0\x9F\x98\x80 $y\n$z";
+  RangeConverter convert(text);
+  EXPECT_EQ(convert({0, 2, 0, 4}), (lsp::Range{{0, 1}, {0, 3}}));
+  EXPECT_EQ(convert({1, 5, 1, 7}), (lsp::Range{{1, 3}, {1, 5}}));
+  EXPECT_EQ(convert({0, 2, 2, 2}), (lsp::Range{{0, 1}, {2, 2}}));
+}
+
+// A backend whose messages to the editor are collected.
+struct Server {
+  asio::io_context io;
+  std::vector<json::value> sent;
+  std::shared_ptr<Backend> backend = make_backend(
+      lsp::ClientHandle(std::make_shared<const lsp::MessageSink>([this](std::string body) {
+        sent.push_back(json::parse(body));
+      })),
+      io.get_executor());
+
+  // Stores a document as an update would: text, symbol tables and tree.
+  void store(const std::string& uri, const std::string& text) {
+    TSParser* parser = create_parser();
+    TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+    ts_parser_delete(parser);
+    std::string key = uri_to_key(uri);
+    backend->documents.insert(key, std::make_shared<const std::string>(text));
+    backend->symbols.insert(key, std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(tree, text)));
+    backend->trees.insert(key, TreeHandle(tree));
+  }
+
+  json::value run(asio::awaitable<json::value> request) {
+    json::value answer;
+    asio::co_spawn(io, std::move(request), [&](std::exception_ptr error, json::value result) {
+      if (error) std::rethrow_exception(error);
+      answer = std::move(result);
+    });
+    io.restart();
+    io.run();
+    return answer;
+  }
+};
+
+TEST(RequestFrame, ChoosesTheModuleByTheCursorsByteColumn) {
+  Server s;
+  // The emoji takes 4 bytes and 2 UTF-16 units: character 14 is the "m" of
+  // the second module (byte 16), while byte 14 still lies in the first.
+  s.store("file:///two.wat", "(module $\xF0\x9F\x98\x80) (module $b)");
+  auto chosen = [&](std::uint32_t character) {
+    return with_module_at(*s.backend, "file:///two.wat", {0, character}, [](const PositionView& view) {
+      return static_cast<int>(view.module - view.document.modules.data());
+    });
+  };
+  EXPECT_EQ(chosen(14), 1);
+  EXPECT_EQ(chosen(10), 0);
+  // The view carries the position as received and the whole document.
+  auto seen = with_module_at(*s.backend, "FILE:///two.wat", {0, 14}, [](const PositionView& view) {
+    return std::make_tuple(std::string(view.document.key), view.document.text.size(), view.line, view.character,
+                           view.document.modules.size(), view.document.tree != nullptr);
+  });
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(*seen, std::make_tuple(std::string("file:///two.wat"), std::size_t{26}, 0u, 14u, std::size_t{2}, true));
+}
+
+TEST(RequestFrame, MissingDocumentOrModuleAnswersNone) {
+  Server s;
+  s.store("file:///a.wat", "(module)");
+  auto compute = [](const PositionView&) { return 1; };
+  EXPECT_EQ(with_module_at(*s.backend, "file:///a.wat", {0, 0}, compute), 1);
+  EXPECT_EQ(with_module_at(*s.backend, "file:///b.wat", {0, 0}, compute), std::nullopt);
+  EXPECT_EQ(with_document(*s.backend, "file:///b.wat", [](const DocumentView&) { return 1; }), std::nullopt);
+
+  // A document whose module list is empty has no module at any position.
+  s.backend->symbols.insert("file:///a.wat", std::make_shared<const std::vector<ModuleSymbols>>());
+  EXPECT_EQ(with_module_at(*s.backend, "file:///a.wat", {0, 0}, compute), std::nullopt);
+  EXPECT_EQ(with_document(*s.backend, "file:///a.wat", [](const DocumentView&) { return 1; }), 1);
+
+  // Each entry missing in turn.
+  for (auto remove : {+[](Backend& b) { b.documents.remove("file:///a.wat"); },
+                      +[](Backend& b) { b.symbols.remove("file:///a.wat"); },
+                      +[](Backend& b) { b.trees.remove("file:///a.wat"); }}) {
+    Server t;
+    t.store("file:///a.wat", "(module)");
+    remove(*t.backend);
+    EXPECT_EQ(with_document(*t.backend, "file:///a.wat", [](const DocumentView&) { return 1; }), std::nullopt);
+  }
+}
+
+TEST(RequestFrame, SnapshotIsReleasedWhenTheFrameReturns) {
+  Server s;
+  s.store("file:///a.wat", "(module)");
+  EXPECT_TRUE(with_document(*s.backend, "file:///a.wat", [](const DocumentView&) { return true; }));
+  // A writer of the same shards gets its exclusive locks at once.
+  s.store("file:///a.wat", "(module $again)");
+  EXPECT_EQ(**s.backend->documents.get("file:///a.wat"), "(module $again)");
+}
+
+TEST(RequestFrame, ReferencesWarnsWhenNoDocumentOrModule) {
+  Server s;
+  s.store("file:///empty.wat", "(module)");
+  s.backend->symbols.insert("file:///empty.wat", std::make_shared<const std::vector<ModuleSymbols>>());
+  for (const char* uri : {"file:///never.wat", "file:///empty.wat"}) {
+    s.sent.clear();
+    EXPECT_EQ(s.run(on_references(*s.backend, {uri, {0, 0}, true})), json::value(nullptr)) << uri;
+    ASSERT_EQ(s.sent.size(), 1u) << uri;
+    EXPECT_EQ(s.sent[0].at("method"), "window/logMessage");
+    EXPECT_EQ(s.sent[0].at("params"), json::parse(R"({"type":2,"message":"No document/symbols/tree found"})"));
+  }
+  // The other requests answer null silently.
+  s.sent.clear();
+  EXPECT_EQ(s.run(on_hover(*s.backend, {"file:///never.wat", {0, 0}})), json::value(nullptr));
+  EXPECT_EQ(s.run(on_definition(*s.backend, {"file:///empty.wat", {0, 0}})), json::value(nullptr));
+  EXPECT_EQ(s.run(on_folding_range(*s.backend, {"file:///never.wat"})), json::value(nullptr));
+  EXPECT_TRUE(s.sent.empty());
+}
+
+}  // namespace
+}  // namespace quarnel

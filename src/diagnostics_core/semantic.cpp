@@ -12,17 +12,6 @@ namespace {
 
 using K = ValType::Kind;
 
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// The first white-space-separated word of a text; empty when there is none.
-std::string_view first_word(std::string_view s) {
-  std::size_t start = 0;
-  while (start < s.size() && is_ascii_space(s[start])) ++start;
-  std::size_t end = start;
-  while (end < s.size() && !is_ascii_space(s[end])) ++end;
-  return s.substr(start, end - start);
-}
-
 std::string_view trimmed(const TypingContext& ctx, TSNode node) { return trim(node_text(node, ctx.text)); }
 
 bool is_instruction_kind(std::string_view kind) {

@@ -1,14 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include "diagnostics_core/diagnostic.h"
 #include "parser/symbol_table.h"
 #include "parser/value_type.h"
 
 namespace quarnel {
 
-// The subtype relation between value types of one module.
+// The subtype relation between value types of one module, and the checks of
+// the type definitions that declare a parent type.
+
+// Every type definition with a parent checked against it: the parent exists,
+// is not final, has the same kind, and the definition's signature, fields or
+// element match it. Reads only the table.
+void check_subtypes(const SymbolTable& table, std::vector<DiagnosticRecord>& out);
+
+// "func", "struct" or "array".
+std::string_view composite_kind_name(const CompositeType& composite);
 
 // sub <: sup under the module's type definitions; Unknown on either side holds.
 bool is_subtype(ValType sub, ValType sup, const SymbolTable& table);

@@ -82,6 +82,15 @@ const FunctionEntry* function_at_line(const SymbolTable& t, std::uint32_t line) 
   return nullptr;
 }
 
+const FunctionEntry* function_at_offset(const SymbolTable& t, std::uint32_t line, std::uint64_t offset) {
+  const FunctionEntry* found = function_at_line(t, line);
+  auto holds = [&](const FunctionEntry& f) { return f.start_byte <= offset && offset < f.end_byte; };
+  if (!found || holds(*found)) return found;
+  for (const FunctionEntry& f : t.functions)
+    if (f.start_line <= line && line <= f.end_line && holds(f)) return &f;
+  return found;
+}
+
 const BlockLabel* label_by_name(std::string_view name, const std::vector<BlockLabel>& labels) {
   for (const BlockLabel& label : labels)
     if (label.name == name) return &label;

@@ -216,6 +216,11 @@ const TypeEntry* type_by_name_or_index(const SymbolTable& table, std::string_vie
 // over the functions ordered by their first line.
 const FunctionEntry* function_at_line(const SymbolTable& table, std::uint32_t line);
 
+// The function at a line whose byte span holds the offset: function_at_line,
+// except that of two functions sharing the line the one holding the offset
+// wins. Falls back to function_at_line when no span holds it.
+const FunctionEntry* function_at_offset(const SymbolTable& table, std::uint32_t line, std::uint64_t offset);
+
 const BlockLabel* label_by_name(std::string_view name, const std::vector<BlockLabel>& labels);
 std::optional<Range> label_name_range(std::string_view name, const std::vector<BlockLabel>& labels);
 const Variable* variable_by_name(std::string_view name, const std::vector<Variable>& variables);

@@ -74,6 +74,32 @@ std::optional<TSNode> node_at_position(const TSTree* tree, std::string_view text
   return deepest_node_at_offset(ts_tree_root_node(tree), position_to_offset(text, line, character));
 }
 
+std::vector<TSNode> node_ancestors(TSNode root, TSNode node) {
+  struct Pending {
+    TSNode node;
+    std::size_t depth;
+  };
+  const std::uint32_t start = ts_node_start_byte(node);
+  const std::uint32_t end = ts_node_end_byte(node);
+  std::vector<Pending> pending{{root, 0}};
+  std::vector<TSNode> path;
+  while (!pending.empty()) {
+    Pending current = pending.back();
+    pending.pop_back();
+    path.resize(current.depth);
+    if (ts_node_eq(current.node, node)) return path;
+    path.push_back(current.node);
+    std::size_t first = pending.size();
+    for_each_child(current.node, [&](TSNode child) {
+      if (ts_node_start_byte(child) > start) return false;
+      if (end <= ts_node_end_byte(child)) pending.push_back({child, current.depth + 1});
+      return true;
+    });
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+  }
+  return {};
+}
+
 bool is_in_comment(TSNode node, std::uint64_t offset) {
   // Only nodes whose span holds the offset are looked at; siblings do not
   // overlap, so this descends one path (kept iterative for deep documents).

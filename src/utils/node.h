@@ -69,6 +69,12 @@ std::optional<TSNode> deepest_node_at_offset(TSNode node, std::uint64_t offset);
 std::optional<TSNode> node_at_position(const TSTree* tree, std::string_view text, std::uint32_t line,
                                        std::uint32_t character);
 
+// The ancestors of `node` from `root` down to its parent (root first); empty
+// for the root itself or a node not below it. Found by descending through the
+// children whose span holds the node's span, so deep trees cost no parent
+// look-ups.
+std::vector<TSNode> node_ancestors(TSNode root, TSNode node);
+
 // True when the offset lies inside a comment node at or below `node`.
 bool is_in_comment(TSNode node, std::uint64_t offset);
 

@@ -26,4 +26,20 @@ std::string_view trim(std::string_view s) {
   return s.substr(start, end - start);
 }
 
+std::string_view first_word(std::string_view s) {
+  std::size_t start = 0;
+  while (start < s.size()) {
+    DecodedChar c = decode_utf8_at(s, start);
+    if (!is_unicode_whitespace(c.code_point)) break;
+    start += c.length;
+  }
+  std::size_t end = start;
+  while (end < s.size()) {
+    DecodedChar c = decode_utf8_at(s, end);
+    if (is_unicode_whitespace(c.code_point)) break;
+    end += c.length;
+  }
+  return s.substr(start, end - start);
+}
+
 }  // namespace quarnel

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
-#include "diagnostics_core/module_checks.h"
-#include "diagnostics_core/semantic.h"
+#include "diagnostics_core/collect_diagnostics.h"
 #include "parser/module_symbols.h"
 #include "script_modules.h"
 #include "tree_sitter_bindings/parser.h"
@@ -36,20 +35,6 @@ struct ParsedModule {
 
 bool has_syntax_error(TSNode node) { return ts_node_has_error(node); }
 
-// The semantic findings of one module node (or the root) against its table.
-void check_functions(TSNode node, std::string_view text, const SymbolTable& table,
-                     std::vector<DiagnosticRecord>& out) {
-  for_each_child(node, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "module_field") {
-      check_functions(child, text, table, out);
-    } else if (kind == "module_field_func") {
-      const FunctionEntry* entry = function_at_line(table, ts_node_start_point(child).row);
-      check_function_body(child, text, table, entry ? entry->results : std::vector<ValType>{}, out);
-    }
-  });
-}
-
 // Every semantic finding of a parsed script module, module by module.
 std::vector<DiagnosticRecord> module_findings(const TSTree* tree, const std::string& text) {
   std::vector<ModuleSymbols> modules = collect_module_symbols(tree, text);
@@ -61,8 +46,8 @@ std::vector<DiagnosticRecord> module_findings(const TSTree* tree, const std::str
   if (nodes.empty()) nodes.push_back(root);
   std::vector<DiagnosticRecord> findings;
   for (std::size_t i = 0; i < nodes.size() && i < modules.size(); ++i) {
-    check_functions(nodes[i], text, modules[i].table, findings);
-    check_module(nodes[i], text, modules[i].table, findings);
+    std::vector<DiagnosticRecord> module = collect_diagnostics(nodes[i], text, modules[i].table);
+    findings.insert(findings.end(), std::make_move_iterator(module.begin()), std::make_move_iterator(module.end()));
   }
   return findings;
 }

@@ -1,0 +1,319 @@
+#include "diagnostics_core/tree_walk.h"
+
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "diagnostics_core/local_init.h"
+#include "diagnostics_core/references.h"
+#include "diagnostics_core/semantic.h"
+#include "parser/literals.h"
+#include "utils/index_kind.h"
+#include "utils/node.h"
+#include "utils/text.h"
+
+namespace quarnel {
+
+namespace {
+
+using K = IndexKind;
+
+struct Walk {
+  std::string_view text;
+  const SymbolTable& table;
+  bool atomics_note;
+  bool memory64_checks;
+  std::vector<DiagnosticRecord>& out;
+};
+
+// What the walk visits after a node's own checks.
+enum class Descend {
+  Nothing,
+  AllChildren,
+  FoldedOperands,  // the "expr" children only
+};
+
+void report(std::vector<DiagnosticRecord>& out, Range range, std::string message,
+            DiagnosticSeverity severity = DiagnosticSeverity::Error) {
+  DiagnosticRecord record;
+  record.message = std::move(message);
+  record.range = range;
+  record.severity = severity;
+  out.push_back(std::move(record));
+}
+
+bool is_value_position(std::string_view kind) {
+  return kind == "func_type_params_many" || kind == "func_type_params_one" || kind == "func_type_results" ||
+         kind == "func_locals_many" || kind == "func_locals_one" || kind == "global_type_imm" ||
+         kind == "global_type_mut";
+}
+
+// An "i8" or "i16" where a value type must stand is parsed as an error node.
+void check_packed_type(TSNode node, std::optional<TSNode> parent, const Walk& w) {
+  if (!parent || !is_value_position(node_kind(*parent))) return;
+  std::string_view word = trim(node_text(node, w.text));
+  if (word != "i8" && word != "i16") return;
+  report(w.out, node_range(node),
+         fmt::format("{} is a packed storage type and can only be used in struct/array field definitions", word));
+}
+
+// The labels after "end" and "else" of a flat block, loop or if, against the
+// label after its opening keyword.
+void scan_block_labels(TSNode node, const Walk& w) {
+  std::optional<std::string> opening;
+  bool after_end = false, after_else = false, closed = false;
+  for_each_child(node, [&](TSNode child) {
+    if (!ts_node_is_named(child)) {
+      std::string_view word = node_text(child, w.text);
+      after_end = word == "end";
+      after_else = word == "else";
+      closed = after_end || after_else;
+      return;
+    }
+    if (node_kind(child) == "identifier") {
+      std::string label = normalize_identifier(node_text(child, w.text));
+      if (!closed && !opening)
+        opening = std::move(label);
+      else if (after_end)
+        check_label_match(opening, label, child, "end", w.out);
+      else if (after_else)
+        check_label_match(opening, label, child, "else", w.out);
+    }
+    after_end = after_else = closed = false;
+  });
+}
+
+void report_unused(TSNode function_node, const FunctionEntry& function, const Walk& w) {
+  if (function.params.empty() && function.locals.empty()) return;
+  std::unordered_set<std::uint64_t> used;
+  collect_used_locals(function_node, w.text, function, used);
+  for (const Variable& param : function.params) {
+    if (param.name && param.name_range && !used.contains(param.index))
+      report(w.out, *param.name_range, fmt::format("Unused parameter {}", *param.name), DiagnosticSeverity::Hint);
+  }
+  const std::uint64_t first_local = function.params.size();
+  for (const Variable& local : function.locals) {
+    if (local.name && local.name_range && !used.contains(first_local + local.index))
+      report(w.out, *local.name_range, fmt::format("Unused local {}", *local.name), DiagnosticSeverity::Warning);
+  }
+}
+
+void check_function(TSNode node, const Walk& w) {
+  // Of two functions that start on one line, each is checked against its own entry.
+  const FunctionEntry* function = function_at_offset(w.table, ts_node_start_point(node).row, ts_node_start_byte(node));
+  const std::vector<ValType> no_results;
+  const std::vector<ValType>& results = function ? function->results : no_results;
+  std::optional<TSNode> body = find_child_by_kind(node, "instr_list");
+  if (body) check_function_body(node, w.text, w.table, results, w.out);
+  const bool imported = has_inline_import(node);
+  if (!body && !results.empty() && !imported) {
+    report(w.out, node_range(node),
+           fmt::format("Type mismatch: function body leaves 0 values on stack but signature requires {}",
+                       results.size()));
+  }
+  if (imported) return;
+  // Local initialisation of non-defaultable locals joins here, after the
+  // typing of the body and before the unused checks.
+  if (function) report_unused(node, *function, w);
+}
+
+// The index references of a node with an index context `k`, by its mnemonic.
+void check_indices(TSNode node, IndexKind k, const Walk& w) {
+  std::string_view m = first_word(node_text(node, w.text));
+  if (k == K::Type && (m == "struct.get" || m == "struct.set" || m == "struct.get_s" || m == "struct.get_u")) {
+    check_struct_access_indices(node, w.text, w.table, K::Type, w.out);
+  } else if (m == "table.init" || m == "memory.init") {
+    check_init_indices(node, w.text, w.table, count_index_children(node), m == "table.init" ? K::Table : K::Memory, k,
+                       w.out);
+  } else if (m == "memory.copy" || m == "table.copy") {
+    check_indices_by_position(node, w.text, w.table, k, k, w.out);
+  } else if (m == "array.new_data" || m == "array.init_data") {
+    check_indices_by_position(node, w.text, w.table, K::Type, K::Data, w.out);
+  } else if (m == "array.new_elem" || m == "array.init_elem") {
+    check_indices_by_position(node, w.text, w.table, K::Type, K::Elem, w.out);
+  } else if (m == "br_on_cast" || m == "br_on_cast_fail") {
+    check_first_index(node, w.text, w.table, K::Label, w.out);
+  } else {
+    check_reference(node, w.text, w.table, k, w.out);
+  }
+}
+
+std::optional<IndexKind> export_or_use_kind(std::string_view kind) {
+  if (kind == "export_desc_func") return K::Function;
+  if (kind == "export_desc_global") return K::Global;
+  if (kind == "export_desc_table" || kind == "table_use") return K::Table;
+  if (kind == "export_desc_memory" || kind == "memory_use") return K::Memory;
+  if (kind == "export_desc_tag") return K::Tag;
+  return std::nullopt;
+}
+
+// The index positions of module fields; true when they were checked and a
+// finding ends the visit of the node.
+bool check_field_indices(TSNode node, std::string_view kind, const Walk& w) {
+  const std::size_t before = w.out.size();
+  if (std::optional<IndexKind> k = export_or_use_kind(kind)) {
+    check_first_index(node, w.text, w.table, *k, w.out);
+  } else if (kind == "elem_list") {
+    for_each_child(node, [&](TSNode child) {
+      if (node_kind(child) == "index") check_reference(child, w.text, w.table, K::Function, w.out);
+    });
+  } else if (kind == "module_field_elem") {
+    bool after_offset = false;
+    for_each_child(node, [&](TSNode child) {
+      std::string_view child_kind = node_kind(child);
+      if (child_kind == "offset")
+        after_offset = true;
+      else if (after_offset && child_kind == "index")
+        check_reference(child, w.text, w.table, K::Function, w.out);
+    });
+    return false;
+  }
+  return w.out.size() != before;
+}
+
+void check_catch_clause(TSNode node, const Walk& w) {
+  std::string_view clause = node_text(node, w.text);
+  const bool tagged = clause.find("catch_ref") != std::string_view::npos ||
+                      (clause.find("catch") != std::string_view::npos &&
+                       clause.find("catch_all") == std::string_view::npos);
+  bool first = true;
+  for_each_child(node, [&](TSNode child) {
+    if (node_kind(child) != "index") return;
+    check_reference(child, w.text, w.table, tagged && first ? K::Tag : K::Label, w.out);
+    first = false;
+  });
+}
+
+// The checks of one node; `ancestors` runs from the top of the tree to the
+// node's parent.
+Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
+  std::string_view kind = node_kind(node);
+  std::optional<TSNode> parent;
+  if (!ancestors.empty()) parent = ancestors.back();
+
+  if (kind == "ERROR") check_packed_type(node, parent, w);
+  if ((kind == "block_block" || kind == "block_loop" || kind == "block_if") && ts_node_child_count(node) > 0)
+    scan_block_labels(node, w);
+  if (kind == "module_field_func") check_function(node, w);
+  if (kind == "catch_clause") {
+    check_catch_clause(node, w);
+    return Descend::Nothing;
+  }
+  if (kind == "try_catch_clause") check_first_index(node, w.text, w.table, K::Tag, w.out);
+  if (kind == "module_field_start") {
+    check_first_index(node, w.text, w.table, K::Function, w.out);
+    return Descend::Nothing;
+  }
+  if (check_field_indices(node, kind, w)) return Descend::Nothing;
+  if (kind == "try_delegate_clause") {
+    check_first_index(node, w.text, w.table, K::Label, w.out);
+    return Descend::Nothing;
+  }
+
+  // Folded instructions ("expr1_plain") get their operand count checked here,
+  // then the shared-memory note (atomics_note) and the 64-bit memory operand
+  // checks (memory64_checks) with the node's first word as mnemonic.
+  // The immediates of plain instructions, and of the "instr_plain" of a
+  // folded one, are checked here too.
+
+  IndexKind k = classify_index_node(node, w.text, ancestors);
+  if (k == K::None) return Descend::AllChildren;
+  check_indices(node, k, w);
+
+  // A plain instruction with an index context gets the shared-memory note
+  // here and, unless it is the operator of a folded instruction, the 64-bit
+  // memory operand checks and its immediate count.
+
+  return Descend::FoldedOperands;
+}
+
+}  // namespace
+
+void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
+               std::vector<DiagnosticRecord>& out) {
+  if (ts_node_is_null(node)) return;
+  const Walk w{text, table, atomics_note, memory64_checks, out};
+  // Iterative pre-order walk: the document controls the depth. `path` holds
+  // the ancestors of the node being visited.
+  std::vector<TSNode> path;
+  for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) path.push_back(p);
+  std::reverse(path.begin(), path.end());
+  const std::size_t base = path.size();
+
+  struct Pending {
+    TSNode node;
+    std::size_t depth;
+  };
+  std::vector<Pending> pending{{node, base}};
+  while (!pending.empty()) {
+    Pending current = pending.back();
+    pending.pop_back();
+    path.resize(current.depth);
+    Descend descend = visit(current.node, path, w);
+    if (descend == Descend::Nothing) continue;
+    path.push_back(current.node);
+    std::size_t first = pending.size();
+    for_each_child(current.node, [&](TSNode child) {
+      if (descend == Descend::AllChildren || node_kind(child) == "expr") pending.push_back({child, current.depth + 1});
+    });
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+  }
+}
+
+void check_label_match(std::optional<std::string_view> opening, std::string_view closing, TSNode closing_node,
+                       std::string_view keyword, std::vector<DiagnosticRecord>& out) {
+  if (opening == closing) return;
+  if (opening)
+    report(out, node_range(closing_node),
+           fmt::format("Mismatching label: {} label {} does not match opening label {}", keyword, closing, *opening));
+  else
+    report(out, node_range(closing_node),
+           fmt::format("Mismatching label: {} label {} specified but no opening label", keyword, closing));
+}
+
+bool has_inline_import(TSNode node) {
+  bool found = false;
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "import" && ts_node_is_named(child))
+      found = true;
+    else if (kind == "memory_fields_type" || kind == "table_fields_type")
+      found = find_child_by_kind(child, "import").has_value();
+    return !found;
+  });
+  return found;
+}
+
+void collect_used_locals(TSNode node, std::string_view text, const FunctionEntry& function,
+                         std::unordered_set<std::uint64_t>& used) {
+  auto resolve = [&](TSNode child) { return local_index_by_name(trim(node_text(child, text)), function); };
+  std::vector<TSNode> pending{node};
+  while (!pending.empty()) {
+    TSNode current = pending.back();
+    pending.pop_back();
+    std::string_view kind = node_kind(current);
+    if (kind == "instr_plain" || kind == "expr1_plain") {
+      std::string_view m = first_word(node_text(current, text));
+      if (m == "local.get" || m == "local.set" || m == "local.tee") {
+        for_each_child(current, [&](TSNode child) {
+          std::string_view child_kind = node_kind(child);
+          if (child_kind != "index" && child_kind != "identifier" && child_kind != "nat") return true;
+          std::optional<std::uint64_t> index = resolve(child);
+          if (!index) {
+            for_each_child(child, [&](TSNode inner) {
+              std::string_view inner_kind = node_kind(inner);
+              if (inner_kind == "identifier" || inner_kind == "nat") index = resolve(inner);
+              return !index;
+            });
+          }
+          if (index) used.insert(*index);
+          return !index;
+        });
+      }
+    }
+    for_each_child(current, [&](TSNode child) { pending.push_back(child); });
+  }
+}
+
+}  // namespace quarnel

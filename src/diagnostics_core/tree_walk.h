@@ -1,0 +1,41 @@
+#pragma once
+
+// The first semantic pass over one module: a walk of the syntax tree below
+// the module's node that hands each node to the checks of its kind (packed
+// types in value positions, block labels, the per-function checks, index
+// references, and the instruction checks).
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "diagnostics_core/diagnostic.h"
+#include "parser/symbol_table.h"
+
+namespace quarnel {
+
+// Walks the tree below `node` (the root or a "module" node), appending every
+// finding to `out` in the order found. The two flags select the shared-memory
+// note of atomic instructions and the 64-bit memory checks.
+void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
+               std::vector<DiagnosticRecord>& out);
+
+// A block's closing label (after "end" or "else", given as `keyword`)
+// compared with its opening label.
+void check_label_match(std::optional<std::string_view> opening, std::string_view closing, TSNode closing_node,
+                       std::string_view keyword, std::vector<DiagnosticRecord>& out);
+
+// True when the module field is imported inline: an "import" child, or one
+// inside its "memory_fields_type" or "table_fields_type" child.
+bool has_inline_import(TSNode node);
+
+// Adds to `used` the local index (parameters first) of every local.get,
+// local.set and local.tee at or below the node.
+void collect_used_locals(TSNode node, std::string_view text, const FunctionEntry& function,
+                         std::unordered_set<std::uint64_t>& used);
+
+}  // namespace quarnel

@@ -1,0 +1,120 @@
+// Subtype declarations against their parents, with their exact findings, and
+// the relation between value types and type definitions behind them.
+
+#include "../references/findings.h"
+#include "diagnostics_core/subtype.h"
+
+namespace quarnel::check_test {
+namespace {
+
+TEST(SubtypeChecks, Parents) {
+  run_cases({
+      {"a definition without a name is never reported",
+       "(module (type (sub $nope (struct))) (type (struct)) (type (sub 1 (array i8))))",
+       {}},
+      {"an undefined parent, by name and by a number beyond the types",
+       "(module (type $a (sub $nope (struct))) (type $b (sub 5 (struct))))",
+       {{"Undefined parent type '$nope'", "$a"}, {"Undefined parent type '5'", "$b"}}},
+      {"plain and final parents end the checks, whatever the kinds",
+       "(module (type $p (struct)) (type $c (sub $p (array i8)))\n"
+       "  (type (func)) (type $d (sub 2 (func)))\n"
+       "  (type $f (sub final (struct))) (type $g (sub $f (struct))))",
+       {{"Cannot extend final type '$p'", "$c"},
+        {"Cannot extend final type '2'", "$d"},
+        {"Cannot extend final type '$f'", "$g"}}},
+      {"kinds differ",
+       "(module (type $p (sub (func))) (type $c (sub $p (struct))))",
+       {{"Type kind mismatch: struct cannot extend func", "$c"}}},
+  });
+}
+
+TEST(SubtypeChecks, Structs) {
+  run_cases({
+      {"fewer fields than the parent: only the count",
+       "(module (type $p (sub (struct (field (mut i32)) (field i64)))) (type $c (sub $p (struct (field i64)))))",
+       {{"Struct subtype has 1 fields but parent requires at least 2", "$c"}}},
+      {"extra fields are not looked at; an immutable field accepts a subtype",
+       "(module (type $p (sub (struct (field anyref)))) (type $c (sub $p (struct (field eqref) (field (mut i8))))))",
+       {}},
+      {"a mutable parent field wants the same type and mutability",
+       "(module (type $p (sub (struct (field (mut anyref)) (field (mut i32)))))\n"
+       "  (type $c (sub $p (struct (field (mut eqref)) (field i32))))\n"
+       "  (type $d (sub $p (struct (field eqref) (field (mut i32))))))",
+       {{"Struct field 0 type mismatch: expected Anyref, got Eqref", "$c"},
+        {"Struct field 1 mutability mismatch", "$c"},
+        {"Struct field 0 type mismatch: expected Anyref, got Eqref", "$d"},
+        {"Struct field 0 mutability mismatch", "$d"}}},
+      {"an immutable parent field: mutability first, then the subtype",
+       "(module (type $p (sub (struct (field anyref)))) (type $c (sub $p (struct (field (mut i32))))))",
+       {{"Struct field 0 mutability mismatch", "$c"},
+        {"Struct field 0 type mismatch: expected Anyref, got I32", "$c"}}},
+      {"concrete references: declared subtypes, and indices in messages",
+       "(module (type $p (sub (struct))) (type $q (sub $p (struct)))\n"
+       "  (type $s (sub (struct (field (ref $p)) (field (mut (ref $p))))))\n"
+       "  (type $t (sub $s (struct (field (ref $q)) (field (mut (ref $q)))))))",
+       {{"Struct field 1 type mismatch: expected Ref(0), got Ref(1)", "$t"}}},
+  });
+}
+
+TEST(SubtypeChecks, FunctionsAndArrays) {
+  run_cases({
+      {"parameters may widen and results narrow; nothing else",
+       "(module (type $p (sub (func (param eqref) (result anyref))))\n"
+       "  (type $ok (sub $p (func (param anyref) (result eqref))))\n"
+       "  (type $narrow (sub $p (func (param i31ref) (result anyref))))\n"
+       "  (type $count (sub $p (func (param eqref eqref) (result anyref)))))",
+       {{"Function subtype signature must match parent exactly", "$narrow"},
+        {"Function subtype signature must match parent exactly", "$count"}}},
+      {"mutable and immutable array elements",
+       "(module (type $m (sub (array (mut anyref)))) (type $i (sub (array anyref)))\n"
+       "  (type $a (sub $m (array (mut eqref)))) (type $b (sub $m (array anyref)))\n"
+       "  (type $c (sub $i (array eqref))) (type $d (sub $i (array (mut i32)))))",
+       {{"Array element type mismatch: expected Anyref, got Eqref", "$a"},
+        {"Array mutability mismatch", "$b"},
+        {"Array mutability mismatch", "$d"},
+        {"Array element type mismatch: expected Anyref, got I32", "$d"}}},
+  });
+}
+
+// The table of the module of a text (one module).
+SymbolTable table_of(const std::string& text) {
+  model_test::Parsed parsed(text);
+  EXPECT_FALSE(ts_node_has_error(parsed.root())) << text;
+  return collect_module_symbols(parsed.tree, parsed.text).front().table;
+}
+
+TEST(SubtypeRelation, ChainsOfDeclaredParents) {
+  std::string text = "(module (type $t0 (sub (struct)))";
+  for (int i = 1; i <= 66; ++i) text += " (type $t" + std::to_string(i) + " (sub $t" + std::to_string(i - 1) + " (struct)))";
+  text += " (type $x (sub $y (struct))) (type $y (sub $x (struct))))";
+  SymbolTable table = table_of(text);
+  EXPECT_TRUE(is_subtype(ValType::ref(64), ValType::ref(0), table));  // the 64th ancestor
+  EXPECT_FALSE(is_subtype(ValType::ref(65), ValType::ref(0), table));  // the 65th
+  EXPECT_TRUE(is_subtype(ValType::ref(65), ValType::ref_null(1), table));
+  EXPECT_FALSE(is_subtype(ValType::ref_null(3), ValType::ref(3), table));
+  EXPECT_FALSE(is_subtype(ValType::ref(3), ValType::ref(4), table));
+  EXPECT_FALSE(is_subtype(ValType::ref(67), ValType::ref(0), table));  // a cycle ends
+  std::vector<DiagnosticRecord> out;
+  check_subtypes(table, out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(SubtypeRelation, EquivalentDefinitions) {
+  SymbolTable table = table_of(
+      "(module (rec (type $a (struct (field (ref $b)))) (type $b (struct)))\n"
+      "  (rec (type $c (struct (field (ref $d)))) (type $d (struct)))\n"
+      "  (rec (type $e (struct (field (ref $e)))) (type (struct)))\n"
+      "  (type $x (struct (field (ref $y)))) (type $y (struct (field (ref $x))))\n"
+      "  (type $z (struct (field (ref $w)))) (type $w (struct (field (ref $z)))))");
+  EXPECT_TRUE(types_equivalent(0, 2, table));  // the same groups, member by member
+  EXPECT_TRUE(is_subtype(ValType::ref(2), ValType::ref_null(0), table));
+  EXPECT_FALSE(types_equivalent(0, 4, table));  // a reference inside the group against one outside
+  EXPECT_TRUE(types_equivalent(1, 3, table));
+  // Definitions outside one group that refer to each other: the comparison ends.
+  (void)types_equivalent(6, 8, table);
+  EXPECT_EQ(rec_group_start(1, table.types), 0u);
+  EXPECT_EQ(rec_group_start(99, table.types), 99u);
+}
+
+}  // namespace
+}  // namespace quarnel::check_test

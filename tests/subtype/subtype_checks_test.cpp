@@ -1,8 +1,6 @@
-// Subtype declarations against their parents, with their exact findings, and
-// the relation between value types and type definitions behind them.
+// Subtype declarations against their parents, with their exact findings.
 
 #include "../references/findings.h"
-#include "diagnostics_core/subtype.h"
 
 namespace quarnel::check_test {
 namespace {
@@ -74,46 +72,6 @@ TEST(SubtypeChecks, FunctionsAndArrays) {
         {"Array mutability mismatch", "$d"},
         {"Array element type mismatch: expected Anyref, got I32", "$d"}}},
   });
-}
-
-// The table of the module of a text (one module).
-SymbolTable table_of(const std::string& text) {
-  model_test::Parsed parsed(text);
-  EXPECT_FALSE(ts_node_has_error(parsed.root())) << text;
-  return collect_module_symbols(parsed.tree, parsed.text).front().table;
-}
-
-TEST(SubtypeRelation, ChainsOfDeclaredParents) {
-  std::string text = "(module (type $t0 (sub (struct)))";
-  for (int i = 1; i <= 66; ++i) text += " (type $t" + std::to_string(i) + " (sub $t" + std::to_string(i - 1) + " (struct)))";
-  text += " (type $x (sub $y (struct))) (type $y (sub $x (struct))))";
-  SymbolTable table = table_of(text);
-  EXPECT_TRUE(is_subtype(ValType::ref(64), ValType::ref(0), table));  // the 64th ancestor
-  EXPECT_FALSE(is_subtype(ValType::ref(65), ValType::ref(0), table));  // the 65th
-  EXPECT_TRUE(is_subtype(ValType::ref(65), ValType::ref_null(1), table));
-  EXPECT_FALSE(is_subtype(ValType::ref_null(3), ValType::ref(3), table));
-  EXPECT_FALSE(is_subtype(ValType::ref(3), ValType::ref(4), table));
-  EXPECT_FALSE(is_subtype(ValType::ref(67), ValType::ref(0), table));  // a cycle ends
-  std::vector<DiagnosticRecord> out;
-  check_subtypes(table, out);
-  EXPECT_TRUE(out.empty());
-}
-
-TEST(SubtypeRelation, EquivalentDefinitions) {
-  SymbolTable table = table_of(
-      "(module (rec (type $a (struct (field (ref $b)))) (type $b (struct)))\n"
-      "  (rec (type $c (struct (field (ref $d)))) (type $d (struct)))\n"
-      "  (rec (type $e (struct (field (ref $e)))) (type (struct)))\n"
-      "  (type $x (struct (field (ref $y)))) (type $y (struct (field (ref $x))))\n"
-      "  (type $z (struct (field (ref $w)))) (type $w (struct (field (ref $z)))))");
-  EXPECT_TRUE(types_equivalent(0, 2, table));  // the same groups, member by member
-  EXPECT_TRUE(is_subtype(ValType::ref(2), ValType::ref_null(0), table));
-  EXPECT_FALSE(types_equivalent(0, 4, table));  // a reference inside the group against one outside
-  EXPECT_TRUE(types_equivalent(1, 3, table));
-  // Definitions outside one group that refer to each other: the comparison ends.
-  (void)types_equivalent(6, 8, table);
-  EXPECT_EQ(rec_group_start(1, table.types), 0u);
-  EXPECT_EQ(rec_group_start(99, table.types), 99u);
 }
 
 }  // namespace

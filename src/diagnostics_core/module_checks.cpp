@@ -156,19 +156,6 @@ std::optional<std::uint64_t> read_index_node(TSNode node, std::string_view text,
   return found;
 }
 
-bool field_imported_inline(TSNode field) {
-  bool found = false;
-  for_each_child(field, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "import" && ts_node_is_named(child))
-      found = true;
-    else if (kind == "memory_fields_type" || kind == "table_fields_type")
-      found = find_child_by_kind(child, "import").has_value();
-    return !found;
-  });
-  return found;
-}
-
 std::optional<TSNode> first_index_child(TSNode node) {
   std::optional<TSNode> found;
   for_each_child(node, [&](TSNode child) {

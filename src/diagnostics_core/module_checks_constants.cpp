@@ -295,7 +295,7 @@ void check_const_exprs(const ModuleFields& m, std::string_view text, const Symbo
     std::string_view kind = node_kind(field);
     if (kind == "module_field_import")
       imported_globals += imported_count(field, "import_desc_global_type");
-    else if (kind == "module_field_global" && field_imported_inline(field))
+    else if (kind == "module_field_global" && has_inline_import(field))
       ++imported_globals;
   }
   std::uint64_t globals_before = 0;
@@ -395,7 +395,7 @@ void check_initialiser_types(const ModuleFields& m, std::string_view text, const
       table_position += imported_count(field, "import_desc_table_type");
     } else if (kind == "module_field_global") {
       const std::uint64_t position = global_position++;
-      if (field_imported_inline(field) || position >= table.globals.size()) continue;
+      if (has_inline_import(field) || position >= table.globals.size()) continue;
       const ValType declared = table.globals[position].value_type;
       if (declared.kind == ValType::Unknown) continue;
       ConstExprType init;
@@ -421,7 +421,7 @@ void check_initialiser_types(const ModuleFields& m, std::string_view text, const
       check_offset_types(field, expected, text, table, out);
     } else if (kind == "module_field_table") {
       const std::uint64_t position = table_position++;
-      if (field_imported_inline(field)) continue;
+      if (has_inline_import(field)) continue;
       const ValType element = position < table.tables.size() ? table.tables[position].element_type : ValType::Funcref;
       for_each_child(field, [&](TSNode fields) {
         if (node_kind(fields) != "table_fields_type") return;
@@ -473,7 +473,7 @@ void check_global_inits(const ModuleFields& m, std::string_view text, const Symb
     if (kind == "module_field_import") {
       globals_before += imported_count(field, "import_desc_global_type");
     } else if (kind == "module_field_global") {
-      if (!field_imported_inline(field))
+      if (!has_inline_import(field))
         for (TSNode child : initialiser_nodes(field)) check_global_init_refs(child, text, table, globals_before, out);
       ++globals_before;
     }

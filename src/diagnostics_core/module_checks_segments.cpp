@@ -250,7 +250,7 @@ void check_elem_segment_types(const ModuleFields& m, std::string_view text, cons
 
 void check_non_nullable_tables(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out) {
   for (TSNode field : m.fields) {
-    if (node_kind(field) != "module_field_table" || field_imported_inline(field)) continue;
+    if (node_kind(field) != "module_field_table" || has_inline_import(field)) continue;
     for_each_child(field, [&](TSNode fields) {
       if (node_kind(fields) != "table_fields_type") return;
       std::string_view written = node_text(fields, text);

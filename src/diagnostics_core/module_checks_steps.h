@@ -15,6 +15,7 @@
 
 #include "diagnostics_core/diagnostic.h"
 #include "diagnostics_core/module_checks.h"
+#include "diagnostics_core/tree_walk.h"
 #include "parser/symbol_table.h"
 #include "utils/node.h"
 
@@ -94,10 +95,6 @@ std::optional<std::uint64_t> read_index_node(TSNode node, std::string_view text,
 
 // The first direct child of kind "index" or "identifier".
 std::optional<TSNode> first_index_child(TSNode node);
-
-// True when the field carries its own import clause: an "import" child, or
-// one inside its "memory_fields_type" or "table_fields_type" child.
-bool field_imported_inline(TSNode field);
 
 // "Inline function type does not match the type reference" when the
 // signature has a type use naming a function type and inline groups that

@@ -139,7 +139,7 @@ void check_import_order(const ModuleFields& m, std::vector<DiagnosticRecord>& ou
     if (kind == "module_field_import") {
       if (defined) out.push_back(new_diagnostic(MESSAGE, node_range(field)));
     } else if (is_definition_field(kind)) {
-      if (!field_imported_inline(field))
+      if (!has_inline_import(field))
         defined = true;
       else if (defined)
         out.push_back(new_diagnostic(MESSAGE, node_range(field)));

@@ -38,6 +38,7 @@ struct Expected {
   std::string at;
   std::string within;
   int severity = 1;
+  std::string code;
 };
 
 struct Case {
@@ -89,7 +90,7 @@ inline void run_cases(const std::vector<Case>& cases, bool syntax_errors = false
   for (const Case& c : cases) {
     std::vector<Finding> expected;
     for (const Expected& e : c.findings)
-      expected.push_back({e.message, e.severity, "", range_of(c.source, e.at, e.within)});
+      expected.push_back({e.message, e.severity, e.code, range_of(c.source, e.at, e.within)});
     EXPECT_EQ(document_findings(c.source, syntax_errors), expected) << c.name;
   }
 }

@@ -52,10 +52,10 @@ TEST(ReferenceFindings, LabelsByNameOnly) {
 
 TEST(ReferenceFindings, TablesMemoriesTypesAndTags) {
   run_cases({
-      {"type uses by name only",
+      {"type uses by name only; the module checks count type numbers",
        "(module (type $a (func)) (type (func)) (type (func))\n"
        "  (func (type 99)) (func (type $nope)) (func (type $a)))",
-       {{"Undefined type '$nope'", "$nope"}}},
+       {{"Undefined type '$nope'", "$nope"}, {"unknown type 99", "(type 99)", "", 1, "unknown-type"}}},
       {"reference types name types",
        "(module (type $t (struct)) (func (param (ref $t)) (param (ref null $u))))",
        {{"Undefined type '$u'", "$u"}}},

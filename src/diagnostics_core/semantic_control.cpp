@@ -497,7 +497,8 @@ std::string format_type_list(const std::vector<ValType>& types) {
 }
 
 std::optional<DiagnosticRecord> check_tail_call_results(const TypingContext& ctx, TSNode node, std::string_view m) {
-  const FunctionEntry* function = function_at_line(ctx.table, ts_node_start_point(node).row);
+  const FunctionEntry* function =
+      function_at_offset(ctx.table, ts_node_start_point(node).row, ts_node_start_byte(node));
   if (!function) return std::nullopt;
   std::vector<ValType> callee;
   if (m == "return_call")

@@ -298,7 +298,8 @@ ValType memory_address_type(const TypingContext& ctx, TSNode node) {
 
 std::optional<ValType> local_type(const TypingContext& ctx, TSNode node) {
   if (ts_node_is_null(node)) return std::nullopt;
-  const FunctionEntry* function = function_at_line(ctx.table, ts_node_start_point(node).row);
+  const FunctionEntry* function =
+      function_at_offset(ctx.table, ts_node_start_point(node).row, ts_node_start_byte(node));
   if (!function) return std::nullopt;
   std::optional<std::string_view> text = first_immediate(ctx, node);
   if (!text) return std::nullopt;

@@ -12,12 +12,13 @@ namespace {
 
 using K = ValType::Kind;
 
-// A parent reference: a "$" name looked up exactly, else a decimal number.
+// A parent reference: a "$" name (normalised, as the table keys are), else a
+// decimal number.
 // None when it names nothing below the number of types.
 std::optional<std::uint64_t> resolve_parent(std::string_view text, const SymbolTable& table) {
   std::optional<std::uint64_t> index;
   if (!text.empty() && text.front() == '$') {
-    auto it = table.type_names.find(text);
+    auto it = table.type_names.find(normalize_identifier(text));
     if (it == table.type_names.end()) return std::nullopt;
     index = it->second;
   } else {
@@ -195,7 +196,7 @@ bool type_index_subtype(std::uint64_t index, std::uint64_t target, const SymbolT
     if (!parent) return false;
     std::optional<std::uint64_t> next;
     if (!parent->empty() && parent->front() == '$') {
-      auto it = table.type_names.find(*parent);
+      auto it = table.type_names.find(normalize_identifier(*parent));
       if (it == table.type_names.end()) return false;
       next = it->second;
     } else {

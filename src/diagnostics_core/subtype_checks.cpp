@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "diagnostics_core/subtype.h"
+#include "parser/literals.h"
 
 namespace quarnel {
 
@@ -82,7 +83,10 @@ std::string_view composite_kind_name(const CompositeType& composite) {
 void check_subtypes(const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
   for (const TypeEntry& type : table.types) {
     if (!type.parent) continue;
-    const TypeEntry* parent = type_by_name_or_index(table, *type.parent);
+    // The parent is kept as written; a quoted name finds the same type as the plain one.
+    const std::string& written = *type.parent;
+    const TypeEntry* parent =
+        type_by_name_or_index(table, written.starts_with('$') ? normalize_identifier(written) : written);
     if (!type.name_range) continue;  // every finding is shown at the definition's name
     SubtypeCheck check{table, *type.name_range, out};
     if (!parent) {

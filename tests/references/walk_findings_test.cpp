@@ -72,6 +72,9 @@ TEST(WalkFindings, FunctionsSharingALine) {
        "(module (func (param $a i32) local.get $a drop block $x br $x end) (func (result i32)) "
        "(func (param $b i64) local.get $b drop block $y br $y end))",
        {{"Type mismatch: function body leaves 0 values on stack but signature requires 1", "(func (result i32))"}}},
+      {"local types of the right function",
+       "(module (func (param i32) (result i32) local.get 0) (func (param f64) (local i64) local.get 1 drop))",
+       {}},
   });
 }
 

@@ -20,6 +20,11 @@ TEST(SubtypeChecks, Parents) {
        {{"Cannot extend final type '$p'", "$c"},
         {"Cannot extend final type '2'", "$d"},
         {"Cannot extend final type '$f'", "$g"}}},
+      {"a quoted parent name is the plain one",
+       "(module (type $p (sub (struct (field anyref)))) (type $c (sub $\"p\" (struct (field eqref)))))\n"
+       "(module (type $p (sub (struct))) (type $c (sub $\"p\" (struct))) (type $s (sub (struct (field (ref $p)))))\n"
+       "  (type $t (sub $s (struct (field (ref $c))))))",
+       {}},
       {"kinds differ",
        "(module (type $p (sub (func))) (type $c (sub $p (struct))))",
        {{"Type kind mismatch: struct cannot extend func", "$c"}}},

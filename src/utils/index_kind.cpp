@@ -5,6 +5,7 @@
 
 #include "utils/node.h"
 #include "utils/text.h"
+#include "utils/word.h"
 
 namespace quarnel {
 
@@ -100,23 +101,6 @@ IndexKind classify(TSNode node, std::string_view text, ParentWalk walk) {
   if (!walk.up()) return K::None;
   if (is_field_with_own_name(node_kind(walk.node()))) return K::DefinitionContext;
   return K::None;
-}
-
-// Line `n` of the text split at "\n", one "\r" removed from a piece that a
-// "\n" followed; a text ending in "\n" has no empty last line.
-std::optional<std::string_view> line_of(std::string_view text, std::uint32_t n) {
-  std::size_t start = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    std::size_t newline = text.find('\n', start);
-    if (newline == std::string_view::npos) return std::nullopt;
-    start = newline + 1;
-  }
-  if (n > 0 && start == text.size()) return std::nullopt;  // the empty piece after a final "\n"
-  std::size_t newline = text.find('\n', start);
-  if (newline == std::string_view::npos) return text.substr(start);
-  std::string_view line = text.substr(start, newline - start);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
 }
 
 bool is_block_construct(std::string_view kind) {
@@ -248,7 +232,7 @@ IndexKind index_kind_from_text(std::string_view text) {
 
 IndexKind cursor_index_kind(const TSTree* tree, std::string_view text, std::uint32_t line, std::uint32_t character) {
   auto line_kind = [&] {
-    std::optional<std::string_view> l = line_of(text, line);
+    std::optional<std::string_view> l = text_line(text, line);
     return l ? index_kind_from_text(*l) : K::None;
   };
   std::optional<TSNode> cursor = node_at_position(tree, text, line, character);

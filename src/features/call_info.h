@@ -1,0 +1,50 @@
+#pragma once
+
+// The call around the cursor, for signature help: the nearest enclosing call
+// instruction in the syntax tree, else the call keyword before the innermost
+// unclosed "(" of the cursor's line.
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarnel {
+
+// Which call instruction: "call" (also "return_call" when found in the
+// tree), "call_ref" or "return_call_ref".
+enum class CallKind : std::uint8_t {
+  Call = 0,
+  CallRef = 1,
+  ReturnCallRef = 2,
+};
+
+struct CallInfo {
+  // The callee as written: a "$" name or a decimal index (a function for
+  // Call, a type for CallRef and ReturnCallRef).
+  std::string callee;
+  // The text whose "," characters count the active parameter.
+  std::string arguments;
+  CallKind kind = CallKind::Call;
+
+  friend bool operator==(const CallInfo&, const CallInfo&) = default;
+};
+
+// The call found by walking up from the deepest node at an LSP position
+// (character in UTF-16 code units); none when no enclosing plain instruction
+// is a call with a callee.
+std::optional<CallInfo> call_info_from_tree(const TSTree* tree, std::string_view text, std::uint32_t line,
+                                            std::uint32_t character);
+
+// The call found in the text of the cursor's line before the cursor: the
+// call keyword before the innermost unclosed "(", with the text after that
+// parenthesis as the arguments.
+std::optional<CallInfo> call_info_from_line(std::string_view text, std::uint32_t line, std::uint32_t character);
+
+// The text from its start up to the first "(" or white-space character, or
+// all of it; none when that is empty.
+std::optional<std::string_view> call_target_word(std::string_view text);
+
+}  // namespace quarnel

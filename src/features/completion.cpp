@@ -1,0 +1,536 @@
+#include "features/completion.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <ranges>
+#include <span>
+
+#include "parser/value_type.h"
+#include "utils/index_kind.h"
+#include "utils/position.h"
+#include "utils/text.h"
+#include "utils/word.h"
+
+namespace quarnel {
+
+const std::array<LabelDetail, 7> ATOMIC_RMW_OPS = {{
+    {"rmw.add", "Atomic add"},
+    {"rmw.sub", "Atomic subtract"},
+    {"rmw.and", "Atomic bitwise AND"},
+    {"rmw.or", "Atomic bitwise OR"},
+    {"rmw.xor", "Atomic bitwise XOR"},
+    {"rmw.xchg", "Atomic exchange"},
+    {"rmw.cmpxchg", "Atomic compare-exchange"},
+}};
+
+const std::array<std::string_view, 2> ATOMIC_RMW_WIDTHS = {"rmw8", "rmw16"};
+
+const std::array<LabelDetail, 7> ATOMIC_RMW_NARROW_OPS = {{
+    {"add_u", "Atomic add unsigned"},
+    {"sub_u", "Atomic subtract unsigned"},
+    {"and_u", "Atomic AND unsigned"},
+    {"or_u", "Atomic OR unsigned"},
+    {"xor_u", "Atomic XOR unsigned"},
+    {"xchg_u", "Atomic exchange unsigned"},
+    {"cmpxchg_u", "Atomic compare-exchange unsigned"},
+}};
+
+const std::array<LabelDetail, 7> ATOMIC_RMW32_OPS = {{
+    {"rmw32.add_u", "Atomic add 32-bit unsigned"},
+    {"rmw32.sub_u", "Atomic subtract 32-bit unsigned"},
+    {"rmw32.and_u", "Atomic AND 32-bit unsigned"},
+    {"rmw32.or_u", "Atomic OR 32-bit unsigned"},
+    {"rmw32.xor_u", "Atomic XOR 32-bit unsigned"},
+    {"rmw32.xchg_u", "Atomic exchange 32-bit unsigned"},
+    {"rmw32.cmpxchg_u", "Atomic compare-exchange 32-bit unsigned"},
+}};
+
+namespace {
+
+// Fixed lists of keyword items, in the order they are offered.
+
+constexpr LabelDetail ATOMIC_ACCESS[] = {
+    {"load", "Atomic load"},   {"load8_u", "Atomic load 8-bit unsigned"}, {"load16_u", "Atomic load 16-bit unsigned"},
+    {"store", "Atomic store"}, {"store8", "Atomic store 8-bit"},          {"store16", "Atomic store 16-bit"},
+};
+
+constexpr LabelDetail ATOMIC_ACCESS_I64[] = {
+    {"load32_u", "Atomic load 32-bit unsigned"},
+    {"store32", "Atomic store 32-bit"},
+};
+
+constexpr LabelDetail MEMORY_ATOMIC_ITEMS[] = {
+    {"wait32", "Wait on i32 value in shared memory"},
+    {"wait64", "Wait on i64 value in shared memory"},
+    {"notify", "Notify waiters on shared memory"},
+};
+
+constexpr LabelDetail ATOMIC_ITEMS[] = {{"fence", "Atomic memory fence"}};
+
+constexpr LabelDetail NUMERIC_COMMON[] = {
+    {"const", "Create constant value"}, {"add", "Add two values"},     {"sub", "Subtract two values"},
+    {"mul", "Multiply two values"},     {"eq", "Check equality"},      {"ne", "Check inequality"},
+    {"load", "Load from memory"},       {"store", "Store to memory"},
+};
+
+constexpr LabelDetail NUMERIC_INTEGER[] = {
+    {"atomic.", "Atomic operations (threads)"},
+    {"div_s", "Signed division"},
+    {"div_u", "Unsigned division"},
+    {"rem_s", "Signed remainder"},
+    {"rem_u", "Unsigned remainder"},
+    {"and", "Bitwise AND"},
+    {"or", "Bitwise OR"},
+    {"xor", "Bitwise XOR"},
+    {"shl", "Shift left"},
+    {"shr_s", "Signed shift right"},
+    {"shr_u", "Unsigned shift right"},
+    {"rotl", "Rotate left"},
+    {"rotr", "Rotate right"},
+    {"clz", "Count leading zeros"},
+    {"ctz", "Count trailing zeros"},
+    {"popcnt", "Population count"},
+    {"eqz", "Check if zero"},
+    {"lt_s", "Signed less than"},
+    {"lt_u", "Unsigned less than"},
+    {"gt_s", "Signed greater than"},
+    {"gt_u", "Unsigned greater than"},
+    {"le_s", "Signed less or equal"},
+    {"le_u", "Unsigned less or equal"},
+    {"ge_s", "Signed greater or equal"},
+    {"ge_u", "Unsigned greater or equal"},
+};
+
+constexpr LabelDetail NUMERIC_FLOAT[] = {
+    {"div", "Divide two values"},
+    {"sqrt", "Square root"},
+    {"min", "Minimum of two values"},
+    {"max", "Maximum of two values"},
+    {"abs", "Absolute value"},
+    {"neg", "Negate value"},
+    {"ceil", "Round up"},
+    {"floor", "Round down"},
+    {"trunc", "Round toward zero"},
+    {"nearest", "Round to nearest"},
+    {"copysign", "Copy sign"},
+    {"lt", "Less than"},
+    {"gt", "Greater than"},
+    {"le", "Less or equal"},
+    {"ge", "Greater or equal"},
+};
+
+constexpr LabelDetail LOCAL_ITEMS[] = {
+    {"get", "Get local variable value"},
+    {"set", "Set local variable value"},
+    {"tee", "Set local and return value"},
+};
+
+constexpr LabelDetail GLOBAL_ITEMS[] = {
+    {"get", "Get global variable value"},
+    {"set", "Set global variable value"},
+};
+
+constexpr LabelDetail MEMORY_ITEMS[] = {
+    {"size", "Get memory size in pages"},
+    {"grow", "Grow memory by delta pages"},
+    {"fill", "Fill memory region"},
+    {"copy", "Copy memory region"},
+    {"init", "Initialize memory from data segment"},
+    {"atomic.", "Atomic memory operations (threads)"},
+};
+
+constexpr LabelDetail TABLE_ITEMS[] = {
+    {"get", "Get table element"},   {"set", "Set table element"},   {"size", "Get table size"},
+    {"grow", "Grow table"},         {"fill", "Fill table entries"}, {"copy", "Copy table elements"},
+    {"init", "Initialize table from element segment"},
+};
+
+constexpr LabelDetail REF_ITEMS[] = {
+    {"null", "Create null reference"},
+    {"is_null", "Check if reference is null"},
+    {"func", "Create function reference"},
+    {"eq", "Compare two references for equality"},
+    {"as_non_null", "Assert reference is not null"},
+    {"test", "Test if reference is of given type"},
+    {"cast", "Cast reference to given type"},
+    {"i31", "Create i31 reference from i32"},
+};
+
+constexpr LabelDetail STRUCT_ITEMS[] = {
+    {"new", "Create new struct"},
+    {"new_default", "Create struct with default values"},
+    {"get", "Get struct field"},
+    {"get_s", "Get struct field (signed)"},
+    {"get_u", "Get struct field (unsigned)"},
+    {"set", "Set struct field"},
+};
+
+constexpr LabelDetail ARRAY_ITEMS[] = {
+    {"new", "Create new array"},
+    {"new_fixed", "Create fixed-size array"},
+    {"new_default", "Create array with default values"},
+    {"new_data", "Create array from data segment"},
+    {"new_elem", "Create array from element segment"},
+    {"get", "Get array element"},
+    {"get_s", "Get array element (signed)"},
+    {"get_u", "Get array element (unsigned)"},
+    {"set", "Set array element"},
+    {"len", "Get array length"},
+    {"fill", "Fill array with value"},
+    {"copy", "Copy array elements"},
+    {"init_data", "Initialize array from data segment"},
+    {"init_elem", "Initialize array from element segment"},
+};
+
+constexpr LabelDetail I31_ITEMS[] = {
+    {"get_s", "Get i31 value (signed)"},
+    {"get_u", "Get i31 value (unsigned)"},
+};
+
+constexpr LabelDetail BR_ON_ITEMS[] = {
+    {"null", "Branch if reference is null"},
+    {"non_null", "Branch if reference is not null"},
+    {"cast", "Branch if cast succeeds"},
+    {"cast_fail", "Branch if cast fails"},
+};
+
+constexpr LabelDetail ANY_ITEMS[] = {{"convert_extern", "Convert externref to anyref"}};
+
+constexpr LabelDetail EXTERN_ITEMS[] = {{"convert_any", "Convert anyref to externref"}};
+
+constexpr LabelDetail DOC_TAG_ITEMS[] = {
+    {"param", "Parameter documentation"},
+    {"result", "Result documentation"},
+    {"function", "Function documentation"},
+    {"todo", "TODO marker"},
+};
+
+constexpr LabelDetail KEYWORD_ITEMS[] = {
+    {"func", "Function declaration"},
+    {"param", "Function parameter"},
+    {"result", "Function result"},
+    {"local", "Local variable"},
+    {"global", "Global variable"},
+    {"type", "Type declaration"},
+    {"memory", "Memory declaration"},
+    {"table", "Table declaration"},
+    {"elem", "Element segment"},
+    {"data", "Data segment"},
+    {"import", "Import declaration"},
+    {"export", "Export declaration"},
+    {"block", "Block statement"},
+    {"loop", "Loop statement"},
+    {"if", "Conditional statement"},
+    {"else", "Else clause"},
+    {"br", "Branch to label"},
+    {"br_if", "Conditional branch"},
+    {"br_table", "Branch table"},
+    {"return", "Return from function"},
+    {"call", "Call function"},
+    {"call_indirect", "Indirect call via table"},
+    {"call_ref", "Call via typed function reference"},
+    {"return_call", "Tail call function"},
+    {"return_call_indirect", "Tail call via table"},
+    {"return_call_ref", "Tail call via typed reference"},
+    {"drop", "Drop value from stack"},
+    {"select", "Select between two values"},
+    {"nop", "No operation"},
+    {"unreachable", "Trap unconditionally"},
+    {"struct", "Struct type definition"},
+    {"array", "Array type definition"},
+    {"rec", "Recursive type group"},
+    {"sub", "Subtype definition"},
+    {"tag", "Exception tag"},
+    {"throw", "Throw exception"},
+    {"throw_ref", "Throw exception reference"},
+    {"try_table", "Try-catch table block"},
+};
+
+// Annotation names with a detail and a documentation.
+struct AnnotationItem {
+  std::string_view label;
+  std::string_view detail;
+  std::string_view documentation;
+};
+
+constexpr AnnotationItem ANNOTATION_ITEMS[] = {
+    {"name", "Custom name section", "Provides human-readable names for debugging"},
+    {"producers", "Producer metadata", "Records information about tools that produced this module"},
+    {"custom", "Custom section", "Embed arbitrary data in the WebAssembly binary"},
+    {"interface", "Component model interface", "Used in WebAssembly Component Model"},
+    {"use", "Component model import", "References types from other interfaces"},
+    {"metadata.code.branch_hint", "Branch hint metadata", "Provides hints for branch optimization"},
+    {"dylink", "Dynamic linking metadata", "Contains information for dynamic linking"},
+};
+
+// The instruction families whose suffixes are offered after "<prefix>".
+struct FamilyContext {
+  std::string_view prefix;
+  std::span<const LabelDetail> items;
+};
+
+const FamilyContext FAMILY_CONTEXTS[] = {
+    {"local.", LOCAL_ITEMS},   {"global.", GLOBAL_ITEMS}, {"memory.", MEMORY_ITEMS}, {"table.", TABLE_ITEMS},
+    {"ref.", REF_ITEMS},       {"struct.", STRUCT_ITEMS}, {"array.", ARRAY_ITEMS},   {"i31.", I31_ITEMS},
+    {"br_on_", BR_ON_ITEMS},   {"any.", ANY_ITEMS},       {"extern.", EXTERN_ITEMS},
+};
+
+using Items = std::vector<CompletionEntry>;
+
+void append_keywords(Items& items, std::span<const LabelDetail> list) {
+  for (const auto& [label, detail] : list) items.push_back(keyword_item(label, detail));
+}
+
+Items keywords(std::span<const LabelDetail> list) {
+  Items items;
+  items.reserve(list.size());
+  append_keywords(items, list);
+  return items;
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Context 1: a number directly followed by a type suffix, as in «1_000i32».
+std::optional<CompletionEntry> typed_number_item(std::string_view prefix) {
+  if (prefix.size() <= 3) return std::nullopt;
+  std::string_view suffix = prefix.substr(prefix.size() - 3);
+  if (suffix != "i32" && suffix != "i64" && suffix != "f32" && suffix != "f64") return std::nullopt;
+  std::size_t end = prefix.size() - 3;
+  std::size_t start = end;
+  while (start > 0) {
+    char c = prefix[start - 1];
+    if (!is_ascii_digit(c) && c != '_' && c != '.') break;
+    --start;
+  }
+  std::string_view number = prefix.substr(start, end - start);
+  if (std::none_of(number.begin(), number.end(), is_ascii_digit)) return std::nullopt;
+
+  std::string digits(number);
+  std::erase(digits, '_');
+  std::string insert = fmt::format("({}.const {})", suffix, digits);
+  CompletionEntry item = with_detail(new_item_from_string(fmt::format("{}{}", number, suffix)),
+                                     fmt::format("Expand to: {}", insert));
+  item.insert_text = std::move(insert);
+  item.kind = CompletionKind::Snippet;
+  return item;
+}
+
+std::string_view variable_role(const Variable& variable) { return variable.is_local ? "local" : "param"; }
+
+// Contexts 2 and 3: the named parameters, then the named locals, as
+// shorthands for local.get ("l$x") or local.set ("l=$x").
+Items local_shorthands(const FunctionEntry& function, bool write) {
+  Items items;
+  for (const auto* list : {&function.params, &function.locals}) {
+    for (const Variable& variable : *list) {
+      if (!variable.name) continue;
+      const std::string& name = *variable.name;
+      CompletionEntry item = with_detail(new_item_from_string(fmt::format("l{}{}", write ? "=" : "", name)),
+                                         fmt::format("({}) {}", variable_role(variable), variable.value_type));
+      item.kind = CompletionKind::Snippet;
+      if (write) {
+        item.insert_text = fmt::format("(local.set {} $0)", name);
+        item.insert_format = InsertFormat::Snippet;
+      } else {
+        item.insert_text = fmt::format("(local.get {})", name);
+        item.documentation = fmt::format("Expands to: {}", *item.insert_text);
+      }
+      items.push_back(std::move(item));
+    }
+  }
+  return items;
+}
+
+// Contexts 4 and 5: the named globals as "g$x" (global.get), or the named
+// mutable ones as "g=$x" (global.set).
+Items global_shorthands(const SymbolTable& table, bool write) {
+  Items items;
+  for (const GlobalEntry& global : table.globals) {
+    if (!global.name || (write && !global.is_mutable)) continue;
+    const std::string& name = *global.name;
+    CompletionEntry item =
+        with_detail(new_item_from_string(fmt::format("g{}{}", write ? "=" : "", name)),
+                    fmt::format("(global{}) {}", write ? " mut" : "", global.value_type));
+    item.kind = CompletionKind::Snippet;
+    if (write) {
+      item.insert_text = fmt::format("(global.set {} $0)", name);
+      item.insert_format = InsertFormat::Snippet;
+    } else {
+      item.insert_text = fmt::format("(global.get {})", name);
+      item.documentation = fmt::format("Expands to: {}", *item.insert_text);
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+Items annotation_items() {
+  Items items;
+  for (const AnnotationItem& annotation : ANNOTATION_ITEMS) {
+    CompletionEntry item = with_documentation(with_detail(new_item(annotation.label), std::string(annotation.detail)),
+                                              std::string(annotation.documentation));
+    item.kind = CompletionKind::Property;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// Context 7: the atomic instructions of "i32" or "i64".
+Items atomic_items(bool is_i64) {
+  Items items = keywords(ATOMIC_ACCESS);
+  if (is_i64) append_keywords(items, ATOMIC_ACCESS_I64);
+  append_keywords(items, ATOMIC_RMW_OPS);
+  for (std::string_view width : ATOMIC_RMW_WIDTHS) {
+    for (const auto& [suffix, detail] : ATOMIC_RMW_NARROW_OPS) {
+      CompletionEntry item = new_item_from_string(fmt::format("{}.{}", width, suffix));
+      item.detail = std::string(detail);
+      item.kind = CompletionKind::Keyword;
+      items.push_back(std::move(item));
+    }
+  }
+  if (is_i64) append_keywords(items, ATOMIC_RMW32_OPS);
+  return items;
+}
+
+// Context 10: the instructions of one numeric type.
+Items numeric_items(std::string_view type) {
+  Items items = keywords(NUMERIC_COMMON);
+  append_keywords(items, type.starts_with('i') ? std::span<const LabelDetail>(NUMERIC_INTEGER) : NUMERIC_FLOAT);
+  return items;
+}
+
+std::string_view without_dollar(std::string_view name) {
+  if (name.starts_with('$')) name.remove_prefix(1);
+  return name;
+}
+
+std::string joined_types(auto&& types, std::string_view when_empty) {
+  std::string out;
+  for (ValType type : types) {
+    if (!out.empty()) out += ' ';
+    out += val_type_to_string(type);
+  }
+  return out.empty() ? std::string(when_empty) : out;
+}
+
+CompletionEntry name_item(std::string_view name, CompletionKind kind, std::string detail) {
+  CompletionEntry item = with_detail(new_item(without_dollar(name)), std::move(detail));
+  item.kind = kind;
+  return item;
+}
+
+// Context 22: the names of the index space the line before the cursor
+// suggests, without their "$".
+Items name_items(const SymbolTable& table, std::string_view prefix, std::uint32_t line) {
+  Items items;
+  switch (index_kind_from_text(prefix)) {
+    case IndexKind::Function:
+      for (const FunctionEntry& function : table.functions) {
+        if (!function.name) continue;
+        auto param_types = function.params | std::views::transform(&Variable::value_type);
+        items.push_back(name_item(*function.name, CompletionKind::Function,
+                                  fmt::format("({}) -> ({})", joined_types(param_types, "no params"),
+                                              joined_types(function.results, "no result"))));
+      }
+      break;
+    case IndexKind::Global:
+      for (const GlobalEntry& global : table.globals) {
+        if (!global.name) continue;
+        items.push_back(name_item(*global.name, CompletionKind::Variable,
+                                  fmt::format("(global{}) {}", global.is_mutable ? " mut" : "", global.value_type)));
+      }
+      break;
+    case IndexKind::Local: {
+      const FunctionEntry* function = function_at_line(table, line);
+      if (!function) break;
+      for (const auto* list : {&function->params, &function->locals}) {
+        for (const Variable& variable : *list) {
+          if (!variable.name) continue;
+          items.push_back(name_item(*variable.name, CompletionKind::Variable,
+                                    fmt::format("({}) {}", variable_role(variable), variable.value_type)));
+        }
+      }
+      break;
+    }
+    case IndexKind::Label: {
+      const FunctionEntry* function = function_at_line(table, line);
+      if (!function) break;
+      for (const BlockLabel& label : function->labels) {
+        items.push_back(name_item(label.name, CompletionKind::Constant,
+                                  fmt::format("{} at line {}", label.keyword, label.start_line + 1)));
+      }
+      break;
+    }
+    default:
+      for (const FunctionEntry& function : table.functions) {
+        if (function.name) items.push_back(name_item(*function.name, CompletionKind::Function, "function"));
+      }
+      for (const GlobalEntry& global : table.globals) {
+        if (global.name) items.push_back(name_item(*global.name, CompletionKind::Variable, "global"));
+      }
+      break;
+  }
+  return items;
+}
+
+}  // namespace
+
+CompletionEntry new_item(std::string_view label) { return new_item_from_string(std::string(label)); }
+
+CompletionEntry new_item_from_string(std::string label) {
+  CompletionEntry entry;
+  entry.label = std::move(label);
+  return entry;
+}
+
+CompletionEntry with_detail(CompletionEntry entry, std::string detail) {
+  entry.detail = std::move(detail);
+  return entry;
+}
+
+CompletionEntry with_documentation(CompletionEntry entry, std::string documentation) {
+  entry.documentation = std::move(documentation);
+  return entry;
+}
+
+CompletionEntry keyword_item(std::string_view label, std::string_view detail) {
+  CompletionEntry entry = with_detail(new_item(label), std::string(detail));
+  entry.kind = CompletionKind::Keyword;
+  return entry;
+}
+
+std::vector<CompletionEntry> provide_completions(std::string_view text, const SymbolTable& table, std::uint32_t line,
+                                                 std::uint32_t character) {
+  std::optional<std::string_view> line_text = text_line(text, line);
+  if (!line_text) return {};
+  const std::string_view prefix = line_text->substr(0, utf16_to_byte_offset(*line_text, character));
+  auto ends_with = [&](std::string_view s) { return prefix.ends_with(s); };
+
+  if (std::optional<CompletionEntry> number = typed_number_item(prefix)) return {std::move(*number)};
+
+  if (ends_with("l$") || ends_with("l=$")) {
+    const FunctionEntry* function = function_at_line(table, line);
+    if (!function) return {};
+    return local_shorthands(*function, ends_with("l=$"));
+  }
+  if (ends_with("g$")) return global_shorthands(table, false);
+  if (ends_with("g=$")) return global_shorthands(table, true);
+  if (ends_with("(@")) return annotation_items();
+  if (ends_with("i32.atomic.")) return atomic_items(false);
+  if (ends_with("i64.atomic.")) return atomic_items(true);
+  if (ends_with("memory.atomic.")) return keywords(MEMORY_ATOMIC_ITEMS);
+  if (ends_with("atomic.")) return keywords(ATOMIC_ITEMS);
+  for (std::string_view type_dot : {"i32.", "i64.", "f32.", "f64."}) {
+    if (ends_with(type_dot)) return numeric_items(type_dot.substr(0, 3));
+  }
+  for (const FamilyContext& family : FAMILY_CONTEXTS) {
+    if (ends_with(family.prefix)) return keywords(family.items);
+  }
+  if (ends_with("$")) return name_items(table, prefix, line);
+  if (ends_with("@")) return keywords(DOC_TAG_ITEMS);
+  if (trim(prefix).empty()) return {};
+  return keywords(KEYWORD_ITEMS);
+}
+
+}  // namespace quarnel

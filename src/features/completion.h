@@ -1,0 +1,72 @@
+#pragma once
+
+// Completion: a list of items chosen from the text before the cursor on its
+// line. The prefix is matched against a fixed sequence of contexts (a typed
+// number, local and global shorthands, annotations, instruction families,
+// "$" names, doc-comment tags, keywords); the first that matches decides the
+// list. The list is returned in the order built; the editor filters it.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "parser/symbol_table.h"
+
+namespace quarnel {
+
+// LSP CompletionItemKind numbers in use; Unset leaves the field out.
+enum class CompletionKind : std::uint8_t {
+  Unset = 0,
+  Function = 3,
+  Variable = 6,
+  Property = 10,
+  Keyword = 14,
+  Snippet = 15,
+  Constant = 21,
+};
+
+// LSP InsertTextFormat numbers; Unset leaves the field out.
+enum class InsertFormat : std::uint8_t {
+  Unset = 0,
+  PlainText = 1,
+  Snippet = 2,
+};
+
+// One completion item before conversion to the protocol.
+struct CompletionEntry {
+  std::string label;
+  std::optional<std::string> detail;
+  std::optional<std::string> insert_text;
+  std::optional<std::string> documentation;  // plain text
+  InsertFormat insert_format = InsertFormat::Unset;
+  CompletionKind kind = CompletionKind::Unset;
+
+  friend bool operator==(const CompletionEntry&, const CompletionEntry&) = default;
+};
+
+// A label with a one-line description.
+using LabelDetail = std::pair<std::string_view, std::string_view>;
+
+// The read-modify-write operations of the atomic instructions of one type.
+extern const std::array<LabelDetail, 7> ATOMIC_RMW_OPS;
+extern const std::array<std::string_view, 2> ATOMIC_RMW_WIDTHS;
+extern const std::array<LabelDetail, 7> ATOMIC_RMW_NARROW_OPS;
+extern const std::array<LabelDetail, 7> ATOMIC_RMW32_OPS;
+
+// Builders.
+CompletionEntry new_item(std::string_view label);
+CompletionEntry new_item_from_string(std::string label);
+CompletionEntry with_detail(CompletionEntry entry, std::string detail);
+CompletionEntry with_documentation(CompletionEntry entry, std::string documentation);
+CompletionEntry keyword_item(std::string_view label, std::string_view detail);
+
+// The items for an LSP position (character in UTF-16 code units) of a
+// document, drawing names from the symbol table of the module there.
+std::vector<CompletionEntry> provide_completions(std::string_view text, const SymbolTable& table, std::uint32_t line,
+                                                 std::uint32_t character);
+
+}  // namespace quarnel

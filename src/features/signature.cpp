@@ -1,0 +1,95 @@
+#include "features/signature.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "parser/literals.h"
+#include "parser/value_type.h"
+
+namespace quarnel {
+namespace {
+
+std::string joined_or_none(const std::vector<ValType>& types) {
+  if (types.empty()) return "none";
+  return fmt::format("{}", fmt::join(types, " "));
+}
+
+// A "$" name is looked up by name; anything else must be a decimal position
+// below `count`.
+template <typename Entry, typename ByName>
+const Entry* entry_by_callee(const std::vector<Entry>& entries, std::string_view callee, ByName by_name) {
+  if (callee.starts_with('$')) return by_name(callee);
+  std::optional<std::uint64_t> position = parse_decimal_u64(callee);
+  if (!position || *position >= entries.size()) return nullptr;
+  return &entries[*position];
+}
+
+std::optional<CallSignature> typed_call_signature(const CallInfo& call, const SymbolTable& table) {
+  const TypeEntry* type = entry_by_callee(table.types, call.callee,
+                                          [&](std::string_view name) { return type_by_name(table, name); });
+  if (!type) return std::nullopt;
+  const CompositeType::Func* func = type->composite.as_func();
+  if (!func) return std::nullopt;
+
+  std::string name = type->name ? *type->name : std::to_string(type->index);
+  std::string_view instruction = call.kind == CallKind::ReturnCallRef ? "return_call_ref" : "call_ref";
+  CallSignature signature;
+  signature.label = fmt::format("({} {}) (param {}) (result {}) + funcref", instruction, name,
+                                joined_or_none(func->params), joined_or_none(func->results));
+  for (std::size_t j = 0; j < func->params.size(); ++j) {
+    signature.parameters.push_back({fmt::format("(param{} {})", j, func->params[j]), std::nullopt});
+  }
+  signature.parameters.push_back({"(funcref)", "Function reference to call"});
+  signature.documentation = fmt::format(
+      "Indirect call via typed function reference. The last argument must be a function reference of type {}.",
+      name);
+  return signature;
+}
+
+std::optional<CallSignature> function_call_signature(const CallInfo& call, const SymbolTable& table) {
+  const FunctionEntry* function = entry_by_callee(
+      table.functions, call.callee, [&](std::string_view name) { return function_by_name(table, name); });
+  if (!function) return std::nullopt;
+  CallSignature signature;
+  signature.label = function_signature_text(*function);
+  for (const Variable& param : function->params) {
+    signature.parameters.push_back({param.name ? fmt::format("({} {})", *param.name, param.value_type)
+                                               : fmt::format("(param {})", param.value_type),
+                                    std::nullopt});
+  }
+  signature.documentation = function->doc;
+  return signature;
+}
+
+}  // namespace
+
+std::optional<CallSignature> call_signature(const CallInfo& call, const SymbolTable& table) {
+  if (call.kind == CallKind::Call) return function_call_signature(call, table);
+  return typed_call_signature(call, table);
+}
+
+SignatureHelp to_signature_help(std::string label, std::vector<ParameterInformation> parameters,
+                                std::optional<std::string> documentation, std::uint32_t active_parameter) {
+  SignatureHelp help;
+  help.signatures.push_back(
+      SignatureInformation{std::move(label), std::move(documentation), std::move(parameters), active_parameter});
+  help.active_parameter = active_parameter;
+  return help;
+}
+
+std::optional<SignatureHelp> provide_signature_help(const TSTree* tree, std::string_view text,
+                                                    const SymbolTable& table, std::uint32_t line,
+                                                    std::uint32_t character) {
+  std::optional<CallInfo> call = call_info_from_tree(tree, text, line, character);
+  if (!call) call = call_info_from_line(text, line, character);
+  if (!call) return std::nullopt;
+  std::optional<CallSignature> signature = call_signature(*call, table);
+  if (!signature) return std::nullopt;
+  std::size_t commas = static_cast<std::size_t>(std::count(call->arguments.begin(), call->arguments.end(), ','));
+  auto active = static_cast<std::uint32_t>(std::min(signature->parameters.size(), commas));
+  return to_signature_help(std::move(signature->label), std::move(signature->parameters),
+                           std::move(signature->documentation), active);
+}
+
+}  // namespace quarnel

@@ -1,0 +1,62 @@
+#pragma once
+
+// Signature help: the signature of the function, or of the function type,
+// that the call around the cursor invokes, with the parameter being typed.
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "features/call_info.h"
+#include "parser/symbol_table.h"
+
+namespace quarnel {
+
+struct ParameterInformation {
+  std::string label;
+  std::optional<std::string> documentation;  // plain text
+
+  friend bool operator==(const ParameterInformation&, const ParameterInformation&) = default;
+};
+
+struct SignatureInformation {
+  std::string label;
+  std::optional<std::string> documentation;  // plain text
+  std::vector<ParameterInformation> parameters;
+  std::uint32_t active_parameter = 0;
+};
+
+// Always exactly one signature, the active one.
+struct SignatureHelp {
+  std::vector<SignatureInformation> signatures;
+  std::uint32_t active_signature = 0;
+  std::uint32_t active_parameter = 0;
+};
+
+// What a call's callee declares: the label, its parameters and its
+// documentation.
+struct CallSignature {
+  std::string label;
+  std::vector<ParameterInformation> parameters;
+  std::optional<std::string> documentation;
+};
+
+// The signature of the callee in the module's symbol table; none when the
+// callee names nothing (or a type that is not a function type).
+std::optional<CallSignature> call_signature(const CallInfo& call, const SymbolTable& table);
+
+SignatureHelp to_signature_help(std::string label, std::vector<ParameterInformation> parameters,
+                                std::optional<std::string> documentation, std::uint32_t active_parameter);
+
+// Signature help at an LSP position (character in UTF-16 code units): the
+// call from the tree, else from the cursor's line, resolved in the table;
+// none when there is no call or its callee is unknown.
+std::optional<SignatureHelp> provide_signature_help(const TSTree* tree, std::string_view text,
+                                                    const SymbolTable& table, std::uint32_t line,
+                                                    std::uint32_t character);
+
+}  // namespace quarnel

@@ -1,0 +1,188 @@
+// Signature help: finding the call around the cursor in the tree and in the
+// line's text, and the signatures built for functions and function types.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "features/call_info.h"
+#include "features/signature.h"
+#include "model/tree_support.h"
+#include "parser/module_symbols.h"
+
+namespace quarnel {
+namespace {
+
+using model_test::Parsed;
+
+}  // namespace
+
+void PrintTo(const CallInfo& call, std::ostream* out) {
+  *out << "{" << call.callee << ", \"" << call.arguments << "\", " << static_cast<int>(call.kind) << "}";
+}
+
+namespace {
+
+// The definitions every case calls; a case adds the body of $user, with "|"
+// marking the cursor.
+const char* const HEADER = R"((module
+  (type $sig (func (param i32) (result i32)))
+  (type $pair (func (param i32 f64)))
+  (type $s (struct))
+  (type (func))
+  ;; Adds two numbers.
+  (func $add (param $a i32) (param $b i32) (result i32)
+    local.get $a local.get $b i32.add)
+  (func $anon (param i32) (param f64))
+  (func $one (param $x i32))
+  (func $user (param $f (ref null $sig)) (result i32)
+)";
+
+struct Document {
+  Document(std::string text, std::uint32_t line, std::uint32_t character)
+      : parsed(std::move(text)), line(line), character(character) {}
+  Parsed parsed;
+  std::uint32_t line;
+  std::uint32_t character;  // UTF-16 code units
+};
+
+std::unique_ptr<Document> document_with_cursor(std::string_view body) {
+  std::string text = std::string(HEADER) + "    " + std::string(body) + ")\n)\n";
+  std::size_t marker = text.find('|');
+  std::string before = text.substr(0, marker);
+  std::uint32_t line = static_cast<std::uint32_t>(std::count(before.begin(), before.end(), '\n'));
+  std::string_view line_start = std::string_view(before).substr(before.rfind('\n') + 1);
+  std::uint32_t character = 0;
+  for (unsigned char c : line_start) {
+    if ((c & 0xC0) != 0x80) character += c >= 0xF0 ? 2 : 1;
+  }
+  text.erase(marker, 1);
+  return std::make_unique<Document>(std::move(text), line, character);
+}
+
+// The whole answer on one line: label, parameters, documentation, active
+// parameter; "null" when there is none.
+std::string render(const std::optional<SignatureHelp>& help) {
+  if (!help) return "null";
+  EXPECT_EQ(help->signatures.size(), 1u);
+  EXPECT_EQ(help->active_signature, 0u);
+  const SignatureInformation& info = help->signatures.front();
+  EXPECT_EQ(info.active_parameter, help->active_parameter);
+  std::string out = info.label + " |";
+  for (const ParameterInformation& parameter : info.parameters) {
+    out += " " + parameter.label;
+    if (parameter.documentation) out += "=" + *parameter.documentation;
+  }
+  out += " | " + info.documentation.value_or("-");
+  out += fmt::format(" | {}", help->active_parameter);
+  return out;
+}
+
+std::string help_at(std::string_view body) {
+  std::unique_ptr<Document> doc = document_with_cursor(body);
+  const SymbolTable table = collect_module_symbols(doc->parsed.tree, doc->parsed.text).front().table;
+  return render(provide_signature_help(doc->parsed.tree, doc->parsed.text, table, doc->line, doc->character));
+}
+
+const std::string ADD = "(func $add (param $a i32) (param $b i32) (result i32)) | ($a i32) ($b i32) | Adds two numbers.";
+const std::string SIG_DOC =
+    "Indirect call via typed function reference. The last argument must be a function reference of type $sig.";
+
+TEST(SignatureHelp, CallsInTheTreeAndInTheLine) {
+  struct Case {
+    std::string_view body;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"(call $a|dd (i32.const 1) (i32.const 2))", ADD + " | 0"},
+      {"(call| $add (i32.const 1) (i32.const 2))", ADD + " | 0"},
+      {"call $ad|d", ADD + " | 0"},
+      {"return_call $ad|d", ADD + " | 0"},
+      // Just after the name the ")" that follows is the node at the cursor.
+      {"call $add|", "null"},
+      {"(call 1| (i32.const 1) (f64.const 2))", "(func $anon (param i32) (param f64)) | (param i32) (param f64) | - | 0"},
+      {"(call $missing|)", "null"},
+      {"(call 9|)", "null"},
+      {"(call_ref $si|g (i32.const 7) (local.get $f))",
+       "(call_ref $sig) (param i32) (result i32) + funcref | (param0 i32) (funcref)=Function reference to call | " +
+           SIG_DOC + " | 0"},
+      {"(return_call_ref 3| (ref.null 3))",
+       "(return_call_ref 3) (param none) (result none) + funcref | (funcref)=Function reference to call | "
+       "Indirect call via typed function reference. The last argument must be a function reference of type 3. | 0"},
+      {"(call_ref $s| (ref.null $s))", "null"},
+      {"(call_ref 2| (ref.null $s))", "null"},
+      {"(call_ref $add| (ref.null $sig))", "null"},
+      {"i32.const 0 call_indirect| (type $sig)", "null"},
+      {"i32.const 0 i32.add|", "null"},
+      // A folded operand is a sibling of the operator's own instruction: the
+      // cursor on the outer callee finds the function, inside the nested
+      // call_ref the type.
+      {"(call $a|dd (call_ref $sig (i32.const 1) (local.get $f)) (i32.const 2))", ADD + " | 0"},
+      {"(call $add (call_ref $s|ig (i32.const 1) (local.get $f)) (i32.const 2))",
+       "(call_ref $sig) (param i32) (result i32) + funcref | (param0 i32) (funcref)=Function reference to call | " +
+           SIG_DOC + " | 0"},
+      // No call node in the tree: the line's innermost unclosed "(".
+      {"call $add (|", ADD + " | 0"},
+      {"call $add (i32.const 1, |", ADD + " | 1"},
+      {"call $one (1, 2, |", "(func $one (param $x i32)) | ($x i32) | - | 1"},
+      {"call_ref $pair (1, 2, |",
+       "(call_ref $pair) (param i32 f64) (result none) + funcref | (param0 i32) (param1 f64) "
+       "(funcref)=Function reference to call | Indirect call via typed function reference. The last argument must be "
+       "a function reference of type $pair. | 2"},
+      {"return_call $add (|", "null"},
+      {";; \xF0\x9F\x98\x80\xC3\xA9 call $one (x, |", "(func $one (param $x i32)) | ($x i32) | - | 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(help_at(c.body), c.expected);
+  }
+}
+
+TEST(SignatureHelp, CallInfoFromLine) {
+  struct Case {
+    std::string_view line;
+    std::optional<CallInfo> expected;
+  };
+  const Case cases[] = {
+      {"    call $f (", CallInfo{"$f", "", CallKind::Call}},
+      {"    return_call $f (", std::nullopt},
+      {"    call_ref $sig (a, b", CallInfo{"$sig", "a, b", CallKind::CallRef}},
+      {"\treturn_call_ref 3 (x,", CallInfo{"3", "x,", CallKind::ReturnCallRef}},
+      {"(call $f (i32.const 1) (", CallInfo{"$f", "", CallKind::Call}},
+      {"(call $f (i32.add (i32.const 1) (i32.const 2)", CallInfo{"$f", "i32.add (i32.const 1) (i32.const 2)", CallKind::Call}},
+      {"(call $f(", CallInfo{"$f", "", CallKind::Call}},
+      {"call_indirect $t (", std::nullopt},
+      {"x_call $f (", std::nullopt},
+      {"call (", std::nullopt},
+      {"call_ref (", std::nullopt},
+      {"call $f", std::nullopt},
+      {"call $f ()", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string text = "(module)\n" + std::string(c.line) + "\n";
+    EXPECT_EQ(call_info_from_line(text, 1, static_cast<std::uint32_t>(c.line.size())), c.expected);
+  }
+  // The cursor ends the prefix; a line past the text has no call.
+  EXPECT_EQ(call_info_from_line("call $f (x, y", 0, 11), (CallInfo{"$f", "x,", CallKind::Call}));
+  EXPECT_EQ(call_info_from_line("call $f (", 1, 0), std::nullopt);
+}
+
+TEST(SignatureHelp, CallTargetWord) {
+  EXPECT_EQ(call_target_word("$f (x"), "$f");
+  EXPECT_EQ(call_target_word("$f(x"), "$f");
+  EXPECT_EQ(call_target_word("$f\xE3\x80\x80x"), "$f");  // ideographic space
+  EXPECT_EQ(call_target_word("$é"), "$é");
+  EXPECT_EQ(call_target_word("12"), "12");
+  EXPECT_EQ(call_target_word("(x"), std::nullopt);
+  EXPECT_EQ(call_target_word(" $f"), std::nullopt);
+  EXPECT_EQ(call_target_word(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quarnel

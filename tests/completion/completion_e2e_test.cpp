@@ -1,0 +1,141 @@
+// Completion and signature help through the protocol: the items and
+// signatures of an open document, the module at the cursor, UTF-16
+// positions, and null answers for documents that are not open.
+
+#include <string>
+#include <string_view>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+#include "support/lsp_test_client.h"
+
+namespace quarnel {
+namespace {
+
+namespace json = boost::json;
+using testing::LspTestClient;
+
+constexpr std::string_view URI = "file:///calls.wat";
+
+// Two modules; the cursor's module supplies the names.
+const char* const DOCUMENT = R"((module
+  (global $counter (mut i32) (i32.const 0))
+  ;; Adds two numbers.
+  (func $add (param $a i32) (param $b i32) (result i32)
+    local.get $a local.get $b i32.add)
+  (func $main (param $n i32) (local $tmp f64)
+    (call $add (i32.const 1) (i32.const 2))
+    drop
+    i32.
+    l=$
+    42i32
+    call $
+
+    ;; é😀 call $add (1,
+  ))
+(module
+  (func $other (param i64))
+  (func $second
+    call $
+  ))
+)";
+
+class CompletionE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(client_.initialize());
+    client_.open_document(URI, DOCUMENT);
+    ASSERT_TRUE(client_.wait_notification("textDocument/publishDiagnostics"));
+  }
+
+  json::value request(std::string_view method, std::string_view uri, int line, int character) {
+    json::object params{{"textDocument", json::object{{"uri", uri}}},
+                        {"position", json::object{{"line", line}, {"character", character}}}};
+    auto response = client_.call(method, params);
+    if (!response || !response->contains("result")) {
+      ADD_FAILURE() << method << " gave no result: " << (response ? json::serialize(*response) : "nothing");
+      return nullptr;
+    }
+    return response->at("result");
+  }
+
+  json::value complete(int line, int character, std::string_view uri = URI) {
+    return request("textDocument/completion", uri, line, character);
+  }
+  json::value signature_help(int line, int character, std::string_view uri = URI) {
+    return request("textDocument/signatureHelp", uri, line, character);
+  }
+
+  LspTestClient client_;
+};
+
+std::string labels(const json::value& items) {
+  std::string out;
+  for (const json::value& item : items.as_array()) {
+    if (!out.empty()) out += ' ';
+    out += item.at("label").as_string();
+  }
+  return out;
+}
+
+TEST_F(CompletionE2E, ItemsByContext) {
+  json::value numeric = complete(8, 8);  // after "i32."
+  ASSERT_TRUE(numeric.is_array()) << json::serialize(numeric);
+  EXPECT_EQ(numeric.as_array().size(), 33u);
+  EXPECT_EQ(numeric.as_array()[0], json::parse(R"json({"label":"const","kind":14,"detail":"Create constant value"})json"));
+
+  EXPECT_EQ(complete(9, 7), json::parse(R"json([
+    {"label":"l=$n","kind":15,"detail":"(param) i32","insertText":"(local.set $n $0)","insertTextFormat":2},
+    {"label":"l=$tmp","kind":15,"detail":"(local) f64","insertText":"(local.set $tmp $0)","insertTextFormat":2}])json"));
+
+  EXPECT_EQ(complete(10, 9), json::parse(R"json([
+    {"label":"42i32","kind":15,"detail":"Expand to: (i32.const 42)","insertText":"(i32.const 42)"}])json"));
+
+  EXPECT_EQ(complete(11, 10), json::parse(R"json([
+    {"label":"add","kind":3,"detail":"(i32 i32) -> (i32)"},
+    {"label":"main","kind":3,"detail":"(i32) -> (no result)"}])json"));
+
+  // The second module's names in the second module.
+  EXPECT_EQ(labels(complete(18, 10)), "other second");
+
+  // A blank line: an empty array, not null; "(" alone: the keywords.
+  EXPECT_EQ(complete(12, 4), json::array{});
+  EXPECT_EQ(complete(6, 5).as_array().size(), 38u);
+}
+
+TEST_F(CompletionE2E, SignatureOfTheCallAtTheCursor) {
+  // On "$add" of the folded call.
+  EXPECT_EQ(signature_help(6, 12), json::parse(R"json({
+    "signatures":[{"label":"(func $add (param $a i32) (param $b i32) (result i32))",
+                   "documentation":"Adds two numbers.",
+                   "parameters":[{"label":"($a i32)"},{"label":"($b i32)"}],
+                   "activeParameter":0}],
+    "activeSignature":0,"activeParameter":0})json"));
+
+  // From the line's text after a comment holding non-BMP characters: the
+  // character counts UTF-16 units ("😀" is two).
+  EXPECT_EQ(signature_help(13, 23).at("activeParameter"), 0);
+  json::value help = signature_help(13, 24);
+  ASSERT_TRUE(help.is_object()) << json::serialize(help);
+  EXPECT_EQ(help.at("activeParameter"), 1);
+  EXPECT_EQ(help.at("signatures").at(0).at("label"), "(func $add (param $a i32) (param $b i32) (result i32))");
+
+  // No call at the cursor.
+  EXPECT_EQ(signature_help(7, 5), json::value(nullptr));
+}
+
+TEST_F(CompletionE2E, DocumentsNotOpenAnswerNull) {
+  client_.notify("textDocument/didClose", json::object{{"textDocument", json::object{{"uri", URI}}}});
+  // The close publishes an empty list, then drops the document; the two
+  // round trips below come after that.
+  ASSERT_TRUE(client_.wait_notification("textDocument/publishDiagnostics"));
+  EXPECT_EQ(complete(0, 0, "file:///never.wat"), json::value(nullptr));
+  EXPECT_EQ(signature_help(0, 0, "file:///never.wat"), json::value(nullptr));
+  EXPECT_EQ(complete(8, 8), json::value(nullptr));
+  EXPECT_EQ(signature_help(6, 12), json::value(nullptr));
+}
+
+}  // namespace
+}  // namespace quarnel

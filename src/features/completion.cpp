@@ -318,49 +318,43 @@ std::optional<CompletionEntry> typed_number_item(std::string_view prefix) {
 
 std::string_view variable_role(const Variable& variable) { return variable.is_local ? "local" : "param"; }
 
-// Contexts 2 and 3: the named parameters, then the named locals, as
-// shorthands for local.get ("l$x") or local.set ("l=$x").
+// A shorthand item: "l$x" or "g$x" expands to a read of the name, "l=$x" or
+// "g=$x" to a write whose value is the snippet's first placeholder.
+CompletionEntry shorthand_item(std::string_view letter, std::string_view space, const std::string& name, bool write,
+                               std::string detail) {
+  CompletionEntry item =
+      with_detail(new_item_from_string(fmt::format("{}{}{}", letter, write ? "=" : "", name)), std::move(detail));
+  item.kind = CompletionKind::Snippet;
+  if (write) {
+    item.insert_text = fmt::format("({}.set {} $0)", space, name);
+    item.insert_format = InsertFormat::Snippet;
+  } else {
+    item.insert_text = fmt::format("({}.get {})", space, name);
+    item.documentation = fmt::format("Expands to: {}", *item.insert_text);
+  }
+  return item;
+}
+
+// Contexts 2 and 3: the named parameters, then the named locals.
 Items local_shorthands(const FunctionEntry& function, bool write) {
   Items items;
   for (const auto* list : {&function.params, &function.locals}) {
     for (const Variable& variable : *list) {
       if (!variable.name) continue;
-      const std::string& name = *variable.name;
-      CompletionEntry item = with_detail(new_item_from_string(fmt::format("l{}{}", write ? "=" : "", name)),
-                                         fmt::format("({}) {}", variable_role(variable), variable.value_type));
-      item.kind = CompletionKind::Snippet;
-      if (write) {
-        item.insert_text = fmt::format("(local.set {} $0)", name);
-        item.insert_format = InsertFormat::Snippet;
-      } else {
-        item.insert_text = fmt::format("(local.get {})", name);
-        item.documentation = fmt::format("Expands to: {}", *item.insert_text);
-      }
-      items.push_back(std::move(item));
+      items.push_back(shorthand_item("l", "local", *variable.name, write,
+                                     fmt::format("({}) {}", variable_role(variable), variable.value_type)));
     }
   }
   return items;
 }
 
-// Contexts 4 and 5: the named globals as "g$x" (global.get), or the named
-// mutable ones as "g=$x" (global.set).
+// Contexts 4 and 5: the named globals, or for writes the named mutable ones.
 Items global_shorthands(const SymbolTable& table, bool write) {
   Items items;
   for (const GlobalEntry& global : table.globals) {
     if (!global.name || (write && !global.is_mutable)) continue;
-    const std::string& name = *global.name;
-    CompletionEntry item =
-        with_detail(new_item_from_string(fmt::format("g{}{}", write ? "=" : "", name)),
-                    fmt::format("(global{}) {}", write ? " mut" : "", global.value_type));
-    item.kind = CompletionKind::Snippet;
-    if (write) {
-      item.insert_text = fmt::format("(global.set {} $0)", name);
-      item.insert_format = InsertFormat::Snippet;
-    } else {
-      item.insert_text = fmt::format("(global.get {})", name);
-      item.documentation = fmt::format("Expands to: {}", *item.insert_text);
-    }
-    items.push_back(std::move(item));
+    items.push_back(shorthand_item("g", "global", *global.name, write,
+                                   fmt::format("(global{}) {}", write ? " mut" : "", global.value_type)));
   }
   return items;
 }

@@ -1,5 +1,7 @@
 #include "features/call_info.h"
 
+#include <vector>
+
 #include "utils/node.h"
 #include "utils/position.h"
 #include "utils/text.h"
@@ -25,27 +27,30 @@ bool is_index_kind(std::string_view kind) { return kind == "index" || kind == "i
 
 // The callee of a call node, the first index among its children (or inside
 // a type use met before any), with the number of further indices.
-std::optional<CallInfo> call_of_node(TSNode node, std::string_view text, CallKind kind) {
-  std::optional<std::string_view> callee;
+struct Callee {
+  std::string_view text;
   std::size_t extra = 0;
+};
+
+std::optional<Callee> callee_of_node(TSNode node, std::string_view text) {
+  std::optional<Callee> callee;
   for_each_child(node, [&](TSNode child) {
     std::string_view child_kind = node_kind(child);
     if (is_index_kind(child_kind)) {
       if (callee) {
-        ++extra;
+        ++callee->extra;
       } else {
-        callee = node_text(child, text);
+        callee = Callee{node_text(child, text)};
       }
     } else if (child_kind == "type_use" && !callee) {
       for_each_child(child, [&](TSNode part) {
         if (!is_index_kind(node_kind(part))) return true;
-        callee = node_text(part, text);
+        callee = Callee{node_text(part, text)};
         return false;
       });
     }
   });
-  if (!callee) return std::nullopt;
-  return CallInfo{std::string(*callee), std::string(extra, ','), kind};
+  return callee;
 }
 
 // The part of `text` after `pos + length`, without white space around it.
@@ -59,12 +64,24 @@ std::optional<CallInfo> call_info_from_tree(const TSTree* tree, std::string_view
                                             std::uint32_t character) {
   std::optional<TSNode> start = node_at_position(tree, text, line, character);
   if (!start) return std::nullopt;
-  for (TSNode node = *start; !ts_node_is_null(node); node = ts_node_parent(node)) {
+  // The node, then its ancestors from the nearest up; one descent from the
+  // root finds them all, where asking each node for its parent would search
+  // from the root again every time.
+  std::vector<TSNode> path = node_ancestors(ts_tree_root_node(tree), *start);
+  path.push_back(*start);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    TSNode node = *it;
     std::string_view kind = node_kind(node);
     if (kind != "instr_plain" && kind != "expr1_plain") continue;
+    // A node is taken when it is a call and has a callee. The callee is
+    // looked for first: it needs only the direct children, while the call
+    // test reads the whole text, which for an outer folded expression holds
+    // everything nested in it.
+    std::optional<Callee> callee = callee_of_node(node, text);
+    if (!callee) continue;
     std::optional<CallKind> call_kind = call_kind_of(node_text(node, text));
     if (!call_kind) continue;
-    if (std::optional<CallInfo> call = call_of_node(node, text, *call_kind)) return call;
+    return CallInfo{std::string(callee->text), std::string(callee->extra, ','), *call_kind};
   }
   return std::nullopt;
 }

@@ -1,0 +1,83 @@
+// Completion and signature help on large documents: many functions to list,
+// and a call deep inside nested folded expressions.
+
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "features/completion.h"
+#include "features/signature.h"
+#include "parser/module_symbols.h"
+#include "tree_sitter_bindings/parser.h"
+
+namespace {
+
+using namespace quarnel;
+
+struct Document {
+  std::string text;
+  TSTree* tree = nullptr;
+  SymbolTable table;
+
+  explicit Document(std::string source) : text(std::move(source)) {
+    TSParser* parser = create_parser();
+    tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+    ts_parser_delete(parser);
+    table = collect_module_symbols(tree, text).front().table;
+  }
+  ~Document() { ts_tree_delete(tree); }
+};
+
+// `functions` functions of two parameters, and a last one whose body nests
+// `depth` folded calls; the cursor goes on the innermost callee.
+std::string large_module(int functions, int depth) {
+  std::string text = "(module\n";
+  for (int i = 0; i < functions; ++i) {
+    text += fmt::format("  (func $f{} (param $a i32) (param $b i32) (result i32) local.get $a)\n", i);
+  }
+  text += "  (func $deep (result i32)\n    ";
+  for (int i = 0; i < depth; ++i) text += "(call $f0 (i32.const 1) ";
+  text += "(i32.const 2)";
+  for (int i = 0; i < depth; ++i) text += ")";
+  text += "\n    call $\n  ))\n";
+  return text;
+}
+
+void BM_CompleteFunctionNames(benchmark::State& state) {
+  Document doc(large_module(static_cast<int>(state.range(0)), 1));
+  const auto line = static_cast<std::uint32_t>(state.range(0) + 3);
+  for (auto _ : state) benchmark::DoNotOptimize(provide_completions(doc.text, doc.table, line, 10));
+}
+BENCHMARK(BM_CompleteFunctionNames)->Arg(100)->Arg(5000);
+
+void BM_SignatureHelpInNestedCalls(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
+  Document doc(large_module(10, depth));
+  // On "$f0" of the innermost call.
+  const std::uint32_t line = 12;
+  const auto character = static_cast<std::uint32_t>(4 + (depth - 1) * 24 + 7);
+  for (auto _ : state) {
+    auto help = provide_signature_help(doc.tree, doc.text, doc.table, line, character);
+    if (!help) state.SkipWithError("no signature");
+    benchmark::DoNotOptimize(help);
+  }
+}
+BENCHMARK(BM_SignatureHelpInNestedCalls)->Arg(10)->Arg(1000);
+
+// Inside the innermost operand: no call node there has its callee as a
+// child, so the walk goes up to the root and the line decides.
+void BM_SignatureHelpWalkToRoot(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
+  Document doc(large_module(10, depth));
+  const auto character = static_cast<std::uint32_t>(4 + depth * 24 + 3);
+  for (auto _ : state) {
+    auto help = provide_signature_help(doc.tree, doc.text, doc.table, 12, character);
+    if (!help) state.SkipWithError("no signature");
+    benchmark::DoNotOptimize(help);
+  }
+}
+BENCHMARK(BM_SignatureHelpWalkToRoot)->Arg(10)->Arg(1000);
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "native/server/request_handlers.h"
 
+#include "native/server/completion_answers.h"
 #include "native/server/request_frame.h"
 
 // Each request computes its answer inside the request frame, synchronously,
@@ -17,6 +18,17 @@ namespace {
 json::value nothing_at(const PositionView&) { return nullptr; }
 json::value nothing_in(const DocumentView&) { return nullptr; }
 
+json::value completion_at(const PositionView& at) {
+  return completion_items_to_json(
+      provide_completions(at.document.text, at.module->table, at.line, at.character));
+}
+
+json::value signature_help_at(const PositionView& at) {
+  std::optional<SignatureHelp> help =
+      provide_signature_help(at.document.tree, at.document.text, at.module->table, at.line, at.character);
+  return help ? signature_help_to_json(*help) : json::value(nullptr);
+}
+
 json::value answer_at(const Backend& backend, const std::string& uri, lsp::Position position,
                       json::value (*compute)(const PositionView&)) {
   return with_module_at(backend, uri, position, compute).value_or(nullptr);
@@ -33,11 +45,11 @@ asio::awaitable<json::value> on_hover(Backend& backend, lsp::TextDocumentPositio
 }
 
 asio::awaitable<json::value> on_completion(Backend& backend, lsp::TextDocumentPositionParams params) {
-  co_return answer_at(backend, params.uri, params.position, nothing_at);
+  co_return answer_at(backend, params.uri, params.position, completion_at);
 }
 
 asio::awaitable<json::value> on_signature_help(Backend& backend, lsp::TextDocumentPositionParams params) {
-  co_return answer_at(backend, params.uri, params.position, nothing_at);
+  co_return answer_at(backend, params.uri, params.position, signature_help_at);
 }
 
 asio::awaitable<json::value> on_definition(Backend& backend, lsp::TextDocumentPositionParams params) {

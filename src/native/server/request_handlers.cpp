@@ -1,5 +1,8 @@
 #include "native/server/request_handlers.h"
 
+#include <boost/json/object.hpp>
+
+#include "features/hover.h"
 #include "native/server/completion_answers.h"
 #include "native/server/request_frame.h"
 
@@ -38,10 +41,18 @@ json::value answer_in(const Backend& backend, const std::string& uri, json::valu
   return with_document(backend, uri, compute).value_or(nullptr);
 }
 
+// A Hover of one markdown text, without a range.
+json::value hover_at(const PositionView& view) {
+  std::optional<std::string> text =
+      compute_hover(view.document.tree, view.document.text, view.module->table, view.line, view.character);
+  if (!text) return nullptr;
+  return json::object{{"contents", json::object{{"kind", "markdown"}, {"value", std::move(*text)}}}};
+}
+
 }  // namespace
 
 asio::awaitable<json::value> on_hover(Backend& backend, lsp::TextDocumentPositionParams params) {
-  co_return answer_at(backend, params.uri, params.position, nothing_at);
+  co_return answer_at(backend, params.uri, params.position, hover_at);
 }
 
 asio::awaitable<json::value> on_completion(Backend& backend, lsp::TextDocumentPositionParams params) {

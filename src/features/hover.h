@@ -1,0 +1,47 @@
+#pragma once
+
+// Hover: one markdown text for the position under the cursor. The built-in
+// documentation of a keyword, type, instruction or annotation, a short
+// summary of an instruction without documentation, or a description of one
+// of the document's own definitions from the module's symbol table.
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "parser/symbol_table.h"
+
+namespace quarnel {
+
+// The hover text at an LSP position (character in UTF-16 code units) of a
+// document with its tree and the symbol table of the module at the position;
+// none when nothing applies.
+std::optional<std::string> compute_hover(const TSTree* tree, std::string_view text, const SymbolTable& table,
+                                         std::uint32_t line, std::uint32_t character);
+
+// The formatters. `word` is the text under the cursor as typed ("$counter"),
+// shown in place of the entry's stored name.
+std::string hover_function(const FunctionEntry& function);
+std::string hover_global(std::string_view word, const GlobalEntry& global);
+std::string hover_param(std::string_view word, const Variable& param);
+std::string hover_local(std::string_view word, const Variable& local);
+std::string hover_label(const BlockLabel& label);
+std::string hover_table(std::string_view word, const TableEntry& table);
+std::string hover_memory(std::string_view word, const MemoryEntry& memory);
+std::string hover_type(std::string_view word, const TypeEntry& type);
+std::string hover_tag(std::string_view word, std::span<const ValType> params);
+std::string hover_data(std::string_view word, const DataEntry& data);
+std::string hover_elem(std::string_view word, std::span<const std::string> func_refs);
+
+// A struct field named like the word: the type named after a struct
+// instruction on the cursor's line, else, on a field line, the type declared
+// on the nearest line above that opens a "(type $name"; none when neither
+// holds such a field.
+std::optional<std::string> hover_struct_field(std::string_view word, const SymbolTable& table, std::string_view text,
+                                              std::uint32_t line);
+
+}  // namespace quarnel

@@ -99,16 +99,6 @@ class LinesAbove {
   std::size_t start_;
 };
 
-std::optional<std::size_t> line_start_offset(std::string_view text, std::uint32_t line) {
-  std::size_t start = 0;
-  for (std::uint32_t i = 0; i < line; ++i) {
-    std::size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) return std::nullopt;
-    start = nl + 1;
-  }
-  return start;
-}
-
 // The name of an annotation from its text: a quoted name up to the next
 // quote, else the text up to the first ")" or white space. None for a quoted
 // name that is never closed.
@@ -392,7 +382,7 @@ std::optional<std::string> hover_struct_field(std::string_view word, const Symbo
 
   // On a field declaration, the nearest type definition above names it.
   if (l.find("(field") == std::string_view::npos || l.find(word) == std::string_view::npos) return std::nullopt;
-  LinesAbove above(text, *line_start_offset(text, line));
+  LinesAbove above(text, static_cast<std::size_t>(l.data() - text.data()));
   while (auto candidate = above.next()) {
     if (candidate->find("(type") == std::string_view::npos) continue;
     std::size_t dollar = candidate->find('$');

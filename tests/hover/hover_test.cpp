@@ -230,6 +230,17 @@ TEST(Hover, EdgeCases) {
                 // Nothing decides the index space: every space is searched.
                 {"(start $f", 8, "```wat\n(func $f (param $x i32))\n```"},
             });
+  // A field line: the nearest type line that names a type decides; type
+  // lines without a name are passed over.
+  run_cases("(module\n"
+            "  (type $s (struct\n"
+            "    (field $a i32)))\n"
+            "  (type (struct\n"
+            "    (field $a i64))))",
+            {
+                {"(field $a i32", 8, "```wat\n(field $a i32)\n```\nField 0 of $s"},
+                {"(field $a i64", 8, "```wat\n(field $a i32)\n```\nField 0 of $s"},
+            });
   // An annotation whose quoted name is never closed is no annotation token:
   // the word decides.
   run_cases("(module (func (@\"abc nop)))", {{"nop", 1, doc("nop")}}, false);

@@ -56,6 +56,22 @@ std::optional<std::uint64_t> named_global(TSNode instr, std::string_view text, c
   return read_index_node(*index, text, table, table.globals.size(), global_index);
 }
 
+// How many globals or tables an import field declares.
+std::uint64_t imported_count(TSNode import_field, std::string_view desc_kind) {
+  std::uint64_t count = 0;
+  if (std::optional<TSNode> desc = find_child_by_kind(import_field, "import_desc"))
+    for_each_child(*desc, [&](TSNode child) { count += node_kind(child) == desc_kind; });
+  return count;
+}
+
+// How many globals a field adds to the global index space: one for a global
+// field (defined or imported inline), those of an import field.
+std::uint64_t globals_of_field(TSNode field, std::string_view kind) {
+  if (kind == "module_field_global") return 1;
+  if (kind == "module_field_import") return imported_count(field, "import_desc_global_type");
+  return 0;
+}
+
 // The children of a global field after its "global_type" child.
 std::vector<TSNode> initialiser_nodes(TSNode field) {
   std::vector<TSNode> nodes;
@@ -65,14 +81,6 @@ std::vector<TSNode> initialiser_nodes(TSNode field) {
     if (node_kind(child) == "global_type") after_type = true;
   });
   return nodes;
-}
-
-// How many globals or tables an import field declares.
-std::uint64_t imported_count(TSNode import_field, std::string_view desc_kind) {
-  std::uint64_t count = 0;
-  if (std::optional<TSNode> desc = find_child_by_kind(import_field, "import_desc"))
-    for_each_child(*desc, [&](TSNode child) { count += node_kind(child) == desc_kind; });
-  return count;
 }
 
 ValType heap_type_of(std::string_view heap, const SymbolTable& table) {
@@ -293,19 +301,14 @@ void check_const_exprs(const ModuleFields& m, std::string_view text, const Symbo
   std::uint64_t imported_globals = 0;
   for (TSNode field : m.fields) {
     std::string_view kind = node_kind(field);
-    if (kind == "module_field_import")
-      imported_globals += imported_count(field, "import_desc_global_type");
-    else if (kind == "module_field_global" && has_inline_import(field))
-      ++imported_globals;
+    if (kind == "module_field_import" || has_inline_import(field))
+      imported_globals += globals_of_field(field, kind);
   }
   std::uint64_t globals_before = 0;
   for (TSNode field : m.fields) {
     std::string_view kind = node_kind(field);
-    if (kind == "module_field_import") {
-      globals_before += imported_count(field, "import_desc_global_type");
-    } else if (kind == "module_field_global") {
+    if (kind == "module_field_global") {
       for (TSNode child : initialiser_nodes(field)) check_const_expr(child, text, table, globals_before, out);
-      ++globals_before;
     } else if (kind == "module_field_data") {
       check_offset_expr(field, text, table, out);
     } else if (kind == "module_field_elem") {
@@ -324,6 +327,7 @@ void check_const_exprs(const ModuleFields& m, std::string_view text, const Symbo
         });
       });
     }
+    globals_before += globals_of_field(field, kind);
   }
 }
 
@@ -390,13 +394,13 @@ void check_initialiser_types(const ModuleFields& m, std::string_view text, const
   std::uint64_t table_position = 0;
   for (TSNode field : m.fields) {
     std::string_view kind = node_kind(field);
+    const std::uint64_t global_at = global_position;
+    global_position += globals_of_field(field, kind);
     if (kind == "module_field_import") {
-      global_position += imported_count(field, "import_desc_global_type");
       table_position += imported_count(field, "import_desc_table_type");
     } else if (kind == "module_field_global") {
-      const std::uint64_t position = global_position++;
-      if (has_inline_import(field) || position >= table.globals.size()) continue;
-      const ValType declared = table.globals[position].value_type;
+      if (has_inline_import(field) || global_at >= table.globals.size()) continue;
+      const ValType declared = table.globals[global_at].value_type;
       if (declared.kind == ValType::Unknown) continue;
       ConstExprType init;
       for (TSNode child : initialiser_nodes(field)) {
@@ -420,9 +424,9 @@ void check_initialiser_types(const ModuleFields& m, std::string_view text, const
           expected_offset_type(field, "table_use", text, table, table.tables, table_index, &TableEntry::table64);
       check_offset_types(field, expected, text, table, out);
     } else if (kind == "module_field_table") {
-      const std::uint64_t position = table_position++;
+      const std::uint64_t table_at = table_position++;
       if (has_inline_import(field)) continue;
-      const ValType element = position < table.tables.size() ? table.tables[position].element_type : ValType::Funcref;
+      const ValType element = table_at < table.tables.size() ? table.tables[table_at].element_type : ValType::Funcref;
       for_each_child(field, [&](TSNode fields) {
         if (node_kind(fields) != "table_fields_type") return;
         for_each_child(fields, [&](TSNode child) {
@@ -470,13 +474,9 @@ void check_global_inits(const ModuleFields& m, std::string_view text, const Symb
   std::uint64_t globals_before = 0;
   for (TSNode field : m.fields) {
     std::string_view kind = node_kind(field);
-    if (kind == "module_field_import") {
-      globals_before += imported_count(field, "import_desc_global_type");
-    } else if (kind == "module_field_global") {
-      if (!has_inline_import(field))
-        for (TSNode child : initialiser_nodes(field)) check_global_init_refs(child, text, table, globals_before, out);
-      ++globals_before;
-    }
+    if (kind == "module_field_global" && !has_inline_import(field))
+      for (TSNode child : initialiser_nodes(field)) check_global_init_refs(child, text, table, globals_before, out);
+    globals_before += globals_of_field(field, kind);
   }
 }
 

@@ -6,30 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "../type_check/finding.h"
 #include "diagnostics_core/module_checks.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
 
 namespace quarnel::module_checks_test {
 
-struct Finding {
-  std::string message;
-  std::string code;  // empty when the record has none
-  int severity = 1;
-  Range range;
-
-  friend bool operator==(const Finding&, const Finding&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Finding& f) {
-    return os << "{\"" << f.message << "\", \"" << f.code << "\", " << f.severity << ", [" << f.range.start_line
-              << ":" << f.range.start_character << "-" << f.range.end_line << ":" << f.range.end_character << "]}";
-  }
-};
+using type_check_test::Finding;
+using type_check_test::findings_of;
+using type_check_test::span;
 
 struct Expected {
   std::string message;
@@ -45,23 +35,6 @@ struct Case {
   std::vector<Expected> findings;
 };
 
-// The range of the n-th occurrence of `snippet` in `text`, in rows and byte columns.
-inline Range span(const std::string& text, const std::string& snippet, int occurrence) {
-  std::size_t offset = text.find(snippet);
-  for (int i = 0; i < occurrence && offset != std::string::npos; ++i) offset = text.find(snippet, offset + 1);
-  EXPECT_NE(offset, std::string::npos) << snippet;
-  if (offset == std::string::npos) return {};
-  auto point = [&](std::size_t at) {
-    std::size_t line_start = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
-    line_start = line_start == std::string::npos ? 0 : line_start + 1;
-    auto row = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
-    return std::pair{row, static_cast<std::uint32_t>(at - line_start)};
-  };
-  auto [sl, sc] = point(offset);
-  auto [el, ec] = point(offset + snippet.size());
-  return {sl, sc, el, ec};
-}
-
 // Every module-check finding of the document's first module.
 inline std::vector<Finding> module_check_findings(const std::string& text) {
   TSParser* parser = create_parser();
@@ -72,13 +45,7 @@ inline std::vector<Finding> module_check_findings(const std::string& text) {
   std::vector<DiagnosticRecord> records;
   if (!modules.empty()) check_module(ts_tree_root_node(tree), text, modules.front().table, records);
   ts_tree_delete(tree);
-  std::vector<Finding> findings;
-  for (const DiagnosticRecord& r : records) {
-    EXPECT_EQ(r.source, "quarnel");
-    findings.push_back(
-        {r.message, r.code ? std::string(*r.code) : std::string(), static_cast<int>(r.severity), r.range});
-  }
-  return findings;
+  return findings_of(records);
 }
 
 inline void run_cases(const std::vector<Case>& cases) {

@@ -29,23 +29,6 @@ struct Case {
   std::vector<Expected> findings;
 };
 
-// The range of the n-th occurrence of `snippet` in `text`, in rows and byte columns.
-Range span(const std::string& text, const std::string& snippet, int occurrence) {
-  std::size_t offset = text.find(snippet);
-  for (int i = 0; i < occurrence && offset != std::string::npos; ++i) offset = text.find(snippet, offset + 1);
-  EXPECT_NE(offset, std::string::npos) << snippet;
-  if (offset == std::string::npos) return {};
-  auto point = [&](std::size_t at) {
-    std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
-    line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
-    auto row = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
-    return std::pair{row, static_cast<std::uint32_t>(at - line_start)};
-  };
-  auto [sl, sc] = point(offset);
-  auto [el, ec] = point(offset + snippet.size());
-  return {sl, sc, el, ec};
-}
-
 // The findings of the type check of every function of the module.
 std::vector<Finding> check_module(const std::string& text) {
   TSParser* parser = create_parser();

@@ -89,13 +89,12 @@ ModuleFields collect_module_fields(TSNode module) {
   return m;
 }
 
-std::string_view node_first_word(TSNode node, std::string_view text) {
-  std::string_view s = trim(node_text(node, text));
-  std::size_t end = 0;
-  while (end < s.size() &&
-         !(s[end] == ' ' || s[end] == '\t' || s[end] == '\n' || s[end] == '\r' || s[end] == '\f' || s[end] == '\v'))
-    ++end;
-  return s.substr(0, end);
+std::string_view node_first_word(TSNode node, std::string_view text) { return first_word(node_text(node, text)); }
+
+std::string_view node_second_word(TSNode node, std::string_view text) {
+  std::string_view all = node_text(node, text);
+  std::string_view first = first_word(all);
+  return first_word(all.substr(static_cast<std::size_t>(first.data() - all.data()) + first.size()));
 }
 
 DiagnosticRecord module_finding(std::string message, Range range, std::optional<std::string_view> code) {

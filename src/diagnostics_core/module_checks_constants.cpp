@@ -131,10 +131,7 @@ std::string_view ref_null_heap_text(TSNode instr, std::string_view text) {
     return !heap;
   });
   if (heap) return *heap;
-  std::string_view rest = trim(node_text(instr, text));
-  rest = trim(rest.substr(node_first_word(instr, text).size()));
-  std::size_t end = rest.find_first_of(" \t\n\r\f\v");
-  return rest.substr(0, end);
+  return node_second_word(instr, text);
 }
 
 ValType ref_func_type(TSNode instr, std::string_view text, const SymbolTable& table) {
@@ -301,8 +298,7 @@ void check_const_exprs(const ModuleFields& m, std::string_view text, const Symbo
   std::uint64_t imported_globals = 0;
   for (TSNode field : m.fields) {
     std::string_view kind = node_kind(field);
-    if (kind == "module_field_import" || has_inline_import(field))
-      imported_globals += globals_of_field(field, kind);
+    if (kind == "module_field_import" || has_inline_import(field)) imported_globals += globals_of_field(field, kind);
   }
   std::uint64_t globals_before = 0;
   for (TSNode field : m.fields) {

@@ -17,15 +17,6 @@ namespace {
 
 bool is_value_type_node(std::string_view kind) { return kind == "value_type" || kind == "ref_type"; }
 
-// The second white-space-separated word of the node's text.
-std::string_view second_word(TSNode node, std::string_view text) {
-  std::string_view rest = trim(node_text(node, text)).substr(node_first_word(node, text).size());
-  std::size_t start = rest.find_first_not_of(" \t\n\r\f\v");
-  if (start == std::string_view::npos) return {};
-  rest = rest.substr(start);
-  return rest.substr(0, rest.find_first_of(" \t\n\r\f\v"));
-}
-
 // The element type an element segment declares, and whether it admits null.
 struct ElemType {
   ValType type = ValType::Funcref;
@@ -189,7 +180,7 @@ std::optional<ValType> elem_expr_type(TSNode node, std::string_view text) {
     std::string_view mnemonic = node_first_word(node, text);
     if (mnemonic == "ref.func") return ValType::Funcref;
     if (mnemonic == "ref.null") {
-      std::string_view heap = second_word(node, text);
+      std::string_view heap = node_second_word(node, text);
       return heap == "extern" || heap == "noextern" ? ValType::Externref : ValType::Funcref;
     }
     if (mnemonic == "i32.const") return ValType::I32;

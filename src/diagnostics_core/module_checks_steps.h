@@ -74,6 +74,8 @@ void visit_subtree(TSNode node, Visit&& visit) {
 
 // The first white-space-separated word of the node's text.
 std::string_view node_first_word(TSNode node, std::string_view text);
+// The second one; empty when there is none.
+std::string_view node_second_word(TSNode node, std::string_view text);
 
 // A finding with a formatted message and an optional code, severity Error.
 DiagnosticRecord module_finding(std::string message, Range range, std::optional<std::string_view> code = std::nullopt);

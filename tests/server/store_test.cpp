@@ -106,6 +106,8 @@ TEST(StoreTest, ChangesReplaceOrOpenTheDocument) {
       {"whole text", true, {{std::nullopt, "b"}}, "b"},
       {"last whole text wins", true, {{std::nullopt, "b"}, {std::nullopt, "c"}}, "c"},
       {"no changes keep the text", true, {}, "a"},
+      {"ranged changes apply in order", true, {{range, "xy"}, {lsp::Range{{0, 0}, {0, 1}}, ""}}, "xy"},
+      {"a ranged change after a whole text edits the new text", true, {{std::nullopt, "bc"}, {range, "X"}}, "bX"},
       {"unknown document opens with the first change", false, {{std::nullopt, "b"}, {std::nullopt, "c"}}, "b"},
       {"unknown document, ranged first change", false, {{range, "x"}}, "x"},
       {"unknown document, no changes", false, {}, std::nullopt},

@@ -2,6 +2,7 @@
 
 #include "native/server/parse_pipeline.h"
 #include "native/server/uri.h"
+#include "utils/text_edit.h"
 
 namespace quarnel {
 namespace {
@@ -18,6 +19,11 @@ void store_document(Backend& backend, const std::string& key, Text text, std::op
 // Schedules the delayed diagnostics of a document. Nothing is scheduled
 // while no document yields a tree.
 void schedule_after_update(Backend&, const std::string&) {}
+
+// The same range as the server's record; characters still in UTF-16 units.
+Range to_range(const lsp::Range& range) {
+  return Range{range.start.line, range.start.character, range.end.line, range.end.character};
+}
 
 }  // namespace
 
@@ -42,18 +48,29 @@ boost::asio::awaitable<void> on_did_change(Backend& backend, lsp::DidChangeParam
     co_await update_document(backend, key, make_text(std::move(params.content_changes.front().text)));
     co_return;
   }
+  // A private copy of the stored tree records the edits; the stored tree,
+  // which snapshots and delayed runs may be reading, is never edited.
   std::optional<TreeHandle> old_tree;
-  if (auto stored = backend.trees.get(key)) old_tree = *stored;
+  if (auto stored = backend.trees.get(key)) {
+    if (*stored) old_tree = *stored;
+  }
 
+  // The stored text is shared and never changed: the changes apply to a
+  // copy, made on the first ranged change.
+  std::optional<std::string> edited;
   for (lsp::ContentChange& change : params.content_changes) {
-    if (change.range) {
-      // Ranged edits (splicing the text and recording the edit in old_tree)
-      // are not applied yet; such a change leaves the text as it is.
+    if (!change.range) {
+      edited = std::move(change.text);
+      // Later ranged changes of this notification record no edit.
+      old_tree.reset();
       continue;
     }
-    text = make_text(std::move(change.text));
-    old_tree.reset();
+    if (!edited) edited = *text;
+    // Each range is resolved against the text as the changes before it left it.
+    TSInputEdit edit = apply_range_change(*edited, to_range(*change.range), change.text);
+    if (old_tree) old_tree->edit(edit);
   }
+  if (edited) text = make_text(std::move(*edited));
 
   std::optional<TreeHandle> tree = co_await parse_document(backend, key, text, old_tree ? &*old_tree : nullptr);
   store_document(backend, key, std::move(text), std::move(tree));

@@ -1,0 +1,32 @@
+#pragma once
+
+// Incremental edits of a document text: an editor's ranged change spliced
+// into the text, and the same change described for the syntax tree's
+// incremental re-parse.
+
+#include <string>
+#include <string_view>
+
+#include <tree_sitter/api.h>
+
+#include "utils/position.h"
+
+namespace quarnel {
+
+// The row and byte column at which `offset` lies; rows count line feeds only
+// (a carriage return is an ordinary byte of its row). An offset past the end
+// is taken as the end.
+TSPoint point_at_offset(std::string_view text, std::size_t offset);
+
+// Replaces the bytes of `text` between the offsets of the range's start and
+// end (characters in UTF-16 code units, resolved with position_to_offset, so
+// positions past a line's end or past the last line are clamped) with
+// `new_text`, and returns the edit that describes the change, computed on the
+// text as it was before.
+//
+// A range whose end lies before its start (by byte offset) is taken with its
+// two ends exchanged: the bytes between them are replaced, and the edit
+// describes exactly that, so the text and an edited tree never disagree.
+TSInputEdit apply_range_change(std::string& text, const Range& range, std::string_view new_text);
+
+}  // namespace quarnel

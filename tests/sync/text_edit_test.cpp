@@ -1,0 +1,65 @@
+// Ranged changes: the spliced text and the edit recorded for the tree.
+
+#include "utils/text_edit.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace quarnel {
+namespace {
+
+struct Case {
+  const char* name;
+  std::string text;
+  Range range;  // characters in UTF-16 code units
+  std::string inserted;
+  std::string expected_text;
+  std::uint32_t start_byte, old_end_byte, new_end_byte;
+  TSPoint start_point, old_end_point, new_end_point;
+};
+
+// "😀" is 4 bytes and 2 UTF-16 units, "é" 2 bytes and 1 unit.
+const Case CASES[] = {
+    {"line feed inside the inserted text", "aa\nbb\ncccc\n", {2, 3, 2, 3}, "a\nb", "aa\nbb\nccca\nbc\n",
+     9, 9, 12, {2, 3}, {2, 3}, {3, 1}},
+    {"inserted text ends with a line feed", "aa\nbb\ncccc\n", {2, 3, 2, 3}, "abc\n", "aa\nbb\ncccabc\nc\n",
+     9, 9, 13, {2, 3}, {2, 3}, {3, 0}},
+    {"no line feed: column grows by the bytes", "x\n\xC3\xA9y", {1, 1, 1, 2}, "\xC3\xA9\xC3\xA9",
+     "x\n\xC3\xA9\xC3\xA9\xC3\xA9", 4, 5, 8, {1, 2}, {1, 3}, {1, 6}},
+    {"after a character outside the BMP", "\xF0\x9F\x98\x80" "ab\ncd", {0, 2, 0, 3}, "Z",
+     "\xF0\x9F\x98\x80" "Zb\ncd", 4, 5, 5, {0, 4}, {0, 5}, {0, 5}},
+    {"inside a surrogate pair lands after the character", "\xF0\x9F\x98\x80" "a", {0, 1, 0, 1}, "-",
+     "\xF0\x9F\x98\x80" "-a", 4, 4, 5, {0, 4}, {0, 4}, {0, 5}},
+    {"deletion across lines", "ab\ncd\nef", {0, 1, 2, 1}, "", "af", 1, 7, 1, {0, 1}, {2, 1}, {0, 1}},
+    {"carriage return is a byte of its row", "a\r\nb", {0, 1, 1, 0}, "\r\n\r\n", "a\r\n\r\nb", 1, 3, 5, {0, 1},
+     {1, 0}, {2, 0}},
+    {"character past the line's end is the line's end", "a\r\nb", {0, 9, 0, 9}, "X", "a\rX\nb", 2, 2, 3,
+     {0, 2}, {0, 2}, {0, 3}},
+    {"start and end past the last line append", "ab\ncd", {7, 0, 9, 4}, "!", "ab\ncd!", 5, 5, 6, {1, 2}, {1, 2},
+     {1, 3}},
+    {"end past the last line replaces to the end", "ab\ncd", {0, 1, 5, 0}, "", "a", 1, 5, 1, {0, 1}, {1, 2},
+     {0, 1}},
+    {"empty text", "", {0, 0, 0, 0}, "(module)\n", "(module)\n", 0, 0, 9, {0, 0}, {0, 0}, {1, 0}},
+    {"end before start: the two ends are exchanged", "ab\ncd", {1, 1, 0, 1}, "X", "aXd", 1, 4, 2, {0, 1}, {1, 1},
+     {0, 2}},
+};
+
+TEST(ApplyRangeChange, SplicesTheTextAndDescribesTheEdit) {
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.text;
+    TSInputEdit edit = apply_range_change(text, c.range, c.inserted);
+    EXPECT_EQ(text, c.expected_text);
+    EXPECT_EQ(edit.start_byte, c.start_byte);
+    EXPECT_EQ(edit.old_end_byte, c.old_end_byte);
+    EXPECT_EQ(edit.new_end_byte, c.new_end_byte);
+    auto point = [](TSPoint p) { return std::make_pair(p.row, p.column); };
+    EXPECT_EQ(point(edit.start_point), point(c.start_point));
+    EXPECT_EQ(point(edit.old_end_point), point(c.old_end_point));
+    EXPECT_EQ(point(edit.new_end_point), point(c.new_end_point));
+  }
+}
+
+}  // namespace
+}  // namespace quarnel

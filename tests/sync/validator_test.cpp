@@ -1,0 +1,64 @@
+// The reference parser's error as a diagnostic: message forms and range.
+
+#include "diagnostics_core/validator.h"
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace quarnel {
+namespace {
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::size_t offset;
+  std::string expected_message;
+  lsp::Position start;  // byte column; the range is one byte wide
+};
+
+const std::string LONG_499 = std::string(499, ' ') + "x";
+const std::string LONG_500 = std::string(500, ' ') + "x";
+
+const Case CASES[] = {
+    {"line 0, column 0", "(modul)", 0,
+     "bad\n     --> <anon>:1:1\n      |\n    1 | (modul)\n      | ^", {0, 0}},
+    {"caret under the column", "(module\n  (func oops))", 16,
+     "bad\n     --> <anon>:2:9\n      |\n    2 |   (func oops))\n      |         ^", {1, 8}},
+    {"column 500 still shows the snippet", LONG_499, 499,
+     "bad\n     --> <anon>:1:500\n      |\n    1 | " + LONG_499 + "\n      | " + std::string(499, ' ') + "^",
+     {0, 499}},
+    {"column 501 gives the one-line form", LONG_500, 500, "bad at <anon>:1:501", {0, 500}},
+    {"carriage return: the line without its ends, the error on its own line", "ab\r\ncd", 2,
+     "bad\n     --> <anon>:1:3\n      |\n    1 | ab\n      |   ^", {0, 2}},
+    {"end of a text that ends with a line feed", "(module\n", 8,
+     "bad\n     --> <anon>:2:1\n      |\n    2 | \n      | ^", {1, 0}},
+    {"end of a text without a final line feed lies after its last line", "(module", 7,
+     "bad\n     --> <anon>:1:8\n      |\n    1 | (module\n      |        ^", {1, 0}},
+    {"columns count bytes", "\xC3\xA9 x", 3,
+     "bad\n     --> <anon>:1:4\n      |\n    1 | \xC3\xA9 x\n      |    ^", {0, 3}},
+};
+
+TEST(ValidatorErrorToDiagnostic, MessageAndRange) {
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.name);
+    wast::WastError error = wast::make_wast_error(c.text, c.offset, "bad");
+    lsp::Diagnostic d = validator_error_to_diagnostic(error, c.text);
+    EXPECT_EQ(d.message, c.expected_message);
+    EXPECT_EQ(d.range, (lsp::Range{c.start, {c.start.line, c.start.character + 1}}));
+    EXPECT_EQ(d.severity, std::optional<int>(1));
+    EXPECT_EQ(d.source, std::optional<std::string>("wast-validator"));
+    EXPECT_FALSE(d.code);
+  }
+}
+
+TEST(ValidatorErrorToDiagnostic, LineNumbersBeyondFourDigitsAreWrittenWhole) {
+  std::string text = std::string(12344, '\n') + "oops";
+  lsp::Diagnostic d = validator_error_to_diagnostic(wast::make_wast_error(text, 12344, "bad"), text);
+  EXPECT_EQ(d.message, "bad\n     --> <anon>:12345:1\n      |\n 12345 | oops\n      | ^");
+  EXPECT_EQ(d.range.start, (lsp::Position{12344, 0}));
+}
+
+}  // namespace
+}  // namespace quarnel

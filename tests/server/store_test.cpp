@@ -13,6 +13,7 @@
 #include "native/server/backend.h"
 #include "native/server/documents.h"
 #include "native/server/uri.h"
+#include "parser/symbol_table.h"
 
 namespace quarnel {
 namespace {
@@ -82,13 +83,17 @@ TEST(StoreTest, SnapshotSharesTheStoredText) {
   EXPECT_EQ(s.backend->documents.copy().at("k").get(), text.get());
 }
 
-TEST(StoreTest, OpenStoresTextWithoutTreeAndReopenReplacesIt) {
+TEST(StoreTest, OpenParsesStoresAndPublishesAndReopenReplacesIt) {
   Store s;
   s.open("file:///a.wat", "(module)");
   EXPECT_EQ(s.text("file:///a.wat"), std::optional<std::string>("(module)"));
-  // Until a parse yields a tree, no snapshot exists and nothing is published.
-  EXPECT_FALSE(document_snapshot(*s.backend, uri_to_key("file:///a.wat")));
-  EXPECT_TRUE(s.sent.empty());
+  // The parse stores the tree and the symbol tables and publishes at once.
+  auto snapshot = document_snapshot(*s.backend, uri_to_key("file:///a.wat"));
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->module_list().size(), 1u);
+  snapshot.reset();
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0].at("params"), json::parse(R"({"uri":"file:///a.wat","diagnostics":[]})"));
   s.open("FILE:///a.wat", "(module $m)");
   EXPECT_EQ(s.text("file:///a.wat"), std::optional<std::string>("(module $m)"));
   EXPECT_EQ(s.backend->documents.size(), 1u);
@@ -128,6 +133,7 @@ TEST(StoreTest, ClosePublishesEmptyListAndForgetsTheDocument) {
   auto [sender, receiver] = make_cancel_signal();
   s.backend->cancel_signals.insert(uri_to_key("file:///a.wat"), std::move(sender));
 
+  s.sent.clear();  // the publication of the open
   s.close("FILE:///a.wat");
   ASSERT_EQ(s.sent.size(), 1u);
   EXPECT_EQ(s.sent[0].at("method"), "textDocument/publishDiagnostics");
@@ -143,6 +149,7 @@ TEST(StoreTest, ClosePublishesEmptyListAndForgetsTheDocument) {
 TEST(StoreTest, CloseOfUnknownDocumentStillPublishes) {
   Store s;
   s.open("file:///b.wat", "(module)");
+  s.sent.clear();
   s.close("file:///never.wat");
   ASSERT_EQ(s.sent.size(), 1u);
   EXPECT_EQ(s.sent[0].at("params").at("uri"), "file:///never.wat");

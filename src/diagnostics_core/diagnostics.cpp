@@ -1,28 +1,11 @@
 #include "diagnostics_core/diagnostics.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "diagnostics_core/module_checks.h"
 #include "utils/node.h"
 
 namespace quarnel {
-
-std::vector<DiagnosticRecord> collect_diagnostics(TSNode node, std::string_view text, const SymbolTable& table) {
-  // The shared-memory note on atomics applies to a module whose memories are
-  // all unshared; the memory64 notes to a module with a 64-bit memory.
-  [[maybe_unused]] const bool atomics_note =
-      !table.memories.empty() &&
-      std::none_of(table.memories.begin(), table.memories.end(), [](const MemoryEntry& m) { return m.shared; });
-  [[maybe_unused]] const bool memory64_checks =
-      std::any_of(table.memories.begin(), table.memories.end(), [](const MemoryEntry& m) { return m.memory64; });
-
-  std::vector<DiagnosticRecord> records;
-  // Checks, in the order of their findings: the tree walk from `node` (with
-  // the two flags above), the GC subtype checks over the table, then the
-  // module checks from `node`. Each appends to `records`.
-  check_module(node, text, table, records);
-  return records;
-}
 
 void append_lsp_diagnostics(std::vector<DiagnosticRecord> records, std::string_view text, const LineStarts& lines,
                             std::vector<lsp::Diagnostic>& out) {

@@ -5,16 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics_core/collect_diagnostics.h"
 #include "diagnostics_core/diagnostic.h"
 #include "native/lsp/types.h"
 #include "parser/symbol_table.h"
 
 namespace quarnel {
-
-// All semantic checks of one module, `node` being the node below which its
-// fields lie (the root or a "module" node): the tree walk's findings, then
-// the subtype checks', then the module checks', each in its own order.
-std::vector<DiagnosticRecord> collect_diagnostics(TSNode node, std::string_view text, const SymbolTable& table);
 
 // Semantic diagnostics of a document with exactly one module table, checked
 // from the root.

@@ -77,7 +77,7 @@ TEST(SyntaxErrors, DeepNestingDoesNotOverflow) {
 }
 
 TEST(SemanticDrivers, ModulesArePairedWithTheirTables) {
-  Parsed doc("(module (func $a))\n(module (memory 1 shared) (func $b))");
+  Parsed doc("(module (func $a))\n(module (memory 1 2 shared) (func $b))");
   std::vector<ModuleSymbols> modules = collect_module_symbols(doc.tree, doc.text);
   ASSERT_EQ(modules.size(), 2u);
   // No semantic check finds anything in these modules.

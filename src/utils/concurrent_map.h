@@ -5,8 +5,14 @@
 // the exclusive lock of one shard for the length of one insert or remove.
 // The hash is keyed with a random seed per map, so that key collisions
 // cannot be planned from outside.
+//
+// A snapshot of the whole map costs one pointer per shard, whatever the
+// number of entries: a snapshot shares the shards' tables, and a writer
+// copies a table that a snapshot still shares before changing it
+// (copy-on-write), so a snapshot never sees a later write.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -99,9 +105,11 @@ class ConcurrentMap {
     HashSeed seed;
     std::size_t operator()(const K& key) const { return seeded_hash(seed, key); }
   };
+  using Table = std::unordered_map<K, V, Hasher>;
   struct Shard {
     mutable std::shared_mutex lock;
-    std::unordered_map<K, V, Hasher> table;
+    // Shared with the snapshots taken since its last change; never null.
+    std::shared_ptr<Table> table;
   };
 
  public:
@@ -136,7 +144,7 @@ class ConcurrentMap {
     shards_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       auto shard = std::make_unique<Shard>();
-      shard->table = std::unordered_map<K, V, Hasher>(0, Hasher{seed_});
+      shard->table = std::make_shared<Table>(0, Hasher{seed_});
       shards_.push_back(std::move(shard));
     }
   }
@@ -150,8 +158,8 @@ class ConcurrentMap {
   ReadGuard get(const K& key) const {
     const Shard& shard = shard_of(key);
     std::shared_lock lock(shard.lock);
-    auto it = shard.table.find(key);
-    if (it == shard.table.end()) return ReadGuard{};
+    auto it = shard.table->find(key);
+    if (it == shard.table->end()) return ReadGuard{};
     return ReadGuard(std::move(lock), &it->second);
   }
 
@@ -162,7 +170,7 @@ class ConcurrentMap {
   std::optional<V> insert(K key, V value) {
     Shard& shard = shard_of(key);
     std::unique_lock lock(shard.lock);
-    auto [it, inserted] = shard.table.try_emplace(std::move(key), std::move(value));
+    auto [it, inserted] = writable_table(shard).try_emplace(std::move(key), std::move(value));
     if (inserted) return std::nullopt;
     // try_emplace left `value` untouched when the key existed.
     std::optional<V> old(std::move(it->second));
@@ -174,7 +182,8 @@ class ConcurrentMap {
   std::optional<std::pair<K, V>> remove(const K& key) {
     Shard& shard = shard_of(key);
     std::unique_lock lock(shard.lock);
-    auto node = shard.table.extract(key);
+    if (!shard.table->contains(key)) return std::nullopt;
+    auto node = writable_table(shard).extract(key);
     if (node.empty()) return std::nullopt;
     return std::pair<K, V>(std::move(node.key()), std::move(node.mapped()));
   }
@@ -184,7 +193,7 @@ class ConcurrentMap {
     std::unordered_map<K, V> result;
     for (const auto& shard : shards_) {
       std::shared_lock lock(shard->lock);
-      result.insert(shard->table.begin(), shard->table.end());
+      result.insert(shard->table->begin(), shard->table->end());
     }
     return result;
   }
@@ -193,15 +202,70 @@ class ConcurrentMap {
     std::size_t total = 0;
     for (const auto& shard : shards_) {
       std::shared_lock lock(shard->lock);
-      total += shard->table.size();
+      total += shard->table->size();
     }
     return total;
+  }
+
+  // The whole map as it is now, read-only and safe to read from any thread
+  // while the map goes on changing. Taken shard by shard, each under its
+  // shared lock; the entries themselves are not copied.
+  class Snapshot {
+   public:
+    Snapshot() = default;
+
+    // The value of a key, or null.
+    const V* find(const K& key) const {
+      if (tables_.empty()) return nullptr;
+      const Table& table = *tables_[seeded_hash(seed_, key) & (tables_.size() - 1)];
+      auto it = table.find(key);
+      return it == table.end() ? nullptr : &it->second;
+    }
+
+    std::size_t size() const {
+      std::size_t total = 0;
+      for (const auto& table : tables_) total += table->size();
+      return total;
+    }
+
+   private:
+    friend class ConcurrentMap;
+    HashSeed seed_;
+    std::vector<std::shared_ptr<const Table>> tables_;
+  };
+
+  Snapshot snapshot() const
+    requires std::is_copy_constructible_v<V>
+  {
+    Snapshot result;
+    result.seed_ = seed_;
+    result.tables_.reserve(shards_.size());
+    for (const auto& shard : shards_) {
+      std::shared_lock lock(shard->lock);
+      result.tables_.push_back(shard->table);
+    }
+    return result;
   }
 
  private:
   Shard& shard_of(const K& key) const {
     // The low bits pick the shard; the tables inside use the whole hash.
     return *shards_[seeded_hash(seed_, key) & (shards_.size() - 1)];
+  }
+
+  // The shard's table, made its own first when a snapshot still shares it.
+  // Called under the shard's exclusive lock, so no new snapshot can take the
+  // table meanwhile; a snapshot released on another thread only lowers the
+  // count, and the fence orders its last reads before the writes that follow.
+  static Table& writable_table(Shard& shard) {
+    if constexpr (std::is_copy_constructible_v<V>) {
+      if (shard.table.use_count() > 1) {
+        shard.table = std::make_shared<Table>(*shard.table);
+      } else {
+        std::atomic_thread_fence(std::memory_order_acquire);
+      }
+    }
+    return *shard.table;
   }
 
   HashSeed seed_;

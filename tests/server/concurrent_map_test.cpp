@@ -97,6 +97,97 @@ TEST(ConcurrentMapTest, ConcurrentWritersAndReadersKeepEveryEntry) {
   EXPECT_EQ(map.copy().size(), std::size_t{THREADS * KEYS / 2});
 }
 
+TEST(ConcurrentMapTest, SnapshotHoldsEveryEntryAndNeverSeesLaterWrites) {
+  ConcurrentMap<std::string, int> map(4);
+  for (int i = 0; i < 100; ++i) map.insert("key" + std::to_string(i), i);
+  auto before = map.snapshot();
+  map.insert("key0", -1);
+  map.insert("new", 7);
+  map.remove("key1");
+  auto after = map.snapshot();
+  ASSERT_EQ(before.size(), 100u);
+  for (int i = 0; i < 100; ++i) {
+    const int* value = before.find("key" + std::to_string(i));
+    ASSERT_NE(value, nullptr) << i;
+    EXPECT_EQ(*value, i);
+  }
+  EXPECT_EQ(before.find("new"), nullptr);
+  EXPECT_EQ(*after.find("key0"), -1);
+  EXPECT_EQ(*after.find("new"), 7);
+  EXPECT_EQ(after.find("key1"), nullptr);
+  EXPECT_EQ(after.size(), 100u);
+  using Snapshot = ConcurrentMap<std::string, int>::Snapshot;
+  EXPECT_EQ(Snapshot{}.find("key0"), nullptr);
+}
+
+// Counts the copies made of it.
+struct Counted {
+  static inline int copies = 0;
+  int value = 0;
+  explicit Counted(int v) : value(v) {}
+  Counted(const Counted& other) : value(other.value) { ++copies; }
+  Counted(Counted&&) noexcept = default;
+  Counted& operator=(const Counted& other) {
+    value = other.value;
+    ++copies;
+    return *this;
+  }
+  Counted& operator=(Counted&&) noexcept = default;
+};
+
+TEST(ConcurrentMapTest, SnapshotCopiesNoEntryAndAWriteCopiesOneShardAtMost) {
+  ConcurrentMap<std::string, Counted> map(8);
+  for (int i = 0; i < 400; ++i) map.insert("key" + std::to_string(i), Counted(i));
+  Counted::copies = 0;
+  auto snapshot = map.snapshot();
+  EXPECT_EQ(Counted::copies, 0);
+  // The first write to a shard that the snapshot shares copies that shard's
+  // entries only; the next write to it copies nothing.
+  map.insert("key0", Counted(-1));
+  EXPECT_GT(Counted::copies, 0);
+  EXPECT_LT(Counted::copies, 400);
+  int after_first = Counted::copies;
+  map.insert("key0", Counted(-2));
+  EXPECT_EQ(Counted::copies, after_first);
+  EXPECT_EQ(snapshot.find("key0")->value, 0);
+  // Removing an absent key copies nothing either.
+  map.remove("absent");
+  EXPECT_EQ(Counted::copies, after_first);
+}
+
+TEST(ConcurrentMapTest, SnapshotsReadOnOtherThreadsWhileTheMapChanges) {
+  ConcurrentMap<std::string, int> map;
+  constexpr int KEYS = 64;
+  for (int i = 0; i < KEYS; ++i) map.insert(std::to_string(i), 0);
+  std::atomic<bool> done{false};
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      while (!done) {
+        auto snapshot = map.snapshot();
+        // Every key stays present, and a snapshot's values never change.
+        auto sum = [&] {
+          long total = 0;
+          for (int i = 0; i < KEYS; ++i) {
+            const int* value = snapshot.find(std::to_string(i));
+            if (!value) failed = true;
+            else total += *value;
+          }
+          return total;
+        };
+        long first = sum();
+        std::this_thread::yield();
+        if (sum() != first) failed = true;
+      }
+    });
+  }
+  for (int version = 1; version <= 2000; ++version) map.insert(std::to_string(version % KEYS), version);
+  done = true;
+  for (auto& reader : readers) reader.join();
+  EXPECT_FALSE(failed);
+}
+
 TEST(ConcurrentMapTest, SeedsDifferBetweenMaps) {
   // Two maps place the same keys differently (the chance that 64 keys land
   // in the same shards of 64 under two random seeds is negligible).

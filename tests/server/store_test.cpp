@@ -23,12 +23,15 @@ namespace json = boost::json;
 
 struct Store {
   asio::io_context io;
+  // Delayed diagnostics runs are spawned here and never run: these tests see
+  // the immediate publications only.
+  asio::io_context background;
   std::vector<json::value> sent;
   std::shared_ptr<Backend> backend = make_backend(
       lsp::ClientHandle(std::make_shared<const lsp::MessageSink>([this](std::string body) {
         sent.push_back(json::parse(body));
       })),
-      io.get_executor());
+      background.get_executor());
 
   void run(asio::awaitable<void> task) {
     asio::co_spawn(io, std::move(task), [](std::exception_ptr error) {

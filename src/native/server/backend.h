@@ -26,6 +26,12 @@ using Text = std::shared_ptr<const std::string>;
 // whole on every parse.
 using ModuleList = std::shared_ptr<const std::vector<ModuleSymbols>>;
 
+// Read-only views of the whole of a map at one moment (see
+// ConcurrentMap::snapshot), safe to read on any thread.
+using DocumentMapSnapshot = ConcurrentMap<std::string, Text>::Snapshot;
+using SymbolMapSnapshot = ConcurrentMap<std::string, ModuleList>::Snapshot;
+using TreeMapSnapshot = ConcurrentMap<std::string, TreeHandle>::Snapshot;
+
 struct Backend {
   lsp::ClientHandle client;
   ConcurrentMap<std::string, Text> documents;

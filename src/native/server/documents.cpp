@@ -1,5 +1,6 @@
 #include "native/server/documents.h"
 
+#include "native/server/delayed_diagnostics.h"
 #include "native/server/parse_pipeline.h"
 #include "native/server/uri.h"
 #include "utils/text_edit.h"
@@ -16,10 +17,6 @@ void store_document(Backend& backend, const std::string& key, Text text, std::op
   if (tree) backend.trees.insert(key, std::move(*tree));
 }
 
-// Schedules the delayed diagnostics of a document. Nothing is scheduled
-// while no document yields a tree.
-void schedule_after_update(Backend&, const std::string&) {}
-
 // The same range as the server's record; characters still in UTF-16 units.
 Range to_range(const lsp::Range& range) {
   return Range{range.start.line, range.start.character, range.end.line, range.end.character};
@@ -30,7 +27,7 @@ Range to_range(const lsp::Range& range) {
 boost::asio::awaitable<void> update_document(Backend& backend, std::string key, Text text) {
   std::optional<TreeHandle> tree = co_await parse_document(backend, key, text, nullptr);
   store_document(backend, key, std::move(text), std::move(tree));
-  schedule_after_update(backend, key);
+  schedule_diagnostics(backend, key);
 }
 
 boost::asio::awaitable<void> on_did_open(Backend& backend, lsp::DidOpenParams params) {
@@ -74,7 +71,7 @@ boost::asio::awaitable<void> on_did_change(Backend& backend, lsp::DidChangeParam
 
   std::optional<TreeHandle> tree = co_await parse_document(backend, key, text, old_tree ? &*old_tree : nullptr);
   store_document(backend, key, std::move(text), std::move(tree));
-  schedule_after_update(backend, key);
+  schedule_diagnostics(backend, key);
 }
 
 boost::asio::awaitable<void> on_did_close(Backend& backend, lsp::DidCloseParams params) {

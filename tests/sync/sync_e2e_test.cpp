@@ -1,0 +1,399 @@
+// Incremental changes and the delayed diagnostics, through the protocol.
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+#include "support/lsp_test_client.h"
+
+namespace quarnel {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+using testing::LspTestClient;
+
+// Long enough for a delayed run on a loaded machine; only failures wait it out.
+constexpr std::chrono::milliseconds DELAYED_TIMEOUT = 10s;
+// How long the tests watch for a publication that must not come: well past
+// the 500 ms delay.
+constexpr std::chrono::milliseconds QUIET_PERIOD = 1500ms;
+
+bool is_for(const json::object& message, std::string_view uri) {
+  const json::value& u = message.at("params").at("uri");
+  return u.is_string() && u.as_string() == uri;
+}
+
+// The diagnostics of the next publication for `uri`, or none.
+std::optional<json::array> next_publication(LspTestClient& client, std::string_view uri,
+                                            std::chrono::milliseconds timeout = testing::DEFAULT_TIMEOUT) {
+  auto message = client.wait_notification("textDocument/publishDiagnostics", timeout,
+                                          [&](const json::object& m) { return is_for(m, uri); });
+  if (!message) return std::nullopt;
+  return message->at("params").at("diagnostics").as_array();
+}
+
+json::array published(LspTestClient& client, std::string_view uri,
+                      std::chrono::milliseconds timeout = testing::DEFAULT_TIMEOUT) {
+  std::optional<json::array> list = next_publication(client, uri, timeout);
+  if (!list) {
+    ADD_FAILURE() << "no diagnostics published for " << uri;
+    return {};
+  }
+  return *list;
+}
+
+bool has_source(const json::array& list, std::string_view source) {
+  return std::any_of(list.begin(), list.end(), [&](const json::value& d) {
+    const json::value* s = d.as_object().if_contains("source");
+    return s && s->is_string() && s->as_string() == source;
+  });
+}
+
+json::value position(int line, int character) { return json::object{{"line", line}, {"character", character}}; }
+
+json::value range(int start_line, int start_character, int end_line, int end_character) {
+  return json::object{{"start", position(start_line, start_character)}, {"end", position(end_line, end_character)}};
+}
+
+json::value text_document(std::string_view uri) { return json::object{{"uri", uri}}; }
+
+void change(LspTestClient& client, std::string_view uri, json::array changes) {
+  client.notify("textDocument/didChange", json::object{{"textDocument", json::object{{"uri", uri}, {"version", 2}}},
+                                                       {"contentChanges", std::move(changes)}});
+}
+
+json::object whole(std::string_view text) { return json::object{{"text", text}}; }
+
+// ---------------------------------------------------------------------------
+// The client's own copy of the document, kept in UTF-16 like an editor's, so
+// that the server's handling of positions is checked against an independent
+// implementation.
+
+std::u16string to_utf16(std::string_view utf8) {
+  std::u16string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i + k])); };
+    char32_t c = byte(0);
+    std::size_t length = 1;
+    if (c >= 0xF0) {
+      c = ((c & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+      length = 4;
+    } else if (c >= 0xE0) {
+      c = ((c & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+      length = 3;
+    } else if (c >= 0xC0) {
+      c = ((c & 0x1F) << 6) | (byte(1) & 0x3F);
+      length = 2;
+    }
+    if (c > 0xFFFF) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string to_utf8(std::u16string_view utf16) {
+  std::string out;
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    char32_t c = utf16[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < utf16.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+struct ClientDocument {
+  std::u16string text;
+
+  struct Position {
+    std::size_t line, character;
+  };
+
+  // The index of a position: a line past the last gives the end, a
+  // character past its line's end the line's end, and a character inside a
+  // surrogate pair the index after the pair.
+  std::size_t index_of(Position p) const {
+    std::size_t start = 0;
+    for (std::size_t l = 0; l < p.line; ++l) {
+      std::size_t feed = text.find(u'\n', start);
+      if (feed == std::u16string::npos) return text.size();
+      start = feed + 1;
+    }
+    std::size_t end = std::min(text.find(u'\n', start), text.size());
+    std::size_t index = start + std::min(p.character, end - start);
+    if (index < end && is_low_surrogate(text[index])) ++index;
+    return index;
+  }
+
+  Position position_of(std::size_t index) const {
+    std::size_t line = 0, start = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+      if (text[i] == u'\n') {
+        ++line;
+        start = i + 1;
+      }
+    }
+    return {line, index - start};
+  }
+
+  // A change whose end lies before its start replaces the span between them.
+  void replace(Position from, Position to, std::string_view utf8) {
+    std::size_t a = index_of(from), b = index_of(to);
+    if (b < a) std::swap(a, b);
+    text.replace(a, b - a, to_utf16(utf8));
+  }
+};
+
+// Fragments that the random edits insert: tokens and pieces of tokens,
+// line ends, and characters of two, three and four UTF-8 bytes.
+const std::vector<std::string> FRAGMENTS = {
+    "(",  ")",  " ",  "\n",  "\r\n",  "nop ",  "(i32.const 1)",  "$x",  "\"",  ";;",  "(;",  ";)",
+    "\xC3\xA9",  "\xE6\x97\xA5\xE6\x9C\xAC",  "\xF0\x9F\x98\x80",  "$\xC3\xA9t\xC3\xA9",
+    ";; \xF0\x9D\x84\x9E comment\n",  "(func $f (param i32) (result i32) local.get 0)",  "local.get $x ",
+    "i32.add",  "(local $l i32)",  "(memory 1)",  "\"\xF0\x9F\x98\x80\"",  "block end",  "(export \"\xC3\xA9\" (func 0))",
+};
+
+const std::vector<std::string> WHOLE_TEXTS = {
+    "",
+    "(module)",
+    "(module\n  (func $\xC3\xA9 (param $x i32) (result i32)\n    local.get $x))\n",
+    "(module (func (export \"\xF0\x9F\x98\x80\") nop)\r\n  (memory 1))",
+    "(module\n  (func $a nop\n",
+};
+
+const std::string START_TEXT =
+    "(module\n"
+    "  ;; \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E and \xF0\x9F\x98\x80\n"
+    "  (memory 1)\n"
+    "  (func $\"\xC3\xA9t\xC3\xA9\" (export \"\xF0\x9F\x98\x80\") (param $x i32) (result i32)\n"
+    "    local.get $x\n"
+    "    i32.const 1\n"
+    "    i32.add)\n"
+    "  (func $g (local $l i64) nop))\n";
+
+class RandomEdits {
+ public:
+  explicit RandomEdits(unsigned seed) : rng_(seed) {}
+
+  // One notification's changes, each applied to `doc` as it is sent.
+  json::array next(ClientDocument& doc) {
+    json::array changes;
+    std::size_t count = pick(3) == 0 ? 1 + pick(2) : 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (pick(11) == 0) {
+        const std::string& text = WHOLE_TEXTS[pick(WHOLE_TEXTS.size() - 1)];
+        doc.text = to_utf16(text);
+        changes.push_back(whole(text));
+        continue;
+      }
+      changes.push_back(ranged(doc));
+    }
+    return changes;
+  }
+
+ private:
+  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(rng_); }
+
+  // An index that does not split a surrogate pair.
+  std::size_t boundary(const ClientDocument& doc, std::size_t index) {
+    index = std::min(index, doc.text.size());
+    if (index < doc.text.size() && is_low_surrogate(doc.text[index])) ++index;
+    return index;
+  }
+
+  json::object ranged(ClientDocument& doc) {
+    std::size_t a = boundary(doc, pick(doc.text.size()));
+    std::size_t b = pick(3) == 0 ? a : boundary(doc, a + pick(12));
+    std::string inserted = pick(4) == 0 ? "" : FRAGMENTS[pick(FRAGMENTS.size() - 1)];
+    ClientDocument::Position from = doc.position_of(a), to = doc.position_of(b);
+    // Now and then a position past its line's end, on a later line (perhaps
+    // inside a surrogate pair, or past the last line), or a range given end
+    // first.
+    switch (pick(19)) {
+      case 0: to.character += 1 + pick(5); break;
+      case 1: to.line += 1 + pick(2); break;
+      case 2: std::swap(from, to); break;
+      default: break;
+    }
+    doc.replace(from, to, inserted);
+    return json::object{{"range", range(static_cast<int>(from.line), static_cast<int>(from.character),
+                                        static_cast<int>(to.line), static_cast<int>(to.character))},
+                        {"text", inserted}};
+  }
+
+  std::mt19937 rng_;
+};
+
+// The list a delayed run publishes: sorted, and with the reference parser's
+// diagnostic when the text does not parse. One of these can come between a
+// change and its immediate list when the machine stalls for half a second.
+bool is_delayed_list(const json::array& list, const std::vector<json::array>& earlier) {
+  if (has_source(list, "wast-validator")) return true;
+  return std::find(earlier.begin(), earlier.end(), list) != earlier.end();
+}
+
+json::array sorted_by_start(json::array list) {
+  std::stable_sort(list.begin(), list.end(), [](const json::value& a, const json::value& b) {
+    const json::value& x = a.at("range").at("start");
+    const json::value& y = b.at("range").at("start");
+    auto key = [](const json::value& p) {
+      return std::make_pair(p.at("line").to_number<int>(), p.at("character").to_number<int>());
+    };
+    return key(x) < key(y);
+  });
+  return list;
+}
+
+TEST(IncrementalSync, RandomEditsPublishWhatAFreshOpenPublishes) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  const std::string uri = "file:///edited.wat";
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomEdits edits(seed);
+    ClientDocument doc{to_utf16(START_TEXT)};
+    client.open_document(uri, START_TEXT);
+    std::vector<json::array> earlier = {sorted_by_start(published(client, uri))};
+    int differing = 0;
+    for (int step = 0; step < 40; ++step) {
+      if (HasFailure()) return;
+      change(client, uri, edits.next(doc));
+      const std::string text = to_utf8(doc.text);
+      const std::string fresh = "file:///fresh-" + std::to_string(seed) + "-" + std::to_string(step) + ".wat";
+      client.open_document(fresh, text);
+      json::array expected = published(client, fresh);
+      client.notify("textDocument/didClose", json::object{{"textDocument", text_document(fresh)}});
+
+      std::optional<json::array> got = next_publication(client, uri);
+      while (got && *got != expected && is_delayed_list(*got, earlier)) got = next_publication(client, uri);
+      ASSERT_TRUE(got) << "step " << step << ": no list for the change";
+      EXPECT_EQ(*got, expected) << "step " << step << " text:\n" << text;
+      earlier.push_back(sorted_by_start(expected));
+      if (!expected.empty()) ++differing;
+    }
+    // The edits went through texts with and without errors.
+    EXPECT_GT(differing, 0);
+  }
+}
+
+// Texts whose reference-parser errors lie at different places.
+const std::string TEXT_A = "(module (func i32.const 0x1_0000_0000 drop))";
+const std::string TEXT_B = "(module\n  (func i32.const 0x1_0000_0000 drop))";
+
+// The start line of the reference parser's diagnostic in a list.
+std::optional<std::int64_t> reference_line(const json::array& list) {
+  for (const json::value& d : list) {
+    const json::value* s = d.as_object().if_contains("source");
+    if (s && s->is_string() && s->as_string() == "wast-validator") {
+      return d.at("range").at("start").at("line").to_number<std::int64_t>();
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(DelayedDiagnostics, TwoQuickChangesPublishOnlyTheLastDelayedList) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  const std::string uri = "file:///quick.wat";
+  client.open_document(uri, "(module)");
+  published(client, uri);                   // at once
+  published(client, uri, DELAYED_TIMEOUT);  // the open's delayed list
+  change(client, uri, json::array{whole(TEXT_A)});
+  change(client, uri, json::array{whole(TEXT_B)});
+  EXPECT_FALSE(has_source(published(client, uri), "wast-validator"));
+  EXPECT_FALSE(has_source(published(client, uri), "wast-validator"));
+  json::array delayed = published(client, uri, DELAYED_TIMEOUT);
+  EXPECT_EQ(reference_line(delayed), std::optional<std::int64_t>(1)) << json::serialize(delayed);
+  EXPECT_FALSE(next_publication(client, uri, QUIET_PERIOD));
+}
+
+TEST(DelayedDiagnostics, CloseDuringTheWaitIsTheLastPublication) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  const std::string uri = "file:///closed.wat";
+  client.open_document(uri, TEXT_A);
+  client.notify("textDocument/didClose", json::object{{"textDocument", text_document(uri)}});
+  published(client, uri);  // the open's list
+  EXPECT_EQ(published(client, uri), json::array{});
+  EXPECT_FALSE(next_publication(client, uri, QUIET_PERIOD));
+}
+
+TEST(DelayedDiagnostics, AChangeAfterTheDelayLeavesTheEarlierListPublished) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  const std::string uri = "file:///late.wat";
+  client.open_document(uri, TEXT_A);
+  published(client, uri);
+  EXPECT_EQ(reference_line(published(client, uri, DELAYED_TIMEOUT)), std::optional<std::int64_t>(0));
+  change(client, uri, json::array{whole(TEXT_B)});
+  EXPECT_FALSE(has_source(published(client, uri), "wast-validator"));
+  EXPECT_EQ(reference_line(published(client, uri, DELAYED_TIMEOUT)), std::optional<std::int64_t>(1));
+  EXPECT_FALSE(next_publication(client, uri, QUIET_PERIOD));
+}
+
+TEST(DelayedDiagnostics, TheListIsSortedByStartAndCountsUtf16Units) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  const std::string uri = "file:///sorted.wat";
+  // The reference parser stops at the constant on line 0 ("😀" before it
+  // counts two units, so byte column 32 is character 30); the syntax error
+  // lies on line 2.
+  const std::string text = "(module (func $\"\xF0\x9F\x98\x80\" i32.const 0x1_0000_0000 drop)\n\n  (func (oops)";
+  client.open_document(uri, text);
+  json::array immediate = published(client, uri);
+  ASSERT_FALSE(immediate.empty());
+  EXPECT_FALSE(has_source(immediate, "wast-validator"));
+  json::array delayed = published(client, uri, DELAYED_TIMEOUT);
+  ASSERT_EQ(delayed.size(), immediate.size() + 1) << json::serialize(delayed);
+  EXPECT_EQ(delayed.front().at("source"), "wast-validator");
+  EXPECT_EQ(delayed.front().at("range"), range(0, 30, 0, 31)) << json::serialize(delayed);
+  EXPECT_EQ(json::array(delayed.begin() + 1, delayed.end()), sorted_by_start(immediate));
+}
+
+TEST(DelayedDiagnostics, ValidTextsGetNoReferenceDiagnostic) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  const std::vector<std::string> texts = {
+      " \n\t\n",
+      "(module (func (export \"f\") (result i32) i32.const 1))\n"
+      "(assert_return (invoke \"f\") (i32.const 1))\n",
+  };
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string uri = "file:///valid-" + std::to_string(i) + ".wat";
+    client.open_document(uri, texts[i]);
+    published(client, uri);
+    EXPECT_FALSE(has_source(published(client, uri, DELAYED_TIMEOUT), "wast-validator")) << texts[i];
+  }
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -2,8 +2,10 @@
 // signatures of an open document, the module at the cursor, UTF-16
 // positions, and null answers for documents that are not open.
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -48,6 +50,12 @@ class CompletionE2E : public ::testing::Test {
     ASSERT_TRUE(client_.initialize());
     client_.open_document(URI, DOCUMENT);
     ASSERT_TRUE(client_.wait_notification("textDocument/publishDiagnostics"));
+    // The text and tree are stored just after that publication: ask until
+    // the document answers (an empty list at the start of the text).
+    for (int attempt = 0; attempt < 100 && complete(0, 0).is_null(); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(complete(0, 0), json::array{});
   }
 
   json::value request(std::string_view method, std::string_view uri, int line, int character) {

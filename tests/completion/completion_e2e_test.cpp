@@ -136,9 +136,12 @@ TEST_F(CompletionE2E, SignatureOfTheCallAtTheCursor) {
 
 TEST_F(CompletionE2E, DocumentsNotOpenAnswerNull) {
   client_.notify("textDocument/didClose", json::object{{"textDocument", json::object{{"uri", URI}}}});
-  // The close publishes an empty list, then drops the document; the two
-  // round trips below come after that.
-  ASSERT_TRUE(client_.wait_notification("textDocument/publishDiagnostics"));
+  // The close publishes an empty list (the document's own lists are not
+  // empty), then drops the document; the two round trips below come after.
+  ASSERT_TRUE(client_.wait_notification("textDocument/publishDiagnostics", testing::DEFAULT_TIMEOUT,
+                                        [](const json::object& message) {
+                                          return message.at("params").at("diagnostics").as_array().empty();
+                                        }));
   EXPECT_EQ(complete(0, 0, "file:///never.wat"), json::value(nullptr));
   EXPECT_EQ(signature_help(0, 0, "file:///never.wat"), json::value(nullptr));
   EXPECT_EQ(complete(8, 8), json::value(nullptr));

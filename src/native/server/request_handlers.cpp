@@ -17,10 +17,6 @@ namespace asio = boost::asio;
 
 namespace {
 
-// The answer of a request whose feature finds nothing in an open document.
-json::value nothing_at(const PositionView&) { return nullptr; }
-json::value nothing_in(const DocumentView&) { return nullptr; }
-
 json::value completion_at(const PositionView& at) {
   return completion_items_to_json(
       provide_completions(at.document.text, at.module->table, at.line, at.character));
@@ -35,10 +31,6 @@ json::value signature_help_at(const PositionView& at) {
 json::value answer_at(const Backend& backend, const std::string& uri, lsp::Position position,
                       json::value (*compute)(const PositionView&)) {
   return with_module_at(backend, uri, position, compute).value_or(nullptr);
-}
-
-json::value answer_in(const Backend& backend, const std::string& uri, json::value (*compute)(const DocumentView&)) {
-  return with_document(backend, uri, compute).value_or(nullptr);
 }
 
 // A Hover of one markdown text, without a range.
@@ -61,36 +53,6 @@ asio::awaitable<json::value> on_completion(Backend& backend, lsp::TextDocumentPo
 
 asio::awaitable<json::value> on_signature_help(Backend& backend, lsp::TextDocumentPositionParams params) {
   co_return answer_at(backend, params.uri, params.position, signature_help_at);
-}
-
-asio::awaitable<json::value> on_definition(Backend& backend, lsp::TextDocumentPositionParams params) {
-  co_return answer_at(backend, params.uri, params.position, nothing_at);
-}
-
-asio::awaitable<json::value> on_references(Backend& backend, lsp::ReferenceParams params) {
-  std::optional<json::value> answer = with_module_at(backend, params.uri, params.position, nothing_at);
-  if (!answer) {
-    // The snapshot is released: the frame has returned.
-    co_await backend.client.log_message(lsp::MessageType::Warning, std::string(NO_DOCUMENT_WARNING));
-    co_return nullptr;
-  }
-  co_return std::move(*answer);
-}
-
-asio::awaitable<json::value> on_document_symbol(Backend& backend, lsp::TextDocumentParams params) {
-  co_return answer_in(backend, params.uri, nothing_in);
-}
-
-asio::awaitable<json::value> on_prepare_rename(Backend& backend, lsp::TextDocumentPositionParams params) {
-  co_return answer_at(backend, params.uri, params.position, nothing_at);
-}
-
-asio::awaitable<json::value> on_rename(Backend& backend, lsp::RenameParams params) {
-  co_return answer_at(backend, params.uri, params.position, nothing_at);
-}
-
-asio::awaitable<json::value> on_folding_range(Backend& backend, lsp::TextDocumentParams params) {
-  co_return answer_in(backend, params.uri, nothing_in);
 }
 
 }  // namespace quarnel

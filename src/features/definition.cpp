@@ -1,0 +1,164 @@
+#include "features/definition.h"
+
+#include <string>
+
+#include "features/reference_sites.h"
+#include "features/references_core.h"
+#include "features/struct_fields.h"
+#include "parser/literals.h"
+#include "utils/index_kind.h"
+#include "utils/node.h"
+#include "utils/word.h"
+
+namespace quarnel {
+
+namespace {
+
+using K = IndexKind;
+
+template <typename Entry>
+std::optional<Range> name_range_of(const Entry* entry) {
+  if (!entry) return std::nullopt;
+  return entry->name_range;
+}
+
+template <typename List>
+std::optional<Range> nth_name_range(const List& list, std::uint64_t n) {
+  if (n >= list.size()) return std::nullopt;
+  return list[n].name_range;
+}
+
+// A "$" name looked up in the space `kind`.
+std::optional<Range> named_definition(const std::string& word, IndexKind kind, const SymbolTable& table,
+                                      const FunctionEntry* function) {
+  auto variable = [&]() -> std::optional<Range> {
+    return function ? variable_name_range(word, *function) : std::nullopt;
+  };
+  auto label = [&]() -> std::optional<Range> {
+    return function ? label_name_range(word, function->labels) : std::nullopt;
+  };
+  switch (kind) {
+    case K::Function:
+    case K::DefinitionContext: return name_range_of(function_by_name(table, word));
+    case K::Global: return name_range_of(global_by_name(table, word));
+    case K::Local: return variable();
+    case K::Label:
+    case K::BlockContext: return label();
+    case K::Table: return name_range_of(table_by_name(table, word));
+    case K::Memory: return name_range_of(memory_by_name(table, word));
+    case K::Type: return name_range_of(type_by_name(table, word));
+    case K::Tag: return name_range_of(tag_by_name(table, word));
+    case K::Data: return name_range_of(data_by_name(table, word));
+    case K::Elem: return name_range_of(elem_by_name(table, word));
+    case K::None: break;
+  }
+  // No space decided: the first space that holds an item of that name.
+  if (auto r = name_range_of(function_by_name(table, word))) return r;
+  if (auto r = name_range_of(global_by_name(table, word))) return r;
+  if (auto r = variable()) return r;
+  if (auto r = label()) return r;
+  if (auto r = name_range_of(table_by_name(table, word))) return r;
+  if (auto r = name_range_of(memory_by_name(table, word))) return r;
+  if (auto r = name_range_of(type_by_name(table, word))) return r;
+  if (auto r = name_range_of(tag_by_name(table, word))) return r;
+  if (auto r = name_range_of(data_by_name(table, word))) return r;
+  return name_range_of(elem_by_name(table, word));
+}
+
+// The first definition named `word` whose name lies on the cursor's line.
+std::optional<Range> same_line_definition(const std::string& word, std::uint32_t line, const SymbolTable& table,
+                                          const FunctionEntry* function) {
+  auto on_line = [line](const std::optional<Range>& range) { return range && range->start_line == line; };
+  auto check = [&](const auto* entry) -> std::optional<Range> {
+    if (entry && on_line(entry->name_range)) return entry->name_range;
+    return std::nullopt;
+  };
+  if (auto r = check(function_by_name(table, word))) return r;
+  if (auto r = check(global_by_name(table, word))) return r;
+  if (function) {
+    for (const auto* list : {&function->params, &function->locals}) {
+      for (const Variable& v : *list)
+        if (v.name == word && on_line(v.name_range)) return v.name_range;
+    }
+    for (const BlockLabel& l : function->labels)
+      if (l.name == word && on_line(l.name_range)) return l.name_range;
+  }
+  if (auto r = check(table_by_name(table, word))) return r;
+  if (auto r = check(memory_by_name(table, word))) return r;
+  if (auto r = check(type_by_name(table, word))) return r;
+  if (auto r = check(tag_by_name(table, word))) return r;
+  return std::nullopt;
+}
+
+// Index `n` in the space `kind`; label depths have no definition here.
+std::optional<Range> indexed_definition(std::uint64_t n, IndexKind kind, const SymbolTable& table,
+                                        const FunctionEntry* function) {
+  switch (kind) {
+    case K::Function:
+    case K::DefinitionContext: return nth_name_range(table.functions, n);
+    case K::Global: return nth_name_range(table.globals, n);
+    case K::Local:
+      if (!function) return std::nullopt;
+      if (n < function->params.size()) return function->params[n].name_range;
+      return nth_name_range(function->locals, n - function->params.size());
+    case K::Table: return nth_name_range(table.tables, n);
+    case K::Memory: return nth_name_range(table.memories, n);
+    case K::Type: return nth_name_range(table.types, n);
+    case K::Tag: return nth_name_range(table.tags, n);
+    case K::Data: return nth_name_range(table.data, n);
+    case K::Elem: return nth_name_range(table.elems, n);
+    default: return std::nullopt;
+  }
+}
+
+// The declaration of the field that a struct field immediate or a field's
+// own name at the cursor names.
+std::optional<Range> field_definition(TSNode root, const FieldPosition& field,
+                                      const std::optional<Range>& module_range) {
+  std::optional<TSNode> name = field_declaration_name(root, field, module_range);
+  if (!name) return std::nullopt;
+  return node_range(*name);
+}
+
+}  // namespace
+
+std::optional<Range> find_definition(std::string_view text, const SymbolTable& table, const TSTree* tree,
+                                     std::uint32_t line, std::uint32_t character,
+                                     const std::optional<Range>& module_range) {
+  if (!tree) return std::nullopt;
+  std::optional<std::string> word = word_at_position(text, line, character);
+  if (!word) return std::nullopt;
+  const std::uint64_t offset = position_to_offset(text, line, character);
+  const TSNode root = ts_tree_root_node(tree);
+  const FunctionEntry* function = function_at_offset(table, line, offset);
+
+  std::optional<TSNode> node = node_at_position(tree, text, line, character);
+  if (node && node_text(*node, text) == *word) {
+    if (std::optional<FieldPosition> field = field_declared_by(*node)) return field_definition(root, *field, module_range);
+  }
+
+  // On an index that the reference search matches, its space decides; a
+  // struct field immediate goes to the field's declaration.
+  IndexKind kind;
+  if (std::optional<CursorSite> site = reference_site_at(root, text, offset, *word)) {
+    if (site->field_of) {
+      std::optional<std::uint64_t> type_index = type_immediate_index(*site->field_of, text, table);
+      if (!type_index || *type_index >= table.types.size()) return std::nullopt;
+      std::optional<std::uint64_t> field_index = struct_field_index(table.types[*type_index], *word);
+      if (!field_index) return std::nullopt;
+      return field_definition(root, {*type_index, *field_index}, module_range);
+    }
+    kind = site->kind;
+  } else {
+    kind = cursor_index_kind(tree, text, line, character);
+  }
+
+  if (word->starts_with('$')) {
+    if (std::optional<Range> range = named_definition(*word, kind, table, function)) return range;
+    return same_line_definition(*word, line, table, function);
+  }
+  if (std::optional<std::uint64_t> n = decimal_word_value(*word)) return indexed_definition(*n, kind, table, function);
+  return std::nullopt;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,32 @@
+#pragma once
+
+// Folding ranges: the line spans of multi-line module fields, blocks, type
+// definitions and block comments, and of the first module's functions.
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "parser/symbol_table.h"
+
+namespace quarnel {
+
+// One fold before it is sent.
+struct FoldingEntry {
+  std::uint32_t start_line = 0;
+  std::uint32_t end_line = 0;
+  bool is_comment = false;  // "comment", else "region"
+
+  friend bool operator==(const FoldingEntry&, const FoldingEntry&) = default;
+};
+
+// Appends the folds of `node` and all its descendants, in pre-order.
+void collect_folding_ranges(TSNode node, std::vector<FoldingEntry>& entries);
+
+// The folds of a document: its first module's functions, then everything
+// the tree folds, sorted by first and last line with repeats of a line pair
+// dropped (the first stays).
+std::vector<FoldingEntry> folding_ranges(const SymbolTable& first_module, TSNode root);
+
+}  // namespace quarnel

@@ -174,9 +174,7 @@ bool check_field_indices(TSNode node, std::string_view kind, const Walk& w) {
 
 void check_catch_clause(TSNode node, const Walk& w) {
   std::string_view clause = node_text(node, w.text);
-  const bool tagged = clause.find("catch_ref") != std::string_view::npos ||
-                      (clause.find("catch") != std::string_view::npos &&
-                       clause.find("catch_all") == std::string_view::npos);
+  const bool tagged = catch_clause_is_tagged(clause);
   bool first = true;
   for_each_child(node, [&](TSNode child) {
     if (node_kind(child) != "index") return;

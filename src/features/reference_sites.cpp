@@ -175,10 +175,7 @@ class SiteWalk {
   }
 
   void emit_catch_clause(TSNode clause) {
-    std::string_view clause_text = node_text(clause, text_);
-    const bool tagged = clause_text.find("catch_ref") != std::string_view::npos ||
-                        (clause_text.find("catch") != std::string_view::npos &&
-                         clause_text.find("catch_all") == std::string_view::npos);
+    const bool tagged = catch_clause_is_tagged(node_text(clause, text_));
     bool first = true;
     for_each_child(clause, [&](TSNode child) {
       if (node_kind(child) != "index") return;

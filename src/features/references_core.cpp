@@ -61,81 +61,62 @@ SymbolRef label_symbol(const FunctionEntry& function, std::uint32_t line, std::o
   return symbol;
 }
 
+template <typename Entry>
+std::optional<SymbolRef> named_item(const Entry* entry, SymbolRefKind kind, const std::string& word) {
+  if (!entry) return std::nullopt;
+  return item(kind, entry->index, word);
+}
+
 // A "$" name looked up in the space `kind`; under the definition context and
 // under no space, the spaces in a fixed order (segments not included).
 SymbolRef resolve_name(const std::string& word, IndexKind kind, const SymbolTable& table,
                        const FunctionEntry* function) {
-  auto find_function = [&]() -> std::optional<SymbolRef> {
-    if (const FunctionEntry* e = function_by_name(table, word)) return item(S::Function, e->index, word);
-    return std::nullopt;
+  auto function_item = [&] { return named_item(function_by_name(table, word), S::Function, word); };
+  auto variable = [&](const std::vector<Variable>& list) -> std::optional<SymbolRef> {
+    const Variable* v = function ? variable_by_name(word, list) : nullptr;
+    if (!v) return std::nullopt;
+    return variable_symbol(*function, *v, word);
   };
-  auto find_param = [&]() -> std::optional<SymbolRef> {
-    if (!function) return std::nullopt;
-    if (const Variable* v = variable_by_name(word, function->params)) return variable_symbol(*function, *v, word);
-    return std::nullopt;
+  auto param = [&] { return function ? variable(function->params) : std::nullopt; };
+  auto local = [&] { return function ? variable(function->locals) : std::nullopt; };
+  auto label = [&]() -> std::optional<SymbolRef> {
+    const BlockLabel* l = function ? label_by_name(word, function->labels) : nullptr;
+    if (!l) return std::nullopt;
+    return label_symbol(*function, l->start_line, word);
   };
-  auto find_local = [&]() -> std::optional<SymbolRef> {
-    if (!function) return std::nullopt;
-    if (const Variable* v = variable_by_name(word, function->locals)) return variable_symbol(*function, *v, word);
-    return std::nullopt;
-  };
-  auto find_label = [&]() -> std::optional<SymbolRef> {
-    if (!function) return std::nullopt;
-    if (const BlockLabel* l = label_by_name(word, function->labels)) return label_symbol(*function, l->start_line, word);
-    return std::nullopt;
-  };
-  auto find_global = [&]() -> std::optional<SymbolRef> {
-    if (const GlobalEntry* e = global_by_name(table, word)) return item(S::Global, e->index, word);
-    return std::nullopt;
-  };
-  auto find_table = [&]() -> std::optional<SymbolRef> {
-    if (const TableEntry* e = table_by_name(table, word)) return item(S::Table, e->index, word);
-    return std::nullopt;
-  };
-  auto find_memory = [&]() -> std::optional<SymbolRef> {
-    if (const MemoryEntry* e = memory_by_name(table, word)) return item(S::Memory, e->index, word);
-    return std::nullopt;
-  };
-  auto find_type = [&]() -> std::optional<SymbolRef> {
-    if (const TypeEntry* e = type_by_name(table, word)) return item(S::Type, e->index, word);
-    return std::nullopt;
-  };
-  auto find_tag = [&]() -> std::optional<SymbolRef> {
-    if (const TagEntry* e = tag_by_name(table, word)) return item(S::Tag, e->index, word);
-    return std::nullopt;
-  };
+  auto global = [&] { return named_item(global_by_name(table, word), S::Global, word); };
+  auto table_item = [&] { return named_item(table_by_name(table, word), S::Table, word); };
+  auto memory = [&] { return named_item(memory_by_name(table, word), S::Memory, word); };
+  auto type = [&] { return named_item(type_by_name(table, word), S::Type, word); };
+  auto tag = [&] { return named_item(tag_by_name(table, word), S::Tag, word); };
 
   std::optional<SymbolRef> found;
   switch (kind) {
-    case K::Function: found = find_function(); break;
-    case K::Global: found = find_global(); break;
+    case K::Function: found = function_item(); break;
+    case K::Global: found = global(); break;
     case K::Local:
-      found = find_param();
-      if (!found) found = find_local();
+      found = param();
+      if (!found) found = local();
       break;
     case K::Label:
-    case K::BlockContext: found = find_label(); break;
-    case K::Table: found = find_table(); break;
-    case K::Memory: found = find_memory(); break;
-    case K::Type: found = find_type(); break;
-    case K::Tag: found = find_tag(); break;
-    case K::Data:
-      if (const DataEntry* e = data_by_name(table, word)) found = item(S::Data, e->index, word);
-      break;
-    case K::Elem:
-      if (const ElemEntry* e = elem_by_name(table, word)) found = item(S::Elem, e->index, word);
-      break;
+    case K::BlockContext: found = label(); break;
+    case K::Table: found = table_item(); break;
+    case K::Memory: found = memory(); break;
+    case K::Type: found = type(); break;
+    case K::Tag: found = tag(); break;
+    case K::Data: found = named_item(data_by_name(table, word), S::Data, word); break;
+    case K::Elem: found = named_item(elem_by_name(table, word), S::Elem, word); break;
     case K::DefinitionContext:
     case K::None:
-      found = find_function();
-      if (!found) found = find_param();
-      if (!found) found = find_local();
-      if (!found) found = find_label();
-      if (!found) found = find_global();
-      if (!found) found = find_table();
-      if (!found) found = find_memory();
-      if (!found) found = find_type();
-      if (!found) found = find_tag();
+      found = function_item();
+      if (!found) found = param();
+      if (!found) found = local();
+      if (!found) found = label();
+      if (!found) found = global();
+      if (!found) found = table_item();
+      if (!found) found = memory();
+      if (!found) found = type();
+      if (!found) found = tag();
       break;
   }
   return found.value_or(SymbolRef{});

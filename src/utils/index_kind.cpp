@@ -65,8 +65,7 @@ std::optional<IndexKind> catch_kind(std::string_view text, ParentWalk walk) {
   }
   TSNode clause = walk.node();
   std::string_view clause_text = node_text(clause, text);
-  const bool tagged =
-      contains(clause_text, "catch_ref") || (contains(clause_text, "catch") && !contains(clause_text, "catch_all"));
+  const bool tagged = catch_clause_is_tagged(clause_text);
   if (!remembered) return std::nullopt;
   const std::uint32_t start = ts_node_start_byte(*remembered);
   const std::uint32_t end = ts_node_end_byte(*remembered);
@@ -176,6 +175,10 @@ std::optional<IndexKind> index_kind_of_instruction(std::string_view instruction_
   // rethrow names the catch it rethrows from: a label, by name or by depth.
   if (w == "rethrow") return K::Label;
   return std::nullopt;
+}
+
+bool catch_clause_is_tagged(std::string_view clause_text) {
+  return contains(clause_text, "catch_ref") || (contains(clause_text, "catch") && !contains(clause_text, "catch_all"));
 }
 
 std::optional<IndexKind> catch_clause_index_kind(TSNode node, std::string_view text) {

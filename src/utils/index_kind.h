@@ -35,6 +35,10 @@ enum class IndexKind : std::uint8_t {
 // none when the instruction decides nothing ("call_indirect", "i32.add").
 std::optional<IndexKind> index_kind_of_instruction(std::string_view instruction_text);
 
+// True when a catch clause's first index is a tag: its text holds
+// "catch_ref", or "catch" and no "catch_all" (plain substring tests).
+bool catch_clause_is_tagged(std::string_view clause_text);
+
 // Inside a catch clause of try_table: Tag for the first index of a "catch" or
 // "catch_ref" clause, Label for every other index; none outside an index of a
 // catch clause.

@@ -35,6 +35,9 @@ int warnings_logged(LspTestClient& client) {
   int warnings = 0;
   for (const json::object& message : client.pending_messages()) {
     if (!message.contains("method") || message.at("method") != "window/logMessage") continue;
+    // References and rename log each request (type 3) before they look for
+    // the document.
+    if (message.at("params").at("type") == 3) continue;
     EXPECT_EQ(message.at("params"), json::parse(R"({"type":2,"message":"No document/symbols/tree found"})"));
     ++warnings;
   }

@@ -1,0 +1,84 @@
+// The requests that walk a whole document: references (and with them
+// rename) of a function called from every other function, of a local, the
+// folding ranges and the outline, on modules of many small functions (the
+// tree and the symbol table are built once; only the requests are measured).
+
+#include <benchmark/benchmark.h>
+
+#if __has_include("features/references_core.h")
+
+#include <string>
+#include <vector>
+
+#include "features/document_symbols.h"
+#include "features/folding.h"
+#include "features/references_core.h"
+#include "parser/module_symbols.h"
+#include "tree_sitter_bindings/parser.h"
+
+namespace {
+
+using namespace quarnel;
+
+std::string many_functions(int n) {
+  std::string text = "(module (memory 1) (global $g (mut i32) (i32.const 0))\n(func $target (param i32) (result i32) local.get 0)\n";
+  for (int i = 0; i < n; ++i) {
+    std::string id = std::to_string(i);
+    text += "(func $f" + id + " (param $x i32) (result i32) (local $y i32)\n";
+    text += "  (local.set $y (call $target (local.get $x)))\n";
+    text += "  block $b (result i32) local.get $y call 0 br $b end\n";
+    text += "  (global.set $g (i32.load (local.get $y))) drop local.get $y)\n";
+  }
+  return text + ")";
+}
+
+struct Parsed {
+  std::string text;
+  TSTree* tree;
+  std::vector<ModuleSymbols> modules;
+  explicit Parsed(std::string source) : text(std::move(source)) {
+    TSParser* parser = create_parser();
+    tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+    ts_parser_delete(parser);
+    modules = collect_module_symbols(tree, text);
+  }
+  ~Parsed() { ts_tree_delete(tree); }
+};
+
+void BM_ReferencesOfAFunction(benchmark::State& state) {
+  Parsed doc(many_functions(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    // On "$target" in its definition (line 1).
+    auto ranges = find_reference_ranges(doc.text, doc.modules.front().table, doc.tree, 1, 8, true, std::nullopt);
+    benchmark::DoNotOptimize(ranges);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
+}
+BENCHMARK(BM_ReferencesOfAFunction)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ReferencesOfALocal(benchmark::State& state) {
+  Parsed doc(many_functions(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    // On "$y" of the last function's local.set.
+    auto ranges = find_reference_ranges(doc.text, doc.modules.front().table, doc.tree,
+                                        static_cast<std::uint32_t>(2 + 4 * (state.range(0) - 1) + 1), 14, true,
+                                        std::nullopt);
+    benchmark::DoNotOptimize(ranges);
+  }
+}
+BENCHMARK(BM_ReferencesOfALocal)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_FoldingAndOutline(benchmark::State& state) {
+  Parsed doc(many_functions(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    auto folds = folding_ranges(doc.modules.front().table, ts_tree_root_node(doc.tree));
+    auto outline = document_outline(doc.modules);
+    benchmark::DoNotOptimize(folds);
+    benchmark::DoNotOptimize(outline);
+  }
+}
+BENCHMARK(BM_FoldingAndOutline)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+#endif

@@ -92,7 +92,9 @@ std::optional<FieldPosition> field_declared_by(TSNode identifier) {
     field = ts_node_parent(field);
     if (ts_node_is_null(field)) return std::nullopt;
   }
-  TSNode container = ts_node_parent(ts_node_parent(field));  // module_field, then module or root
+  TSNode wrapper = ts_node_parent(field);  // "module_field"
+  if (ts_node_is_null(wrapper)) return std::nullopt;
+  TSNode container = ts_node_parent(wrapper);  // "module" or the root
   if (ts_node_is_null(container)) return std::nullopt;
   std::vector<TSNode> bodies = type_definition_bodies(container);
   for (std::size_t i = 0; i < bodies.size(); ++i) {

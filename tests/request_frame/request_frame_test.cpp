@@ -160,9 +160,11 @@ TEST(RequestFrame, ReferencesWarnsWhenNoDocumentOrModule) {
   for (const char* uri : {"file:///never.wat", "file:///empty.wat"}) {
     s.sent.clear();
     EXPECT_EQ(s.run(on_references(*s.backend, {uri, {0, 0}, true})), json::value(nullptr)) << uri;
-    ASSERT_EQ(s.sent.size(), 1u) << uri;
-    EXPECT_EQ(s.sent[0].at("method"), "window/logMessage");
-    EXPECT_EQ(s.sent[0].at("params"), json::parse(R"({"type":2,"message":"No document/symbols/tree found"})"));
+    // The request's own log line first, then the warning.
+    ASSERT_EQ(s.sent.size(), 2u) << uri;
+    EXPECT_EQ(s.sent[0].at("params"), json::parse(R"({"type":3,"message":"References requested at 0:0"})"));
+    EXPECT_EQ(s.sent[1].at("method"), "window/logMessage");
+    EXPECT_EQ(s.sent[1].at("params"), json::parse(R"({"type":2,"message":"No document/symbols/tree found"})"));
   }
   // The other requests answer null silently.
   s.sent.clear();

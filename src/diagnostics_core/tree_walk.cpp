@@ -85,7 +85,11 @@ void scan_block_labels(TSNode node, const Walk& w) {
 }
 
 void report_unused(TSNode function_node, const FunctionEntry& function, const Walk& w) {
-  if (function.params.empty() && function.locals.empty()) return;
+  // Only named parameters and locals are reported.
+  auto named = [](const Variable& v) { return v.name && v.name_range; };
+  if (std::none_of(function.params.begin(), function.params.end(), named) &&
+      std::none_of(function.locals.begin(), function.locals.end(), named))
+    return;
   std::unordered_set<std::uint64_t> used;
   collect_used_locals(function_node, w.text, function, used);
   for (const Variable& param : function.params) {
@@ -232,30 +236,36 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
                std::vector<DiagnosticRecord>& out) {
   if (ts_node_is_null(node)) return;
   const Walk w{text, table, atomics_note, memory64_checks, out};
-  // Iterative pre-order walk: the document controls the depth. `path` holds
-  // the ancestors of the node being visited.
+  // Iterative pre-order walk with one tree cursor: the document controls the
+  // depth. `path` holds the ancestors of the node being visited, `modes` what
+  // each node of the path below the start lets the walk visit.
   std::vector<TSNode> path;
   for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) path.push_back(p);
   std::reverse(path.begin(), path.end());
-  const std::size_t base = path.size();
 
-  struct Pending {
-    TSNode node;
-    std::size_t depth;
-  };
-  std::vector<Pending> pending{{node, base}};
-  while (!pending.empty()) {
-    Pending current = pending.back();
-    pending.pop_back();
-    path.resize(current.depth);
-    Descend descend = visit(current.node, path, w);
-    if (descend == Descend::Nothing) continue;
-    path.push_back(current.node);
-    std::size_t first = pending.size();
-    for_each_child(current.node, [&](TSNode child) {
-      if (descend == Descend::AllChildren || node_kind(child) == "expr") pending.push_back({child, current.depth + 1});
-    });
-    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+  Descend start = visit(node, path, w);
+  if (start == Descend::Nothing) return;
+  ScopedCursor cursor(node);
+  TSTreeCursor* c = cursor.get();
+  if (!ts_tree_cursor_goto_first_child(c)) return;
+  path.push_back(node);
+  std::vector<Descend> modes{start};
+  while (true) {
+    TSNode current = ts_tree_cursor_current_node(c);
+    if (modes.back() == Descend::AllChildren || node_kind(current) == "expr") {
+      Descend descend = visit(current, path, w);
+      if (descend != Descend::Nothing && ts_tree_cursor_goto_first_child(c)) {
+        path.push_back(current);
+        modes.push_back(descend);
+        continue;
+      }
+    }
+    while (!ts_tree_cursor_goto_next_sibling(c)) {
+      if (modes.size() == 1) return;  // the start node's children are done
+      ts_tree_cursor_goto_parent(c);
+      path.pop_back();
+      modes.pop_back();
+    }
   }
 }
 
@@ -286,32 +296,27 @@ bool has_inline_import(TSNode node) {
 void collect_used_locals(TSNode node, std::string_view text, const FunctionEntry& function,
                          std::unordered_set<std::uint64_t>& used) {
   auto resolve = [&](TSNode child) { return local_index_by_name(trim(node_text(child, text)), function); };
-  std::vector<TSNode> pending{node};
-  while (!pending.empty()) {
-    TSNode current = pending.back();
-    pending.pop_back();
+  for_each_descendant(node, [&](TSNode current) {
     std::string_view kind = node_kind(current);
-    if (kind == "instr_plain" || kind == "expr1_plain") {
-      std::string_view m = first_word(node_text(current, text));
-      if (m == "local.get" || m == "local.set" || m == "local.tee") {
-        for_each_child(current, [&](TSNode child) {
-          std::string_view child_kind = node_kind(child);
-          if (child_kind != "index" && child_kind != "identifier" && child_kind != "nat") return true;
-          std::optional<std::uint64_t> index = resolve(child);
-          if (!index) {
-            for_each_child(child, [&](TSNode inner) {
-              std::string_view inner_kind = node_kind(inner);
-              if (inner_kind == "identifier" || inner_kind == "nat") index = resolve(inner);
-              return !index;
-            });
-          }
-          if (index) used.insert(*index);
+    if (kind != "instr_plain" && kind != "expr1_plain") return true;
+    std::string_view m = first_word(node_text(current, text));
+    if (m != "local.get" && m != "local.set" && m != "local.tee") return true;
+    for_each_child(current, [&](TSNode child) {
+      std::string_view child_kind = node_kind(child);
+      if (child_kind != "index" && child_kind != "identifier" && child_kind != "nat") return true;
+      std::optional<std::uint64_t> index = resolve(child);
+      if (!index) {
+        for_each_child(child, [&](TSNode inner) {
+          std::string_view inner_kind = node_kind(inner);
+          if (inner_kind == "identifier" || inner_kind == "nat") index = resolve(inner);
           return !index;
         });
       }
-    }
-    for_each_child(current, [&](TSNode child) { pending.push_back(child); });
-  }
+      if (index) used.insert(*index);
+      return !index;
+    });
+    return true;
+  });
 }
 
 }  // namespace quarnel

@@ -2,6 +2,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -45,6 +46,28 @@ void for_each_child(TSNode node, F&& f) {
       f(child);
     }
   } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
+}
+
+// Calls f on node and on every node below it, in pre-order, through one tree
+// cursor (no recursion: the document controls the depth). f returns whether
+// the walk goes on into the children of the node it was given.
+template <typename F>
+void for_each_descendant(TSNode node, F&& f) {
+  if (ts_node_is_null(node) || !f(node)) return;
+  ScopedCursor cursor(node);
+  TSTreeCursor* c = cursor.get();
+  if (!ts_tree_cursor_goto_first_child(c)) return;
+  std::size_t depth = 1;
+  while (true) {
+    if (f(ts_tree_cursor_current_node(c)) && ts_tree_cursor_goto_first_child(c)) {
+      ++depth;
+      continue;
+    }
+    while (!ts_tree_cursor_goto_next_sibling(c)) {
+      if (--depth == 0) return;
+      ts_tree_cursor_goto_parent(c);
+    }
+  }
 }
 
 // The direct children of node, in order.

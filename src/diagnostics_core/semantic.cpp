@@ -445,6 +445,8 @@ void check_block_body(TypeChecker& checker, const TypingContext& ctx, TSNode nod
       check_catch_clause(checker, ctx, child);
     } else if (kind == "else" && !ts_node_is_named(child)) {
       begin_else(checker, child);
+    } else if ((kind == "catch" || kind == "catch_all") && !ts_node_is_named(child)) {
+      begin_legacy_catch(checker, ctx, child);
     } else if (is_instruction_kind(kind)) {
       check_instruction_node(checker, ctx, child);
     }

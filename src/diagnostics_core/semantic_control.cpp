@@ -8,6 +8,7 @@
 
 #include "diagnostics_core/arity.h"
 #include "diagnostics_core/subtype.h"
+#include "parser/fields.h"
 #include "parser/literals.h"
 #include "utils/node.h"
 #include "utils/text.h"
@@ -377,25 +378,43 @@ std::optional<TSNode> ancestor_of_kind(TSNode node, std::string_view kind) {
   return std::nullopt;
 }
 
-TSNode root_of(TSNode node) {
+// The module that holds `node`: its nearest "module" ancestor, else the root.
+TSNode module_of(TSNode node) {
   TSNode current = node;
-  for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) current = p;
+  for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) {
+    current = p;
+    if (node_kind(p) == "module" && ts_node_is_named(p)) break;
+  }
   return current;
 }
 
-// The field node of a kind ("module_field_type", "module_field_func"),
-// below the root through module, module_field and module_field_rec nodes,
-// that starts on `line`.
-std::optional<TSNode> field_at_line(TSNode node, std::string_view field_kind, std::uint32_t line) {
+// The definition of the type at `index` of a module, counted over its type
+// fields and the members of its rec groups in order: a "module_field_type",
+// or the "type_field" of a rec group member. Several definitions may share a
+// line, so they are found by position, not by line.
+std::optional<TSNode> type_definition_at(TSNode module, std::uint64_t index) {
   std::optional<TSNode> found;
-  for_each_child(node, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == field_kind) {
-      if (ts_node_start_point(child).row == line) found = child;
-    } else if (kind == "module" || kind == "module_field" || kind == "module_field_rec") {
-      found = field_at_line(child, field_kind, line);
+  std::uint64_t next = 0;
+  for_each_module_field(module, [&](TSNode field) {
+    std::string_view kind = node_kind(field);
+    if (found) return;
+    if (kind == "module_field_type") {
+      if (next++ == index) found = field;
+    } else if (kind == "module_field_rec") {
+      for_each_child(field, [&](TSNode child) {
+        if (node_kind(child) == "type_field" && next++ == index) found = child;
+        return !found;
+      });
     }
-    return !found;
+  });
+  return found;
+}
+
+// The "module_field_func" of a module that starts at `start_byte`.
+std::optional<TSNode> function_field_at(TSNode module, std::uint64_t start_byte) {
+  std::optional<TSNode> found;
+  for_each_module_field(module, [&](TSNode field) {
+    if (!found && node_kind(field) == "module_field_func" && ts_node_start_byte(field) == start_byte) found = field;
   });
   return found;
 }
@@ -532,11 +551,11 @@ std::optional<DiagnosticRecord> check_tail_call_results(const TypingContext& ctx
   }
   std::vector<TSNode> groups;
   if (callee_type) {
-    if (std::optional<TSNode> definition = field_at_line(root_of(node), "module_field_type", callee_type->start_line))
+    if (std::optional<TSNode> definition = type_definition_at(module_of(node), callee_type->index))
       collect_type_result_groups(*definition, groups);
   } else if (called) {
     // A function without a declared type: its own result groups.
-    if (std::optional<TSNode> definition = field_at_line(root_of(node), "module_field_func", called->start_line))
+    if (std::optional<TSNode> definition = function_field_at(module_of(node), called->start_byte))
       for_each_child(*definition, [&](TSNode child) {
         if (node_kind(child) == "func_type_results") groups.push_back(child);
       });
@@ -598,6 +617,20 @@ void check_catch_clause(TypeChecker& checker, const TypingContext& ctx, TSNode n
   for (std::size_t i = 0; !mismatch && i < carried.size(); ++i)
     mismatch = !is_subtype(carried[i], (*types)[i], ctx.table);
   if (mismatch) report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
+}
+
+void begin_legacy_catch(TypeChecker& checker, const TypingContext& ctx, TSNode token) {
+  if (node_kind(token) == "catch_all") {
+    begin_arm(checker, token, {});
+    return;
+  }
+  // "catch" is followed by the tag; an arm whose tag is not found is not typed.
+  TSNode tag_node = ts_node_next_named_sibling(token);
+  const TagEntry* tag = !ts_node_is_null(tag_node) && node_kind(tag_node) == "index"
+                            ? tag_by_name_or_literal(ctx.table, trimmed(ctx, tag_node))
+                            : nullptr;
+  begin_arm(checker, token, tag ? tag->params : std::vector<ValType>{});
+  if (!tag) mark_unreachable(checker);
 }
 
 void check_instruction(TypeChecker& checker, const TypingContext& ctx, TSNode node, std::string_view m) {

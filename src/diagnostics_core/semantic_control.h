@@ -35,6 +35,10 @@ std::optional<DiagnosticRecord> check_tail_call_results(const TypingContext& ctx
 // A catch clause of a try_table, against the label it branches to.
 void check_catch_clause(TypeChecker& checker, const TypingContext& ctx, TSNode node);
 
+// Starts the arm of a flat legacy try at its "catch" or "catch_all" token:
+// the arm before it is checked and the arm starts with the tag's params.
+void begin_legacy_catch(TypeChecker& checker, const TypingContext& ctx, TSNode token);
+
 // "anyref" -> "any", "nullfuncref" -> "nofunc", ...; other texts unchanged.
 std::string_view heap_type_name(std::string_view text);
 bool is_concrete_heap_text(std::string_view text);

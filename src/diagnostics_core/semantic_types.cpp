@@ -282,18 +282,29 @@ ValType table_element_type(const TypingContext& ctx, TSNode node) {
   return t ? t->element_type : ValType(K::Funcref);
 }
 
-ValType memory_address_type(const TypingContext& ctx, TSNode node) {
-  const auto& memories = ctx.table.memories;
+namespace {
+
+// The address type of the memory an immediate names (by name, else by
+// position); of the first memory without an immediate or when it names none;
+// i32 in a module without memories.
+ValType address_type_of(const SymbolTable& table, std::optional<std::string_view> text) {
+  const auto& memories = table.memories;
   if (memories.empty()) return K::I32;
   const MemoryEntry* memory = nullptr;
-  if (std::optional<std::string_view> text = first_immediate(ctx, node)) {
-    memory = memory_by_name(ctx.table, *text);
+  if (text) {
+    memory = memory_by_name(table, *text);
     if (!memory) {
       if (auto n = literal_position(*text, memories.size())) memory = &memories[*n];
     }
   }
   if (!memory) memory = &memories.front();
   return memory->memory64 ? K::I64 : K::I32;
+}
+
+}  // namespace
+
+ValType memory_address_type(const TypingContext& ctx, TSNode node) {
+  return address_type_of(ctx.table, first_immediate(ctx, node));
 }
 
 std::optional<ValType> local_type(const TypingContext& ctx, TSNode node) {
@@ -509,14 +520,29 @@ std::optional<std::vector<ValType>> operand_types(const TypingContext& ctx, TSNo
   }
   if (m == "throw_ref") return List{unknown};
   if (m == "memory.copy") {
-    ValType a = memory_address_type(ctx, node);
-    return List{a, a, a};
+    // Destination and source memories are both named or both the first; the
+    // size is i64 only when both memories are 64-bit.
+    std::vector<std::string_view> immediates = collect_immediates(ctx, node);
+    std::optional<std::string_view> destination, source;
+    if (immediates.size() >= 2) {
+      destination = immediates[0];
+      source = immediates[1];
+    }
+    ValType d = address_type_of(ctx.table, destination);
+    ValType s = address_type_of(ctx.table, source);
+    return List{d, s, d.kind == K::I64 && s.kind == K::I64 ? i64 : i32};
   }
   if (m == "memory.fill") {
     ValType a = memory_address_type(ctx, node);
     return List{a, i32, a};
   }
-  if (m == "memory.init") return List{memory_address_type(ctx, node), i32, i32};
+  if (m == "memory.init") {
+    // A lone immediate is the data segment; the memory comes first of two.
+    std::vector<std::string_view> immediates = collect_immediates(ctx, node);
+    std::optional<std::string_view> memory;
+    if (immediates.size() >= 2) memory = immediates[0];
+    return List{address_type_of(ctx.table, memory), i32, i32};
+  }
   if (m == "data.drop" || m == "elem.drop") return List{};
   if (m == "table.get") return List{table_index_type(ctx, node)};
   if (m == "table.set") return List{table_index_type(ctx, node), table_element_type(ctx, node)};
@@ -545,14 +571,15 @@ std::optional<std::vector<ValType>> operand_types(const TypingContext& ctx, TSNo
     return List{t && t->table64 ? i64 : i32, i32, i32};
   }
   if (m == "atomic.fence") return List{};
-  if (m == "memory.atomic.wait32") return List{i32, i32, i64};
-  if (m == "memory.atomic.wait64") return List{i32, i64, i64};
-  if (m == "memory.atomic.notify") return List{i32, i32};
+  // Atomic addresses follow the memory's address type, as plain loads do.
+  if (m == "memory.atomic.wait32") return List{memory_address_type(ctx, node), i32, i64};
+  if (m == "memory.atomic.wait64") return List{memory_address_type(ctx, node), i64, i64};
+  if (m == "memory.atomic.notify") return List{memory_address_type(ctx, node), i32};
   std::optional<ValType> p = numeric_prefix_type(m);
   if (contains(m, ".atomic.rmw")) {
     if (!p) return std::nullopt;
-    if (contains(m, "cmpxchg")) return List{i32, *p, *p};
-    return List{i32, *p};
+    if (contains(m, "cmpxchg")) return List{memory_address_type(ctx, node), *p, *p};
+    return List{memory_address_type(ctx, node), *p};
   }
   if (ends_with_any(m, {".add", ".sub", ".mul", ".div_s", ".div_u", ".rem_s", ".rem_u", ".and", ".or", ".xor",
                         ".shl", ".shr_s", ".shr_u", ".rotl", ".rotr", ".copysign", ".min", ".max", ".div", ".eq",

@@ -75,7 +75,7 @@ void pop_frame(TypeChecker& checker, TSNode node) {
   checker.operands.insert(checker.operands.end(), frame.results.begin(), frame.results.end());
 }
 
-void begin_else(TypeChecker& checker, TSNode node) {
+void begin_arm(TypeChecker& checker, TSNode node, const std::vector<ValType>& entry) {
   if (checker.frames.empty()) return;
   std::size_t height = checker.frames.back().height;
   if (!checker.frames.back().unreachable) {
@@ -84,11 +84,15 @@ void begin_else(TypeChecker& checker, TSNode node) {
     report_surplus(checker, height, node);
   }
   truncate_to(checker, height);
-  ControlFrame& frame = checker.frames.back();
-  std::vector<ValType> params = std::move(frame.params);
-  frame.params.clear();
-  checker.operands.insert(checker.operands.end(), params.begin(), params.end());
-  frame.unreachable = false;
+  checker.operands.insert(checker.operands.end(), entry.begin(), entry.end());
+  checker.frames.back().unreachable = false;
+}
+
+void begin_else(TypeChecker& checker, TSNode node) {
+  if (checker.frames.empty()) return;
+  std::vector<ValType> params = std::move(checker.frames.back().params);
+  checker.frames.back().params.clear();
+  begin_arm(checker, node, params);
 }
 
 void mark_unreachable(TypeChecker& checker) {

@@ -46,6 +46,11 @@ struct TypeChecker {
 void push_frame(TypeChecker& checker, FrameKind kind, std::vector<ValType> params, std::vector<ValType> results,
                 std::optional<std::string> label);
 void pop_frame(TypeChecker& checker, TSNode node);
+// Ends an arm of the innermost frame at `node` (its results are checked, its
+// values dropped) and starts the next with the `entry` values on the stack:
+// an else arm with the frame's params (begin_else), a catch arm of a legacy
+// try with what the exception carries.
+void begin_arm(TypeChecker& checker, TSNode node, const std::vector<ValType>& entry);
 void begin_else(TypeChecker& checker, TSNode node);
 void mark_unreachable(TypeChecker& checker);
 

@@ -114,9 +114,18 @@ TEST(FunctionFindings, BlocksAndFoldedExpressions) {
       {"folded operands first", "(module (func (result i32) (i32.add (i32.const 1) (i32.const 2))))", {}},
       {"folded operand of the wrong type", "(module (func (result i32) (i32.add (i32.const 1) (f32.const 2))))",
        {{"type mismatch: expected i32, found f32", "i32.add"}}},
-      {"flat legacy try", "(module (func (result i32) try (result i32) i32.const 1 catch_all i32.const 2 end))",
-       {{"type mismatch: block leaves 1 extra value(s) on stack",
-         "try (result i32) i32.const 1 catch_all i32.const 2 end"}}},
+      {"flat legacy try: each arm gives the results", "(module (func (result i32) try (result i32) i32.const 1 "
+                                                      "catch_all i32.const 2 end))",
+       {}},
+      {"flat legacy try: a catch arm starts with the tag's params",
+       "(module (tag $e (param i32)) (tag $f (param f32)) (func (result i32) try (result i32) i32.const 1 "
+       "catch $e catch $f i32.trunc_f32_s catch_all i32.const 2 end))",
+       {}},
+      {"flat legacy try: an arm is checked where the next begins",
+       "(module (tag $f (param f32)) (func (result i32) try (result i32) i32.const 1 i32.const 2 catch $f end))",
+       {{"type mismatch: block leaves 1 extra value(s) on stack", "catch"},
+        {"type mismatch: expected i32, found f32",
+         "try (result i32) i32.const 1 i32.const 2 catch $f end"}}},
       {"folded legacy try", "(module (func (result i32) (try (result i32) (do nop) (catch_all nop))))", {}},
       {"loop params", "(module (func (result i32) i32.const 1 loop (param i32) (result i32) end))", {}},
   });
@@ -176,6 +185,15 @@ TEST(FunctionFindings, Branches) {
        {{"type mismatch: 'return_call $g' returns (i64) but enclosing function returns (i32)", "return_call $g"}}},
       {"return_call non-null results", "(module (type $ft (func (result (ref func))))\n(func $g (type $ft) ref.func $g)\n"
                                        "(func (result (ref func)) return_call $g))",
+       {}},
+      {"return_call non-null results of a function sharing a line",
+       "(module (func $a (result funcref) ref.null func) (func $b (result (ref func)) ref.func $b)\n"
+       "(func (result (ref func)) return_call $b)\n(func (result (ref func)) return_call $a))",
+       {{"type mismatch: 'return_call $a' returns (funcref) but enclosing function returns ((ref func))",
+         "return_call $a"}}},
+      {"return_call non-null results of a rec group type",
+       "(module (rec (type $ft (func (result (ref func)))) (type $u (func)))\n(func $g (type $ft) ref.func $g)\n"
+       "(func (result (ref func)) return_call $g))",
        {}},
       {"return_call non-null results without a declared type",
        "(module (func $g (result (ref func)) ref.func $g)\n(func (result (ref func)) return_call $g))", {}},
@@ -251,6 +269,32 @@ TEST(FunctionFindings, OperandAndResultTypesFromImmediates) {
        {}},
       {"second memory by name", "(module (memory 1) (memory $m i64 1) (func i32.const 0 f32.load $m drop))",
        {{"type mismatch: expected i64, found i32", "f32.load $m"}}},
+      {"memory.copy from a 32-bit to a 64-bit memory", "(module (memory $s 1) (memory $b i64 1) "
+                                                       "(func i64.const 0 i32.const 0 i32.const 0 memory.copy $b $s))",
+       {}},
+      {"memory.copy size of mixed memories is 32-bit", "(module (memory $s 1) (memory $b i64 1) "
+                                                       "(func i32.const 0 i64.const 0 i64.const 0 memory.copy $s $b))",
+       {{"type mismatch: expected i32, found i64", "memory.copy $s $b"}}},
+      {"memory.copy between 64-bit memories", "(module (memory i64 1) (func i64.const 0 i64.const 0 i64.const 0 "
+                                              "memory.copy))",
+       {}},
+      {"memory.init with its data segment alone", "(module (memory 1) (memory i64 1) (data \"\") (data \"\") "
+                                                  "(func i32.const 0 i32.const 0 i32.const 0 memory.init 1))",
+       {}},
+      {"memory.init with a memory and a data segment", "(module (memory 1) (memory $b i64 1) (data $d \"\") "
+                                                       "(func i64.const 0 i32.const 0 i32.const 0 memory.init $b $d))",
+       {}},
+      {"atomic read-modify-write on memory64", "(module (memory i64 1 1 shared) (func (param i64) (result i64) "
+                                               "(i32.atomic.rmw.add (local.get 0) (i32.const 1)) drop "
+                                               "local.get 0 i64.const 1 i64.const 2 i64.atomic.rmw.cmpxchg))",
+       {}},
+      {"atomic wait and notify on memory64", "(module (memory i64 1 1 shared) (func (param i64) (result i32) "
+                                             "(memory.atomic.wait32 (local.get 0) (i32.const 0) (i64.const -1)) "
+                                             "drop local.get 0 i32.const 1 memory.atomic.notify))",
+       {}},
+      {"atomic address of i32 on memory64", "(module (memory i64 1 1 shared) (func (result i32) "
+                                            "i32.const 0 i32.const 1 i32.atomic.rmw.xchg))",
+       {{"type mismatch: expected i64, found i32", "i32.atomic.rmw.xchg"}}},
       {"table.copy between 64 and 32 bits", "(module (table $a i64 1 funcref) (table $b 1 funcref) "
                                             "(func i32.const 0 i32.const 0 i32.const 0 table.copy $a $b))",
        {{"type mismatch: expected i64, found i32", "table.copy $a $b"}}},

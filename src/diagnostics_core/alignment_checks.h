@@ -1,0 +1,37 @@
+#pragma once
+
+// The memory argument of load and store instructions: "offset=" within the
+// 32-bit range of a 32-bit memory, "align=" a power of two no larger than the
+// access's natural alignment.
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics_core/diagnostic.h"
+#include "parser/symbol_table.h"
+
+namespace quarnel {
+
+// The number of an "offset=" or "align=": "_" separators removed, "0x" or
+// "0X" for hexadecimal, else decimal; none when the digits are missing,
+// invalid or exceed 64 bits. The text is not trimmed.
+std::optional<std::uint64_t> parse_memarg_value(std::string_view text);
+
+// The bit width at the start of a text ("8" of "8_s"); none when it does not
+// start with a digit or the number exceeds 32 bits.
+std::optional<std::uint32_t> natural_alignment_bits(std::string_view text);
+
+// The natural alignment in bytes of a memory operator ("i32.load8_s" 1,
+// "v128.load" 16); none when it is not known.
+std::optional<std::uint64_t> natural_alignment(std::string_view op);
+
+// The offset and alignment findings of an "instr_plain" node, in that order.
+// The offset range depends on the module's first memory only.
+void check_memory_argument(TSNode instr_plain, std::string_view text, const SymbolTable& table,
+                           std::vector<DiagnosticRecord>& out);
+
+}  // namespace quarnel

@@ -1,0 +1,239 @@
+#include "diagnostics_core/folded_checks.h"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "diagnostics_core/arity.h"
+#include "parser/literals.h"
+#include "utils/node.h"
+#include "utils/text.h"
+
+namespace quarnel {
+
+namespace {
+
+// The mnemonic of a folded instruction: the text of its first "instr_plain"
+// child's operator (of the operator's pattern for a constant).
+std::optional<std::string_view> folded_mnemonic(TSNode instr_plain, std::string_view text) {
+  if (ts_node_child_count(instr_plain) == 0) return std::nullopt;
+  TSNode op = ts_node_child(instr_plain, 0);
+  if (node_kind(op) == "op_const") {
+    if (ts_node_child_count(op) == 0) return std::nullopt;
+    return trim(node_text(ts_node_child(op, 0), text));
+  }
+  return trim(node_text(op, text));
+}
+
+// The operand expressions written after the operator of a folded node.
+std::size_t written_operands(TSNode folded) {
+  std::size_t count = 0;
+  for_each_child(folded, [&](TSNode child) {
+    if (node_kind(child) == "expr") ++count;
+  });
+  return count;
+}
+
+// A "$" name looked up by name, any other text as a decimal position below
+// the length of the list.
+template <typename Entry>
+const Entry* resolve_target(std::string_view target, const std::vector<Entry>& entries,
+                            const Entry* (*by_name)(const SymbolTable&, std::string_view),
+                            const SymbolTable& table) {
+  if (target.starts_with('$')) return by_name(table, target);
+  std::optional<std::uint64_t> position = parse_decimal_u64(target);
+  if (!position || *position >= entries.size()) return nullptr;
+  return &entries[*position];
+}
+
+// The operand count of a Variable-arity instruction from what its target
+// immediate names; none when it is not one of the compared mnemonics or the
+// target does not resolve.
+std::optional<std::size_t> target_operand_count(std::string_view mnemonic, std::string_view target,
+                                                const SymbolTable& table) {
+  if (mnemonic == "struct.new") {
+    const TypeEntry* type = resolve_target(target, table.types, &type_by_name, table);
+    const CompositeType::Struct* s = type ? type->composite.as_struct() : nullptr;
+    if (s) return s->fields.size();
+  } else if (mnemonic == "call" || mnemonic == "return_call") {
+    if (const FunctionEntry* f = resolve_target(target, table.functions, &function_by_name, table))
+      return f->params.size();
+  } else if (mnemonic == "throw") {
+    if (const TagEntry* tag = resolve_target(target, table.tags, &tag_by_name, table)) return tag->params.size();
+  } else if (mnemonic == "call_ref" || mnemonic == "return_call_ref") {
+    const TypeEntry* type = resolve_target(target, table.types, &type_by_name, table);
+    const CompositeType::Func* f = type ? type->composite.as_func() : nullptr;
+    if (f) return f->params.size() + 1;
+  }
+  return std::nullopt;
+}
+
+// The operands a nested folded instruction takes: its fixed arity, the
+// count its target resolves to (0 when it does not), or the SIMD count;
+// none when nothing is known of the mnemonic.
+std::optional<std::size_t> nested_operand_count(TSNode nested, std::string_view text, const SymbolTable& table) {
+  std::optional<TSNode> instr = find_child_by_kind(nested, "instr_plain");
+  if (!instr) return std::nullopt;
+  std::optional<std::string_view> mnemonic = folded_mnemonic(*instr, text);
+  if (!mnemonic) return std::nullopt;
+  if (const InstrArity* row = lookup_instruction_arity(*mnemonic)) {
+    if (row->operands.is_fixed()) return row->operands.count;
+    std::optional<std::string_view> target = folded_target_immediate(nested, text);
+    std::optional<std::size_t> count = target ? target_operand_count(*mnemonic, *target, table) : std::nullopt;
+    return count.value_or(0);
+  }
+  if (auto simd = simd_arity(*mnemonic)) return simd->first;
+  return std::nullopt;
+}
+
+// The operands that the folded instructions among F's operands lack.
+std::size_t missing_nested_operands(TSNode folded, std::string_view text, const SymbolTable& table) {
+  std::size_t reduction = 0;
+  for_each_child(folded, [&](TSNode operand) {
+    if (node_kind(operand) != "expr") return;
+    std::optional<TSNode> expr1 = find_child_by_kind(operand, "expr1");
+    if (!expr1) return;
+    for_each_child(*expr1, [&](TSNode nested) {
+      if (node_kind(nested) != "expr1_plain") return;
+      std::optional<std::size_t> takes = nested_operand_count(nested, text, table);
+      std::size_t written = written_operands(nested);
+      if (takes && *takes > written) reduction += *takes - written;
+    });
+  });
+  return reduction;
+}
+
+void report_count(std::vector<DiagnosticRecord>& out, TSNode node, std::string message) {
+  DiagnosticRecord record;
+  record.message = std::move(message);
+  record.range = node_range(node);
+  out.push_back(std::move(record));
+}
+
+bool is_polymorphic_operator(TSNode node, std::string_view text) {
+  std::string_view kind = node_kind(node);
+  if (kind == "op_nullary") {
+    std::string_view word = node_text(node, text);
+    return word == "unreachable" || word == "return";
+  }
+  if (kind == "op_index") {
+    std::string_view word = first_word(node_text(node, text));
+    return word == "br" || word == "br_table" || word == "return_call" || word == "br_on_null" ||
+           word == "br_on_non_null";
+  }
+  return false;
+}
+
+}  // namespace
+
+void check_folded_operand_count(TSNode node, std::string_view text, const SymbolTable& table,
+                                std::vector<DiagnosticRecord>& out) {
+  if (ts_node_child_count(node) == 0) return;
+  TSNode instr = ts_node_child(node, 0);
+  if (node_kind(instr) != "instr_plain") return;
+  std::optional<std::string_view> mnemonic = folded_mnemonic(instr, text);
+  if (!mnemonic) return;
+
+  std::optional<std::size_t> fixed;
+  const InstrArity* row = lookup_instruction_arity(*mnemonic);
+  if (row) {
+    if (row->operands.is_fixed()) fixed = row->operands.count;
+  } else if (auto simd = simd_arity(*mnemonic)) {
+    fixed = simd->first;
+  } else {
+    return;
+  }
+
+  const std::size_t count = written_operands(node);
+  const std::size_t reduction = missing_nested_operands(node, text, table);
+  const std::size_t effective = reduction > count ? 0 : count - reduction;
+
+  if (fixed) {
+    const std::size_t n = *fixed;
+    if (effective > n) {
+      report_count(out, node,
+                   fmt::format("Instruction '{}' expects at most {} operands, but got {}", *mnemonic, n, effective));
+    } else if (count > 0 && count < n && is_nested_operand(node) && !has_polymorphic_predecessor(node, text)) {
+      report_count(out, node, fmt::format("Instruction '{}' expects {} operands, but got {}", *mnemonic, n, count));
+    }
+    return;
+  }
+  std::optional<std::string_view> target = folded_target_immediate(node, text);
+  if (!target) return;
+  std::optional<std::size_t> expected = target_operand_count(*mnemonic, *target, table);
+  if (expected) report_too_few_operands(node, *mnemonic, effective, *expected, text, out);
+}
+
+std::optional<std::string_view> folded_target_immediate(TSNode node, std::string_view text) {
+  std::optional<std::string_view> found;
+  auto take = [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "index" || kind == "identifier") found = trim(node_text(child, text));
+    return !found;
+  };
+  for_each_child(node, [&](TSNode instr) {
+    if (node_kind(instr) != "instr_plain") return true;
+    for_each_child(instr, [&](TSNode child) {
+      if (node_kind(child).starts_with("op_")) {
+        for_each_child(child, take);
+        return !found;
+      }
+      return take(child);
+    });
+    return !found;
+  });
+  return found;
+}
+
+bool is_nested_operand(TSNode node) {
+  for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) {
+    if (node_kind(p) != "expr") continue;
+    TSNode holder = ts_node_parent(p);
+    if (ts_node_is_null(holder)) continue;
+    std::string_view kind = node_kind(holder);
+    if (kind == "expr" || kind.starts_with("expr1_")) return true;
+  }
+  return false;
+}
+
+bool has_polymorphic_predecessor(TSNode node, std::string_view text) {
+  bool found = false;
+  for_each_child(node, [&](TSNode child) {
+    found = node_kind(child) == "expr" && is_stack_polymorphic(child, text);
+    return !found;
+  });
+  if (found) return true;
+  const std::uint32_t start = ts_node_start_byte(node);
+  for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) {
+    std::string_view kind = node_kind(p);
+    if (kind == "module_field_func" || kind == "func" || kind == "module") return false;
+    for_each_child(p, [&](TSNode child) {
+      if (ts_node_start_byte(child) >= start) return false;
+      found = is_stack_polymorphic(child, text);
+      return !found;
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
+void report_too_few_operands(TSNode node, std::string_view mnemonic, std::size_t got, std::size_t expected,
+                             std::string_view text, std::vector<DiagnosticRecord>& out) {
+  if (got == 0 || got >= expected) return;
+  if (!is_nested_operand(node) || has_polymorphic_predecessor(node, text)) return;
+  report_count(out, node, fmt::format("Instruction '{}' expects {} operands, but got {}", mnemonic, expected, got));
+}
+
+bool is_stack_polymorphic(TSNode node, std::string_view text) {
+  // Depth-first without recursion: the document decides how deep it goes.
+  std::vector<TSNode> pending{node};
+  while (!pending.empty()) {
+    TSNode current = pending.back();
+    pending.pop_back();
+    if (is_polymorphic_operator(current, text)) return true;
+    for_each_child(current, [&](TSNode child) { pending.push_back(child); });
+  }
+  return false;
+}
+
+}  // namespace quarnel

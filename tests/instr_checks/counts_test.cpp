@@ -1,0 +1,133 @@
+// Immediate counts of plain instructions and operand counts of folded ones.
+
+#include <gtest/gtest.h>
+
+#include "diagnostics_core/arity_checks.h"
+#include "module_findings.h"
+#include "tree_sitter_bindings/parser.h"
+#include "utils/node.h"
+
+namespace quarnel::instr_checks_test {
+namespace {
+
+const std::string TOO_MANY_ADD = "Instruction 'i32.add' expects at most 2 operands, but got 3";
+const std::string TOO_FEW_ADD = "Instruction 'i32.add' expects 2 operands, but got 1";
+
+TEST(FoldedOperandCount, FixedArity) {
+  run_cases(Family::Counts, {
+      {"too many at the top level of a body",
+       "(module (func (result i32) (i32.add (i32.const 1) (i32.const 2) (i32.const 3))))",
+       {{TOO_MANY_ADD, "i32.add (i32.const 1) (i32.const 2) (i32.const 3)"}}},
+      {"too few at the top level: the rest may come from the stack",
+       "(module (func (result i32) i32.const 1 (i32.add (i32.const 2))))", {}},
+      {"too few as an operand",
+       "(module (func (drop (i32.add (i32.const 2)))))",
+       {{TOO_FEW_ADD, "i32.add (i32.const 2)"}}},
+      {"too few inside a block that is an operand",
+       "(module (func (drop (block (result i32) (i32.add (i32.const 2))))))",
+       {{TOO_FEW_ADD, "i32.add (i32.const 2)"}}},
+      {"an operand that lacks operands itself lowers the count",
+       "(module (func (drop (i32.add (i32.const 1) (i32.eqz)))))", {}},
+      {"exact counts", "(module (func (drop (i32.add (i32.const 1) (i32.const 2)))))", {}},
+      {"SIMD counts come from the mnemonic",
+       "(module (func (drop (i8x16.add (v128.const i32x4 0 0 0 0) (v128.const i32x4 0 0 0 0)"
+       " (v128.const i32x4 0 0 0 0)))))",
+       {{"Instruction 'i8x16.add' expects at most 2 operands, but got 3",
+         "i8x16.add (v128.const i32x4 0 0 0 0) (v128.const i32x4 0 0 0 0) (v128.const i32x4 0 0 0 0)"}}},
+      {"relaxed SIMD operators have no visible mnemonic",
+       "(module (func (drop (i8x16.relaxed_swizzle (v128.const i32x4 0 0 0 0)))))", {}},
+      {"a folded br_if is never counted",
+       "(module (func (block (drop (br_if 0 (i32.const 1))))))", {}},
+  });
+}
+
+TEST(FoldedOperandCount, PolymorphicPredecessors) {
+  run_cases(Family::Counts, {
+      {"unreachable earlier in the body", "(module (func unreachable (drop (i32.add (i32.const 2)))))", {}},
+      {"return later inside the enclosing expression",
+       "(module (func (drop (i32.add (i32.const 2)) (return))))", {}},
+      {"the enclosing instruction is a br",
+       "(module (func (drop (block (result i32) (br 0 (i32.add (i32.const 2)))))))", {}},
+      {"return_call in an operand of the instruction itself",
+       "(module (func $f (drop (i32.add (return_call $f)))))", {}},
+      {"unreachable after the enclosing expression does not count",
+       "(module (func (drop (i32.add (i32.const 2))) unreachable))",
+       {{TOO_FEW_ADD, "i32.add (i32.const 2)"}}},
+  });
+}
+
+TEST(FoldedOperandCount, VariableArityByTarget) {
+  const std::string types =
+      "(type $pair (struct (field i32) (field i32))) (type $ft (func (param i32 i32))) (tag $e (param i32 i64))"
+      " (func $two (param i32 i32) (result i32) (i32.const 0))";
+  run_cases(Family::Counts, {
+      {"call by name", "(module" + types + " (func (drop (call $two (i32.const 1)))))",
+       {{"Instruction 'call' expects 2 operands, but got 1", "call $two (i32.const 1)"}}},
+      {"call by decimal index", "(module" + types + " (func (drop (call 0 (i32.const 1)))))",
+       {{"Instruction 'call' expects 2 operands, but got 1", "call 0 (i32.const 1)"}}},
+      {"call by hexadecimal index: not resolved", "(module" + types + " (func (drop (call 0x0 (i32.const 1)))))", {}},
+      {"too many operands of a call are not counted here",
+       "(module" + types + " (func (drop (call $two (i32.const 1) (i32.const 2) (i32.const 3)))))", {}},
+      {"struct.new by its fields", "(module" + types + " (func (drop (struct.new $pair (i32.const 1)))))",
+       {{"Instruction 'struct.new' expects 2 operands, but got 1", "struct.new $pair (i32.const 1)"}}},
+      {"struct.new of a function type: not counted",
+       "(module" + types + " (func (drop (struct.new $ft (i32.const 1)))))", {}},
+      {"throw by its tag's parameters", "(module" + types + " (func (drop (block (result i32) (throw $e (i32.const 1))))))",
+       {{"Instruction 'throw' expects 2 operands, but got 1", "throw $e (i32.const 1)"}}},
+      {"call_ref counts the reference",
+       "(module" + types + " (func (param $r (ref $ft)) (drop (block (result i32) (call_ref $ft (local.get $r))))))",
+       {{"Instruction 'call_ref' expects 3 operands, but got 1", "call_ref $ft (local.get $r)"}}},
+  });
+}
+
+// The mnemonic and count that the immediate-count check reads from a plain
+// instruction of a function body.
+std::optional<std::pair<std::string, std::size_t>> written(const std::string& body) {
+  std::string source = "(module (memory 1) (table 1 funcref) (func $f (local $x i32) " + body + "))";
+  TSParser* parser = create_parser();
+  TSTree* tree = ts_parser_parse_string(parser, nullptr, source.data(), static_cast<std::uint32_t>(source.size()));
+  ts_parser_delete(parser);
+  EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(tree))) << body;
+  std::optional<std::pair<std::string, std::size_t>> result;
+  bool seen = false;
+  auto first_plain = [&](auto&& self, TSNode node) -> void {
+    if (seen) return;
+    if (node_kind(node) == "instr_plain") {
+      seen = true;
+      if (std::optional<WrittenImmediates> w = written_immediates(node, source))
+        result = std::pair{std::string(w->mnemonic), w->count};
+      return;
+    }
+    for_each_child(node, [&](TSNode child) { self(self, child); });
+  };
+  first_plain(first_plain, ts_tree_root_node(tree));
+  ts_tree_delete(tree);
+  return result;
+}
+
+TEST(ImmediateCount, ReadFromPlainInstructions) {
+  using W = std::pair<std::string, std::size_t>;
+  EXPECT_EQ(written("i64.const 5 drop"), W("i64.const", 1));
+  EXPECT_EQ(written("f32.const -inf drop"), W("f32.const", 1));
+  EXPECT_EQ(written("local.get $x drop"), W("local.get", 1));
+  EXPECT_EQ(written("memory.size drop"), W("memory.size", 0));
+  EXPECT_EQ(written("i32.const 0 i32.load 0 offset=4 drop"), W("i32.const", 1));
+  EXPECT_EQ(written("nop"), W("nop", 0));
+  EXPECT_EQ(written("i32.const 0 br_table 0 0"), W("i32.const", 1));
+  EXPECT_EQ(written("br_table 0 0"), std::nullopt);  // keyword operators are not counted
+  EXPECT_EQ(written("ref.null func drop"), std::nullopt);
+}
+
+TEST(ImmediateCount, ValidPlainInstructionsGetNothing) {
+  run_cases(Family::Counts, {
+      {"memory, locals, calls, branches",
+       "(module (memory 1) (func $f (param i32) (local $x i32) i32.const 0 i32.load 0 offset=4 local.set $x"
+       " memory.size drop local.get 0 local.tee $x drop call $f block br 0 end i32.const 0 br_table 0 0 0))",
+       {}},
+      {"folded instructions get no immediate count", "(module (memory 1) (func (drop (i32.load 0 (i32.const 0)))))",
+       {}},
+  });
+}
+
+}  // namespace
+}  // namespace quarnel::instr_checks_test

@@ -1,0 +1,119 @@
+#include "module_findings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "diagnostics_core/arity_checks.h"
+#include "diagnostics_core/folded_checks.h"
+#include "diagnostics_core/instruction_immediates.h"
+#include "diagnostics_core/local_init.h"
+#include "diagnostics_core/memory_checks.h"
+#include "parser/module_symbols.h"
+#include "tree_sitter_bindings/parser.h"
+#include "utils/node.h"
+#include "utils/text.h"
+
+namespace quarnel::instr_checks_test {
+namespace {
+
+bool under_folded(TSNode node) {
+  TSNode parent = ts_node_parent(node);
+  return !ts_node_is_null(parent) && node_kind(parent) == "expr1_plain";
+}
+
+void visit(Family family, TSNode node, std::string_view text, const SymbolTable& table,
+           std::vector<DiagnosticRecord>& out) {
+  std::string_view kind = node_kind(node);
+  const bool plain = kind == "instr_plain";
+  const bool folded = kind == "expr1_plain";
+  switch (family) {
+    case Family::Counts:
+      if (folded) check_folded_operand_count(node, text, table, out);
+      if (plain && !under_folded(node)) {
+        if (std::optional<WrittenImmediates> written = written_immediates(node, text))
+          check_immediate_count(written->mnemonic, written->count, node, out);
+      }
+      break;
+    case Family::Immediates:
+      if (plain) check_instruction_immediates(node, text, table, out);
+      break;
+    case Family::MemoryNotes:
+      if (folded || (plain && !under_folded(node))) {
+        std::string_view mnemonic = first_word(node_text(node, text));
+        const bool any_shared = std::any_of(table.memories.begin(), table.memories.end(),
+                                            [](const MemoryEntry& m) { return m.shared; });
+        const bool any_64 = std::any_of(table.memories.begin(), table.memories.end(),
+                                        [](const MemoryEntry& m) { return m.memory64; });
+        if (!table.memories.empty() && !any_shared) check_atomic_needs_shared(node, mnemonic, out);
+        if (any_64) check_memory64_operands(node, text, table, mnemonic, out);
+      }
+      break;
+    case Family::LocalInit:
+      if (kind == "module_field_func") {
+        if (const FunctionEntry* f = function_at_line(table, ts_node_start_point(node).row))
+          check_function_local_init(node, text, *f, out);
+      }
+      break;
+  }
+  for_each_child(node, [&](TSNode child) { visit(family, child, text, table, out); });
+}
+
+// The range of the n-th occurrence of `snippet` in `text`, in rows and byte
+// columns. A snippet may mark the node's text inside a longer context with
+// "[[" and "]]".
+Range span(const std::string& text, const std::string& snippet, int occurrence) {
+  std::string context = snippet;
+  std::size_t inner_start = 0, inner_size = snippet.size();
+  if (std::size_t open = snippet.find("[["); open != std::string::npos) {
+    std::size_t close = snippet.find("]]", open);
+    context = snippet.substr(0, open) + snippet.substr(open + 2, close - open - 2) + snippet.substr(close + 2);
+    inner_start = open;
+    inner_size = close - open - 2;
+  }
+  std::size_t offset = text.find(context);
+  for (int i = 0; i < occurrence && offset != std::string::npos; ++i) offset = text.find(context, offset + 1);
+  EXPECT_NE(offset, std::string::npos) << snippet;
+  if (offset == std::string::npos) return {};
+  offset += inner_start;
+  auto point = [&](std::size_t at) {
+    std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
+    line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
+    auto row = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    return std::pair{row, static_cast<std::uint32_t>(at - line_start)};
+  };
+  auto [sl, sc] = point(offset);
+  auto [el, ec] = point(offset + inner_size);
+  return {sl, sc, el, ec};
+}
+
+}  // namespace
+
+std::vector<Finding> family_findings(Family family, const std::string& source) {
+  TSParser* parser = create_parser();
+  TSTree* tree = ts_parser_parse_string(parser, nullptr, source.data(), static_cast<std::uint32_t>(source.size()));
+  ts_parser_delete(parser);
+  TSNode root = ts_tree_root_node(tree);
+  EXPECT_FALSE(ts_node_has_error(root)) << source;
+  std::vector<ModuleSymbols> modules = collect_module_symbols(tree, source);
+  std::vector<DiagnosticRecord> records;
+  visit(family, root, source, modules.front().table, records);
+  ts_tree_delete(tree);
+  std::vector<Finding> findings;
+  for (const DiagnosticRecord& r : records) {
+    EXPECT_EQ(r.source, "quarnel");
+    EXPECT_FALSE(r.code) << r.message;
+    findings.push_back({r.message, static_cast<int>(r.severity), r.range});
+  }
+  return findings;
+}
+
+void run_cases(Family family, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    std::vector<Finding> expected;
+    for (const Expected& e : c.findings) expected.push_back({e.message, e.severity, span(c.source, e.at, e.occurrence)});
+    EXPECT_EQ(family_findings(family, c.source), expected) << c.name;
+  }
+}
+
+}  // namespace quarnel::instr_checks_test

@@ -1,0 +1,110 @@
+// The text rules behind the instruction checks: lane limits, memory-argument
+// numbers, natural alignments, local references and the immediate-count
+// message.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagnostics_core/alignment_checks.h"
+#include "diagnostics_core/arity_checks.h"
+#include "diagnostics_core/local_init.h"
+#include "diagnostics_core/simd_checks.h"
+
+namespace quarnel {
+namespace {
+
+TEST(SimdMaxLane, ByShapeAndWidth) {
+  const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> cases = {
+      {"i8x16.shuffle", 31},         {"i8x16.extract_lane_s", 15}, {"i16x8.replace_lane", 7},
+      {"i32x4.extract_lane", 3},     {"f32x4.replace_lane", 3},    {"i64x2.extract_lane", 1},
+      {"f64x2.extract_lane", 1},     {"v128.load8_lane", 15},      {"v128.load16_lane", 7},
+      {"v128.store32_lane", 3},      {"v128.store64_lane", 1},     {"v8x16.extract_lane", std::nullopt},
+      {"v128.load0_lane", std::nullopt}, {"v128.load_lane", std::nullopt}, {"i8x16.add", std::nullopt},
+      {"i8x16.shuffle_x", std::nullopt},
+  };
+  for (const auto& [mnemonic, max_lane] : cases) EXPECT_EQ(simd_max_lane(mnemonic), max_lane) << mnemonic;
+}
+
+TEST(MemoryArgument, Numbers) {
+  const std::vector<std::pair<std::string, std::optional<std::uint64_t>>> cases = {
+      {"16", 16},
+      {"4_294_967_295", 4294967295u},
+      {"0xFFFF_FFFF", 4294967295u},
+      {"0X10", 16},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"0x", std::nullopt},
+      {"", std::nullopt},
+      {"1e3", std::nullopt},
+      {" 4", std::nullopt},  // not trimmed
+      {"+4", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(parse_memarg_value(text), value) << text;
+}
+
+TEST(MemoryArgument, NaturalAlignment) {
+  const std::vector<std::pair<std::string, std::optional<std::uint64_t>>> cases = {
+      {"i32.load8_s", 1},       {"i64.load32_u", 4},     {"i32.store16", 2},     {"i32.load", 4},
+      {"f64.store", 8},         {"i64.store", 8},        {"f32.load", 4},        {"v128.load8x8_s", 8},
+      {"v128.load32_zero", 4},  {"v128.load8_splat", 1}, {"v128.load64_lane", 8}, {"v128.store16_lane", 2},
+      {"v128.load", 16},        {"v128.store", 16},      {"i16x8.load8x8_u", 8}, {"v8x16.load_splat", std::nullopt},
+      {"i32x4.splat", std::nullopt},
+  };
+  for (const auto& [op, natural] : cases) EXPECT_EQ(natural_alignment(op), natural) << op;
+  EXPECT_EQ(natural_alignment_bits("16_u"), 16u);
+  EXPECT_EQ(natural_alignment_bits("_u"), std::nullopt);
+  EXPECT_EQ(natural_alignment_bits("99999999999"), std::nullopt);
+}
+
+TEST(LocalReference, NamesAndNumbers) {
+  FunctionEntry f;
+  f.params.push_back({.name = "$p", .value_type = ValType::I32});
+  f.params.push_back({.name = "$x", .value_type = ValType::I32, .index = 1});
+  f.locals.push_back({.name = "$x", .value_type = ValType::I64, .is_local = true});
+  f.locals.push_back({.name = "$l", .value_type = ValType::I64, .index = 1, .is_local = true});
+  EXPECT_EQ(local_index_by_name("$p", f), 0u);
+  EXPECT_EQ(local_index_by_name("$x", f), 1u);  // parameters first
+  EXPECT_EQ(local_index_by_name("$l", f), 3u);
+  EXPECT_EQ(local_index_by_name("$none", f), std::nullopt);
+  EXPECT_EQ(local_index_by_name("+7", f), 7u);  // numbers are taken as written
+  EXPECT_EQ(local_index_by_name("0x1", f), std::nullopt);
+}
+
+// Findings of check_immediate_count; the range is that of the node handed in.
+std::vector<std::string> immediate_count_messages(std::string_view mnemonic, std::size_t count) {
+  std::vector<DiagnosticRecord> out;
+  check_immediate_count(mnemonic, count, TSNode{}, out);
+  std::vector<std::string> messages;
+  for (const DiagnosticRecord& r : out) {
+    EXPECT_EQ(r.severity, DiagnosticSeverity::Error);
+    EXPECT_FALSE(r.code);
+    messages.push_back(r.message);
+  }
+  return messages;
+}
+
+TEST(ImmediateCount, MessagesByRowShape) {
+  using Messages = std::vector<std::string>;
+  EXPECT_EQ(immediate_count_messages("i32.const", 0),
+            Messages{"Instruction 'i32.const' expects 1 (literal value) parameter(s), but got 0 parameters"});
+  EXPECT_EQ(immediate_count_messages("local.get", 2),
+            Messages{"Instruction 'local.get' expects 1 (index) parameter(s), but got 2 parameters"});
+  EXPECT_EQ(immediate_count_messages("br_table", 0),
+            Messages{"Instruction 'br_table' expects 1-18446744073709551615 (label indices) parameter(s), but got 0 "
+                     "parameters"});
+  EXPECT_EQ(immediate_count_messages("i32.add", 1),
+            Messages{"Instruction 'i32.add' expects 0 parameter(s), but got 1 parameter"});
+  EXPECT_EQ(immediate_count_messages("memory.copy", 3),
+            Messages{"Instruction 'memory.copy' expects 0-2 (optional dest and src memory indices) parameter(s), but "
+                     "got 3 parameters"});
+  EXPECT_TRUE(immediate_count_messages("br_table", 3).empty());
+  EXPECT_TRUE(immediate_count_messages("i32.load", 1).empty());
+  EXPECT_TRUE(immediate_count_messages("i8x16.add", 4).empty());  // no row: not checked
+}
+
+}  // namespace
+}  // namespace quarnel

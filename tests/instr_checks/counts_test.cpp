@@ -118,6 +118,46 @@ TEST(ImmediateCount, ReadFromPlainInstructions) {
   EXPECT_EQ(written("ref.null func drop"), std::nullopt);
 }
 
+// Findings of check_immediate_count on a plain "nop" (the range is the node's).
+std::vector<std::string> immediate_count_messages(std::string_view mnemonic, std::size_t count) {
+  const std::string source = "(module (func nop))";
+  TSParser* parser = create_parser();
+  TSTree* tree = ts_parser_parse_string(parser, nullptr, source.data(), static_cast<std::uint32_t>(source.size()));
+  ts_parser_delete(parser);
+  TSNode nop = ts_node_parent(ts_node_descendant_for_byte_range(ts_tree_root_node(tree), 14, 17));
+  EXPECT_EQ(node_kind(nop), "instr_plain");
+  std::vector<DiagnosticRecord> out;
+  check_immediate_count(mnemonic, count, nop, out);
+  ts_tree_delete(tree);
+  std::vector<std::string> messages;
+  for (const DiagnosticRecord& r : out) {
+    EXPECT_EQ(r.severity, DiagnosticSeverity::Error);
+    EXPECT_FALSE(r.code);
+    EXPECT_EQ(r.range, (Range{0, 14, 0, 17}));
+    messages.push_back(r.message);
+  }
+  return messages;
+}
+
+TEST(ImmediateCount, MessagesByRowShape) {
+  using Messages = std::vector<std::string>;
+  EXPECT_EQ(immediate_count_messages("i32.const", 0),
+            Messages{"Instruction 'i32.const' expects 1 (literal value) parameter(s), but got 0 parameters"});
+  EXPECT_EQ(immediate_count_messages("local.get", 2),
+            Messages{"Instruction 'local.get' expects 1 (index) parameter(s), but got 2 parameters"});
+  EXPECT_EQ(immediate_count_messages("br_table", 0),
+            Messages{"Instruction 'br_table' expects 1-18446744073709551615 (label indices) parameter(s), but got 0 "
+                     "parameters"});
+  EXPECT_EQ(immediate_count_messages("i32.add", 1),
+            Messages{"Instruction 'i32.add' expects 0 parameter(s), but got 1 parameter"});
+  EXPECT_EQ(immediate_count_messages("memory.copy", 3),
+            Messages{"Instruction 'memory.copy' expects 0-2 (optional dest and src memory indices) parameter(s), but "
+                     "got 3 parameters"});
+  EXPECT_TRUE(immediate_count_messages("br_table", 3).empty());
+  EXPECT_TRUE(immediate_count_messages("i32.load", 1).empty());
+  EXPECT_TRUE(immediate_count_messages("i8x16.add", 4).empty());  // no row: not checked
+}
+
 TEST(ImmediateCount, ValidPlainInstructionsGetNothing) {
   run_cases(Family::Counts, {
       {"memory, locals, calls, branches",

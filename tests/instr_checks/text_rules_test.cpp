@@ -1,6 +1,5 @@
 // The text rules behind the instruction checks: lane limits, memory-argument
-// numbers, natural alignments, local references and the immediate-count
-// message.
+// numbers, natural alignments and local references.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "diagnostics_core/alignment_checks.h"
-#include "diagnostics_core/arity_checks.h"
 #include "diagnostics_core/local_init.h"
 #include "diagnostics_core/simd_checks.h"
 
@@ -72,38 +70,6 @@ TEST(LocalReference, NamesAndNumbers) {
   EXPECT_EQ(local_index_by_name("$none", f), std::nullopt);
   EXPECT_EQ(local_index_by_name("+7", f), 7u);  // numbers are taken as written
   EXPECT_EQ(local_index_by_name("0x1", f), std::nullopt);
-}
-
-// Findings of check_immediate_count; the range is that of the node handed in.
-std::vector<std::string> immediate_count_messages(std::string_view mnemonic, std::size_t count) {
-  std::vector<DiagnosticRecord> out;
-  check_immediate_count(mnemonic, count, TSNode{}, out);
-  std::vector<std::string> messages;
-  for (const DiagnosticRecord& r : out) {
-    EXPECT_EQ(r.severity, DiagnosticSeverity::Error);
-    EXPECT_FALSE(r.code);
-    messages.push_back(r.message);
-  }
-  return messages;
-}
-
-TEST(ImmediateCount, MessagesByRowShape) {
-  using Messages = std::vector<std::string>;
-  EXPECT_EQ(immediate_count_messages("i32.const", 0),
-            Messages{"Instruction 'i32.const' expects 1 (literal value) parameter(s), but got 0 parameters"});
-  EXPECT_EQ(immediate_count_messages("local.get", 2),
-            Messages{"Instruction 'local.get' expects 1 (index) parameter(s), but got 2 parameters"});
-  EXPECT_EQ(immediate_count_messages("br_table", 0),
-            Messages{"Instruction 'br_table' expects 1-18446744073709551615 (label indices) parameter(s), but got 0 "
-                     "parameters"});
-  EXPECT_EQ(immediate_count_messages("i32.add", 1),
-            Messages{"Instruction 'i32.add' expects 0 parameter(s), but got 1 parameter"});
-  EXPECT_EQ(immediate_count_messages("memory.copy", 3),
-            Messages{"Instruction 'memory.copy' expects 0-2 (optional dest and src memory indices) parameter(s), but "
-                     "got 3 parameters"});
-  EXPECT_TRUE(immediate_count_messages("br_table", 3).empty());
-  EXPECT_TRUE(immediate_count_messages("i32.load", 1).empty());
-  EXPECT_TRUE(immediate_count_messages("i8x16.add", 4).empty());  // no row: not checked
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "module_findings.h"
+#include "source_span.h"
 
 #include <gtest/gtest.h>
 
@@ -59,34 +60,6 @@ void visit(Family family, TSNode node, std::string_view text, const SymbolTable&
   for_each_child(node, [&](TSNode child) { visit(family, child, text, table, out); });
 }
 
-// The range of the n-th occurrence of `snippet` in `text`, in rows and byte
-// columns. A snippet may mark the node's text inside a longer context with
-// "[[" and "]]".
-Range span(const std::string& text, const std::string& snippet, int occurrence) {
-  std::string context = snippet;
-  std::size_t inner_start = 0, inner_size = snippet.size();
-  if (std::size_t open = snippet.find("[["); open != std::string::npos) {
-    std::size_t close = snippet.find("]]", open);
-    context = snippet.substr(0, open) + snippet.substr(open + 2, close - open - 2) + snippet.substr(close + 2);
-    inner_start = open;
-    inner_size = close - open - 2;
-  }
-  std::size_t offset = text.find(context);
-  for (int i = 0; i < occurrence && offset != std::string::npos; ++i) offset = text.find(context, offset + 1);
-  EXPECT_NE(offset, std::string::npos) << snippet;
-  if (offset == std::string::npos) return {};
-  offset += inner_start;
-  auto point = [&](std::size_t at) {
-    std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
-    line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
-    auto row = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
-    return std::pair{row, static_cast<std::uint32_t>(at - line_start)};
-  };
-  auto [sl, sc] = point(offset);
-  auto [el, ec] = point(offset + inner_size);
-  return {sl, sc, el, ec};
-}
-
 }  // namespace
 
 std::vector<Finding> family_findings(Family family, const std::string& source) {
@@ -111,7 +84,7 @@ std::vector<Finding> family_findings(Family family, const std::string& source) {
 void run_cases(Family family, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     std::vector<Finding> expected;
-    for (const Expected& e : c.findings) expected.push_back({e.message, e.severity, span(c.source, e.at, e.occurrence)});
+    for (const Expected& e : c.findings) expected.push_back({e.message, e.severity, test_support::span(c.source, e.at, e.occurrence)});
     EXPECT_EQ(family_findings(family, c.source), expected) << c.name;
   }
 }

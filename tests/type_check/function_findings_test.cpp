@@ -9,6 +9,7 @@
 
 #include "diagnostics_core/semantic.h"
 #include "finding.h"
+#include "source_span.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
 #include "utils/node.h"
@@ -57,7 +58,7 @@ void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     std::vector<Finding> expected;
     for (const Expected& e : c.findings)
-      expected.push_back({e.message, e.code, 1, span(c.source, e.at, e.occurrence)});
+      expected.push_back({e.message, e.code, 1, test_support::span(c.source, e.at, e.occurrence)});
     EXPECT_EQ(check_module(c.source), expected) << c.name;
   }
 }

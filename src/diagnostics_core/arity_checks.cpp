@@ -48,6 +48,9 @@ std::optional<WrittenImmediates> written_immediates(TSNode instr_plain, std::str
     TSNode pattern = ts_node_child(op, 0);
     return WrittenImmediates{trim(node_text(pattern, text)), count_after(op, pattern, "int", "float")};
   }
+  // "table.copy" alone stands for "table.copy 0 0"; the grammar admits no
+  // other count, so there is nothing to check.
+  if (kind == "op_table_copy") return std::nullopt;
   std::string_view mnemonic = trim(node_text(op, text));
   if (kind == "op_index" || kind == "op_index_opt")
     return WrittenImmediates{mnemonic, count_after(instr_plain, op, "index", "ref_type")};

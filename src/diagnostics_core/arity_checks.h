@@ -22,7 +22,8 @@ struct WrittenImmediates {
 
 // What an "instr_plain" node is written with, read by the kind of its
 // operator child; none for instructions whose operator is a keyword token
-// ("br_table", "struct.get", "throw", ...) or that have no operator child.
+// ("br_table", "struct.get", "throw", ...), for "table.copy" (whose indices
+// may be left out together) and for nodes without an operator child.
 std::optional<WrittenImmediates> written_immediates(TSNode instr_plain, std::string_view text);
 
 // Reports an immediate count outside the mnemonic's row of the arity table;

@@ -103,6 +103,43 @@ std::size_t missing_nested_operands(TSNode folded, std::string_view text, const 
   return reduction;
 }
 
+// The values a folded operand gives, where they are known: the results of its
+// instruction's row, of the called function for "call" and of the function
+// type for "call_ref".
+std::optional<std::size_t> operand_values(TSNode operand, std::string_view text, const SymbolTable& table) {
+  std::optional<TSNode> expr1 = find_child_by_kind(operand, "expr1");
+  std::optional<TSNode> folded = expr1 ? find_child_by_kind(*expr1, "expr1_plain") : std::nullopt;
+  std::optional<TSNode> instr = folded ? find_child_by_kind(*folded, "instr_plain") : std::nullopt;
+  std::optional<std::string_view> mnemonic = instr ? folded_mnemonic(*instr, text) : std::nullopt;
+  if (!mnemonic) return std::nullopt;
+  mnemonic = first_word(*mnemonic);  // "v128.const" of a constant with its lanes
+  if (const InstrArity* row = lookup_instruction_arity(*mnemonic)) {
+    if (*mnemonic != "call" && *mnemonic != "call_ref") return row->results;
+    std::optional<std::string_view> target = folded_target_immediate(*folded, text);
+    if (!target) return std::nullopt;
+    if (*mnemonic == "call") {
+      const FunctionEntry* f = resolve_target(*target, table.functions, &function_by_name, table);
+      return f ? std::optional(f->results.size()) : std::nullopt;
+    }
+    const TypeEntry* type = resolve_target(*target, table.types, &type_by_name, table);
+    const CompositeType::Func* f = type ? type->composite.as_func() : nullptr;
+    return f ? std::optional(f->results.size()) : std::nullopt;
+  }
+  if (auto simd = simd_arity(*mnemonic)) return simd->second;
+  return std::nullopt;
+}
+
+// True when every written operand is a folded instruction that gives exactly
+// one value, so that the written count is the count of values.
+bool operands_give_one_value_each(TSNode folded, std::string_view text, const SymbolTable& table) {
+  bool single = true;
+  for_each_child(folded, [&](TSNode child) {
+    if (node_kind(child) == "expr") single = operand_values(child, text, table) == std::optional<std::size_t>(1);
+    return single;
+  });
+  return single;
+}
+
 void report_count(std::vector<DiagnosticRecord>& out, TSNode node, std::string message) {
   DiagnosticRecord record;
   record.message = std::move(message);
@@ -124,10 +161,11 @@ bool is_polymorphic_operator(TSNode node, std::string_view text) {
   return false;
 }
 
-}  // namespace
-
-void check_folded_operand_count(TSNode node, std::string_view text, const SymbolTable& table,
-                                std::vector<DiagnosticRecord>& out) {
+// The count check of a folded node; `too_few_reported` says whether a
+// too-few count is reported at this node (nested, no polymorphic predecessor).
+template <typename TooFewReported>
+void check_operand_count(TSNode node, std::string_view text, const SymbolTable& table,
+                         std::vector<DiagnosticRecord>& out, TooFewReported too_few_reported) {
   if (ts_node_child_count(node) == 0) return;
   TSNode instr = ts_node_child(node, 0);
   if (node_kind(instr) != "instr_plain") return;
@@ -144,24 +182,109 @@ void check_folded_operand_count(TSNode node, std::string_view text, const Symbol
     return;
   }
 
+  // Operands that give no value or several (a store, a block, a call of a
+  // multi-value function) make the written count say nothing.
+  if (!operands_give_one_value_each(node, text, table)) return;
+
   const std::size_t count = written_operands(node);
   const std::size_t reduction = missing_nested_operands(node, text, table);
   const std::size_t effective = reduction > count ? 0 : count - reduction;
 
+  std::size_t expected = 0;
+  std::size_t got = count;
   if (fixed) {
-    const std::size_t n = *fixed;
-    if (effective > n) {
+    expected = *fixed;
+    if (effective > expected) {
       report_count(out, node,
-                   fmt::format("Instruction '{}' expects at most {} operands, but got {}", *mnemonic, n, effective));
-    } else if (count > 0 && count < n && is_nested_operand(node) && !has_polymorphic_predecessor(node, text)) {
-      report_count(out, node, fmt::format("Instruction '{}' expects {} operands, but got {}", *mnemonic, n, count));
+                   fmt::format("Instruction '{}' expects at most {} operands, but got {}", *mnemonic, expected,
+                               effective));
+      return;
     }
-    return;
+  } else {
+    std::optional<std::string_view> target = folded_target_immediate(node, text);
+    std::optional<std::size_t> resolved = target ? target_operand_count(*mnemonic, *target, table) : std::nullopt;
+    if (!resolved) return;
+    expected = *resolved;
+    got = effective;
   }
-  std::optional<std::string_view> target = folded_target_immediate(node, text);
-  if (!target) return;
-  std::optional<std::size_t> expected = target_operand_count(*mnemonic, *target, table);
-  if (expected) report_too_few_operands(node, *mnemonic, effective, *expected, text, out);
+  if (got > 0 && got < expected && too_few_reported())
+    report_count(out, node, fmt::format("Instruction '{}' expects {} operands, but got {}", *mnemonic, expected, got));
+}
+
+bool is_stop(std::string_view kind) { return kind == "module_field_func" || kind == "func" || kind == "module"; }
+
+// The path facts of ancestors[0..depth], computed from the deepest entry of
+// the cache that still belongs to this path.
+const FoldedCheckCache::PathFacts& path_facts(std::span<const TSNode> ancestors, std::size_t depth,
+                                              FoldedCheckCache& cache) {
+  if (cache.path.size() <= depth) cache.path.resize(depth + 1);
+  std::size_t valid = depth + 1;
+  while (valid > 0 && cache.path[valid - 1].id != ancestors[valid - 1].id) --valid;
+  for (std::size_t i = valid; i <= depth; ++i) {
+    std::string_view kind = node_kind(ancestors[i]);
+    FoldedCheckCache::PathFacts facts;
+    facts.id = ancestors[i].id;
+    facts.stop = is_stop(kind) ? static_cast<int>(i) : (i > 0 ? cache.path[i - 1].stop : -1);
+    bool operand = false;
+    if (kind == "expr" && i > 0) {
+      std::string_view holder = node_kind(ancestors[i - 1]);
+      operand = holder == "expr" || holder.starts_with("expr1_");
+    }
+    facts.nested = kind != "instr_list" && (operand || (i > 0 && cache.path[i - 1].nested));
+    cache.path[i] = facts;
+  }
+  return cache.path[depth];
+}
+
+// is_stack_polymorphic, remembered for the nodes asked about; a remembered
+// node met inside a larger subtree is not entered again.
+bool cached_polymorphic(TSNode node, std::string_view text, FoldedCheckCache& cache) {
+  if (auto known = cache.polymorphic.find(node.id); known != cache.polymorphic.end()) return known->second;
+  bool found = false;
+  std::vector<TSNode> pending{node};
+  while (!pending.empty() && !found) {
+    TSNode current = pending.back();
+    pending.pop_back();
+    if (!ts_node_eq(current, node)) {
+      if (auto known = cache.polymorphic.find(current.id); known != cache.polymorphic.end()) {
+        found = known->second;
+        continue;
+      }
+    }
+    if (is_polymorphic_operator(current, text)) found = true;
+    for_each_child(current, [&](TSNode child) { pending.push_back(child); });
+  }
+  cache.polymorphic.emplace(node.id, found);
+  return found;
+}
+
+// The start byte of the first child of the node that is stack-polymorphic.
+std::uint32_t first_polymorphic_child(TSNode node, std::string_view text, FoldedCheckCache& cache) {
+  if (auto known = cache.first_polymorphic_child.find(node.id); known != cache.first_polymorphic_child.end())
+    return known->second;
+  std::uint32_t start = UINT32_MAX;
+  for_each_child(node, [&](TSNode child) {
+    if (cached_polymorphic(child, text, cache)) start = ts_node_start_byte(child);
+    return start == UINT32_MAX;
+  });
+  cache.first_polymorphic_child.emplace(node.id, start);
+  return start;
+}
+
+}  // namespace
+
+void check_folded_operand_count(TSNode node, std::string_view text, const SymbolTable& table,
+                                std::vector<DiagnosticRecord>& out) {
+  check_operand_count(node, text, table, out,
+                      [&] { return is_nested_operand(node) && !has_polymorphic_predecessor(node, text); });
+}
+
+void check_folded_operand_count(TSNode node, std::span<const TSNode> ancestors, std::string_view text,
+                                const SymbolTable& table, FoldedCheckCache& cache,
+                                std::vector<DiagnosticRecord>& out) {
+  check_operand_count(node, text, table, out, [&] {
+    return is_nested_operand(ancestors, cache) && !has_polymorphic_predecessor(node, ancestors, text, cache);
+  });
 }
 
 std::optional<std::string_view> folded_target_immediate(TSNode node, std::string_view text) {
@@ -187,6 +310,8 @@ std::optional<std::string_view> folded_target_immediate(TSNode node, std::string
 
 bool is_nested_operand(TSNode node) {
   for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) {
+    // The earlier instructions of a block body may give the operands.
+    if (node_kind(p) == "instr_list") return false;
     if (node_kind(p) != "expr") continue;
     TSNode holder = ts_node_parent(p);
     if (ts_node_is_null(holder)) continue;
@@ -222,6 +347,32 @@ void report_too_few_operands(TSNode node, std::string_view mnemonic, std::size_t
   if (got == 0 || got >= expected) return;
   if (!is_nested_operand(node) || has_polymorphic_predecessor(node, text)) return;
   report_count(out, node, fmt::format("Instruction '{}' expects {} operands, but got {}", mnemonic, expected, got));
+}
+
+bool is_nested_operand(std::span<const TSNode> ancestors, FoldedCheckCache& cache) {
+  return !ancestors.empty() && path_facts(ancestors, ancestors.size() - 1, cache).nested;
+}
+
+// The tested children of the plain form (those of each ancestor below the
+// stop that start before the node) are gone through from the top: the first
+// ancestor whose child on the path starts before the node has that whole
+// child tested, and everything tested below it lies inside that child.
+bool has_polymorphic_predecessor(TSNode node, std::span<const TSNode> ancestors, std::string_view text,
+                                 FoldedCheckCache& cache) {
+  const std::uint32_t start = ts_node_start_byte(node);
+  const int stop = ancestors.empty() ? -1 : path_facts(ancestors, ancestors.size() - 1, cache).stop;
+  for (std::size_t level = static_cast<std::size_t>(stop + 1); level < ancestors.size(); ++level) {
+    TSNode on_path = level + 1 < ancestors.size() ? ancestors[level + 1] : node;
+    const std::uint32_t path_start = ts_node_start_byte(on_path);
+    if (first_polymorphic_child(ancestors[level], text, cache) < path_start) return true;
+    if (path_start < start) return cached_polymorphic(on_path, text, cache);
+  }
+  bool found = false;
+  for_each_child(node, [&](TSNode child) {
+    found = node_kind(child) == "expr" && cached_polymorphic(child, text, cache);
+    return !found;
+  });
+  return found;
 }
 
 bool is_stack_polymorphic(TSNode node, std::string_view text) {

@@ -6,8 +6,11 @@
 #include <tree_sitter/api.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
@@ -43,5 +46,29 @@ void report_too_few_operands(TSNode node, std::string_view mnemonic, std::size_t
 // True for "unreachable", "return", and the br, br_table, return_call,
 // br_on_null and br_on_non_null instructions, and for any node holding one.
 bool is_stack_polymorphic(TSNode node, std::string_view text);
+
+// What the folded checks of one walk remember about the one tree it walks, so
+// that a deep or long body is not examined again for each folded instruction
+// in it: facts about the ancestors along the walk's path, and which subtrees
+// hold a stack-polymorphic instruction.
+struct FoldedCheckCache {
+  struct PathFacts {
+    const void* id = nullptr;  // the ancestor these facts are about
+    int stop = -1;             // depth of the nearest "module_field_func", "func" or "module" at or above it
+    bool nested = false;       // is_nested_operand of a child of it
+  };
+  std::vector<PathFacts> path;  // by depth
+  std::unordered_map<const void*, bool> polymorphic;
+  std::unordered_map<const void*, std::uint32_t> first_polymorphic_child;  // start byte; UINT32_MAX: none
+};
+
+// The same checks and answers for a walk that knows the node's ancestors
+// (the root first, the parent last) and keeps one cache for the whole tree.
+void check_folded_operand_count(TSNode node, std::span<const TSNode> ancestors, std::string_view text,
+                                const SymbolTable& table, FoldedCheckCache& cache,
+                                std::vector<DiagnosticRecord>& out);
+bool is_nested_operand(std::span<const TSNode> ancestors, FoldedCheckCache& cache);
+bool has_polymorphic_predecessor(TSNode node, std::span<const TSNode> ancestors, std::string_view text,
+                                 FoldedCheckCache& cache);
 
 }  // namespace quarnel

@@ -1,5 +1,7 @@
 #include "diagnostics_core/local_init.h"
 
+#include <algorithm>
+
 #include "parser/literals.h"
 #include "parser/value_type.h"
 #include "utils/node.h"
@@ -45,62 +47,143 @@ void collect_nondefaultable_locals(TSNode node, std::string_view text, std::uint
     ++counter;
     return;
   }
-  for_each_child(node, [&](TSNode child) { collect_nondefaultable_locals(child, text, param_count, counter, tracked); });
+  for_each_child(node,
+                 [&](TSNode child) { collect_nondefaultable_locals(child, text, param_count, counter, tracked); });
 }
+
+namespace {
+
+// The walk of one body without recursion (bodies nest as deep as the
+// document does). Each task is one step of the rules of check_local_init;
+// saved flags are kept on a stack, as blocks and ifs nest.
+class LocalInitWalk {
+ public:
+  LocalInitWalk(std::string_view text, const FunctionEntry& function, const TrackedLocals& tracked,
+                InitFlags& flags, std::vector<DiagnosticRecord>& out)
+      : text_(text), function_(function), tracked_(tracked), flags_(flags), out_(out) {}
+
+  void children(TSNode node) { push_children(node); }
+  void node(TSNode node) { tasks_.push_back({Task::Visit, node}); }
+  void if_arms(TSNode node, const InitFlags& saved) {
+    saved_.push_back(saved);
+    tasks_.push_back({Task::IfArms, node, saved_.size() - 1});
+  }
+
+  void run() {
+    while (!tasks_.empty()) {
+      Task task = tasks_.back();
+      tasks_.pop_back();
+      switch (task.kind) {
+        case Task::Visit: visit(task.node); break;
+        case Task::IfArms: push_if_arms(task.node, task.saved); break;
+        case Task::Access: check_local_access(task.node, text_, function_, tracked_, flags_, out_); break;
+        case Task::ResetFlags: flags_ = saved_[task.saved]; break;
+        case Task::RestoreFlags:
+          flags_ = std::move(saved_.back());
+          saved_.pop_back();
+          break;
+      }
+    }
+  }
+
+ private:
+  struct Task {
+    enum Kind { Visit, IfArms, Access, ResetFlags, RestoreFlags } kind;
+    TSNode node{};
+    std::size_t saved = 0;  // position in saved_ (IfArms, ResetFlags)
+  };
+
+  // Tasks run from the back, so the children go in reversed.
+  void push_children(TSNode node) {
+    std::size_t first = tasks_.size();
+    for_each_child(node, [&](TSNode child) { tasks_.push_back({Task::Visit, child}); });
+    std::reverse(tasks_.begin() + static_cast<std::ptrdiff_t>(first), tasks_.end());
+  }
+
+  // Saves the flags now and restores them after everything pushed later.
+  std::size_t save() {
+    saved_.push_back(flags_);
+    tasks_.push_back({Task::RestoreFlags});
+    return saved_.size() - 1;
+  }
+
+  void visit(TSNode node) {
+    std::string_view kind = node_kind(node);
+    if (kind == "instr_plain") {
+      check_local_access(node, text_, function_, tracked_, flags_, out_);
+    } else if (kind == "expr1_plain") {
+      // The operands run before the operator.
+      std::optional<TSNode> op;
+      std::size_t first = tasks_.size();
+      for_each_child(node, [&](TSNode child) {
+        std::string_view child_kind = node_kind(child);
+        if (child_kind == "expr") tasks_.push_back({Task::Visit, child});
+        else if (child_kind == "instr_plain") op = child;
+      });
+      if (op) tasks_.insert(tasks_.begin() + static_cast<std::ptrdiff_t>(first), {Task::Access, *op});
+      std::reverse(tasks_.begin() + static_cast<std::ptrdiff_t>(first) + (op ? 1 : 0), tasks_.end());
+    } else if (kind == "instr_block") {
+      std::size_t saved = save();
+      if (find_child_by_kind(node, "block_if"))
+        tasks_.push_back({Task::IfArms, node, saved});
+      else
+        push_children(node);
+    } else if (is_block_scope(kind)) {
+      save();
+      push_children(node);
+    } else if (is_if(kind)) {
+      tasks_.push_back({Task::IfArms, node, save()});
+    } else {
+      push_children(node);
+    }
+  }
+
+  // An "else" starts its arm again from the flags at the if's start.
+  void push_if_arms(TSNode node, std::size_t saved) {
+    std::size_t first = tasks_.size();
+    for_each_child(node, [&](TSNode child) {
+      std::string_view kind = node_kind(child);
+      if (kind == "else" && !ts_node_is_named(child))
+        tasks_.push_back({Task::ResetFlags, child, saved});
+      else if (kind == "if_block" || kind == "block_if")
+        tasks_.push_back({Task::IfArms, child, saved});
+      else
+        tasks_.push_back({Task::Visit, child});
+    });
+    std::reverse(tasks_.begin() + static_cast<std::ptrdiff_t>(first), tasks_.end());
+  }
+
+  std::string_view text_;
+  const FunctionEntry& function_;
+  const TrackedLocals& tracked_;
+  InitFlags& flags_;
+  std::vector<DiagnosticRecord>& out_;
+  std::vector<Task> tasks_;
+  std::vector<InitFlags> saved_;
+};
+
+}  // namespace
 
 void run_local_init_check(TSNode node, std::string_view text, const FunctionEntry& function,
                           const TrackedLocals& tracked, InitFlags& flags, std::vector<DiagnosticRecord>& out) {
-  for_each_child(node, [&](TSNode child) { check_local_init(child, text, function, tracked, flags, out); });
+  LocalInitWalk walk(text, function, tracked, flags, out);
+  walk.children(node);
+  walk.run();
 }
 
 void check_local_init(TSNode node, std::string_view text, const FunctionEntry& function,
                       const TrackedLocals& tracked, InitFlags& flags, std::vector<DiagnosticRecord>& out) {
-  std::string_view kind = node_kind(node);
-  if (kind == "instr_plain") {
-    check_local_access(node, text, function, tracked, flags, out);
-  } else if (kind == "expr1_plain") {
-    // The operands run before the operator.
-    std::optional<TSNode> op;
-    for_each_child(node, [&](TSNode child) {
-      std::string_view child_kind = node_kind(child);
-      if (child_kind == "expr")
-        check_local_init(child, text, function, tracked, flags, out);
-      else if (child_kind == "instr_plain")
-        op = child;
-    });
-    if (op) check_local_access(*op, text, function, tracked, flags, out);
-  } else if (kind == "instr_block") {
-    const InitFlags saved = flags;
-    if (find_child_by_kind(node, "block_if"))
-      check_local_init_if_arms(node, text, function, tracked, flags, saved, out);
-    else
-      run_local_init_check(node, text, function, tracked, flags, out);
-    flags = saved;
-  } else if (is_block_scope(kind)) {
-    const InitFlags saved = flags;
-    run_local_init_check(node, text, function, tracked, flags, out);
-    flags = saved;
-  } else if (is_if(kind)) {
-    const InitFlags saved = flags;
-    check_local_init_if_arms(node, text, function, tracked, flags, saved, out);
-    flags = saved;
-  } else {
-    run_local_init_check(node, text, function, tracked, flags, out);
-  }
+  LocalInitWalk walk(text, function, tracked, flags, out);
+  walk.node(node);
+  walk.run();
 }
 
 void check_local_init_if_arms(TSNode node, std::string_view text, const FunctionEntry& function,
                               const TrackedLocals& tracked, InitFlags& flags, const InitFlags& saved,
                               std::vector<DiagnosticRecord>& out) {
-  for_each_child(node, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "else" && !ts_node_is_named(child))
-      flags = saved;
-    else if (kind == "if_block" || kind == "block_if")
-      check_local_init_if_arms(child, text, function, tracked, flags, saved, out);
-    else
-      check_local_init(child, text, function, tracked, flags, out);
-  });
+  LocalInitWalk walk(text, function, tracked, flags, out);
+  walk.if_arms(node, saved);
+  walk.run();
 }
 
 void check_local_access(TSNode instr_plain, std::string_view text, const FunctionEntry& function,

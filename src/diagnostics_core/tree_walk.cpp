@@ -5,7 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "diagnostics_core/arity_checks.h"
+#include "diagnostics_core/folded_checks.h"
+#include "diagnostics_core/instruction_immediates.h"
 #include "diagnostics_core/local_init.h"
+#include "diagnostics_core/memory_checks.h"
 #include "diagnostics_core/references.h"
 #include "diagnostics_core/semantic.h"
 #include "parser/literals.h"
@@ -25,6 +29,7 @@ struct Walk {
   bool atomics_note;
   bool memory64_checks;
   std::vector<DiagnosticRecord>& out;
+  FoldedCheckCache& folded;
 };
 
 // What the walk visits after a node's own checks.
@@ -117,9 +122,10 @@ void check_function(TSNode node, const Walk& w) {
                        results.size()));
   }
   if (imported) return;
-  // Local initialisation of non-defaultable locals joins here, after the
-  // typing of the body and before the unused checks.
-  if (function) report_unused(node, *function, w);
+  if (function) {
+    check_function_local_init(node, w.text, *function, w.out);
+    report_unused(node, *function, w);
+  }
 }
 
 // The index references of a node with an index context `k`, by its mnemonic.
@@ -213,19 +219,31 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
     return Descend::Nothing;
   }
 
-  // Folded instructions ("expr1_plain") get their operand count checked here,
-  // then the shared-memory note (atomics_note) and the 64-bit memory operand
-  // checks (memory64_checks) with the node's first word as mnemonic.
-  // The immediates of plain instructions, and of the "instr_plain" of a
-  // folded one, are checked here too.
+  if (kind == "expr1_plain") {
+    check_folded_operand_count(node, ancestors, w.text, w.table, w.folded, w.out);
+    std::string_view m = first_word(node_text(node, w.text));
+    if (w.atomics_note) check_atomic_needs_shared(node, m, w.out);
+    if (w.memory64_checks) check_memory64_operands(node, w.text, w.table, m, w.out);
+    if (std::optional<TSNode> instr = find_child_by_kind(node, "instr_plain"))
+      check_instruction_immediates(*instr, w.text, w.table, w.out);
+  } else if (kind == "instr_plain") {
+    check_instruction_immediates(node, w.text, w.table, w.out);
+  }
 
   IndexKind k = classify_index_node(node, w.text, ancestors);
   if (k == K::None) return Descend::AllChildren;
   check_indices(node, k, w);
 
-  // A plain instruction with an index context gets the shared-memory note
-  // here and, unless it is the operator of a folded instruction, the 64-bit
-  // memory operand checks and its immediate count.
+  if (kind == "instr_plain") {
+    std::string_view m = first_word(node_text(node, w.text));
+    if (w.atomics_note) check_atomic_needs_shared(node, m, w.out);
+    // A folded instruction gets these through its folded node.
+    if (!parent || node_kind(*parent) != "expr1_plain") {
+      if (w.memory64_checks) check_memory64_operands(node, w.text, w.table, m, w.out);
+      if (std::optional<WrittenImmediates> written = written_immediates(node, w.text))
+        check_immediate_count(written->mnemonic, written->count, node, w.out);
+    }
+  }
 
   return Descend::FoldedOperands;
 }
@@ -235,7 +253,8 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
 void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
                std::vector<DiagnosticRecord>& out) {
   if (ts_node_is_null(node)) return;
-  const Walk w{text, table, atomics_note, memory64_checks, out};
+  FoldedCheckCache folded;
+  const Walk w{text, table, atomics_note, memory64_checks, out, folded};
   // Iterative pre-order walk with one tree cursor: the document controls the
   // depth. `path` holds the ancestors of the node being visited, `modes` what
   // each node of the path below the start lets the walk visit.
@@ -295,26 +314,13 @@ bool has_inline_import(TSNode node) {
 
 void collect_used_locals(TSNode node, std::string_view text, const FunctionEntry& function,
                          std::unordered_set<std::uint64_t>& used) {
-  auto resolve = [&](TSNode child) { return local_index_by_name(trim(node_text(child, text)), function); };
   for_each_descendant(node, [&](TSNode current) {
     std::string_view kind = node_kind(current);
     if (kind != "instr_plain" && kind != "expr1_plain") return true;
     std::string_view m = first_word(node_text(current, text));
-    if (m != "local.get" && m != "local.set" && m != "local.tee") return true;
-    for_each_child(current, [&](TSNode child) {
-      std::string_view child_kind = node_kind(child);
-      if (child_kind != "index" && child_kind != "identifier" && child_kind != "nat") return true;
-      std::optional<std::uint64_t> index = resolve(child);
-      if (!index) {
-        for_each_child(child, [&](TSNode inner) {
-          std::string_view inner_kind = node_kind(inner);
-          if (inner_kind == "identifier" || inner_kind == "nat") index = resolve(inner);
-          return !index;
-        });
-      }
-      if (index) used.insert(*index);
-      return !index;
-    });
+    if (m == "local.get" || m == "local.set" || m == "local.tee") {
+      if (std::optional<std::uint64_t> index = local_index_of(current, text, function)) used.insert(*index);
+    }
     return true;
   });
 }

@@ -13,6 +13,7 @@
 
 #include "diagnostics_core/diagnostic.h"
 #include "diagnostics_core/collect_diagnostics.h"
+#include "diagnostics_core/folded_checks.h"
 #include "parser/module_symbols.h"
 #include "script_modules.h"
 #include "tree_sitter_bindings/parser.h"
@@ -102,6 +103,50 @@ TEST(TestSuite, TruncatedModulesAreChecked) {
     }
   }
   EXPECT_GT(findings, 0u);
+}
+
+// The walk answers the folded operand-count questions from what it remembers
+// of the tree; the answers must be those of the plain forms, which look at
+// each node's ancestors and subtrees afresh. Checked on every folded
+// instruction of the modules of up to 8 KB (the plain forms take long on the
+// large ones), whole and cut short.
+TEST(TestSuite, WalkFoldedCountsMatchThePlainForm) {
+  std::vector<ScriptModule> modules = suite_modules(QUARNEL_CORPUS_DIR);
+  std::size_t folded = 0, nested = 0, polymorphic = 0;
+  for (const ScriptModule& module : modules) {
+    if (module.text.size() > 8192) continue;
+    for (std::size_t part : {4, 2}) {
+      std::string text = module.text.substr(0, module.text.size() * part / 4);
+      ParsedModule parsed(text);
+      SymbolTable table = collect_module_symbols(parsed.tree, text).front().table;
+      FoldedCheckCache cache;
+      std::vector<TSNode> path;
+      auto visit = [&](auto&& self, TSNode node) -> void {
+        if (node_kind(node) == "expr1_plain") {
+          ++folded;
+          const bool walk_nested = is_nested_operand(path, cache);
+          const bool walk_polymorphic = has_polymorphic_predecessor(node, path, text, cache);
+          nested += walk_nested;
+          polymorphic += walk_polymorphic;
+          EXPECT_EQ(walk_nested, is_nested_operand(node)) << module.file << ":" << module.line;
+          EXPECT_EQ(walk_polymorphic, has_polymorphic_predecessor(node, text)) << module.file << ":" << module.line;
+          std::vector<DiagnosticRecord> plain, walk;
+          check_folded_operand_count(node, text, table, plain);
+          check_folded_operand_count(node, path, text, table, cache, walk);
+          ASSERT_EQ(plain.size(), walk.size()) << module.file << ":" << module.line;
+          for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(plain[i].message, walk[i].message);
+        }
+        path.push_back(node);
+        for_each_child(node, [&](TSNode child) { self(self, child); });
+        path.pop_back();
+      };
+      visit(visit, ts_tree_root_node(parsed.tree));
+    }
+  }
+  EXPECT_GT(nested, 1000u);
+  EXPECT_GT(polymorphic, 1000u);
+  EXPECT_GT(folded, nested);
+  std::printf("folded %zu, nested %zu, polymorphic predecessor %zu\n", folded, nested, polymorphic);
 }
 
 }  // namespace

@@ -23,9 +23,8 @@ TEST(FoldedOperandCount, FixedArity) {
       {"too few as an operand",
        "(module (func (drop (i32.add (i32.const 2)))))",
        {{TOO_FEW_ADD, "i32.add (i32.const 2)"}}},
-      {"too few inside a block that is an operand",
-       "(module (func (drop (block (result i32) (i32.add (i32.const 2))))))",
-       {{TOO_FEW_ADD, "i32.add (i32.const 2)"}}},
+      {"inside a block body the earlier instructions may give the operands",
+       "(module (func (drop (block (result i32) (i32.const 1) (i32.add (i32.const 2))))))", {}},
       {"an operand that lacks operands itself lowers the count",
        "(module (func (drop (i32.add (i32.const 1) (i32.eqz)))))", {}},
       {"exact counts", "(module (func (drop (i32.add (i32.const 1) (i32.const 2)))))", {}},
@@ -36,6 +35,15 @@ TEST(FoldedOperandCount, FixedArity) {
          "i8x16.add (v128.const i32x4 0 0 0 0) (v128.const i32x4 0 0 0 0) (v128.const i32x4 0 0 0 0)"}}},
       {"relaxed SIMD operators have no visible mnemonic",
        "(module (func (drop (i8x16.relaxed_swizzle (v128.const i32x4 0 0 0 0)))))", {}},
+      {"operands that give no value or several say nothing about the count",
+       "(module (func $pair (result i32 i32) (i32.const 1) (i32.const 2))"
+       " (func (drop (i32.add (call $pair))) (drop (i32.add (nop) (i32.const 1) (i32.const 2)))"
+       " (drop (i32.add (block (result i32) (i32.const 1)) (i32.const 1) (i32.const 2)))))",
+       {}},
+      {"a call giving one value is one operand",
+       "(module (func $one (result i32) (i32.const 1))"
+       " (func (drop (i32.add (call $one) (call $one) (call $one)))))",
+       {{TOO_MANY_ADD, "i32.add (call $one) (call $one) (call $one)"}}},
       {"a folded br_if is never counted",
        "(module (func (block (drop (br_if 0 (i32.const 1))))))", {}},
   });
@@ -72,10 +80,10 @@ TEST(FoldedOperandCount, VariableArityByTarget) {
        {{"Instruction 'struct.new' expects 2 operands, but got 1", "struct.new $pair (i32.const 1)"}}},
       {"struct.new of a function type: not counted",
        "(module" + types + " (func (drop (struct.new $ft (i32.const 1)))))", {}},
-      {"throw by its tag's parameters", "(module" + types + " (func (drop (block (result i32) (throw $e (i32.const 1))))))",
+      {"throw by its tag's parameters", "(module" + types + " (func (drop (throw $e (i32.const 1)))))",
        {{"Instruction 'throw' expects 2 operands, but got 1", "throw $e (i32.const 1)"}}},
       {"call_ref counts the reference",
-       "(module" + types + " (func (param $r (ref $ft)) (drop (block (result i32) (call_ref $ft (local.get $r))))))",
+       "(module" + types + " (func (param $r (ref $ft)) (drop (call_ref $ft (local.get $r)))))",
        {{"Instruction 'call_ref' expects 3 operands, but got 1", "call_ref $ft (local.get $r)"}}},
   });
 }

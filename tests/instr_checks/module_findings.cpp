@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "diagnostics_core/arity_checks.h"
+#include "diagnostics_core/collect_diagnostics.h"
 #include "diagnostics_core/folded_checks.h"
 #include "diagnostics_core/instruction_immediates.h"
 #include "diagnostics_core/local_init.h"
@@ -50,6 +51,8 @@ void visit(Family family, TSNode node, std::string_view text, const SymbolTable&
         if (any_64) check_memory64_operands(node, text, table, mnemonic, out);
       }
       break;
+    case Family::All:
+      return;  // collect_diagnostics walks the module itself
     case Family::LocalInit:
       if (kind == "module_field_func") {
         if (const FunctionEntry* f = function_at_line(table, ts_node_start_point(node).row))
@@ -70,13 +73,15 @@ std::vector<Finding> family_findings(Family family, const std::string& source) {
   EXPECT_FALSE(ts_node_has_error(root)) << source;
   std::vector<ModuleSymbols> modules = collect_module_symbols(tree, source);
   std::vector<DiagnosticRecord> records;
-  visit(family, root, source, modules.front().table, records);
+  if (family == Family::All)
+    records = collect_diagnostics(root, source, modules.front().table);
+  else
+    visit(family, root, source, modules.front().table, records);
   ts_tree_delete(tree);
   std::vector<Finding> findings;
   for (const DiagnosticRecord& r : records) {
     EXPECT_EQ(r.source, "quarnel");
-    EXPECT_FALSE(r.code) << r.message;
-    findings.push_back({r.message, static_cast<int>(r.severity), r.range});
+    findings.push_back({r.message, static_cast<int>(r.severity), r.range, std::string(r.code.value_or(""))});
   }
   return findings;
 }
@@ -84,7 +89,8 @@ std::vector<Finding> family_findings(Family family, const std::string& source) {
 void run_cases(Family family, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     std::vector<Finding> expected;
-    for (const Expected& e : c.findings) expected.push_back({e.message, e.severity, test_support::span(c.source, e.at, e.occurrence)});
+    for (const Expected& e : c.findings)
+      expected.push_back({e.message, e.severity, test_support::span(c.source, e.at, e.occurrence), e.code});
     EXPECT_EQ(family_findings(family, c.source), expected) << c.name;
   }
 }

@@ -16,17 +16,21 @@ enum class Family {
   Immediates,   // lanes, offsets, alignments, struct fields
   MemoryNotes,  // shared-memory and memory64 notes, with the drivers' conditions
   LocalInit,    // local initialisation of every defined function
+  All,          // every semantic check of the module, as the drivers run them
 };
 
 struct Finding {
   std::string message;
   int severity = 1;
   Range range;
+  std::string code;  // empty when the record has none
 
   friend bool operator==(const Finding&, const Finding&) = default;
   friend std::ostream& operator<<(std::ostream& os, const Finding& f) {
-    return os << "{\"" << f.message << "\", " << f.severity << ", [" << f.range.start_line << ":"
-              << f.range.start_character << "-" << f.range.end_line << ":" << f.range.end_character << "]}";
+    os << "{\"" << f.message << "\", " << f.severity << ", [" << f.range.start_line << ":" << f.range.start_character
+       << "-" << f.range.end_line << ":" << f.range.end_character << "]";
+    if (!f.code.empty()) os << ", " << f.code;
+    return os << "}";
   }
 };
 
@@ -38,6 +42,7 @@ struct Expected {
   std::string at;
   int occurrence = 0;
   int severity = 1;
+  std::string code = "";  // the instruction checks give none
 };
 
 struct Case {

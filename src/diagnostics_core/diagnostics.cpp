@@ -41,4 +41,11 @@ std::vector<lsp::Diagnostic> compute_module_diagnostics(const TSTree* tree, std:
   return diagnostics;
 }
 
+std::vector<lsp::Diagnostic> compute_semantic_diagnostics(const TSTree* tree, std::string_view text,
+                                                          const std::vector<ModuleSymbols>& modules) {
+  if (modules.size() >= 2) return compute_module_diagnostics(tree, text, modules);
+  if (modules.size() == 1) return compute_diagnostics(tree, text, modules.front());
+  return {};
+}
+
 }  // namespace quarnel

@@ -22,6 +22,12 @@ std::vector<lsp::Diagnostic> compute_diagnostics(const TSTree* tree, std::string
 std::vector<lsp::Diagnostic> compute_module_diagnostics(const TSTree* tree, std::string_view text,
                                                         const std::vector<ModuleSymbols>& modules);
 
+// Semantic diagnostics of a document by its module tables, as the server
+// publishes them: none without a table, compute_diagnostics for one,
+// compute_module_diagnostics for two or more.
+std::vector<lsp::Diagnostic> compute_semantic_diagnostics(const TSTree* tree, std::string_view text,
+                                                          const std::vector<ModuleSymbols>& modules);
+
 // Converts records in order, each range into UTF-16 code units of `text`.
 void append_lsp_diagnostics(std::vector<DiagnosticRecord> records, std::string_view text, const LineStarts& lines,
                             std::vector<lsp::Diagnostic>& out);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
-#include "diagnostics_core/collect_diagnostics.h"
+#include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/folded_checks.h"
 #include "parser/module_symbols.h"
 #include "script_modules.h"
@@ -36,21 +36,14 @@ struct ParsedModule {
 
 bool has_syntax_error(TSNode node) { return ts_node_has_error(node); }
 
-// Every semantic finding of a parsed script module, module by module.
-std::vector<DiagnosticRecord> module_findings(const TSTree* tree, const std::string& text) {
-  std::vector<ModuleSymbols> modules = collect_module_symbols(tree, text);
-  TSNode root = ts_tree_root_node(tree);
-  std::vector<TSNode> nodes;
-  for_each_child(root, [&](TSNode child) {
-    if (node_kind(child) == "module") nodes.push_back(child);
-  });
-  if (nodes.empty()) nodes.push_back(root);
-  std::vector<DiagnosticRecord> findings;
-  for (std::size_t i = 0; i < nodes.size() && i < modules.size(); ++i) {
-    std::vector<DiagnosticRecord> module = collect_diagnostics(nodes[i], text, modules[i].table);
-    findings.insert(findings.end(), std::make_move_iterator(module.begin()), std::make_move_iterator(module.end()));
-  }
-  return findings;
+// Every semantic finding of a parsed script module, through the driver the
+// server publishes with.
+std::vector<lsp::Diagnostic> module_findings(const TSTree* tree, const std::string& text) {
+  return compute_semantic_diagnostics(tree, text, collect_module_symbols(tree, text));
+}
+
+bool is_error(const lsp::Diagnostic& finding) {
+  return finding.severity == static_cast<int>(DiagnosticSeverity::Error) && finding.source == "quarnel";
 }
 
 TEST(TestSuite, ValidModulesGetNoErrorFindings) {
@@ -61,7 +54,7 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
   for (const ScriptModule& module : modules) {
     ParsedModule parsed(module.text);
     TSNode root = ts_tree_root_node(parsed.tree);
-    std::vector<DiagnosticRecord> findings = module_findings(parsed.tree, module.text);
+    std::vector<lsp::Diagnostic> findings = module_findings(parsed.tree, module.text);
     if (module.expectation == Expectation::Invalid) {
       ++invalid;
       if (!findings.empty()) ++invalid_found;
@@ -76,10 +69,10 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
       if (std::getenv("QUARNEL_CORPUS_VERBOSE")) std::printf("syntax error: %s:%u\n", module.file.c_str(), module.line);
       continue;
     }
-    for (const DiagnosticRecord& finding : findings) {
-      if (finding.severity != DiagnosticSeverity::Error || finding.source != "quarnel") continue;
+    for (const lsp::Diagnostic& finding : findings) {
+      if (!is_error(finding)) continue;
       ++false_errors;
-      ADD_FAILURE() << module.file << ":" << module.line + finding.range.start_line << ": " << finding.message;
+      ADD_FAILURE() << module.file << ":" << module.line + finding.range.start.line << ": " << finding.message;
     }
   }
   std::printf("valid modules: %u (%u with syntax errors, not checked), false errors: %u\n", valid, unparsed,

@@ -129,13 +129,17 @@ std::vector<ScriptModule> script_modules(const std::string& file, const std::str
       modules.push_back({file, line_of(script, i), Expectation::Valid, std::move(text)});
     } else {
       auto words = leading_words(script, i, end);
-      if (!words.empty() && words[0].second == "assert_invalid") {
-        std::size_t inner = script.find('(', words[0].first);
-        if (inner != std::string::npos && inner < end) {
-          std::size_t inner_end = form_end(script, inner);
-          if (text_module(script, inner, inner_end, text))
-            modules.push_back({file, line_of(script, inner), Expectation::Invalid, std::move(text)});
-        }
+      std::optional<Expectation> held;
+      if (!words.empty() && words[0].second == "assert_invalid") held = Expectation::Invalid;
+      // These modules validate; they fail only when linked or instantiated.
+      if (!words.empty() && (words[0].second == "assert_trap" || words[0].second == "assert_unlinkable" ||
+                             words[0].second == "assert_uninstantiable"))
+        held = Expectation::Valid;
+      std::size_t inner = held ? script.find('(', words[0].first) : std::string::npos;
+      if (inner != std::string::npos && inner < end) {
+        std::size_t inner_end = form_end(script, inner);
+        if (text_module(script, inner, inner_end, text))
+          modules.push_back({file, line_of(script, inner), *held, std::move(text)});
       }
     }
     i = end;

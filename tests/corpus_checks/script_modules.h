@@ -9,7 +9,7 @@
 namespace quarnel::corpus_checks {
 
 enum class Expectation {
-  Valid,    // a top-level module
+  Valid,    // a top-level module, or the module of an assert_trap, assert_unlinkable or assert_uninstantiable
   Invalid,  // the module of an assert_invalid
 };
 
@@ -21,7 +21,8 @@ struct ScriptModule {
 };
 
 // The text modules of one script: every top-level module and the module of
-// every assert_invalid. Binary and quoted modules and module instances are
+// every assert_invalid, assert_trap, assert_unlinkable and
+// assert_uninstantiable. Binary and quoted modules and module instances are
 // left out.
 std::vector<ScriptModule> script_modules(const std::string& file, const std::string& script);
 

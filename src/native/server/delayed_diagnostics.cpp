@@ -102,12 +102,7 @@ asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task) {
     diagnostics = compute_syntax_diagnostics(tree.get(), source);
     const ModuleList* modules = task.symbols.find(task.key);
     if (modules && *modules) {
-      std::vector<lsp::Diagnostic> semantic;
-      if ((*modules)->size() >= 2) {
-        semantic = compute_module_diagnostics(tree.get(), source, **modules);
-      } else if ((*modules)->size() == 1) {
-        semantic = compute_diagnostics(tree.get(), source, (*modules)->front());
-      }
+      std::vector<lsp::Diagnostic> semantic = compute_semantic_diagnostics(tree.get(), source, **modules);
       diagnostics.insert(diagnostics.end(), std::make_move_iterator(semantic.begin()),
                          std::make_move_iterator(semantic.end()));
     }

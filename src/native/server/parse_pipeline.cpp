@@ -45,12 +45,7 @@ boost::asio::awaitable<std::optional<TreeHandle>> parse_document(Backend& backen
 
   // The symbol tables are built whole on every parse; nothing is reused.
   auto modules = std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(tree.get(), source));
-  std::vector<lsp::Diagnostic> semantic;
-  if (modules->size() >= 2) {
-    semantic = compute_module_diagnostics(tree.get(), source, *modules);
-  } else if (modules->size() == 1) {
-    semantic = compute_diagnostics(tree.get(), source, modules->front());
-  }
+  std::vector<lsp::Diagnostic> semantic = compute_semantic_diagnostics(tree.get(), source, *modules);
   backend.symbols.insert(key, std::move(modules));
 
   diagnostics.insert(diagnostics.end(), std::make_move_iterator(semantic.begin()),

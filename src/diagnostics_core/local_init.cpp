@@ -16,8 +16,6 @@ bool is_block_scope(std::string_view kind) {
          kind == "expr1_block" || kind == "expr1_loop" || kind == "expr1_try_table";
 }
 
-bool is_if(std::string_view kind) { return kind == "expr1_if" || kind == "block_if" || kind == "if_block"; }
-
 std::size_t local_count(const FunctionEntry& function) { return function.params.size() + function.locals.size(); }
 
 }  // namespace
@@ -75,7 +73,8 @@ class LocalInitWalk {
       tasks_.pop_back();
       switch (task.kind) {
         case Task::Visit: visit(task.node); break;
-        case Task::IfArms: push_if_arms(task.node, task.saved); break;
+        case Task::IfArms: push_if_arms(task.node, task.saved, task.conditions_done); break;
+        case Task::EnterIf: tasks_.push_back({Task::IfArms, task.node, save(), true}); break;
         case Task::Access: check_local_access(task.node, text_, function_, tracked_, flags_, out_); break;
         case Task::ResetFlags: flags_ = saved_[task.saved]; break;
         case Task::RestoreFlags:
@@ -88,9 +87,10 @@ class LocalInitWalk {
 
  private:
   struct Task {
-    enum Kind { Visit, IfArms, Access, ResetFlags, RestoreFlags } kind;
+    enum Kind { Visit, IfArms, EnterIf, Access, ResetFlags, RestoreFlags } kind;
     TSNode node{};
     std::size_t saved = 0;  // position in saved_ (IfArms, ResetFlags)
+    bool conditions_done = false;  // IfArms: the folded condition has run already
   };
 
   // Tasks run from the back, so the children go in reversed.
@@ -131,7 +131,19 @@ class LocalInitWalk {
     } else if (is_block_scope(kind)) {
       save();
       push_children(node);
-    } else if (is_if(kind)) {
+    } else if (kind == "expr1_if" || kind == "if_block") {
+      // The condition of a folded if runs before the if begins: what it sets
+      // holds in both arms and after the if.
+      std::optional<TSNode> arms = kind == "if_block" ? std::optional(node) : find_child_by_kind(node, "if_block");
+      tasks_.push_back({Task::EnterIf, node});
+      if (arms) {
+        std::size_t first = tasks_.size();
+        for_each_child(*arms, [&](TSNode child) {
+          if (node_kind(child) == "expr") tasks_.push_back({Task::Visit, child});
+        });
+        std::reverse(tasks_.begin() + static_cast<std::ptrdiff_t>(first), tasks_.end());
+      }
+    } else if (kind == "block_if") {
       tasks_.push_back({Task::IfArms, node, save()});
     } else {
       push_children(node);
@@ -139,15 +151,18 @@ class LocalInitWalk {
   }
 
   // An "else" starts its arm again from the flags at the if's start.
-  void push_if_arms(TSNode node, std::size_t saved) {
+  // `conditions_done`: the condition operands of a folded if were walked
+  // before the flags were saved.
+  void push_if_arms(TSNode node, std::size_t saved, bool conditions_done) {
     std::size_t first = tasks_.size();
+    const bool arms = node_kind(node) == "if_block";
     for_each_child(node, [&](TSNode child) {
       std::string_view kind = node_kind(child);
       if (kind == "else" && !ts_node_is_named(child))
         tasks_.push_back({Task::ResetFlags, child, saved});
       else if (kind == "if_block" || kind == "block_if")
-        tasks_.push_back({Task::IfArms, child, saved});
-      else
+        tasks_.push_back({Task::IfArms, child, saved, conditions_done});
+      else if (!(conditions_done && arms && kind == "expr"))
         tasks_.push_back({Task::Visit, child});
     });
     std::reverse(tasks_.begin() + static_cast<std::ptrdiff_t>(first), tasks_.end());

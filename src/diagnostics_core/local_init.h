@@ -41,7 +41,8 @@ void run_local_init_check(TSNode node, std::string_view text, const FunctionEntr
                           const TrackedLocals& tracked, InitFlags& flags, std::vector<DiagnosticRecord>& out);
 
 // One node by its kind: accesses, folded operands before their operator,
-// blocks and ifs with their flags saved and restored.
+// blocks and ifs with their flags saved and restored (a folded if's condition
+// before the flags are saved, as it runs before the if).
 void check_local_init(TSNode node, std::string_view text, const FunctionEntry& function,
                       const TrackedLocals& tracked, InitFlags& flags, std::vector<DiagnosticRecord>& out);
 

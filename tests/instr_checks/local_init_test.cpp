@@ -47,6 +47,13 @@ TEST(LocalInit, BlocksAndIfsForgetTheirSets) {
        func("(if (i32.const 1) (then (local.set $l (local.get $p))) (else (local.set $l (local.get $p))))"
             " (drop (local.get $l))"),
        {{UNSET, "local.get $l"}}},
+      {"set in the condition of a folded if: it runs before the if, so the set holds in both arms and after",
+       func("(if (ref.is_null (local.tee $l (local.get $p))) (then (drop (local.get $l))) (else (drop (local.get $l))))"
+            " (drop (local.get $l))"),
+       {}},
+      {"a read in the condition before the set there",
+       func("(if (ref.is_null (local.get $l)) (then (local.set $l (local.get $p)))) (drop (local.get $l))"),
+       {{UNSET, "local.get $l"}, {UNSET, "local.get $l", 1}}},
       {"set before the if", func("(local.set $l (local.get $p)) (if (i32.const 1) (then (drop (local.get $l)))"
                                  " (else (drop (local.get $l)))) (drop (local.get $l))"),
        {}},

@@ -3,11 +3,11 @@
 // Comparable views of findings for the tests of the checks, and the range
 // of a snippet of a test source.
 
-#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "../support/source_span.h"
 #include "diagnostics_core/diagnostic.h"
 
 namespace quarnel::type_check_test {
@@ -34,22 +34,8 @@ inline std::vector<Finding> findings_of(const std::vector<DiagnosticRecord>& rec
   return out;
 }
 
-// The range of the n-th occurrence of `snippet` in `text`, in rows and byte columns.
-inline Range span(const std::string& text, const std::string& snippet, int occurrence) {
-  std::size_t offset = text.find(snippet);
-  for (int i = 0; i < occurrence && offset != std::string::npos; ++i) offset = text.find(snippet, offset + 1);
-  EXPECT_NE(offset, std::string::npos) << snippet;
-  if (offset == std::string::npos) return {};
-  auto point = [&](std::size_t at) {
-    std::size_t line_start = text.rfind('\n', at == 0 ? 0 : at - 1);
-    line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
-    auto row = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
-    return std::pair{row, static_cast<std::uint32_t>(at - line_start)};
-  };
-  auto [sl, sc] = point(offset);
-  auto [el, ec] = point(offset + snippet.size());
-  return {sl, sc, el, ec};
-}
+// The range of a snippet of a test source.
+using test_support::span;
 
 // An Error finding with the "type-mismatch" code at the empty range (the
 // range of the null node the stack tests hand to the checker).

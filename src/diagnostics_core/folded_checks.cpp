@@ -140,6 +140,42 @@ bool operands_give_one_value_each(TSNode folded, std::string_view text, const Sy
   return single;
 }
 
+// True when the instruction `item` of an instruction list is known to leave
+// no value behind: a plain or folded instruction that gives none.
+bool leaves_no_value(TSNode item, std::string_view text, const SymbolTable& table) {
+  if (ts_node_is_extra(item)) return true;
+  if (node_kind(item) == "instr" && ts_node_named_child_count(item) == 1) item = ts_node_named_child(item, 0);
+  std::string_view kind = node_kind(item);
+  if (kind == "expr") return operand_values(item, text, table) == std::optional<std::size_t>(0);
+  if (kind != "instr_plain") return false;
+  std::string_view mnemonic = first_word(node_text(item, text));
+  const InstrArity* row = lookup_instruction_arity(mnemonic);
+  if (!row) return false;
+  if (mnemonic != "call") return row->results == 0;
+  std::optional<std::string_view> target = folded_target_immediate(item, text);
+  const FunctionEntry* f = target ? resolve_target(*target, table.functions, &function_by_name, table) : nullptr;
+  return f && f->results.empty();
+}
+
+// True when values may already be on the stack where the instruction `item`
+// of `list` starts: an earlier instruction of the list may have left one, or
+// the list is the body of a block whose type may take parameters.
+bool values_before(TSNode list, TSNode item, std::string_view text, const SymbolTable& table) {
+  TSNode body_of = ts_node_parent(list);
+  if (!ts_node_is_null(body_of) && node_kind(body_of) == "try_do_clause") body_of = ts_node_parent(body_of);
+  if (!ts_node_is_null(body_of) && node_kind(body_of) != "module_field_func" &&
+      (find_child_by_kind(body_of, "type_use") || find_child_by_kind(body_of, "func_type_params_many")))
+    return true;
+  bool found = false;
+  const std::uint32_t start = ts_node_start_byte(item);
+  for_each_child(list, [&](TSNode earlier) {
+    if (ts_node_start_byte(earlier) >= start) return false;
+    found = !leaves_no_value(earlier, text, table);
+    return !found;
+  });
+  return found;
+}
+
 void report_count(std::vector<DiagnosticRecord>& out, TSNode node, std::string message) {
   DiagnosticRecord record;
   record.message = std::move(message);
@@ -271,19 +307,44 @@ std::uint32_t first_polymorphic_child(TSNode node, std::string_view text, Folded
   return start;
 }
 
+// values_before for the instruction of the nearest enclosing instruction
+// list that holds the node; false outside any list (a constant expression,
+// or a body that starts empty).
+bool values_may_precede(TSNode node, std::string_view text, const SymbolTable& table) {
+  for (TSNode item = node, p = ts_node_parent(node); !ts_node_is_null(p); item = p, p = ts_node_parent(p)) {
+    std::string_view kind = node_kind(p);
+    if (kind == "instr_list") return values_before(p, item, text, table);
+    if (is_stop(kind)) return false;
+  }
+  return false;
+}
+
+bool values_may_precede(TSNode node, std::span<const TSNode> ancestors, std::string_view text,
+                        const SymbolTable& table) {
+  for (std::size_t i = ancestors.size(); i-- > 0;) {
+    std::string_view kind = node_kind(ancestors[i]);
+    if (kind == "instr_list") return values_before(ancestors[i], i + 1 < ancestors.size() ? ancestors[i + 1] : node, text, table);
+    if (is_stop(kind)) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 void check_folded_operand_count(TSNode node, std::string_view text, const SymbolTable& table,
                                 std::vector<DiagnosticRecord>& out) {
-  check_operand_count(node, text, table, out,
-                      [&] { return is_nested_operand(node) && !has_polymorphic_predecessor(node, text); });
+  check_operand_count(node, text, table, out, [&] {
+    return is_nested_operand(node) && !has_polymorphic_predecessor(node, text) &&
+           !values_may_precede(node, text, table);
+  });
 }
 
 void check_folded_operand_count(TSNode node, std::span<const TSNode> ancestors, std::string_view text,
                                 const SymbolTable& table, FoldedCheckCache& cache,
                                 std::vector<DiagnosticRecord>& out) {
   check_operand_count(node, text, table, out, [&] {
-    return is_nested_operand(ancestors, cache) && !has_polymorphic_predecessor(node, ancestors, text, cache);
+    return is_nested_operand(ancestors, cache) && !has_polymorphic_predecessor(node, ancestors, text, cache) &&
+           !values_may_precede(node, ancestors, text, table);
   });
 }
 
@@ -343,9 +404,10 @@ bool has_polymorphic_predecessor(TSNode node, std::string_view text) {
 }
 
 void report_too_few_operands(TSNode node, std::string_view mnemonic, std::size_t got, std::size_t expected,
-                             std::string_view text, std::vector<DiagnosticRecord>& out) {
+                             std::string_view text, const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
   if (got == 0 || got >= expected) return;
-  if (!is_nested_operand(node) || has_polymorphic_predecessor(node, text)) return;
+  if (!is_nested_operand(node) || has_polymorphic_predecessor(node, text) || values_may_precede(node, text, table))
+    return;
   report_count(out, node, fmt::format("Instruction '{}' expects {} operands, but got {}", mnemonic, expected, got));
 }
 

@@ -19,9 +19,11 @@
 namespace quarnel {
 
 // Checks the operands written in an "expr1_plain" node: too many for a fixed
-// arity, or too few where the node is itself an operand and nothing before it
-// makes the stack polymorphic. Operands that nested folded instructions lack
-// are subtracted from the written count.
+// arity, or too few where the node is itself an operand, nothing before it
+// makes the stack polymorphic and no value can be on the stack before the
+// instruction of its instruction list that holds it (an earlier instruction
+// may leave one, so may a block's parameters). Operands that nested folded
+// instructions lack are subtracted from the written count.
 void check_folded_operand_count(TSNode node, std::string_view text, const SymbolTable& table,
                                 std::vector<DiagnosticRecord>& out);
 
@@ -39,9 +41,10 @@ bool is_nested_operand(TSNode node);
 bool has_polymorphic_predecessor(TSNode node, std::string_view text);
 
 // Reports `got` operands of `expected` when 0 < got < expected, the node is a
-// nested operand and has no polymorphic predecessor; never too many.
+// nested operand, has no polymorphic predecessor and no value can precede it
+// on the stack; never too many.
 void report_too_few_operands(TSNode node, std::string_view mnemonic, std::size_t got, std::size_t expected,
-                             std::string_view text, std::vector<DiagnosticRecord>& out);
+                             std::string_view text, const SymbolTable& table, std::vector<DiagnosticRecord>& out);
 
 // True for "unreachable", "return", and the br, br_table, return_call,
 // br_on_null and br_on_non_null instructions, and for any node holding one.

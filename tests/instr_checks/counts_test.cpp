@@ -64,6 +64,19 @@ TEST(FoldedOperandCount, PolymorphicPredecessors) {
   });
 }
 
+TEST(FoldedOperandCount, ValuesAlreadyOnTheStack) {
+  run_cases(Family::Counts, {
+      {"an earlier flat instruction left a value", "(module (func i32.const 1 (drop (i32.add (i32.const 2)))))", {}},
+      {"an earlier folded instruction left a value",
+       "(module (func (param i32) (local.get 0) (local.set 0 (i32.add (i32.const 2)))))", {}},
+      {"a block's parameters", "(module (func i32.const 1 (block (param i32) (drop (i32.add (i32.const 2))))))", {}},
+      {"earlier instructions that leave nothing",
+       "(module (func $void) (func (local i32) (local.set 0 (i32.const 1)) nop (call $void)"
+       " (drop (i32.add (i32.const 2)))))",
+       {{TOO_FEW_ADD, "i32.add (i32.const 2)"}}},
+  });
+}
+
 TEST(FoldedOperandCount, VariableArityByTarget) {
   const std::string types =
       "(type $pair (struct (field i32) (field i32))) (type $ft (func (param i32 i32))) (tag $e (param i32 i64))"

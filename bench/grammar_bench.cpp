@@ -7,33 +7,12 @@
 
 #include <tree_sitter/api.h>
 
+#include "generator/wat_generator.h"
 #include "tree_sitter_bindings/parser.h"
 
 namespace {
 
-// A module of `target_bytes` or a little more, made of functions that mix
-// flat, folded and structured instructions, memory arguments and SIMD.
-std::string generate_module(size_t target_bytes) {
-  std::string text = "(module\n  (memory 1)\n  (type $t (func (param i32) (result i32)))\n";
-  for (unsigned i = 0; text.size() < target_bytes; ++i) {
-    std::string n = std::to_string(i);
-    text += "  (func $f" + n + " (export \"f" + n + "\") (param $x i32) (param i64) (result i32)\n";
-    text += "    (local $l f32) (local i32 v128)\n";
-    text += "    ;; body of function " + n + "\n";
-    text += "    (block $b (result i32)\n";
-    text += "      (i32.add (local.get $x) (i32.const " + n + "))\n";
-    text += "      local.get 0\n      i32.load offset=16 align=4\n      drop\n";
-    text += "      (if (i32.eqz (local.get $x)) (then (br $b (i32.const 1))) (else nop))\n";
-    text += "      loop $loop\n        local.get $x\n        i32.const -1\n        i32.add\n";
-    text += "        local.tee $x\n        br_if $loop\n      end\n";
-    text += "      v128.const i32x4 1 2 3 0x10\n      i32x4.extract_lane 2\n      drop\n";
-    text += "      (f32.const -0x1.8p3) (local.set $l)\n";
-    text += "      (call_indirect (type $t) (local.get $x) (i32.const 0))\n";
-    text += "    )\n  )\n";
-  }
-  text += ")\n";
-  return text;
-}
+using quarnel::bench::generate_wat_module;
 
 TSTree* parse(const std::string& text, const TSTree* old) {
   TSParser* parser = quarnel::create_parser();
@@ -43,7 +22,7 @@ TSTree* parse(const std::string& text, const TSTree* old) {
 }
 
 void BM_FullParse10MB(benchmark::State& state) {
-  std::string text = generate_module(10 * 1024 * 1024);
+  std::string text = generate_wat_module(10 * 1024 * 1024);
   for (auto _ : state) {
     TSTree* tree = parse(text, nullptr);
     benchmark::DoNotOptimize(tree);
@@ -56,7 +35,7 @@ BENCHMARK(BM_FullParse10MB)->Unit(benchmark::kMillisecond)->Iterations(4);
 // Replaces one digit in the middle of a 1 MB module (alternating between two
 // values, so the text stays valid) and reparses from the edited tree.
 void BM_IncrementalOneCharEdit1MB(benchmark::State& state) {
-  std::string text = generate_module(1024 * 1024);
+  std::string text = generate_wat_module(1024 * 1024);
   TSTree* tree = parse(text, nullptr);
   size_t offset = text.find("(i32.const ", text.size() / 2) + 11;
   TSPoint point{0, 0};

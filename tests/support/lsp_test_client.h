@@ -68,6 +68,8 @@ class LspTestClient {
   std::optional<int> wait_exit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
   // Everything the server wrote that was not a well-framed message.
   std::string stray_output();
+  // The server's process id.
+  pid_t pid() const { return pid_; }
 
  private:
   void read_loop();

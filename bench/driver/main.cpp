@@ -1,0 +1,381 @@
+// The end-to-end benchmark: starts the server, opens generated modules of
+// 100 KB, 1 MB and 10 MB and measures through the protocol what an editor's
+// user meets (open, keystrokes, the delayed run, requests, memory with many
+// open documents), with wabt's wat2wasm and wast2json on the same files as
+// the peer. Prints a Markdown table and writes it to --output.
+//
+// Exits non-zero when the server publishes an Error diagnostic on a
+// generated module (a false error: the modules are valid) or stops
+// answering. --smoke runs a few seconds' worth of every step, for CI.
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/json/object.hpp>
+#include <fmt/format.h>
+
+#include "driver/peer.h"
+#include "driver/session.h"
+#include "driver/stats.h"
+#include "generator/wat_generator.h"
+
+namespace {
+
+using namespace quarnel::bench;
+using namespace std::chrono_literals;
+namespace json = boost::json;
+
+struct Options {
+  std::string server = QUARNEL_SERVER_PATH;
+  std::vector<std::size_t> sizes = {100 * 1024, 1024 * 1024, 10 * 1024 * 1024};
+  std::size_t runs = 3;            // fresh servers per size; samples are pooled
+  std::size_t edits = 200;         // keystrokes per run and size
+  std::size_t delayed = 3;         // delayed-run samples per run and size
+  std::size_t requests = 20;       // samples of each request per run and size
+  std::size_t peer_runs = 5;       // runs of each wabt program per size
+  std::vector<std::size_t> open_documents = {1, 10, 100};
+  std::size_t document_size = 1024 * 1024;  // of each of the many open documents
+  std::size_t change_edits = 50;   // keystrokes with 1 and with the most open documents
+  bool peer = true;
+  std::string output;
+  std::string label;
+};
+
+std::string size_name(std::size_t bytes) {
+  if (bytes >= 1024 * 1024) return fmt::format("{} MB", bytes / (1024 * 1024));
+  return fmt::format("{} KB", bytes / 1024);
+}
+
+std::vector<std::size_t> parse_list(const std::string& text) {
+  std::vector<std::size_t> out;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    std::size_t scale = 1;
+    if (!item.empty() && (item.back() == 'K' || item.back() == 'k')) scale = 1024;
+    if (!item.empty() && (item.back() == 'M' || item.back() == 'm')) scale = 1024 * 1024;
+    out.push_back(std::stoull(item) * scale);
+  }
+  return out;
+}
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error("missing value after " + arg);
+      return argv[++i];
+    };
+    if (arg == "--smoke") {
+      o.sizes = {100 * 1024};
+      o.runs = 1;
+      o.edits = 10;
+      o.delayed = 1;
+      o.requests = 2;
+      o.open_documents = {1, 3};
+      o.document_size = 100 * 1024;
+      o.change_edits = 4;
+      o.peer = false;
+    } else if (arg == "--server") {
+      o.server = value();
+    } else if (arg == "--sizes") {
+      o.sizes = parse_list(value());
+    } else if (arg == "--runs") {
+      o.runs = std::stoull(value());
+    } else if (arg == "--edits") {
+      o.edits = std::stoull(value());
+    } else if (arg == "--delayed") {
+      o.delayed = std::stoull(value());
+    } else if (arg == "--requests") {
+      o.requests = std::stoull(value());
+    } else if (arg == "--open-documents") {
+      o.open_documents = parse_list(value());
+    } else if (arg == "--document-size") {
+      o.document_size = parse_list(value()).at(0);
+    } else if (arg == "--change-edits") {
+      o.change_edits = std::stoull(value());
+    } else if (arg == "--no-peer") {
+      o.peer = false;
+    } else if (arg == "--output") {
+      o.output = value();
+    } else if (arg == "--label") {
+      o.label = value();
+    } else {
+      throw std::runtime_error("unknown option " + arg);
+    }
+  }
+  return o;
+}
+
+// A false error on a valid module ends the benchmark: its timings would
+// describe an error path that users of valid code never take.
+void require_no_errors(const Publication& p, const std::string& what) {
+  if (p.errors == 0) return;
+  throw std::runtime_error(fmt::format("{}: {} Error diagnostic(s) on a valid generated module, the first at {}",
+                                       what, p.errors, p.first_error));
+}
+
+struct SizeResults {
+  std::vector<double> open, keystroke, delayed, hover, completion, references, symbols;
+  std::optional<double> wat2wasm, wast2json;
+};
+
+struct DocumentCountResults {
+  std::size_t resident = 0;
+  std::size_t peak = 0;
+  std::vector<double> keystroke;
+};
+
+// The places of the requests: the identifier after "(local.get " and the
+// name after "(func ", spread over the text.
+std::vector<Position> spread_positions(const std::string& text, std::string_view before, std::size_t count) {
+  std::vector<Position> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t at = text.find(before, (2 * i + 1) * text.size() / (2 * count));
+    if (at == std::string::npos) at = text.find(before);
+    if (at == std::string::npos) break;
+    out.push_back(position_of(text, at + before.size() + 1));
+  }
+  return out;
+}
+
+void measure_size(const Options& o, std::size_t size, const std::string& original, SizeResults& r) {
+  for (std::size_t run = 0; run < o.runs; ++run) {
+    std::cerr << fmt::format("  {} run {}: open", size_name(size), run + 1) << std::flush;
+    ServerSession server(o.server);
+    const std::string uri = "file:///bench/generated.wat";
+    std::string text = original;
+    Publication opened = server.open(uri, text);
+    require_no_errors(opened, "immediate publication after didOpen");
+    r.open.push_back(opened.ms);
+    Publication first_delayed = server.next_publication(uri, Clock::now());
+    require_no_errors(first_delayed, "delayed publication after didOpen");
+
+    std::cerr << ", keystrokes" << std::flush;
+    for (std::size_t i = 0; i < o.edits; ++i) {
+      Publication p = server.change(uri, next_edit(text, i, o.edits));
+      require_no_errors(p, "immediate publication after a keystroke");
+      r.keystroke.push_back(p.ms);
+    }
+    // The last keystroke's delayed run, and any older one still on its way.
+    server.next_publication(uri, Clock::now());
+    server.settle(uri, 1s);
+
+    std::cerr << ", delayed" << std::flush;
+    for (std::size_t i = 0; i < o.delayed; ++i) {
+      Edit edit = next_edit(text, 2 * i, 2 * o.delayed);
+      const Clock::time_point start = Clock::now();
+      server.change(uri, edit);
+      Publication p = server.next_publication(uri, start);
+      require_no_errors(p, "delayed publication after a keystroke");
+      r.delayed.push_back(p.ms - 500.0);
+      server.settle(uri, 300ms);
+    }
+
+    std::cerr << ", requests" << std::endl;
+    for (Position at : spread_positions(text, "(local.get ", o.requests)) {
+      r.hover.push_back(server.request("textDocument/hover", position_params(uri, at)));
+      r.completion.push_back(server.request("textDocument/completion", position_params(uri, at)));
+    }
+    for (Position at : spread_positions(text, "(func ", o.requests)) {
+      json::value params = position_params(uri, at);
+      params.as_object()["context"] = json::object{{"includeDeclaration", true}};
+      r.references.push_back(server.request("textDocument/references", std::move(params)));
+    }
+    for (std::size_t i = 0; i < o.requests; ++i) {
+      r.symbols.push_back(
+          server.request("textDocument/documentSymbol", json::object{{"textDocument", json::object{{"uri", uri}}}}));
+    }
+  }
+}
+
+std::map<std::size_t, DocumentCountResults> measure_open_documents(const Options& o) {
+  std::map<std::size_t, DocumentCountResults> results;
+  ServerSession server(o.server);
+  std::vector<std::string> uris;
+  const std::size_t baseline = server.resident_bytes();
+  std::string first_text;
+  for (std::size_t count : o.open_documents) {
+    std::cerr << fmt::format("  {} open documents of {}", count, size_name(o.document_size)) << std::endl;
+    const std::size_t opened_before = uris.size();
+    while (uris.size() < count) {
+      const std::size_t n = uris.size();
+      std::string text = generate_wat_module(o.document_size, 1000 + n);
+      uris.push_back(fmt::format("file:///bench/open{}.wat", n));
+      require_no_errors(server.open(uris.back(), text), "immediate publication after didOpen");
+      if (n == 0) first_text = std::move(text);
+    }
+    // Every new document's delayed run, so that memory is measured at rest.
+    for (std::size_t n = opened_before; n < uris.size(); ++n) {
+      require_no_errors(server.next_publication(uris[n], Clock::now()), "delayed publication after didOpen");
+    }
+    DocumentCountResults& r = results[count];
+    r.resident = server.resident_bytes() - std::min(baseline, server.resident_bytes());
+    r.peak = server.peak_resident_bytes();
+    for (std::size_t i = 0; i < o.change_edits; ++i) {
+      r.keystroke.push_back(server.change(uris[0], next_edit(first_text, i, o.change_edits)).ms);
+    }
+    server.next_publication(uris[0], Clock::now());
+    server.settle(uris[0], 1s);
+  }
+  return results;
+}
+
+std::string read_first_line(const std::string& path, std::string_view prefix) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) == 0) {
+      std::size_t colon = line.find(':');
+      std::string value = colon == std::string::npos ? line : line.substr(colon + 1);
+      value.erase(0, value.find_first_not_of(" \t"));
+      return value;
+    }
+  }
+  return "?";
+}
+
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+std::string machine_description() {
+  utsname u{};
+  uname(&u);
+  const double memory_gb = static_cast<double>(std::stoull(read_first_line("/proc/meminfo", "MemTotal").substr(0))) /
+                           (1024.0 * 1024.0);
+  return fmt::format("{}, {} cores, {:.0f} GB memory, Linux {}", read_first_line("/proc/cpuinfo", "model name"),
+                     sysconf(_SC_NPROCESSORS_ONLN), memory_gb, u.release);
+}
+
+std::string ms(double v) { return v < 10 ? fmt::format("{:.2f}", v) : fmt::format("{:.0f}", v); }
+std::string ms(const std::optional<double>& v) { return v ? ms(*v) : "n/a"; }
+std::string ratio(std::optional<double> ours, std::optional<double> theirs) {
+  if (!ours || !theirs || *theirs <= 0) return "n/a";
+  return fmt::format("{:.2f}", *ours / *theirs);
+}
+
+std::string report(const Options& o, const std::map<std::size_t, SizeResults>& sizes,
+                   const std::map<std::size_t, DocumentCountResults>& documents, const std::string& load_before) {
+  std::string out;
+  std::time_t now = std::time(nullptr);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  out += fmt::format("Measured {}{} on {}.\n", date, o.label.empty() ? "" : " at " + o.label, machine_description());
+  out += fmt::format("Load average (1, 5, 15 min) before: {}; after: {}. Medians over {} run(s), {} keystrokes each.\n\n",
+                     load_before, load_average(), o.runs, o.edits);
+
+  out += "| milliseconds |";
+  for (const auto& [size, r] : sizes) out += fmt::format(" {} |", size_name(size));
+  out += "\n|---|";
+  for (std::size_t i = 0; i < sizes.size(); ++i) out += "---:|";
+  out += "\n";
+  auto row = [&](const std::string& name, auto&& cell) {
+    out += fmt::format("| {} |", name);
+    for (const auto& [size, r] : sizes) out += fmt::format(" {} |", cell(r));
+    out += "\n";
+  };
+  row("didOpen → immediate publication", [](const SizeResults& r) { return ms(median(r.open)); });
+  row("keystroke → immediate publication, p50", [](const SizeResults& r) { return ms(median(r.keystroke)); });
+  row("keystroke → immediate publication, p95", [](const SizeResults& r) { return ms(quantile(r.keystroke, 0.95)); });
+  row("keystroke → immediate publication, max", [](const SizeResults& r) { return ms(maximum(r.keystroke)); });
+  row("last change → delayed publication − 500 ms", [](const SizeResults& r) { return ms(median(r.delayed)); });
+  row("hover, p50", [](const SizeResults& r) { return ms(median(r.hover)); });
+  row("completion, p50", [](const SizeResults& r) { return ms(median(r.completion)); });
+  row("references, p50", [](const SizeResults& r) { return ms(median(r.references)); });
+  row("documentSymbol, p50", [](const SizeResults& r) { return ms(median(r.symbols)); });
+  row("wabt: wat2wasm --enable-all", [](const SizeResults& r) { return ms(r.wat2wasm); });
+  row("wabt: two-step parse (wat2wasm + wast2json)", [](const SizeResults& r) {
+    return r.wat2wasm && r.wast2json ? ms(*r.wat2wasm + *r.wast2json) : std::string("n/a");
+  });
+  row("**ratio** keystroke p50 / wat2wasm (target ≤ 1 on 1 MB)",
+      [](const SizeResults& r) { return ratio(median(r.keystroke), r.wat2wasm); });
+  row("**ratio** delayed run / two-step parse (target ≤ 1 on 10 MB)", [](const SizeResults& r) {
+    std::optional<double> two_step;
+    if (r.wat2wasm && r.wast2json) two_step = *r.wat2wasm + *r.wast2json;
+    return ratio(median(r.delayed), two_step);
+  });
+
+  if (!documents.empty()) {
+    out += fmt::format("\n| open documents of {} |", size_name(o.document_size));
+    for (const auto& [count, r] : documents) out += fmt::format(" {} |", count);
+    out += "\n|---|";
+    for (std::size_t i = 0; i < documents.size(); ++i) out += "---:|";
+    out += "\n| server memory above its start (resident MB) |";
+    for (const auto& [count, r] : documents) out += fmt::format(" {:.0f} |", static_cast<double>(r.resident) / 1048576.0);
+    out += "\n| peak resident MB |";
+    for (const auto& [count, r] : documents) out += fmt::format(" {:.0f} |", static_cast<double>(r.peak) / 1048576.0);
+    out += "\n| **per document ÷ document size** (target ≤ 10) |";
+    for (const auto& [count, r] : documents)
+      out += fmt::format(" {:.1f} |", static_cast<double>(r.resident) / static_cast<double>(count * o.document_size));
+    out += "\n| keystroke on one of them → immediate publication, p50 ms |";
+    for (const auto& [count, r] : documents) out += fmt::format(" {} |", ms(median(r.keystroke)));
+    const double fewest = median(documents.begin()->second.keystroke);
+    out += fmt::format("\n| **ratio** to {} open (target: no growth) |", documents.begin()->first);
+    for (const auto& [count, r] : documents) out += fmt::format(" {} |", ratio(median(r.keystroke), fewest));
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Options o = parse_options(argc, argv);
+    const std::string load_before = load_average();
+    const bool peer = o.peer && wabt_available();
+    if (o.peer && !peer) std::cerr << "wabt is not installed: no peer figures\n";
+
+    char pattern[] = "/tmp/quarnel-bench-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
+    const std::filesystem::path dir = pattern;
+
+    std::map<std::size_t, SizeResults> sizes;
+    for (std::size_t size : o.sizes) {
+      const std::string text = generate_wat_module(size);
+      SizeResults& r = sizes[size];
+      if (peer) {
+        const std::string file = (dir / "generated.wat").string();
+        std::ofstream(file, std::ios::binary) << text;
+        std::vector<double> wat2wasm, wast2json;
+        for (std::size_t i = 0; i < o.peer_runs; ++i) {
+          if (auto t = time_wabt("wat2wasm", file, "/dev/null")) wat2wasm.push_back(*t);
+          if (auto t = time_wabt("wast2json", file, (dir / "out.json").string())) wast2json.push_back(*t);
+        }
+        if (wat2wasm.size() == o.peer_runs) r.wat2wasm = median(wat2wasm);
+        if (wast2json.size() == o.peer_runs) r.wast2json = median(wast2json);
+        if (!r.wat2wasm || !r.wast2json) std::cerr << "wabt rejects the generated " << size_name(size) << " module\n";
+      }
+      measure_size(o, size, text, r);
+    }
+    std::map<std::size_t, DocumentCountResults> documents;
+    if (!o.open_documents.empty()) documents = measure_open_documents(o);
+    std::filesystem::remove_all(dir);
+
+    const std::string table = report(o, sizes, documents, load_before);
+    std::cout << table << std::flush;
+    if (!o.output.empty()) std::ofstream(o.output) << table;
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "lsp_driver: " << error.what() << "\n";
+    return 1;
+  }
+}

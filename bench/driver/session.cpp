@@ -1,0 +1,142 @@
+#include "driver/session.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include <boost/json/object.hpp>
+
+namespace quarnel::bench {
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Generous: a 10 MB document on a loaded machine may take many seconds.
+constexpr std::chrono::milliseconds LONG_WAIT = 600s;
+constexpr std::string_view PUBLISH = "textDocument/publishDiagnostics";
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::function<bool(const json::object&)> for_uri(const std::string& uri) {
+  return [uri](const json::object& message) {
+    const json::value* params = message.if_contains("params");
+    const json::value* got = params && params->is_object() ? params->get_object().if_contains("uri") : nullptr;
+    return got && got->is_string() && got->get_string() == uri;
+  };
+}
+
+Publication read_publication(const json::object& message, double ms) {
+  Publication publication{ms, 0, {}};
+  const json::value& diagnostics = message.at("params").at("diagnostics");
+  for (const json::value& d : diagnostics.as_array()) {
+    const json::value* severity = d.as_object().if_contains("severity");
+    if (!severity || !severity->is_int64() || severity->as_int64() != 1) continue;
+    if (publication.errors++ == 0) {
+      publication.first_error = "line " + std::to_string(d.at("range").at("start").at("line").as_int64() + 1) + ": " +
+                                std::string(d.at("message").as_string());
+    }
+  }
+  return publication;
+}
+
+std::size_t status_field(pid_t pid, std::string_view field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size() + 1)) * 1024;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ServerSession::ServerSession(const std::string& server_path) : client_(server_path) {
+  if (!client_.initialize()) throw std::runtime_error("the server does not answer initialize");
+}
+
+Publication ServerSession::open(const std::string& uri, std::string_view text) {
+  const Clock::time_point start = Clock::now();
+  client_.open_document(uri, text);
+  return next_publication(uri, start);
+}
+
+Publication ServerSession::change(const std::string& uri, const Edit& edit) {
+  json::object range{{"start", json::object{{"line", edit.line}, {"character", edit.character}}},
+                     {"end", json::object{{"line", edit.line}, {"character", edit.end_character}}}};
+  json::object params{
+      {"textDocument", json::object{{"uri", uri}, {"version", ++version_}}},
+      {"contentChanges", json::array{json::object{{"range", std::move(range)}, {"text", edit.text}}}}};
+  const Clock::time_point start = Clock::now();
+  client_.notify("textDocument/didChange", std::move(params));
+  const json::value marker = client_.request("quarnel-bench/marker");
+  auto first = client_.wait_notification(PUBLISH, LONG_WAIT, for_uri(uri));
+  if (!first) throw std::runtime_error("no publication after a change of " + uri);
+  Publication publication = read_publication(*first, ms_since(start));
+  if (!client_.wait_response(marker, LONG_WAIT)) throw std::runtime_error("no answer to the marker request");
+  // Another publication before the marker's answer: the first was a delayed
+  // run of an earlier change, and this one is the change's own, bounded by
+  // the marker's arrival.
+  if (auto own = client_.wait_notification(PUBLISH, 0ms, for_uri(uri))) {
+    publication = read_publication(*own, ms_since(start));
+  }
+  return publication;
+}
+
+Publication ServerSession::next_publication(const std::string& uri, Clock::time_point since) {
+  auto message = client_.wait_notification(PUBLISH, LONG_WAIT, for_uri(uri));
+  if (!message) throw std::runtime_error("no publication for " + uri);
+  return read_publication(*message, ms_since(since));
+}
+
+std::size_t ServerSession::settle(const std::string& uri, std::chrono::milliseconds quiet) {
+  std::size_t taken = 0;
+  while (client_.wait_notification(PUBLISH, quiet, for_uri(uri))) ++taken;
+  return taken;
+}
+
+double ServerSession::request(std::string_view method, json::value params) {
+  const Clock::time_point start = Clock::now();
+  if (!client_.call(method, std::move(params), LONG_WAIT)) return -1;
+  return ms_since(start);
+}
+
+std::size_t ServerSession::resident_bytes() const { return status_field(client_.pid(), "VmRSS:"); }
+std::size_t ServerSession::peak_resident_bytes() const { return status_field(client_.pid(), "VmHWM:"); }
+
+Position position_of(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  const auto line = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+  const std::size_t line_start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+  const std::size_t column = line_start == std::string_view::npos || offset == 0 ? offset : offset - line_start - 1;
+  return {line, static_cast<std::uint32_t>(column)};
+}
+
+Edit next_edit(std::string& text, std::size_t i, std::size_t count) {
+  const std::size_t place = (2 * i + 1) * text.size() / (2 * count);
+  if (i % 2 == 0) {
+    static constexpr std::string_view OPERAND = "(i32.const ";
+    std::size_t at = text.find(OPERAND, place);
+    while (at != std::string::npos && !std::isdigit(static_cast<unsigned char>(text[at + OPERAND.size()])))
+      at = text.find(OPERAND, at + 1);
+    if (at == std::string::npos) at = text.find(OPERAND);
+    const std::size_t digit = at + OPERAND.size();
+    const Position p = position_of(text, digit);
+    text[digit] = text[digit] == '9' ? '1' : static_cast<char>(text[digit] + 1);
+    return {p.line, p.character, p.character + 1, std::string(1, text[digit])};
+  }
+  std::size_t line_start = text.find('\n', place);
+  line_start = line_start == std::string::npos ? 0 : line_start + 1;
+  const Position p = position_of(text, line_start);
+  text.insert(line_start, 1, ' ');
+  return {p.line, p.character, p.character, " "};
+}
+
+json::value position_params(const std::string& uri, Position at) {
+  return json::object{{"textDocument", json::object{{"uri", uri}}},
+                      {"position", json::object{{"line", at.line}, {"character", at.character}}}};
+}
+
+}  // namespace quarnel::bench

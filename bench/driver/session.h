@@ -1,0 +1,82 @@
+#pragma once
+
+// One server process driven through the protocol, with the timings the
+// benchmark reports: a document's open and changes until their immediate
+// publication, the delayed publication, request round trips and the
+// server's resident memory.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <boost/json/value.hpp>
+
+#include "support/lsp_test_client.h"
+
+namespace quarnel::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// One single-character edit in LSP coordinates (the generated texts are
+// ASCII, so characters are bytes) and its replacement.
+struct Edit {
+  std::uint32_t line = 0;
+  std::uint32_t character = 0;
+  std::uint32_t end_character = 0;  // on the same line
+  std::string text;
+};
+
+// A publication that the driver waited for.
+struct Publication {
+  double ms = 0;            // since the message that caused it was sent
+  std::size_t errors = 0;   // diagnostics of severity Error
+  std::string first_error;  // the message of the first one, with its line
+};
+
+class ServerSession {
+ public:
+  explicit ServerSession(const std::string& server_path);
+
+  // didOpen; the time to the document's immediate publication.
+  Publication open(const std::string& uri, std::string_view text);
+  // One didChange; the time to its immediate publication. An unknown request
+  // sent right after the change marks where the immediate publication ends:
+  // the server answers it only once the change has published, so a delayed
+  // publication of an earlier change that arrives first is told apart.
+  Publication change(const std::string& uri, const Edit& edit);
+  // The next publication of the document, `since` being when its cause was
+  // sent (a delayed publication after a change).
+  Publication next_publication(const std::string& uri, Clock::time_point since);
+  // Waits for the document's pending publications until none arrives for
+  // `quiet`; the number taken.
+  std::size_t settle(const std::string& uri, std::chrono::milliseconds quiet);
+  // One request's round trip in milliseconds; negative when no answer came.
+  double request(std::string_view method, boost::json::value params);
+  // The server's resident and peak resident memory in bytes.
+  std::size_t resident_bytes() const;
+  std::size_t peak_resident_bytes() const;
+
+ private:
+  quarnel::testing::LspTestClient client_;
+  std::int64_t version_ = 1;
+};
+
+// The LSP position of a byte offset in an ASCII text.
+struct Position {
+  std::uint32_t line = 0;
+  std::uint32_t character = 0;
+};
+Position position_of(std::string_view text, std::size_t offset);
+
+// The edit number `i` of `count` spread over the text, applied to `text`:
+// even ones replace the first digit of the next "i32.const" operand at or
+// after their place, odd ones insert a space at the start of the next line.
+// Both keep the module valid.
+Edit next_edit(std::string& text, std::size_t i, std::size_t count);
+
+// "textDocument/..." parameters for a position of a document.
+boost::json::value position_params(const std::string& uri, Position at);
+
+}  // namespace quarnel::bench

@@ -1,7 +1,8 @@
-// Opening a document publishes its syntax diagnostics at once, with ranges in
-// UTF-16 code units.
+// Opening a document publishes its syntax diagnostics and semantic findings
+// at once, with ranges in UTF-16 code units.
 
 #include <string>
+#include <vector>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -81,6 +82,44 @@ TEST(OpenDocument, ReopeningReplacesTheDiagnostics) {
   EXPECT_EQ(published_for(client, "file:///x.wat").size(), 1u);
   client.open_document("file:///x.wat", "(module (func))");
   EXPECT_EQ(published_for(client, "file:///x.wat"), json::array{});
+}
+
+TEST(OpenDocument, SemanticFindingsComeWalkFirstThenSubtypesThenModuleChecks) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  client.open_document("file:///checks.wat",
+                       "(module\n"
+                       "  (type $p (struct))\n"
+                       "  (type $c (sub $p (array i8)))\n"
+                       "  (memory 1 0)\n"
+                       "  (func (local $l (ref func)) (local $unused i32)\n"
+                       "    (drop (local.get $l))\n"
+                       "    (drop (i32.atomic.load (i32.const 0)))\n"
+                       "    i32.const 0 i64.load align=16 drop))\n");
+  json::array diagnostics = published_for(client, "file:///checks.wat");
+  struct Seen {
+    std::string message;
+    int severity;
+    json::value range;
+  };
+  const std::vector<Seen> expected = {
+      {"uninitialized local", 1, range(5, 11, 5, 23)},
+      {"Unused local $unused", 2, range(4, 37, 4, 44)},
+      {"Atomic operation 'i32.atomic.load' requires shared memory. Declare memory with 'shared' keyword: "
+       "(memory 1 1 shared)",
+       2, range(6, 11, 6, 40)},
+      {"alignment must not be larger than natural", 1, range(7, 25, 7, 33)},
+      {"Cannot extend final type '$p'", 1, range(2, 8, 2, 10)},
+      {"Size minimum must not be greater than maximum", 1, range(3, 0, 3, 0)},
+  };
+  ASSERT_EQ(diagnostics.size(), expected.size()) << json::serialize(diagnostics);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const json::object& d = diagnostics[i].as_object();
+    EXPECT_EQ(d.at("message"), expected[i].message.c_str()) << i;
+    EXPECT_EQ(d.at("severity"), expected[i].severity) << i;
+    EXPECT_EQ(d.at("range"), expected[i].range) << i;
+    EXPECT_EQ(d.at("source"), "quarnel");
+  }
 }
 
 }  // namespace

@@ -26,17 +26,33 @@ using Text = std::shared_ptr<const std::string>;
 // whole on every parse.
 using ModuleList = std::shared_ptr<const std::vector<ModuleSymbols>>;
 
+// The syntax and semantic diagnostics of a document's last parse, with the
+// text and symbol tables they were computed from. A delayed run whose
+// snapshot holds that same text and tables (and so the tree stored with
+// them by the same parse) publishes these instead of computing them again:
+// the checks are deterministic, so the lists are the ones it would compute.
+struct ParseDiagnostics {
+  Text text;
+  ModuleList modules;
+  std::vector<lsp::Diagnostic> syntax;
+  std::vector<lsp::Diagnostic> semantic;
+};
+using ParseDiagnosticsHandle = std::shared_ptr<const ParseDiagnostics>;
+
 // Read-only views of the whole of a map at one moment (see
 // ConcurrentMap::snapshot), safe to read on any thread.
 using DocumentMapSnapshot = ConcurrentMap<std::string, Text>::Snapshot;
 using SymbolMapSnapshot = ConcurrentMap<std::string, ModuleList>::Snapshot;
 using TreeMapSnapshot = ConcurrentMap<std::string, TreeHandle>::Snapshot;
+using ParseDiagnosticsMapSnapshot = ConcurrentMap<std::string, ParseDiagnosticsHandle>::Snapshot;
 
 struct Backend {
   lsp::ClientHandle client;
   ConcurrentMap<std::string, Text> documents;
   ConcurrentMap<std::string, ModuleList> symbols;
   ConcurrentMap<std::string, TreeHandle> trees;
+  // What each document's last parse published (see ParseDiagnostics).
+  ConcurrentMap<std::string, ParseDiagnosticsHandle> parse_diagnostics;
   // The sender of each document's pending delayed diagnostics.
   ConcurrentMap<std::string, CancelSender> cancel_signals;
   // The worker pool that background tasks are spawned on.

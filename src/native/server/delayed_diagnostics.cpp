@@ -38,8 +38,9 @@ void schedule_diagnostics(Backend& backend, const std::string& key) {
   DocumentMapSnapshot documents = backend.documents.snapshot();
   TreeMapSnapshot trees = backend.trees.snapshot();
   SymbolMapSnapshot symbols = backend.symbols.snapshot();
-  DelayedDiagnosticsTask task{key,   std::move(receiver), std::move(documents), std::move(trees), std::move(symbols),
-                              client};
+  ParseDiagnosticsMapSnapshot parsed = backend.parse_diagnostics.snapshot();
+  DelayedDiagnosticsTask task{key,    std::move(receiver), std::move(documents), std::move(trees), std::move(symbols),
+                              std::move(parsed), client};
   // A strand keeps the timer's and the cancellation's completions from
   // running at once on two workers. Nothing waits for the task.
   asio::co_spawn(asio::make_strand(backend.background), run_delayed_diagnostics(std::move(task)), asio::detached);
@@ -98,9 +99,14 @@ asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task) {
   const TreeHandle* stored_tree = task.trees.find(task.key);
   // A copy of its own for this thread; it shares the stored tree's nodes.
   TreeHandle tree = stored_tree ? *stored_tree : TreeHandle{};
-  if (tree) {
+  const ModuleList* modules = task.symbols.find(task.key);
+  const ParseDiagnosticsHandle* parsed = task.parse_diagnostics.find(task.key);
+  if (tree && modules && parsed && *parsed && (*parsed)->text == text && (*parsed)->modules == *modules) {
+    // The last parse computed these from this very text, tree and tables.
+    diagnostics = (*parsed)->syntax;
+    diagnostics.insert(diagnostics.end(), (*parsed)->semantic.begin(), (*parsed)->semantic.end());
+  } else if (tree) {
     diagnostics = compute_syntax_diagnostics(tree.get(), source);
-    const ModuleList* modules = task.symbols.find(task.key);
     if (modules && *modules) {
       std::vector<lsp::Diagnostic> semantic = compute_semantic_diagnostics(tree.get(), source, **modules);
       diagnostics.insert(diagnostics.end(), std::make_move_iterator(semantic.begin()),

@@ -31,6 +31,8 @@ struct DelayedDiagnosticsTask {
   DocumentMapSnapshot documents;
   TreeMapSnapshot trees;
   SymbolMapSnapshot symbols;
+  // What the last parses published, reused where the snapshots match them.
+  ParseDiagnosticsMapSnapshot parse_diagnostics;
   lsp::ClientHandle client;
 };
 

@@ -81,6 +81,7 @@ boost::asio::awaitable<void> on_did_close(Backend& backend, lsp::DidCloseParams 
   backend.documents.remove(key);
   backend.symbols.remove(key);
   backend.trees.remove(key);
+  backend.parse_diagnostics.remove(key);
   backend.cancel_signals.remove(key);
 }
 

@@ -1,6 +1,5 @@
 #include "native/server/parse_pipeline.h"
 
-#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,15 +40,21 @@ boost::asio::awaitable<std::optional<TreeHandle>> parse_document(Backend& backen
   TreeHandle tree(ts_parser_parse(parser.get(), old_tree ? old_tree->get() : nullptr, input));
   if (!tree) co_return std::nullopt;
 
-  std::vector<lsp::Diagnostic> diagnostics = compute_syntax_diagnostics(tree.get(), source);
+  std::vector<lsp::Diagnostic> syntax = compute_syntax_diagnostics(tree.get(), source);
 
   // The symbol tables are built whole on every parse; nothing is reused.
-  auto modules = std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(tree.get(), source));
+  ModuleList modules = std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(tree.get(), source));
   std::vector<lsp::Diagnostic> semantic = compute_semantic_diagnostics(tree.get(), source, *modules);
-  backend.symbols.insert(key, std::move(modules));
+  backend.symbols.insert(key, modules);
 
-  diagnostics.insert(diagnostics.end(), std::make_move_iterator(semantic.begin()),
-                     std::make_move_iterator(semantic.end()));
+  std::vector<lsp::Diagnostic> diagnostics;
+  diagnostics.reserve(syntax.size() + semantic.size());
+  diagnostics.insert(diagnostics.end(), syntax.begin(), syntax.end());
+  diagnostics.insert(diagnostics.end(), semantic.begin(), semantic.end());
+  // Kept for the delayed run, which would compute the same two lists.
+  backend.parse_diagnostics.insert(
+      key, std::make_shared<const ParseDiagnostics>(
+               ParseDiagnostics{text, std::move(modules), std::move(syntax), std::move(semantic)}));
   if (std::optional<std::string> uri = key_to_uri(key))
     co_await backend.client.publish_diagnostics(std::move(*uri), std::move(diagnostics));
   co_return tree;

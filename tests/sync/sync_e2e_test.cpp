@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/lsp_test_client.h"
+#include "utils/utf8.h"
 
 namespace quarnel {
 namespace {
@@ -79,26 +80,14 @@ json::object whole(std::string_view text) { return json::object{{"text", text}};
 std::u16string to_utf16(std::string_view utf8) {
   std::u16string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i + k])); };
-    char32_t c = byte(0);
-    std::size_t length = 1;
-    if (c >= 0xF0) {
-      c = ((c & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-      length = 4;
-    } else if (c >= 0xE0) {
-      c = ((c & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-      length = 3;
-    } else if (c >= 0xC0) {
-      c = ((c & 0x1F) << 6) | (byte(1) & 0x3F);
-      length = 2;
-    }
-    if (c > 0xFFFF) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    DecodedChar c = decode_utf8_at(utf8, i);
+    if (c.code_point > 0xFFFF) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c.code_point - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c.code_point - 0x10000) & 0x3FF)));
     } else {
-      out.push_back(static_cast<char16_t>(c));
+      out.push_back(static_cast<char16_t>(c.code_point));
     }
-    i += length;
+    i += c.length;
   }
   return out;
 }
@@ -110,21 +99,7 @@ std::string to_utf8(std::u16string_view utf16) {
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < utf16.size()) {
       c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    append_utf8(out, c);
   }
   return out;
 }

@@ -128,6 +128,42 @@ TEST(StoreTest, ChangesReplaceOrOpenTheDocument) {
   }
 }
 
+// The smallest node that spans the bytes of `part` in `text`.
+TSNode node_spanning(const TreeHandle& tree, const std::string& text, const std::string& part) {
+  auto start = static_cast<std::uint32_t>(text.find(part));
+  return ts_node_descendant_for_byte_range(tree.root_node(), start, start + static_cast<std::uint32_t>(part.size()));
+}
+
+TEST(StoreTest, ChangeReparsesAnEditedCopyOfTheStoredTree) {
+  Store s;
+  const std::string uri = "file:///a.wat";
+  const std::string before = "(module\n  (func $a nop)\n  (func $b nop))\n";
+  const std::string after = "(module\n  (func $a nop)\n  (func $b i32.const 1 drop))\n";
+  s.open(uri, before);
+  // What a delayed run would hold: the stored tree itself, not a copy.
+  auto trees = s.backend->trees.snapshot();
+  const TreeHandle& stored = *trees.find(uri_to_key(uri));
+  TSNode first = node_spanning(stored, before, "(func $a nop)");
+  ASSERT_EQ(ts_node_end_byte(first) - ts_node_start_byte(first), 13u);
+
+  s.change(uri, {{lsp::Range{{2, 11}, {2, 14}}, "i32.const 1 drop"}});
+  ASSERT_EQ(s.text(uri), std::optional<std::string>(after));
+  auto current = s.backend->trees.get(uri_to_key(uri));
+  ASSERT_TRUE(current);
+  // The untouched function is the old tree's node, reused by the re-parse.
+  EXPECT_EQ(node_spanning(*current, after, "(func $a nop)").id, first.id);
+  EXPECT_FALSE(ts_node_has_error(current->root_node()));
+  EXPECT_EQ(ts_node_end_byte(current->root_node()), after.size());
+  current.release();
+  // A parse from scratch shares nothing, so the check above means something.
+  s.open("file:///b.wat", after);
+  auto fresh = s.backend->trees.get(uri_to_key("file:///b.wat"));
+  EXPECT_NE(node_spanning(*fresh, after, "(func $a nop)").id, first.id);
+  // The edits went into a private copy: the stored tree is as it was parsed.
+  EXPECT_FALSE(ts_node_has_changes(stored.root_node()));
+  EXPECT_EQ(ts_node_end_byte(stored.root_node()), before.size());
+}
+
 TEST(StoreTest, ClosePublishesEmptyListAndForgetsTheDocument) {
   Store s;
   s.open("file:///a.wat", "(module)");

@@ -1,6 +1,8 @@
 // Incremental changes and the delayed diagnostics, through the protocol.
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <string>
@@ -179,6 +181,9 @@ class RandomEdits {
  public:
   explicit RandomEdits(unsigned seed) : rng_(seed) {}
 
+  // Changes made so far, ranged and whole.
+  std::size_t ranged_count = 0, whole_count = 0;
+
   // One notification's changes, each applied to `doc` as it is sent.
   json::array next(ClientDocument& doc) {
     json::array changes;
@@ -188,9 +193,11 @@ class RandomEdits {
         const std::string& text = WHOLE_TEXTS[pick(WHOLE_TEXTS.size() - 1)];
         doc.text = to_utf16(text);
         changes.push_back(whole(text));
+        ++whole_count;
         continue;
       }
       changes.push_back(ranged(doc));
+      ++ranged_count;
     }
     return changes;
   }
@@ -248,18 +255,30 @@ json::array sorted_by_start(json::array list) {
   return list;
 }
 
+// How many seeds the random edits run: 8, or QUARNEL_SYNC_SEEDS for long
+// runs offline.
+constexpr int STEPS_PER_SEED = 40;
+
+unsigned seed_count() {
+  const char* value = std::getenv("QUARNEL_SYNC_SEEDS");
+  unsigned long count = value ? std::strtoul(value, nullptr, 10) : 0;
+  return count > 0 ? static_cast<unsigned>(count) : 8;
+}
+
 TEST(IncrementalSync, RandomEditsPublishWhatAFreshOpenPublishes) {
   LspTestClient client;
   ASSERT_TRUE(client.initialize());
   const std::string uri = "file:///edited.wat";
-  for (unsigned seed = 1; seed <= 8; ++seed) {
+  std::size_t ranged = 0, whole_texts = 0, notifications = 0;
+  const unsigned seeds = seed_count();
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RandomEdits edits(seed);
     ClientDocument doc{to_utf16(START_TEXT)};
     client.open_document(uri, START_TEXT);
     std::vector<json::array> earlier = {sorted_by_start(published(client, uri))};
     int differing = 0;
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < STEPS_PER_SEED; ++step) {
       if (HasFailure()) return;
       change(client, uri, edits.next(doc));
       const std::string text = to_utf8(doc.text);
@@ -277,7 +296,12 @@ TEST(IncrementalSync, RandomEditsPublishWhatAFreshOpenPublishes) {
     }
     // The edits went through texts with and without errors.
     EXPECT_GT(differing, 0);
+    ranged += edits.ranged_count;
+    whole_texts += edits.whole_count;
+    notifications += STEPS_PER_SEED;
   }
+  std::cout << seeds << " seeds, " << notifications << " notifications: " << ranged << " ranged changes, "
+            << whole_texts << " whole texts\n";
 }
 
 // Texts whose reference-parser errors lie at different places.

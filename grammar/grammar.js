@@ -36,16 +36,7 @@ const OP_NULLARY = [
   'i16x8.narrow_i32x4_u', 'i16x8.ne', 'i16x8.q15mulr_sat_s', 'i16x8.shl',
   'i16x8.shr_s', 'i16x8.shr_u', 'i16x8.sub', 'i16x8.sub_sat_s', 'i16x8.sub_sat_u',
   'i16x8.widen_high_i8x16_s', 'i16x8.widen_high_i8x16_u', 'i16x8.widen_low_i8x16_s',
-  'i16x8.widen_low_i8x16_u', 'i32.add', 'i32.and', 'i32.atomic.load',
-  'i32.atomic.load16_u', 'i32.atomic.load8_u', 'i32.atomic.rmw.add',
-  'i32.atomic.rmw.and', 'i32.atomic.rmw.cmpxchg', 'i32.atomic.rmw.or',
-  'i32.atomic.rmw.sub', 'i32.atomic.rmw.xchg', 'i32.atomic.rmw.xor',
-  'i32.atomic.rmw16.add_u', 'i32.atomic.rmw16.and_u', 'i32.atomic.rmw16.cmpxchg_u',
-  'i32.atomic.rmw16.or_u', 'i32.atomic.rmw16.sub_u', 'i32.atomic.rmw16.xchg_u',
-  'i32.atomic.rmw16.xor_u', 'i32.atomic.rmw8.add_u', 'i32.atomic.rmw8.and_u',
-  'i32.atomic.rmw8.cmpxchg_u', 'i32.atomic.rmw8.or_u', 'i32.atomic.rmw8.sub_u',
-  'i32.atomic.rmw8.xchg_u', 'i32.atomic.rmw8.xor_u', 'i32.atomic.store',
-  'i32.atomic.store16', 'i32.atomic.store8', 'i32.clz', 'i32.ctz', 'i32.div_s',
+  'i16x8.widen_low_i8x16_u', 'i32.add', 'i32.and', 'i32.clz', 'i32.ctz', 'i32.div_s',
   'i32.div_u', 'i32.eq', 'i32.eqz', 'i32.extend16_s', 'i32.extend8_s', 'i32.ge_s',
   'i32.ge_u', 'i32.gt_s', 'i32.gt_u', 'i32.le_s', 'i32.le_u', 'i32.lt_s', 'i32.lt_u',
   'i32.mul', 'i32.ne', 'i32.or', 'i32.popcnt', 'i32.reinterpret_f32', 'i32.rem_s',
@@ -64,19 +55,7 @@ const OP_NULLARY = [
   'i32x4.sub_sat_u', 'i32x4.trunc_sat_f32x4_s', 'i32x4.trunc_sat_f32x4_u',
   'i32x4.trunc_sat_f64x2_s_zero', 'i32x4.trunc_sat_f64x2_u_zero',
   'i32x4.widen_high_i16x8_s', 'i32x4.widen_high_i16x8_u', 'i32x4.widen_low_i16x8_s',
-  'i32x4.widen_low_i16x8_u', 'i64.add', 'i64.and', 'i64.atomic.load',
-  'i64.atomic.load16_u', 'i64.atomic.load32_u', 'i64.atomic.load8_u',
-  'i64.atomic.rmw.add', 'i64.atomic.rmw.and', 'i64.atomic.rmw.cmpxchg',
-  'i64.atomic.rmw.or', 'i64.atomic.rmw.sub', 'i64.atomic.rmw.xchg',
-  'i64.atomic.rmw.xor', 'i64.atomic.rmw16.add_u', 'i64.atomic.rmw16.and_u',
-  'i64.atomic.rmw16.cmpxchg_u', 'i64.atomic.rmw16.or_u', 'i64.atomic.rmw16.sub_u',
-  'i64.atomic.rmw16.xchg_u', 'i64.atomic.rmw16.xor_u', 'i64.atomic.rmw32.add_u',
-  'i64.atomic.rmw32.and_u', 'i64.atomic.rmw32.cmpxchg_u', 'i64.atomic.rmw32.or_u',
-  'i64.atomic.rmw32.sub_u', 'i64.atomic.rmw32.xchg_u', 'i64.atomic.rmw32.xor_u',
-  'i64.atomic.rmw8.add_u', 'i64.atomic.rmw8.and_u', 'i64.atomic.rmw8.cmpxchg_u',
-  'i64.atomic.rmw8.or_u', 'i64.atomic.rmw8.sub_u', 'i64.atomic.rmw8.xchg_u',
-  'i64.atomic.rmw8.xor_u', 'i64.atomic.store', 'i64.atomic.store16',
-  'i64.atomic.store32', 'i64.atomic.store8', 'i64.clz', 'i64.ctz', 'i64.div_s',
+  'i32x4.widen_low_i16x8_u', 'i64.add', 'i64.and', 'i64.clz', 'i64.ctz', 'i64.div_s',
   'i64.div_u', 'i64.eq', 'i64.eqz', 'i64.extend16_s', 'i64.extend32_s',
   'i64.extend8_s', 'i64.extend_i32_s', 'i64.extend_i32_u', 'i64.ge_s', 'i64.ge_u',
   'i64.gt_s', 'i64.gt_u', 'i64.le_s', 'i64.le_u', 'i64.lt_s', 'i64.lt_u', 'i64.mul',
@@ -95,9 +74,34 @@ const OP_NULLARY = [
   'i8x16.max_u', 'i8x16.min_s', 'i8x16.min_u', 'i8x16.mul', 'i8x16.narrow_i16x8_s',
   'i8x16.narrow_i16x8_u', 'i8x16.ne', 'i8x16.popcnt', 'i8x16.shl', 'i8x16.shr_s',
   'i8x16.shr_u', 'i8x16.sub', 'i8x16.sub_sat_s', 'i8x16.sub_sat_u', 'i8x16.swizzle',
-  'memory.atomic.notify', 'memory.atomic.wait32', 'memory.atomic.wait64', 'nop',
-  'ref.as_non_null', 'ref.is_null', 'return', 'unreachable', 'v128.and', 'v128.andnot',
+  'nop', 'ref.as_non_null', 'ref.is_null', 'return', 'unreachable', 'v128.and', 'v128.andnot',
   'v128.any_true', 'v128.bitselect', 'v128.not', 'v128.or', 'v128.xor',
+];
+
+// Atomic memory accesses: their tokens have the kind `op_nullary` as well, but
+// they take a memory argument like the plain loads and stores.
+const OP_ATOMIC_MEMARG = [
+  'i32.atomic.load', 'i32.atomic.load16_u', 'i32.atomic.load8_u', 'i32.atomic.rmw.add',
+  'i32.atomic.rmw.and', 'i32.atomic.rmw.cmpxchg', 'i32.atomic.rmw.or',
+  'i32.atomic.rmw.sub', 'i32.atomic.rmw.xchg', 'i32.atomic.rmw.xor',
+  'i32.atomic.rmw16.add_u', 'i32.atomic.rmw16.and_u', 'i32.atomic.rmw16.cmpxchg_u',
+  'i32.atomic.rmw16.or_u', 'i32.atomic.rmw16.sub_u', 'i32.atomic.rmw16.xchg_u',
+  'i32.atomic.rmw16.xor_u', 'i32.atomic.rmw8.add_u', 'i32.atomic.rmw8.and_u',
+  'i32.atomic.rmw8.cmpxchg_u', 'i32.atomic.rmw8.or_u', 'i32.atomic.rmw8.sub_u',
+  'i32.atomic.rmw8.xchg_u', 'i32.atomic.rmw8.xor_u', 'i32.atomic.store',
+  'i32.atomic.store16', 'i32.atomic.store8', 'i64.atomic.load', 'i64.atomic.load16_u',
+  'i64.atomic.load32_u', 'i64.atomic.load8_u', 'i64.atomic.rmw.add',
+  'i64.atomic.rmw.and', 'i64.atomic.rmw.cmpxchg', 'i64.atomic.rmw.or',
+  'i64.atomic.rmw.sub', 'i64.atomic.rmw.xchg', 'i64.atomic.rmw.xor',
+  'i64.atomic.rmw16.add_u', 'i64.atomic.rmw16.and_u', 'i64.atomic.rmw16.cmpxchg_u',
+  'i64.atomic.rmw16.or_u', 'i64.atomic.rmw16.sub_u', 'i64.atomic.rmw16.xchg_u',
+  'i64.atomic.rmw16.xor_u', 'i64.atomic.rmw32.add_u', 'i64.atomic.rmw32.and_u',
+  'i64.atomic.rmw32.cmpxchg_u', 'i64.atomic.rmw32.or_u', 'i64.atomic.rmw32.sub_u',
+  'i64.atomic.rmw32.xchg_u', 'i64.atomic.rmw32.xor_u', 'i64.atomic.rmw8.add_u',
+  'i64.atomic.rmw8.and_u', 'i64.atomic.rmw8.cmpxchg_u', 'i64.atomic.rmw8.or_u',
+  'i64.atomic.rmw8.sub_u', 'i64.atomic.rmw8.xchg_u', 'i64.atomic.rmw8.xor_u',
+  'i64.atomic.store', 'i64.atomic.store16', 'i64.atomic.store32', 'i64.atomic.store8',
+  'memory.atomic.notify', 'memory.atomic.wait32', 'memory.atomic.wait64',
 ];
 
 const OP_INDEX = [
@@ -708,9 +712,17 @@ module.exports = grammar({
       $.op_let,
     ),
 
-    // Atomic loads, stores and read-modify-write operations are nullary
-    // mnemonics; the fence is the only atomic instruction of its own.
-    _instruction_atomic: ($) => seq('atomic.fence'),
+    // Atomic loads, stores, read-modify-write, wait and notify keep the kind
+    // `op_nullary` of their words and take an optional memory index, offset
+    // and alignment in the order of the plain loads and stores; the fence
+    // takes nothing.
+    _instruction_atomic: ($) => choice(
+      'atomic.fence',
+      seq(
+        alias(token(choice(...OP_ATOMIC_MEMARG)), $.op_nullary),
+        optional($.index), optional($.offset_value), optional($.align_value),
+      ),
+    ),
 
     _instruction_gc: ($) => choice(
       seq(

@@ -103,7 +103,7 @@ TEST(Catalogue, RecordVersionAndInventory) {
   const TSLanguage* language = tree_sitter_wat();
   EXPECT_EQ(language, tree_sitter_wat());
   EXPECT_EQ(ts_language_version(language), 14u);
-  EXPECT_EQ(language->token_count, 171u);
+  EXPECT_EQ(language->token_count, 172u);
   EXPECT_EQ(language->external_token_count, 3u);
   EXPECT_EQ(language->alias_count, 1u);
   EXPECT_EQ(language->field_count, 1u);
@@ -112,9 +112,9 @@ TEST(Catalogue, RecordVersionAndInventory) {
   EXPECT_EQ(language->keyword_capture_token, 0u);
   EXPECT_EQ(language->keyword_lex_fn, nullptr);
 
-  // 167 tokens of the generated lexer besides the end of input.
+  // 168 tokens of the generated lexer besides the end of input.
   uint32_t lexer_tokens = language->token_count - 1 - language->external_token_count;
-  EXPECT_EQ(lexer_tokens, 167u);
+  EXPECT_EQ(lexer_tokens, 168u);
 
   // Nonterminals: the visible rules and the eight hidden named rules, plus
   // the repetition helpers the generator derives.
@@ -164,16 +164,20 @@ TEST(Catalogue, EveryVisibleKindIsCataloguedAndEveryCataloguedKindExists) {
   EXPECT_EQ(named_seen.size(), NAMED_RULE_KINDS.size() + NAMED_TOKEN_KINDS.size() + 1);
   EXPECT_EQ(anonymous_seen.size(), 129u);
 
-  // Thirteen distinct lexer tokens share the kind instr_name; every other
-  // token kind is one symbol.
-  EXPECT_EQ(named_token_symbols["instr_name"], 13u);
+  // Thirteen distinct lexer tokens share the kind instr_name, and two
+  // op_nullary (the words without immediates, and the atomic accesses that
+  // take a memory argument); every other token kind is one symbol.
+  const std::map<std::string, unsigned> shared = {{"instr_name", 13u}, {"op_nullary", 2u}};
   for (const auto& [kind, count] : named_token_symbols) {
-    if (kind != "instr_name") EXPECT_EQ(count, 1u) << kind;
+    auto it = shared.find(kind);
+    EXPECT_EQ(count, it == shared.end() ? 1u : it->second) << kind;
   }
-  // They report one public kind.
-  TSSymbol instr_name = ts_language_symbol_for_name(language, "instr_name", 10, true);
-  for (const SymbolInfo& s : symbols(language)) {
-    if (s.name == "instr_name") EXPECT_EQ(language->public_symbol_map[s.id], instr_name);
+  // Each reports one public kind.
+  for (const auto& [kind, count] : shared) {
+    TSSymbol symbol = ts_language_symbol_for_name(language, kind.data(), kind.size(), true);
+    for (const SymbolInfo& s : symbols(language)) {
+      if (s.name == kind) EXPECT_EQ(language->public_symbol_map[s.id], symbol) << kind;
+    }
   }
 }
 

@@ -73,6 +73,15 @@ std::optional<std::uint64_t> natural_alignment(std::string_view op) {
   if (op.starts_with("i64.load") || op.starts_with("i64.store")) return 8;
   if (op.starts_with("f32.load") || op.starts_with("f32.store")) return 4;
   if (op.starts_with("f64.load") || op.starts_with("f64.store")) return 8;
+  if (contains(op, ".atomic.")) {
+    // Read-modify-write and wait forms carry their width after "rmw" or
+    // "wait"; the full-width forms take the width of their value type, and
+    // notify addresses an i32.
+    for (std::string_view word : {"rmw", "wait"})
+      if (std::optional<std::uint32_t> bits = bits_after(op, word)) return *bits / 8;
+    if (op.starts_with("i32.") || op == "memory.atomic.notify") return 4;
+    if (op.starts_with("i64.")) return 8;
+  }
   return std::nullopt;
 }
 
@@ -81,8 +90,9 @@ void check_memory_argument(TSNode instr_plain, std::string_view text, const Symb
   std::optional<TSNode> op, align, offset;
   for_each_child(instr_plain, [&](TSNode child) {
     std::string_view kind = node_kind(child);
+    // An atomic access is an `op_nullary` word followed by a memory argument.
     if (kind == "op_index_opt_offset_opt_align_opt" || kind == "op_simd_offset_opt_align_opt" ||
-        kind == "op_simd_lane_memarg")
+        kind == "op_simd_lane_memarg" || kind == "op_nullary")
       op = child;
     else if (kind == "align_value")
       align = child;

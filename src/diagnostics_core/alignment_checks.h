@@ -1,8 +1,8 @@
 #pragma once
 
-// The memory argument of load and store instructions: "offset=" within the
-// 32-bit range of a 32-bit memory, "align=" a power of two no larger than the
-// access's natural alignment.
+// The memory argument of load, store and atomic instructions: "offset="
+// within the 32-bit range of a 32-bit memory, "align=" a power of two no
+// larger than the access's natural alignment.
 
 #include <tree_sitter/api.h>
 
@@ -26,7 +26,7 @@ std::optional<std::uint64_t> parse_memarg_value(std::string_view text);
 std::optional<std::uint32_t> natural_alignment_bits(std::string_view text);
 
 // The natural alignment in bytes of a memory operator ("i32.load8_s" 1,
-// "v128.load" 16); none when it is not known.
+// "v128.load" 16, "i64.atomic.rmw32.add_u" 4); none when it is not known.
 std::optional<std::uint64_t> natural_alignment(std::string_view op);
 
 // The offset and alignment findings of an "instr_plain" node, in that order.

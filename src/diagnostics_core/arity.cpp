@@ -40,7 +40,7 @@ std::vector<ArityRow> build_rows() {
   add({Fixed(0), "", 0, 0, 0}, {"unreachable", "nop", "atomic.fence"});
   add({Fixed(0), "literal value", 1, 1, 1}, {"i32.const", "i64.const", "f32.const", "f64.const"});
   add({Fixed(1), "", 0, 0, 0}, {"drop", "throw_ref"});
-  add({Fixed(3), "", 0, 0, 1}, {"select", "memory.atomic.wait32", "memory.atomic.wait64"});
+  add({Fixed(3), "", 0, 0, 1}, {"select"});
   add({Fixed(2), "", 0, 0, 1}, {"i32.add", "i32.sub", "i32.mul", "i32.div_s", "i32.div_u",
       "i32.rem_s", "i32.rem_u", "i32.and", "i32.or", "i32.xor", "i32.shl", "i32.shr_s", "i32.shr_u",
       "i32.rotl", "i32.rotr", "i32.eq", "i32.ne", "i32.lt_s", "i32.lt_u", "i32.le_s", "i32.le_u",
@@ -50,8 +50,7 @@ std::vector<ArityRow> build_rows() {
       "i64.le_u", "i64.gt_s", "i64.gt_u", "i64.ge_s", "i64.ge_u", "f32.add", "f32.sub", "f32.mul",
       "f32.div", "f32.min", "f32.max", "f32.copysign", "f32.eq", "f32.ne", "f32.lt", "f32.le",
       "f32.gt", "f32.ge", "f64.add", "f64.sub", "f64.mul", "f64.div", "f64.min", "f64.max",
-      "f64.copysign", "f64.eq", "f64.ne", "f64.lt", "f64.le", "f64.gt", "f64.ge", "ref.eq",
-      "memory.atomic.notify"});
+      "f64.copysign", "f64.eq", "f64.ne", "f64.lt", "f64.le", "f64.gt", "f64.ge", "ref.eq"});
   add({Fixed(1), "", 0, 0, 1}, {"i32.clz", "i32.ctz", "i32.popcnt", "i32.eqz", "i64.clz", "i64.ctz",
       "i64.popcnt", "i64.eqz", "f32.abs", "f32.neg", "f32.ceil", "f32.floor", "f32.trunc",
       "f32.nearest", "f32.sqrt", "f64.abs", "f64.neg", "f64.ceil", "f64.floor", "f64.trunc",
@@ -89,10 +88,11 @@ std::vector<ArityRow> build_rows() {
       "i64.atomic.rmw16.and_u", "i64.atomic.rmw16.or_u", "i64.atomic.rmw16.xor_u",
       "i64.atomic.rmw16.xchg_u", "i64.atomic.rmw32.add_u", "i64.atomic.rmw32.sub_u",
       "i64.atomic.rmw32.and_u", "i64.atomic.rmw32.or_u", "i64.atomic.rmw32.xor_u",
-      "i64.atomic.rmw32.xchg_u"});
+      "i64.atomic.rmw32.xchg_u", "memory.atomic.notify"});
   add({Fixed(3), "optional memory index", 0, 1, 1}, {"i32.atomic.rmw.cmpxchg",
       "i64.atomic.rmw.cmpxchg", "i32.atomic.rmw8.cmpxchg_u", "i32.atomic.rmw16.cmpxchg_u",
-      "i64.atomic.rmw8.cmpxchg_u", "i64.atomic.rmw16.cmpxchg_u", "i64.atomic.rmw32.cmpxchg_u"});
+      "i64.atomic.rmw8.cmpxchg_u", "i64.atomic.rmw16.cmpxchg_u", "i64.atomic.rmw32.cmpxchg_u",
+      "memory.atomic.wait32", "memory.atomic.wait64"});
   add({Fixed(3), "optional memory index", 0, 1, 0}, {"memory.fill"});
   add({Fixed(3), "optional dest and src memory indices", 0, 2, 0}, {"memory.copy"});
   add({Fixed(3), "data index and optional memory index", 1, 2, 0}, {"memory.init"});

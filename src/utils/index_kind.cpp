@@ -171,6 +171,8 @@ std::optional<IndexKind> index_kind_of_instruction(std::string_view instruction_
   if (w.starts_with("table.")) return K::Table;
   if (w.starts_with("memory.")) return K::Memory;
   if (contains(w, ".load") || contains(w, ".store")) return K::Memory;
+  // The atomic read-modify-write forms take an optional memory index too.
+  if (contains(w, ".atomic.rmw")) return K::Memory;
   if (w == "throw") return K::Tag;
   // rethrow names the catch it rethrows from: a label, by name or by depth.
   if (w == "rethrow") return K::Label;

@@ -68,6 +68,7 @@ const char* const MODULE = R"((module
     data.drop $short
     memory.size 0
     i32.const 7
+    i32.atomic.rmw.add $n offset=4
     drop)
   (@custom "x")
   (@foo bar)
@@ -205,6 +206,8 @@ TEST(Hover, Indices) {
                         {"local.get 1", 10, "```wat\n(local 0 i64)\n```"},  // locals numbered on their own
                         {"local.get 2", 10, "```wat\n(local $l f32)\n```"},
                         {"memory.size 0", 12, std::nullopt},  // not a function, global or local index
+                        {"i32.atomic.rmw.add $n", 5, doc("i32.atomic.rmw.add")},
+                        {"i32.atomic.rmw.add $n", 20, "```wat\n(memory $n 2 3)\n```"},
                         {"i32.const 7", 10, std::nullopt},
                     });
 }

@@ -48,10 +48,11 @@ TEST(IndexKindOfInstruction, FirstWordDecides) {
       {"i64.load32_u offset=4", K::Memory},
       {"v128.store8_lane 0 1", K::Memory},
       {"i32.atomic.load", K::Memory},
+      {"i32.atomic.rmw.add $mem", K::Memory},
+      {"i64.atomic.rmw8.cmpxchg_u offset=4", K::Memory},
       {"throw $e", K::Tag},
       {"rethrow 0", K::Label},  // the catch to rethrow from, by depth or name
       {"throw_ref", std::nullopt},
-      {"i32.atomic.rmw.add", std::nullopt},
       {"i32.add", std::nullopt},
       {"", std::nullopt},
       {" \t\n", std::nullopt},

@@ -64,6 +64,15 @@ TEST(MemoryArgument, Alignment) {
       {"both offset and alignment, offset first",
        body("(drop (i32.load16_s offset=0x1_0000_0000 align=4 (i32.const 0)))"),
        {{"offset out of range", "offset=0x1_0000_0000"}, {NATURAL, "align=4"}}},
+      {"atomic accesses at their natural alignment",
+       body("(drop (i32.atomic.load offset=4 align=4 (i32.const 0))) "
+            "(drop (i64.atomic.rmw16.add_u align=2 (i32.const 0) (i64.const 1))) "
+            "(drop (memory.atomic.wait64 0 align=8 (i32.const 0) (i64.const 0) (i64.const -1)))"),
+       {}},
+      {"atomic accesses above it", body("(drop (i32.atomic.rmw8.xchg_u align=2 (i32.const 0) (i32.const 1)))"
+                                        " i32.const 0 i32.const 1 memory.atomic.notify align=8 drop"),
+       {{NATURAL, "align=2"}, {NATURAL, "align=8"}}},
+      {"atomic alignment not a power of two", body("i32.const 0 i64.atomic.load align=6 drop"), {{POWER, "align=6"}}},
   });
 }
 

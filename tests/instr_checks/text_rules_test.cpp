@@ -51,6 +51,11 @@ TEST(MemoryArgument, NaturalAlignment) {
       {"v128.load32_zero", 4},  {"v128.load8_splat", 1}, {"v128.load64_lane", 8}, {"v128.store16_lane", 2},
       {"v128.load", 16},        {"v128.store", 16},      {"i16x8.load8x8_u", 8}, {"v8x16.load_splat", std::nullopt},
       {"i32x4.splat", std::nullopt},
+      // atomic accesses
+      {"i32.atomic.load", 4},   {"i64.atomic.store", 8}, {"i64.atomic.load32_u", 4}, {"i32.atomic.store8", 1},
+      {"i32.atomic.rmw.add", 4}, {"i64.atomic.rmw.cmpxchg", 8}, {"i64.atomic.rmw16.xchg_u", 2},
+      {"memory.atomic.notify", 4}, {"memory.atomic.wait32", 4}, {"memory.atomic.wait64", 8},
+      {"i32.add", std::nullopt},
   };
   for (const auto& [op, natural] : cases) EXPECT_EQ(natural_alignment(op), natural) << op;
   EXPECT_EQ(natural_alignment_bits("16_u"), 16u);

@@ -126,6 +126,11 @@ const Case REFERENCE_CASES[] = {
     {"memory: memory_use, loads, memory.init's memory index",
      "(module (memory $a 1) (memory [$m] 1) (data (memory [$m]) (i32.const 0) \"x\")\n"
      "  (func (drop (i32.load [$|m] (i32.const 0))) (memory.init [$m] 0 (i32.const 0) (i32.const 0) (i32.const 0))))"},
+    {"memory: the memory index of atomic loads, stores, read-modify-write and notify",
+     "(module (memory $a 1 1 shared) (memory [$m] 1 1 shared)\n"
+     "  (func (drop (i32.atomic.load [$|m] offset=4 (i32.const 0)))\n"
+     "    i32.const 0 i64.const 1 i64.atomic.rmw.add [$m] align=8 drop\n"
+     "    (drop (memory.atomic.notify [$m] (i32.const 0) (i32.const 1)))))"},
     {"global: get, set, export",
      "(module (global [$g] (mut i32) (i32.const 0)) (export \"g\" (global [$g]))\n"
      "  (func (global.set [$g] (global.get [$|g]))))"},

@@ -68,6 +68,11 @@ TEST(ReferenceFindings, TablesMemoriesTypesAndTags) {
        "  (func (result i32) i32.const 0 i32.load $m i32.const 0 i32.load 1 i32.add i32.const 0\n"
        "    table.get $x drop table.size 3 i32.add))",
        {{"unknown memory 1", "1", "load 1"}, {"Undefined table '$x'", "$x"}, {"unknown table 3", "3", "size 3"}}},
+      {"atomic instructions name memories",
+       "(module (memory $m 1 1 shared)\n"
+       "  (func i32.const 0 i32.atomic.load $m offset=4 i32.const 1 i32.atomic.rmw.add $n drop\n"
+       "    (drop (memory.atomic.notify 2 (i32.const 0) (i32.const 1)))))",
+       {{"Undefined memory '$n'", "$n"}, {"unknown memory 2", "2", "notify 2"}}},
       {"memory.copy checks both memories",
        "(module (memory 1) (func i32.const 0 i32.const 0 i32.const 0 memory.copy 0 $m))",
        {{"Undefined memory '$m'", "$m"}}},

@@ -37,6 +37,21 @@ std::vector<lsp::Diagnostic> errors_and_warnings(std::vector<lsp::Diagnostic> di
   return diagnostics;
 }
 
+// The syntax and semantic findings of a parsed document with one module,
+// through the drivers the server publishes with.
+struct Findings {
+  std::vector<lsp::Diagnostic> syntax;
+  std::vector<lsp::Diagnostic> semantic;
+};
+
+Findings findings_of(const std::string& text) {
+  Parsed doc(text);
+  std::vector<ModuleSymbols> modules = collect_module_symbols(doc.tree, doc.text);
+  EXPECT_EQ(modules.size(), 1u) << text;
+  if (modules.size() != 1) return {};
+  return {compute_syntax_diagnostics(doc.tree, doc.text), compute_diagnostics(doc.tree, doc.text, modules[0])};
+}
+
 TEST(AtomicMemoryArguments, ValidFormsGetNoDiagnostics) {
   const std::string bodies[] = {
       "(drop (i32.atomic.load offset=4 (i32.const 0)))",
@@ -56,11 +71,9 @@ TEST(AtomicMemoryArguments, ValidFormsGetNoDiagnostics) {
   };
   for (const std::string& body : bodies) {
     const std::string text = with_memories(body);
-    Parsed doc(text);
-    std::vector<ModuleSymbols> modules = collect_module_symbols(doc.tree, doc.text);
-    ASSERT_EQ(modules.size(), 1u) << text;
-    EXPECT_TRUE(compute_syntax_diagnostics(doc.tree, doc.text).empty()) << text;
-    std::vector<lsp::Diagnostic> semantic = errors_and_warnings(compute_diagnostics(doc.tree, doc.text, modules[0]));
+    Findings found = findings_of(text);
+    EXPECT_TRUE(found.syntax.empty()) << text;
+    std::vector<lsp::Diagnostic> semantic = errors_and_warnings(found.semantic);
     EXPECT_TRUE(semantic.empty()) << text << "\n" << describe(semantic);
 
     auto buffer = wast::make_parse_buffer(text);
@@ -79,10 +92,7 @@ TEST(AtomicMemoryArguments, TheNamedMemoryGivesTheAddressType) {
   };
   for (const std::string& body : bodies) {
     const std::string text = with_memories(body);
-    Parsed doc(text);
-    std::vector<ModuleSymbols> modules = collect_module_symbols(doc.tree, doc.text);
-    ASSERT_EQ(modules.size(), 1u) << text;
-    std::vector<lsp::Diagnostic> semantic = compute_diagnostics(doc.tree, doc.text, modules[0]);
+    std::vector<lsp::Diagnostic> semantic = findings_of(text).semantic;
     ASSERT_FALSE(semantic.empty()) << text;
     EXPECT_EQ(semantic.front().code, "type-mismatch") << text << "\n" << describe(semantic);
   }

@@ -49,8 +49,7 @@ std::optional<TSNode> deepest_node_at_offset(TSNode node, std::uint64_t offset) 
   while (true) {
     std::optional<TSNode> inside;
     std::optional<TSNode> at_end;
-    for_each_child(current, [&](TSNode child) {
-      if (!holds_offset(child, offset)) return true;
+    for_each_child_at(current, offset, [&](TSNode child) {
       if (offset < ts_node_end_byte(child)) {
         inside = child;
         return false;
@@ -90,10 +89,8 @@ std::vector<TSNode> node_ancestors(TSNode root, TSNode node) {
     if (ts_node_eq(current.node, node)) return path;
     path.push_back(current.node);
     std::size_t first = pending.size();
-    for_each_child(current.node, [&](TSNode child) {
-      if (ts_node_start_byte(child) > start) return false;
+    for_each_child_at(current.node, start, [&](TSNode child) {
       if (end <= ts_node_end_byte(child)) pending.push_back({child, current.depth + 1});
-      return true;
     });
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   }
@@ -112,8 +109,8 @@ bool is_in_comment(TSNode node, std::uint64_t offset) {
     std::string_view kind = node_kind(current);
     if (kind == "comment_block" || kind == "comment_line" || kind == "comment_block_annot") return true;
     std::size_t first = pending.size();
-    for_each_child(current, [&](TSNode child) {
-      if (ts_node_start_byte(child) <= offset && offset < ts_node_end_byte(child)) pending.push_back(child);
+    for_each_child_at(current, offset, [&](TSNode child) {
+      if (offset < ts_node_end_byte(child)) pending.push_back(child);
     });
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   }

@@ -70,6 +70,34 @@ void for_each_descendant(TSNode node, F&& f) {
   }
 }
 
+// Calls f on every direct child of node whose span holds `offset` (both ends
+// inclusive), in document order; false from f stops the walk. The children
+// before the offset are skipped inside the runtime, without a node made for
+// each, so a node of very many children (the ERROR node over the commands of
+// a script) costs little.
+template <typename F>
+void for_each_child_at(TSNode node, std::uint64_t offset, F&& f) {
+  if (ts_node_is_null(node) || ts_node_child_count(node) == 0) return;
+  ScopedCursor cursor(node);
+  // The first child that ends at the offset or after it (one byte earlier as
+  // the goal, so that a child ending exactly at the offset is found too).
+  if (offset == 0) {
+    if (!ts_tree_cursor_goto_first_child(cursor.get())) return;
+  } else if (ts_tree_cursor_goto_first_child_for_byte(cursor.get(), static_cast<std::uint32_t>(offset - 1)) < 0) {
+    return;
+  }
+  do {
+    TSNode child = ts_tree_cursor_current_node(cursor.get());
+    if (ts_node_start_byte(child) > offset) return;
+    if (offset > ts_node_end_byte(child)) continue;
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, TSNode>, bool>) {
+      if (!f(child)) return;
+    } else {
+      f(child);
+    }
+  } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
+}
+
 // The direct children of node, in order.
 std::vector<TSNode> node_children(TSNode node);
 

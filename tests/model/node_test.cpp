@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tree_support.h"
 #include "utils/node.h"
 
@@ -43,6 +45,32 @@ TEST(DeepestNodeAtOffset, Boundaries) {
     ASSERT_TRUE(node);
     EXPECT_EQ(node_kind(*node), "(");
     EXPECT_EQ(ts_node_start_byte(*node), 9u);
+  }
+}
+
+// for_each_child_at skips to the offset inside the runtime; it must give
+// exactly the children whose span holds the offset, at every offset of every
+// node, also where hidden rules, zero-width missing tokens, errors, comments
+// and adjacent children meet.
+TEST(ForEachChildAt, TheChildrenThatHoldTheOffset) {
+  for (const char* text : {"(module (func $a (result i32) (i32.add (i32.const 1) (i32.const 2))) (; c ;) (func))",
+                           "(func $a)(func $b)  ;; end\n(global i32 (i32.const 0)",
+                           "(module (func (block $b (br 0)) (call)) (assert_return (invoke \"f\") (i32.const 1)))",
+                           ""}) {
+    Parsed doc(text);
+    std::vector<TSNode> nodes{doc.root()};
+    for (std::size_t i = 0; i < nodes.size(); ++i) for_each_child(nodes[i], [&](TSNode c) { nodes.push_back(c); });
+    for (TSNode node : nodes) {
+      for (std::uint64_t offset = 0; offset <= doc.text.size() + 1; ++offset) {
+        std::vector<TSNode> expected, got;
+        for_each_child(node, [&](TSNode c) {
+          if (ts_node_start_byte(c) <= offset && offset <= ts_node_end_byte(c)) expected.push_back(c);
+        });
+        for_each_child_at(node, offset, [&](TSNode c) { got.push_back(c); });
+        ASSERT_EQ(got.size(), expected.size()) << text << " at " << offset << " in " << node_kind(node);
+        for (std::size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(ts_node_eq(got[k], expected[k]));
+      }
+    }
   }
 }
 

@@ -126,21 +126,26 @@ std::optional<Range> find_definition(std::string_view text, const SymbolTable& t
                                      std::uint32_t line, std::uint32_t character,
                                      const std::optional<Range>& module_range) {
   if (!tree) return std::nullopt;
-  std::optional<std::string> word = word_at_position(text, line, character);
+  std::optional<TSNode> node = node_at_position(tree, text, line, character);
+  std::optional<std::string> word = cursor_word(text, node, line, character);
   if (!word) return std::nullopt;
   const std::uint64_t offset = position_to_offset(text, line, character);
   const TSNode root = ts_tree_root_node(tree);
   const FunctionEntry* function = function_at_offset(table, line, offset);
 
-  std::optional<TSNode> node = node_at_position(tree, text, line, character);
+  // A name in a declaration is looked up in the space it declares.
+  std::optional<IndexKind> declared;
   if (node && node_text(*node, text) == *word) {
     if (std::optional<FieldPosition> field = field_declared_by(*node)) return field_definition(root, *field, module_range);
+    declared = declared_space(*node);
   }
 
   // On an index that the reference search matches, its space decides; a
   // struct field immediate goes to the field's declaration.
   IndexKind kind;
-  if (std::optional<CursorSite> site = reference_site_at(root, text, offset, *word)) {
+  if (declared) {
+    kind = *declared;
+  } else if (std::optional<CursorSite> site = reference_site_at(root, text, offset, *word)) {
     if (site->field_of) {
       std::optional<std::uint64_t> type_index = type_immediate_index(*site->field_of, text, table);
       if (!type_index || *type_index >= table.types.size()) return std::nullopt;

@@ -105,12 +105,18 @@ class SiteWalk {
   void push_children(const Pending& p, Mode mode, bool folded_operands_only) {
     path_.push_back(p.node);
     const std::size_t first = pending_.size();
-    for_each_child(p.node, [&](TSNode child) {
+    auto push = [&](TSNode child) {
       std::string_view kind = node_kind(child);
       if (folded_operands_only && kind != "expr") return;
       if (mode == Mode::Match && (kind == "expr" || kind == "instr")) return;
       pending_.push_back(Pending{child, p.depth + 1, mode, p.kind, std::nullopt});
-    });
+    };
+    // Looking for one offset, only the children that hold it are kept.
+    if (offset_) {
+      for_each_child_at(p.node, *offset_, push);
+    } else {
+      for_each_child(p.node, push);
+    }
     std::reverse(pending_.begin() + static_cast<std::ptrdiff_t>(first), pending_.end());
   }
 
@@ -126,11 +132,16 @@ class SiteWalk {
     }
     // A plain instruction (or the "table.init" form inside one): its
     // immediates may each have their own space.
+    const std::string_view word = first_word(node_text(p.node, text_));
+    if (!immediate_space(word, 0, 2)) {
+      // One space for all of them ("br_table" may have thousands).
+      push_children(p, Mode::Match, false);
+      return;
+    }
     std::vector<TSNode> children = node_children(p.node);
     std::vector<TSNode> indices;
     for (TSNode child : children)
       if (node_kind(child) == "index") indices.push_back(child);
-    const std::string_view word = first_word(node_text(p.node, text_));
     path_.push_back(p.node);
     const std::size_t first = pending_.size();
     std::size_t position = 0;
@@ -298,6 +309,22 @@ std::optional<ImmediateSpace> immediate_space(std::string_view w, std::size_t po
 
 std::optional<IndexKind> undecided_instruction_kind(std::string_view w) {
   if (w == "ref.null" || w == "ref.cast_null") return K::Type;
+  return std::nullopt;
+}
+
+std::optional<IndexKind> declared_space(TSNode identifier) {
+  if (node_kind(identifier) != "identifier") return std::nullopt;
+  TSNode field = ts_node_parent(identifier);
+  if (ts_node_is_null(field)) return std::nullopt;
+  std::string_view kind = node_kind(field);
+  if (kind == "module_field_func") return K::Function;
+  if (kind == "module_field_global") return K::Global;
+  if (kind == "module_field_table") return K::Table;
+  if (kind == "module_field_memory") return K::Memory;
+  if (kind == "module_field_type") return K::Type;
+  if (kind == "module_field_tag") return K::Tag;
+  if (kind == "module_field_data") return K::Data;
+  if (kind == "module_field_elem") return K::Elem;
   return std::nullopt;
 }
 

@@ -70,6 +70,11 @@ std::optional<ImmediateSpace> immediate_space(std::string_view first_word, std::
 // ("ref.null $t").
 std::optional<IndexKind> undecided_instruction_kind(std::string_view first_word);
 
+// The index space of the item an "identifier" declares when it is the name
+// of a module field ("(type $t ...)", "(func $f ...)"); none for any other
+// identifier.
+std::optional<IndexKind> declared_space(TSNode identifier);
+
 // Calls `visit` for every reference site at or below `root`, in document
 // order. With `offset` given, only the nodes whose span holds it (both ends
 // inclusive) are entered, which finds the sites at one position cheaply.

@@ -268,6 +268,15 @@ std::optional<std::uint64_t> decimal_word_value(std::string_view word) {
   return parse_decimal_u64(word);
 }
 
+std::optional<std::string> cursor_word(std::string_view text, const std::optional<TSNode>& node, std::uint32_t line,
+                                       std::uint32_t character) {
+  if (node && node_kind(*node) == "identifier") {
+    std::string_view name = node_text(*node, text);
+    if (name.starts_with('$')) return std::string(name);
+  }
+  return word_at_position(text, line, character);
+}
+
 bool range_within(const Range& range, const Range& outer) {
   auto not_before = [](std::uint32_t l1, std::uint32_t c1, std::uint32_t l2, std::uint32_t c2) {
     return l1 > l2 || (l1 == l2 && c1 >= c2);
@@ -304,9 +313,7 @@ void enclosing_block_labels(TSNode node, std::string_view text, std::uint64_t of
     }
     if (outside_try && !labels.empty()) labels.pop_back();
     const std::size_t first = pending.size();
-    for_each_child(current, [&](TSNode child) {
-      if (holds(child)) pending.push_back(child);
-    });
+    for_each_child_at(current, offset, [&](TSNode child) { pending.push_back(child); });
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   }
 }
@@ -322,15 +329,18 @@ SymbolRef symbol_by_index(std::uint64_t n, IndexKind kind, const SymbolTable& ta
 
 SymbolRef symbol_at_position(std::string_view text, const SymbolTable& table, const TSTree* tree,
                              std::uint32_t line, std::uint32_t character) {
-  std::optional<std::string> word = word_at_position(text, line, character);
-  if (!word || !tree) return SymbolRef{};
+  if (!tree) return SymbolRef{};
+  std::optional<TSNode> node = node_at_position(tree, text, line, character);
+  std::optional<std::string> word = cursor_word(text, node, line, character);
+  if (!word) return SymbolRef{};
   const std::uint64_t offset = position_to_offset(text, line, character);
   const FunctionEntry* function = function_at_offset(table, line, offset);
-  std::optional<TSNode> node = node_at_position(tree, text, line, character);
 
-  // The name of a struct field's declaration.
+  // The name in a declaration: the item it declares, also when an item of
+  // another space bears the same name.
   if (node && node_text(*node, text) == *word) {
     if (std::optional<FieldPosition> field = field_declared_by(*node)) return field_symbol(*field, table);
+    if (std::optional<IndexKind> space = declared_space(*node)) return resolve_name(*word, *space, table, function);
   }
 
   // An index that the reference search would match here takes the space in

@@ -67,6 +67,12 @@ struct Location {
 // bits; none for any other word (hexadecimal numbers included).
 std::optional<std::uint64_t> decimal_word_value(std::string_view word);
 
+// The name or number under the cursor: the whole text of a "$" identifier
+// token at the position (it may hold characters a word does not: "$t0'"),
+// else the word at the position. `node` is the deepest node there.
+std::optional<std::string> cursor_word(std::string_view text, const std::optional<TSNode>& node, std::uint32_t line,
+                                       std::uint32_t character);
+
 // True when `range` lies within `outer` (both ends inclusive; lines first,
 // characters on equal lines).
 bool range_within(const Range& range, const Range& outer);

@@ -20,6 +20,12 @@ namespace quarnel {
 std::optional<Range> prepare_rename_range(std::string_view text, const SymbolTable& table, const TSTree* tree,
                                           std::uint32_t line, std::uint32_t character);
 
+// True when a new name is one identifier token: "$" and identifier
+// characters ("$count", "$a.b/c"), or "$" and a non-empty quoted name
+// ("$\"my name\""). Any other text would break the document at every place
+// the rename writes it.
+bool is_identifier_token(std::string_view new_name);
+
 enum class RenameOutcome : std::uint8_t {
   Edits,          // the ranges to replace with the new name
   NoSymbol,       // nothing to rename at the position

@@ -53,6 +53,9 @@ const Case DEFINITION_CASES[] = {
      "(module (type $p (struct (field [$x] i32)))\n  (func (param (ref $p)) (drop (struct.get $p $|x (local.get 0)))))"},
     {"a struct field by number", "(module (type $p (struct (field i32) (field [$y] i32)))\n"
                                  "  (func (param (ref $p)) (drop (struct.get $p |1 (local.get 0)))))"},
+    {"a type's own name when a function bears it too", "(module (func $x) (type [$|x] (func)))"},
+    {"a name with characters a word does not hold", "(module (type $t (sub (struct))) (type [$t'] (sub $t (struct)))\n"
+                                                     "  (type (sub $|t' (struct))))"},
     {"a hexadecimal number has no definition", "(module (func $f) (func (call |0x0)))"},
     {"a keyword has no definition", "(module (func $f) (func (ca|ll $f)))"},
 };
@@ -75,6 +78,8 @@ const Case PREPARE_RENAME_CASES[] = {
     {"a number: its token is neither identifier, nat nor index", "(module (func $f) (func (call |0)))"},
     {"no symbol", "(module (func (call $|missing)))"},
     {"a keyword", "(module (fu|nc $f))"},
+    {"a name inside text that does not parse: the rename would not replace it",
+     "(module (type $a (array i8))\n  (func (result (ref (exact $a)))\n    (array.new_fixed $|a 1 (i32.const 0))))"},
 };
 
 TEST(PrepareRename, NameRangeOrRefusal) {

@@ -178,6 +178,10 @@ const Case REFERENCE_CASES[] = {
      "(module (func $f) |  (func (call $f)))"},
     {"a name no table entry bears: nothing",
      "(module (func (call $|nowhere)))"},
+    {"a declaration's name is the item it declares, not a function of that name",
+     "(module (type [$|x] (func)) (func $x (type [$x])) (func (call $x)))"},
+    {"a name with characters a word does not hold is one name",
+     "(module (type $t (sub (struct))) (type [$t'] (sub $t (struct))) (type (sub [$|t'] (struct))))"},
     {"two modules: only the module at the cursor",
      "(module (func [$f]) (func (call [$|f])))\n"
      "(module (func $f) (func (call $f)))"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <boost/json/parse.hpp>
+#include <fmt/format.h>
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
@@ -297,6 +298,24 @@ TEST(NavigateE2E, PrepareRenameAndRenameRefusals) {
   rename["newName"] = "g";
   EXPECT_EQ(s.result("textDocument/rename", rename), json::value(nullptr));
   EXPECT_EQ(s.messages(), std::vector<std::string>{"window/showMessage 1 Invalid name 'g': symbols must start with '$'"});
+
+  // A name that is not one identifier would break the text at every edit:
+  // refused the same way.
+  for (const char* name : {"$", "$a b", "$a)", "$x;;", "$\"\""}) {
+    rename["newName"] = name;
+    EXPECT_EQ(s.result("textDocument/rename", rename), json::value(nullptr)) << name;
+    EXPECT_EQ(s.messages(), std::vector<std::string>{fmt::format(
+                                "window/showMessage 1 Invalid name '{}': not a valid identifier", name)});
+  }
+  // Identifier characters beyond letters and digits, and a quoted name, are
+  // fine.
+  for (const char* name : {"$a.b/c!", "$\"my name\""}) {
+    rename["newName"] = name;
+    json::value edit = s.result("textDocument/rename", rename);
+    ASSERT_TRUE(edit.is_object()) << name;
+    EXPECT_EQ(edit.at("changes").at(uri).as_array().size(), 2u) << name;
+    s.messages();
+  }
 }
 
 TEST(NavigateE2E, ReferencesLogTheirRequestAndCount) {

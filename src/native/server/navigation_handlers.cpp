@@ -109,6 +109,11 @@ asio::awaitable<json::value> on_rename(Backend& backend, lsp::RenameParams param
         lsp::MessageType::Error, fmt::format("Invalid name '{}': symbols must start with '$'", params.new_name));
     co_return nullptr;
   }
+  if (!is_identifier_token(params.new_name)) {
+    co_await backend.client.show_message(
+        lsp::MessageType::Error, fmt::format("Invalid name '{}': not a valid identifier", params.new_name));
+    co_return nullptr;
+  }
   co_await backend.client.log_message(lsp::MessageType::Info,
                                       fmt::format("Rename requested at {}:{} to {}", params.position.line,
                                                   params.position.character, params.new_name));

@@ -1,0 +1,255 @@
+// The navigation features over the WebAssembly test suite: at many positions
+// of each document the symbol under the cursor, its references, its
+// definition, prepare rename and rename; for each document the folding ranges
+// and the outline. Nothing may crash, and every range must lie inside its
+// document, both as byte columns and after the conversion to UTF-16 units.
+//
+// A document is the text modules of one script, one after another (so most
+// documents hold several modules). The positions are the starts and ends of
+// its tokens and two positions no token has; a spread of a few hundred of
+// them per document is tried. Two longer runs, not for CI:
+// QUARNEL_NAVIGATE_SWEEP=all tries every position with every request, and
+// QUARNEL_NAVIGATE_SWEEP=whole opens every script whole instead, as an editor
+// would (the commands of a script are no module syntax, and their error
+// recovery makes the parse of a large script take seconds).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "corpus_checks/script_modules.h"
+#include "features/definition.h"
+#include "features/document_symbols.h"
+#include "features/folding.h"
+#include "features/references_core.h"
+#include "features/rename.h"
+#include "native/server/request_frame.h"
+#include "navigate/document.h"
+#include "utils/node.h"
+#include "utils/text.h"
+#include "utils/word.h"
+
+namespace quarnel {
+namespace {
+
+using navigate_test::Document;
+
+std::vector<std::filesystem::path> corpus_files() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(QUARNEL_CORPUS_DIR)) {
+    const std::string ext = entry.path().extension().string();
+    if (entry.is_regular_file() && (ext == ".wast" || ext == ".wat")) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The document made of a script: the script itself, or its text modules.
+std::string document_text(const std::filesystem::path& path, bool whole) {
+  std::string script = read_file(path);
+  if (whole || path.extension() == ".wat") return script;
+  std::string text;
+  for (const corpus_checks::ScriptModule& m : corpus_checks::script_modules(path.filename().string(), script))
+    text += m.text + "\n";
+  return text;
+}
+
+// The lines of a text as the server splits them, with their lengths in bytes
+// and in UTF-16 units.
+struct Lines {
+  std::vector<std::uint32_t> bytes;
+  std::vector<std::uint32_t> units;
+
+  explicit Lines(std::string_view text) {
+    for (std::uint32_t line = 0;; ++line) {
+      std::optional<std::string_view> t = text_line(text, line);
+      if (!t) break;
+      bytes.push_back(static_cast<std::uint32_t>(t->size()));
+      std::uint32_t u = 0;
+      for (unsigned char c : *t) {
+        if ((c & 0xC0) != 0x80) u += c >= 0xF0 ? 2 : 1;
+      }
+      units.push_back(u);
+    }
+  }
+};
+
+// Why a range does not lie inside the document; empty when it does.
+std::string outside(const Range& r, const std::vector<std::uint32_t>& widths) {
+  if (std::pair(r.start_line, r.start_character) > std::pair(r.end_line, r.end_character)) return "ends before it starts";
+  if (r.end_line >= widths.size()) return "ends after the last line";
+  if (r.start_character > widths[r.start_line]) return "starts after its line's end";
+  if (r.end_character > widths[r.end_line]) return "ends after its line's end";
+  return {};
+}
+
+struct Checker {
+  const std::string& file;
+  const Document& doc;
+  Lines lines;
+  RangeConverter convert;
+  std::vector<std::string> faults;
+  unsigned ranges = 0;
+
+  Checker(const std::string& f, const Document& d) : file(f), doc(d), lines(d.text), convert(d.text) {}
+
+  void check(const Range& r, std::string_view what, std::uint32_t line, std::uint32_t character) {
+    ++ranges;
+    std::string why = outside(r, lines.bytes);
+    if (why.empty()) {
+      lsp::Range l = convert(r);
+      why = outside(Range{l.start.line, l.start.character, l.end.line, l.end.character}, lines.units);
+      if (!why.empty()) why = "in UTF-16 units: " + why;
+    }
+    if (!why.empty())
+      fault(fmt::format("{} at {}:{} gives {}:{}-{}:{}: {}", what, line, character, r.start_line, r.start_character,
+                        r.end_line, r.end_character, why));
+  }
+
+  void fault(const std::string& what) {
+    if (faults.size() < 20) faults.push_back(file + ": " + what);
+  }
+
+  void check_outline(const std::vector<SymbolNode>& nodes) {
+    for (const SymbolNode& node : nodes) {
+      check(node.range, "outline entry " + node.name, 0, 0);
+      if (node.children) check_outline(*node.children);
+    }
+  }
+};
+
+// The LSP position (UTF-16 character) of a point of the tree.
+std::pair<std::uint32_t, std::uint32_t> lsp_point(std::string_view text, const LineStarts& lines, TSPoint p) {
+  Range r = range_to_lsp(text, lines, Range{p.row, p.column, p.row, p.column});
+  return {r.start_line, r.start_character};
+}
+
+// The starts and ends of every leaf of the tree, in document order.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> token_positions(const Document& doc) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> positions;
+  const LineStarts lines = build_line_starts(doc.text);
+  ScopedCursor cursor(doc.root());
+  TSTreeCursor* c = cursor.get();
+  while (true) {
+    TSNode node = ts_tree_cursor_current_node(c);
+    if (ts_node_child_count(node) == 0) {
+      positions.push_back(lsp_point(doc.text, lines, ts_node_start_point(node)));
+      positions.push_back(lsp_point(doc.text, lines, ts_node_end_point(node)));
+    }
+    if (ts_tree_cursor_goto_first_child(c)) continue;
+    while (!ts_tree_cursor_goto_next_sibling(c)) {
+      if (!ts_tree_cursor_goto_parent(c)) return positions;
+    }
+  }
+}
+
+TEST(NavigateCorpus, EveryRequestAnswersInsideTheDocument) {
+  const std::string sweep = std::getenv("QUARNEL_NAVIGATE_SWEEP") ? std::getenv("QUARNEL_NAVIGATE_SWEEP") : "";
+  const bool sweep_all = sweep == "all";
+  const bool whole = sweep == "whole";
+  // By default, positions spread over each file: this many for the requests
+  // at one position, a few of them also for references and rename, which
+  // walk the whole tree.
+  constexpr std::size_t POSITIONS = 400;
+  constexpr std::size_t COSTLY_EVERY = 8;
+
+  std::vector<std::filesystem::path> files = corpus_files();
+  ASSERT_GT(files.size(), 100u);
+  unsigned documents = 0, multi_module = 0, positions = 0, symbols = 0, references = 0, definitions = 0;
+  unsigned renames = 0, folds = 0, outline = 0;
+  std::vector<std::string> faults;
+  for (const std::filesystem::path& path : files) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::string name = path.filename().string();
+    if (const char* only = std::getenv("QUARNEL_NAVIGATE_FILE"); only && name != only) continue;
+    Document doc(document_text(path, whole));
+    Checker checker(name, doc);
+    ASSERT_FALSE(doc.modules.empty()) << name;
+    ++documents;
+    if (doc.modules.size() >= 2) ++multi_module;
+
+    for (const FoldingEntry& f : folding_ranges(doc.table(), doc.root())) {
+      ++folds;
+      checker.check(Range{f.start_line, 0, f.end_line, 0}, "fold", f.start_line, 0);
+    }
+    std::vector<SymbolNode> nodes = document_outline(doc.modules);
+    outline += static_cast<unsigned>(nodes.size());
+    checker.check_outline(nodes);
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> at = token_positions(doc);
+    // Positions no token has: past a line's end, past the last line.
+    at.emplace_back(0, 100000);
+    at.emplace_back(static_cast<std::uint32_t>(checker.lines.bytes.size()) + 3, 0);
+    const std::size_t stride = sweep_all ? 1 : std::max<std::size_t>(1, at.size() / POSITIONS);
+    for (std::size_t i = 0, n = 0; i < at.size(); ++i) {
+      const bool last_two = i + 2 >= at.size();
+      if (i % stride != 0 && !last_two) continue;
+      const bool costly = sweep_all || n++ % COSTLY_EVERY == 0 || last_two;
+      const auto [line, character] = at[i];
+      ++positions;
+      const std::uint32_t column = cursor_byte_column(doc.text, line, character);
+      const ModuleSymbols* module = module_at_position(doc.modules, line, column);
+      ASSERT_NE(module, nullptr);
+      std::optional<Range> limit;
+      if (doc.modules.size() >= 2) limit = module->range;
+      const SymbolTable& table = module->table;
+
+      SymbolRef symbol = symbol_at_position(doc.text, table, doc.tree, line, character);
+      if (symbol.kind != SymbolRefKind::None) ++symbols;
+      if (std::optional<Range> r = find_definition(doc.text, table, doc.tree, line, character, limit)) {
+        ++definitions;
+        checker.check(*r, "definition", line, character);
+        if (limit && !range_within(*r, *limit)) checker.fault(fmt::format("definition at {}:{} outside its module", line, character));
+      }
+      std::optional<Range> prepared = prepare_rename_range(doc.text, table, doc.tree, line, character);
+      if (prepared) checker.check(*prepared, "prepare rename", line, character);
+
+      if (!costly || symbol.kind == SymbolRefKind::None) continue;
+      for (const Range& r : find_reference_ranges(doc.text, table, doc.tree, line, character, true, limit)) {
+        ++references;
+        checker.check(r, "reference", line, character);
+        if (limit && !range_within(r, *limit)) checker.fault(fmt::format("reference at {}:{} outside its module", line, character));
+      }
+      RenamePlan plan = plan_rename(doc.text, table, doc.tree, line, character, limit);
+      if (plan.outcome == RenameOutcome::Edits) ++renames;
+      for (const Range& r : plan.ranges) checker.check(r, "rename edit", line, character);
+      // What prepare rename offers is what the rename replaces.
+      if (prepared && plan.outcome == RenameOutcome::Edits &&
+          std::find(plan.ranges.begin(), plan.ranges.end(), *prepared) == plan.ranges.end())
+        checker.fault(fmt::format("rename at {}:{} leaves the name under the cursor: {}", line, character,
+                                  text_line(doc.text, line).value_or("")));
+    }
+    faults.insert(faults.end(), checker.faults.begin(), checker.faults.end());
+    if (std::getenv("QUARNEL_NAVIGATE_TRACE"))
+      fmt::print(stderr, "{} {} positions {} ms\n", name, at.size(),
+                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  }
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  fmt::print("{} documents ({} of several modules), {} positions: {} symbols, {} definitions, {} references, "
+             "{} renames, {} folds, {} outline entries\n",
+             documents, multi_module, positions, symbols, definitions, references, renames, folds, outline);
+  EXPECT_GT(symbols, 1000u);
+  EXPECT_GT(definitions, 1000u);
+  EXPECT_GT(references, 1000u);
+}
+
+}  // namespace
+}  // namespace quarnel

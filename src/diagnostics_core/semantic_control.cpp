@@ -397,7 +397,6 @@ std::optional<TSNode> type_definition_at(TSNode module, std::uint64_t index) {
   std::uint64_t next = 0;
   for_each_module_field(module, [&](TSNode field) {
     std::string_view kind = node_kind(field);
-    if (found) return;
     if (kind == "module_field_type") {
       if (next++ == index) found = field;
     } else if (kind == "module_field_rec") {
@@ -406,16 +405,15 @@ std::optional<TSNode> type_definition_at(TSNode module, std::uint64_t index) {
         return !found;
       });
     }
+    return !found;
   });
   return found;
 }
 
 // The "module_field_func" of a module that starts at `start_byte`.
 std::optional<TSNode> function_field_at(TSNode module, std::uint64_t start_byte) {
-  std::optional<TSNode> found;
-  for_each_module_field(module, [&](TSNode field) {
-    if (!found && node_kind(field) == "module_field_func" && ts_node_start_byte(field) == start_byte) found = field;
-  });
+  std::optional<TSNode> found = module_field_starting_at(module, start_byte);
+  if (found && node_kind(*found) != "module_field_func") return std::nullopt;
   return found;
 }
 

@@ -43,6 +43,21 @@ NameAndRange parse_segment_name(TSNode node, std::string_view text) {
   return result;
 }
 
+std::optional<TSNode> module_field_starting_at(TSNode node, std::uint64_t start_byte) {
+  const auto goal = static_cast<std::uint32_t>(start_byte);
+  TSNode child = ts_node_first_child_for_byte(node, goal);
+  if (!ts_node_is_null(child) && node_kind(child) == "module" && ts_node_is_named(child))
+    child = ts_node_first_child_for_byte(child, goal);
+  if (ts_node_is_null(child) || node_kind(child) != "module_field") return std::nullopt;
+  std::optional<TSNode> found;
+  for_each_child(child, [&](TSNode field) {
+    if (ts_node_is_named(field) && node_kind(field).starts_with("module_field_") && ts_node_start_byte(field) == goal)
+      found = field;
+    return !found;
+  });
+  return found;
+}
+
 namespace {
 
 bool has_named_import(TSNode node) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "parser/symbol_table.h"
 #include "utils/node.h"
@@ -13,25 +14,36 @@
 namespace quarnel {
 
 // The module fields of a "module" node or of the root: the child of every
-// "module_field" child, and those of a "module" child one level down.
+// "module_field" child, and those of a "module" child one level down. When f
+// returns bool, false stops the walk.
 template <typename F>
 void for_each_module_field(TSNode node, F&& f) {
-  auto wrapped = [&](TSNode module_field) {
+  bool stopped = false;
+  auto visit = [&](TSNode module_field) {
     for_each_child(module_field, [&](TSNode field) {
-      if (ts_node_is_named(field) && node_kind(field).starts_with("module_field_")) f(field);
+      if (!ts_node_is_named(field) || !node_kind(field).starts_with("module_field_")) return true;
+      if constexpr (std::is_same_v<std::invoke_result_t<F&, TSNode>, bool>) {
+        stopped = !f(field);
+      } else {
+        f(field);
+      }
+      return !stopped;
     });
+    return !stopped;
   };
   for_each_child(node, [&](TSNode child) {
     std::string_view kind = node_kind(child);
-    if (kind == "module_field") {
-      wrapped(child);
-    } else if (kind == "module" && ts_node_is_named(child)) {
-      for_each_child(child, [&](TSNode inner) {
-        if (node_kind(inner) == "module_field") wrapped(inner);
-      });
-    }
+    if (kind == "module_field") return visit(child);
+    if (kind == "module" && ts_node_is_named(child))
+      for_each_child(child, [&](TSNode inner) { return node_kind(inner) != "module_field" || visit(inner); });
+    return !stopped;
   });
 }
+
+// The module field of `node` (as for_each_module_field counts them) that
+// starts at `start_byte`, found by descending through the children that hold
+// that byte rather than by visiting the fields before it.
+std::optional<TSNode> module_field_starting_at(TSNode node, std::uint64_t start_byte);
 
 // How many items of each namespace the import pass added; each definition
 // pass numbers its first definition with its namespace's count.

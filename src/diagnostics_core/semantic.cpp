@@ -1,6 +1,8 @@
 #include "diagnostics_core/semantic.h"
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "diagnostics_core/semantic_control.h"
 #include "utils/node.h"
@@ -17,29 +19,6 @@ std::string_view trimmed(const TypingContext& ctx, TSNode node) { return trim(no
 bool is_instruction_kind(std::string_view kind) {
   return kind == "instr" || kind == "instr_plain" || kind == "expr" || kind == "instr_block" ||
          kind == "instr_call" || kind == "instr_list_call";
-}
-
-// The dispatch without its "instr" row.
-void dispatch(TypeChecker& checker, const TypingContext& ctx, TSNode node, bool with_instr) {
-  std::string_view kind = node_kind(node);
-  if (kind == "instr") {
-    if (with_instr) check_instruction_list(checker, ctx, node);
-  } else if (kind == "instr_plain") {
-    if (std::optional<std::string_view> name = instruction_name(node, ctx.text))
-      check_instruction(checker, ctx, node, *name);
-  } else if (kind == "expr") {
-    check_folded_expression(checker, ctx, node);
-  } else if (kind == "instr_block") {
-    check_block(checker, ctx, node);
-  } else if (kind == "instr_call") {
-    check_call_node(checker, ctx, node);
-  } else if (kind == "instr_list_call") {
-    check_list_call(checker, ctx, node);
-  }
-}
-
-void dispatch_children(TypeChecker& checker, const TypingContext& ctx, TSNode list) {
-  for_each_child(list, [&](TSNode child) { check_instruction_node(checker, ctx, child); });
 }
 
 // Value types of the groups of one kind, among the node's children and the
@@ -85,38 +64,33 @@ FrameKind kind_of_word(std::string_view word) {
 
 // ---- terminator scan ------------------------------------------------------
 
-bool terminates(const TypingContext& ctx, TSNode node);
+// How a node's answer follows from the answers of some of its children: any
+// of them, or all of them. A node without such children answers `leaf`.
+struct TerminatorRule {
+  enum class Combine : std::uint8_t { Leaf, Any, All } combine = Combine::Leaf;
+  bool leaf = false;
+  std::vector<TSNode> children;
+};
 
-bool any_child_terminates(const TypingContext& ctx, TSNode node) {
-  bool found = false;
-  for_each_child(node, [&](TSNode child) {
-    found = terminates(ctx, child);
-    return !found;
-  });
-  return found;
-}
-
-bool flat_block_terminates(const TypingContext& ctx, TSNode node) {
-  bool result = false;
+// The children of a flat block that decide: the nested block, expression and
+// instruction children up to the first instruction list, and that list.
+std::vector<TSNode> flat_block_deciders(TSNode node) {
+  std::vector<TSNode> children;
   for_each_child(node, [&](TSNode child) {
     std::string_view kind = node_kind(child);
     if (kind == "instr_list") {
-      result = terminates(ctx, child);
+      children.push_back(child);
       return false;
     }
     if (kind == "block_block" || kind == "block_loop" || kind == "block_if" || kind == "if_block" || kind == "expr" ||
-        kind == "instr" || kind == "instr_plain") {
-      if (terminates(ctx, child)) {
-        result = true;
-        return false;
-      }
-    }
+        kind == "instr" || kind == "instr_plain")
+      children.push_back(child);
     return true;
   });
-  return result;
+  return children;
 }
 
-bool if_terminates(const TypingContext& ctx, TSNode node) {
+TerminatorRule if_rule(TSNode node) {
   std::optional<TSNode> then_list;
   std::optional<TSNode> else_list;
   std::optional<TSNode> nested;
@@ -132,35 +106,76 @@ bool if_terminates(const TypingContext& ctx, TSNode node) {
       if (seen_else && !else_list) else_list = child;
     }
   });
-  if (nested) return terminates(ctx, *nested);
-  if (!seen_else || !then_list || !else_list) return false;
-  return terminates(ctx, *then_list) && terminates(ctx, *else_list);
+  using C = TerminatorRule::Combine;
+  if (nested) return {C::Any, false, {*nested}};
+  if (!seen_else || !then_list || !else_list) return {};
+  return {C::All, false, {*then_list, *else_list}};
 }
 
-bool terminates(const TypingContext& ctx, TSNode node) {
+TerminatorRule terminator_rule(const TypingContext& ctx, TSNode node) {
+  using C = TerminatorRule::Combine;
   std::string_view kind = node_kind(node);
   if (kind == "instr_list" || kind == "instr" || kind == "expr" || kind == "expr1" || kind == "expr1_plain")
-    return any_child_terminates(ctx, node);
+    return {C::Any, false, node_children(node)};
   if (kind == "instr_plain") {
     std::optional<std::string_view> name = instruction_name(node, ctx.text);
-    return name && ends_reachability(*name);
+    return {C::Leaf, name && ends_reachability(*name), {}};
   }
-  if (kind == "instr_block" || kind == "block_block" || kind == "block_loop") return flat_block_terminates(ctx, node);
-  if (kind == "block_if" || kind == "if_block") return if_terminates(ctx, node);
+  if (kind == "instr_block" || kind == "block_block" || kind == "block_loop")
+    return {C::Any, false, flat_block_deciders(node)};
+  if (kind == "block_if" || kind == "if_block") return if_rule(node);
   if (kind == "expr1_block" || kind == "expr1_loop") {
-    bool found = false;
+    TerminatorRule rule{C::Any, false, {}};
     for_each_child(node, [&](TSNode child) {
       std::string_view k = node_kind(child);
-      if (k == "expr" || k == "instr" || k == "instr_list") found = terminates(ctx, child);
-      return !found;
+      if (k == "expr" || k == "instr" || k == "instr_list") rule.children.push_back(child);
     });
-    return found;
+    return rule;
   }
   if (kind == "expr1_try_table" || kind == "block_try_table") {
-    if (find_child_by_kind(node, "catch_clause")) return false;
-    return flat_block_terminates(ctx, node);
+    if (find_child_by_kind(node, "catch_clause")) return {};
+    return {C::Any, false, flat_block_deciders(node)};
   }
-  return false;
+  return {};
+}
+
+// Whether the node ends reachability unconditionally. The children are
+// asked in order and the first answer that decides a node ends its scan;
+// the nodes in question are kept on a stack, since the document decides
+// how deep they nest.
+bool terminates(const TypingContext& ctx, TSNode node) {
+  using C = TerminatorRule::Combine;
+  struct Pending {
+    TerminatorRule rule;
+    std::size_t next = 0;
+  };
+  std::vector<Pending> pending;
+  TerminatorRule rule = terminator_rule(ctx, node);
+  while (true) {
+    bool answer = rule.leaf;
+    if (rule.combine != C::Leaf) {
+      pending.push_back({std::move(rule), 0});
+    }
+    // Hand answers up until a node needs another child asked.
+    while (true) {
+      if (pending.empty()) return answer;
+      Pending& top = pending.back();
+      if (top.next > 0) {
+        const bool decides = top.rule.combine == C::Any ? answer : !answer;
+        if (decides) {
+          pending.pop_back();
+          continue;
+        }
+      }
+      if (top.next == top.rule.children.size()) {
+        answer = top.rule.combine == C::All;
+        pending.pop_back();
+        continue;
+      }
+      rule = terminator_rule(ctx, top.rule.children[top.next++]);
+      break;
+    }
+  }
 }
 
 // ---- folded expressions -----------------------------------------------------
@@ -207,53 +222,6 @@ std::optional<std::pair<TSNode, std::string_view>> folded_block_form(TSNode expr
     return !found;
   });
   return found;
-}
-
-void check_folded_if(TypeChecker& checker, const TypingContext& ctx, TSNode expr, TSNode form) {
-  std::optional<std::string> label = block_label(ctx, form);
-  std::vector<ValType> params = block_params(ctx, form);
-  std::vector<ValType> results = block_results(ctx, form);
-  for_each_child(form, [&](TSNode block) {
-    if (node_kind(block) != "if_block") return;
-    for_each_child(block, [&](TSNode child) {
-      if (node_kind(child) == "expr") check_folded_expression(checker, ctx, child);
-    });
-  });
-  pop_expect(checker, K::I32, expr);
-  if (!params.empty()) pop_operands(checker, params, expr, "if");
-  push_frame(checker, FrameKind::If, std::move(params), std::move(results), std::move(label));
-  bool first_list = true;
-  for_each_child(form, [&](TSNode block) {
-    if (node_kind(block) != "if_block") return;
-    for_each_child(block, [&](TSNode child) {
-      if (node_kind(child) != "instr_list") return;
-      dispatch_children(checker, ctx, child);
-      if (first_list) {
-        begin_else(checker, child);
-        first_list = false;
-      }
-    });
-  });
-  pop_frame(checker, expr);
-}
-
-void check_folded_block(TypeChecker& checker, const TypingContext& ctx, TSNode expr, TSNode form,
-                        std::string_view word) {
-  std::optional<std::string> label = block_label(ctx, form);
-  std::vector<ValType> params = block_params(ctx, form);
-  std::vector<ValType> results = block_results(ctx, form);
-  if (!params.empty()) pop_operands(checker, params, expr, word);
-  push_frame(checker, kind_of_word(word), std::move(params), std::move(results), std::move(label));
-  for_each_child(form, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "instr_list")
-      dispatch_children(checker, ctx, child);
-    else if (kind == "catch_clause")
-      check_catch_clause(checker, ctx, child);
-    else if (is_instruction_kind(kind))
-      check_instruction_node(checker, ctx, child);
-  });
-  pop_frame(checker, expr);
 }
 
 // The operator of a folded plain instruction: the first "instr_plain" among
@@ -337,6 +305,266 @@ std::vector<ValType> folded_form_results(const TypingContext& ctx, TSNode form) 
   return {ValType(K::Unknown)};
 }
 
+
+// ---- the walk ----------------------------------------------------------------
+
+// The steps of the instruction walk. Blocks, folded expressions and flat
+// call_indirect chains nest as deep as the document does, so the walk keeps
+// what remains to be done on a stack of its own instead of recursing: each
+// step does its own work when it is taken and leaves the steps that follow
+// from it, in execution order, to be taken next.
+enum class StepKind : std::uint8_t {
+  InstructionList,     // check_instruction_list
+  InstructionNode,     // check_instruction_node
+  ListedInstruction,   // a child of an "instr": the dispatch without its "instr" row
+  Block,               // check_block
+  BlockBody,           // check_block_body
+  FoldedExpression,    // check_folded_expression
+  OpenFoldedIf,        // a folded if, once its conditions are typed: condition, params, frame
+  FoldedOperator,      // a folded expression that is not a block, once its operands are typed
+  CallNode,            // check_call_node
+  CatchClause,
+  BeginElse,
+  BeginLegacyCatch,
+  PopFrame,
+};
+
+struct Step {
+  StepKind kind;
+  TSNode node;
+};
+
+class InstructionWalk {
+ public:
+  InstructionWalk(TypeChecker& checker, const TypingContext& ctx) : checker_(checker), ctx_(ctx) {}
+
+  void run(Step first) {
+    pending_.push_back(first);
+    while (!pending_.empty()) {
+      Step step = pending_.back();
+      pending_.pop_back();
+      take(step);
+      // The steps the taken one left, first one on top.
+      pending_.insert(pending_.end(), following_.rbegin(), following_.rend());
+      following_.clear();
+    }
+  }
+
+ private:
+  void then(StepKind kind, TSNode node) { following_.push_back({kind, node}); }
+
+  void then_each_child(StepKind kind, TSNode node) {
+    for_each_child(node, [&](TSNode child) { then(kind, child); });
+  }
+
+  void take(Step step) {
+    switch (step.kind) {
+      case StepKind::InstructionList: then_each_child(StepKind::ListedInstruction, step.node); break;
+      case StepKind::InstructionNode: dispatch(step.node, true); break;
+      case StepKind::ListedInstruction: dispatch(step.node, false); break;
+      case StepKind::Block: block(step.node); break;
+      case StepKind::BlockBody: block_body(step.node); break;
+      case StepKind::FoldedExpression: folded_expression(step.node); break;
+      case StepKind::OpenFoldedIf: open_folded_if(step.node); break;
+      case StepKind::FoldedOperator: folded_operator_or_results(step.node); break;
+      case StepKind::CallNode: call_node(step.node); break;
+      case StepKind::CatchClause: check_catch_clause(checker_, ctx_, step.node); break;
+      case StepKind::BeginElse: begin_else(checker_, step.node); break;
+      case StepKind::BeginLegacyCatch: begin_legacy_catch(checker_, ctx_, step.node); break;
+      case StepKind::PopFrame: pop_frame(checker_, step.node); break;
+    }
+  }
+
+  void dispatch(TSNode node, bool with_instr) {
+    std::string_view kind = node_kind(node);
+    if (kind == "instr") {
+      if (with_instr) then_each_child(StepKind::ListedInstruction, node);
+    } else if (kind == "instr_plain") {
+      if (std::optional<std::string_view> name = instruction_name(node, ctx_.text))
+        check_instruction(checker_, ctx_, node, *name);
+    } else if (kind == "expr") {
+      folded_expression(node);
+    } else if (kind == "instr_block") {
+      block(node);
+    } else if (kind == "instr_call") {
+      call_node(node);
+    } else if (kind == "instr_list_call") {
+      check_list_call(checker_, ctx_, node);
+    }
+  }
+
+  void block(TSNode node) {
+    const bool is_if = find_child_by_kind(node, "block_if").has_value();
+    if (is_if) pop_expect(checker_, K::I32, node);
+    std::optional<std::string> label = block_label(ctx_, node);
+    std::vector<ValType> params = block_params(ctx_, node);
+    std::vector<ValType> results = block_results(ctx_, node);
+    FrameKind kind = FrameKind::Block;
+    if (is_if)
+      kind = FrameKind::If;
+    else if (find_child_by_kind(node, "block_loop"))
+      kind = FrameKind::Loop;
+    else if (node_kind(node) == "block_try_table" || find_child_by_kind(node, "block_try_table"))
+      kind = FrameKind::TryTable;
+    if (!params.empty()) {
+      std::string_view name = kind == FrameKind::Loop        ? "loop"
+                              : kind == FrameKind::If        ? "if"
+                              : kind == FrameKind::TryTable  ? "try_table"
+                                                             : "block";
+      pop_operands(checker_, params, node, name);
+    }
+    push_frame(checker_, kind, std::move(params), std::move(results), std::move(label));
+    block_body(node);
+    then(StepKind::PopFrame, node);
+  }
+
+  void block_body(TSNode node) {
+    for_each_child(node, [&](TSNode child) {
+      std::string_view kind = node_kind(child);
+      if (kind == "instr_list") {
+        then_each_child(StepKind::InstructionNode, child);
+      } else if (is_block_body_kind(kind)) {
+        then(StepKind::BlockBody, child);
+      } else if (kind == "catch_clause") {
+        then(StepKind::CatchClause, child);
+      } else if (kind == "else" && !ts_node_is_named(child)) {
+        then(StepKind::BeginElse, child);
+      } else if ((kind == "catch" || kind == "catch_all") && !ts_node_is_named(child)) {
+        then(StepKind::BeginLegacyCatch, child);
+      } else if (is_instruction_kind(kind)) {
+        then(StepKind::InstructionNode, child);
+      }
+    });
+  }
+
+  void folded_expression(TSNode node) {
+    if (auto block = folded_block_form(node)) {
+      auto [form, word] = *block;
+      if (word == "if")
+        folded_if(node, form);
+      else
+        folded_block(node, form, word);
+      return;
+    }
+    if (std::optional<TSNode> form = folded_form(node)) {
+      for_each_child(*form, [&](TSNode child) {
+        if (node_kind(child) == "expr") then(StepKind::FoldedExpression, child);
+      });
+    }
+    then(StepKind::FoldedOperator, node);
+  }
+
+  // The conditions first, then the frame, the then and else lists with the
+  // switch to the else branch after the first list, and the frame's end.
+  void folded_if(TSNode expr, TSNode form) {
+    for_each_child(form, [&](TSNode block) {
+      if (node_kind(block) != "if_block") return;
+      for_each_child(block, [&](TSNode child) {
+        if (node_kind(child) == "expr") then(StepKind::FoldedExpression, child);
+      });
+    });
+    then(StepKind::OpenFoldedIf, expr);
+    bool first_list = true;
+    for_each_child(form, [&](TSNode block) {
+      if (node_kind(block) != "if_block") return;
+      for_each_child(block, [&](TSNode child) {
+        if (node_kind(child) != "instr_list") return;
+        then_each_child(StepKind::InstructionNode, child);
+        if (first_list) {
+          then(StepKind::BeginElse, child);
+          first_list = false;
+        }
+      });
+    });
+    then(StepKind::PopFrame, expr);
+  }
+
+  void open_folded_if(TSNode expr) {
+    std::optional<std::pair<TSNode, std::string_view>> block = folded_block_form(expr);
+    if (!block) return;
+    TSNode form = block->first;
+    std::optional<std::string> label = block_label(ctx_, form);
+    std::vector<ValType> params = block_params(ctx_, form);
+    std::vector<ValType> results = block_results(ctx_, form);
+    pop_expect(checker_, K::I32, expr);
+    if (!params.empty()) pop_operands(checker_, params, expr, "if");
+    push_frame(checker_, FrameKind::If, std::move(params), std::move(results), std::move(label));
+  }
+
+  void folded_block(TSNode expr, TSNode form, std::string_view word) {
+    std::optional<std::string> label = block_label(ctx_, form);
+    std::vector<ValType> params = block_params(ctx_, form);
+    std::vector<ValType> results = block_results(ctx_, form);
+    if (!params.empty()) pop_operands(checker_, params, expr, word);
+    push_frame(checker_, kind_of_word(word), std::move(params), std::move(results), std::move(label));
+    for_each_child(form, [&](TSNode child) {
+      std::string_view kind = node_kind(child);
+      if (kind == "instr_list")
+        then_each_child(StepKind::InstructionNode, child);
+      else if (kind == "catch_clause")
+        then(StepKind::CatchClause, child);
+      else if (is_instruction_kind(kind))
+        then(StepKind::InstructionNode, child);
+    });
+    then(StepKind::PopFrame, expr);
+  }
+
+  // A folded expression that is not a block, after its operands: its plain
+  // operator, else its call_indirect, else its result types.
+  void folded_operator_or_results(TSNode node) {
+    if (std::optional<TSNode> op = folded_operator(node)) {
+      if (std::optional<std::string_view> name = instruction_name(*op, ctx_.text)) {
+        check_instruction(checker_, ctx_, *op, *name);
+        return;
+      }
+    }
+
+    std::optional<TSNode> form = folded_form(node);
+    std::optional<std::string_view> word;
+    if (form && node_kind(*form).starts_with("expr1_")) word = call_word(ctx_, *form);
+    if (word && (*word == "call_indirect" || *word == "return_call_indirect")) {
+      if (std::optional<TSNode> call = folded_call_node(node)) {
+        std::vector<ValType> operands = call_indirect_operand_types(ctx_, *call);
+        if (!operands.empty()) pop_operands(checker_, operands, node, *word);
+        if (*word == "return_call_indirect") {
+          if (std::optional<DiagnosticRecord> finding = check_tail_call_results(ctx_, *call, *word))
+            checker_.diagnostics.push_back(std::move(*finding));
+          mark_unreachable(checker_);
+        } else {
+          for (ValType t : call_indirect_result_types(ctx_, *call)) push_operand(checker_, t);
+        }
+        return;
+      }
+    }
+
+    if (terminates(ctx_, node)) {
+      mark_unreachable(checker_);
+      return;
+    }
+    if (!form || !node_kind(*form).starts_with("expr1_")) {
+      push_operand(checker_, K::Unknown);
+      return;
+    }
+    for (ValType t : folded_form_results(ctx_, *form)) push_operand(checker_, t);
+  }
+
+  void call_node(TSNode node) {
+    check_list_call(checker_, ctx_, node);
+    for_each_child(node, [&](TSNode child) {
+      if (node_kind(child) == "instr") then(StepKind::InstructionList, child);
+    });
+  }
+
+  TypeChecker& checker_;
+  const TypingContext& ctx_;
+  std::vector<Step> pending_;    // the next step on top
+  std::vector<Step> following_;  // the steps the current one leaves, in order
+};
+
+void walk(TypeChecker& checker, const TypingContext& ctx, StepKind kind, TSNode node) {
+  InstructionWalk(checker, ctx).run({kind, node});
+}
+
 }  // namespace
 
 bool is_block_body_kind(std::string_view kind) {
@@ -402,114 +630,27 @@ std::vector<ValType> block_results(const TypingContext& ctx, TSNode node) {
 }
 
 void check_instruction_list(TypeChecker& checker, const TypingContext& ctx, TSNode node) {
-  for_each_child(node, [&](TSNode child) { dispatch(checker, ctx, child, false); });
+  walk(checker, ctx, StepKind::InstructionList, node);
 }
 
 void check_instruction_node(TypeChecker& checker, const TypingContext& ctx, TSNode node) {
-  dispatch(checker, ctx, node, true);
+  walk(checker, ctx, StepKind::InstructionNode, node);
 }
 
 void check_block(TypeChecker& checker, const TypingContext& ctx, TSNode node) {
-  const bool is_if = find_child_by_kind(node, "block_if").has_value();
-  if (is_if) pop_expect(checker, K::I32, node);
-  std::optional<std::string> label = block_label(ctx, node);
-  std::vector<ValType> params = block_params(ctx, node);
-  std::vector<ValType> results = block_results(ctx, node);
-  FrameKind kind = FrameKind::Block;
-  if (is_if)
-    kind = FrameKind::If;
-  else if (find_child_by_kind(node, "block_loop"))
-    kind = FrameKind::Loop;
-  else if (node_kind(node) == "block_try_table" || find_child_by_kind(node, "block_try_table"))
-    kind = FrameKind::TryTable;
-  if (!params.empty()) {
-    std::string_view name = kind == FrameKind::Loop ? "loop"
-                            : kind == FrameKind::If ? "if"
-                            : kind == FrameKind::TryTable ? "try_table"
-                                                          : "block";
-    pop_operands(checker, params, node, name);
-  }
-  push_frame(checker, kind, std::move(params), std::move(results), std::move(label));
-  check_block_body(checker, ctx, node);
-  pop_frame(checker, node);
+  walk(checker, ctx, StepKind::Block, node);
 }
 
 void check_block_body(TypeChecker& checker, const TypingContext& ctx, TSNode node) {
-  for_each_child(node, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "instr_list") {
-      dispatch_children(checker, ctx, child);
-    } else if (is_block_body_kind(kind)) {
-      check_block_body(checker, ctx, child);
-    } else if (kind == "catch_clause") {
-      check_catch_clause(checker, ctx, child);
-    } else if (kind == "else" && !ts_node_is_named(child)) {
-      begin_else(checker, child);
-    } else if ((kind == "catch" || kind == "catch_all") && !ts_node_is_named(child)) {
-      begin_legacy_catch(checker, ctx, child);
-    } else if (is_instruction_kind(kind)) {
-      check_instruction_node(checker, ctx, child);
-    }
-  });
+  walk(checker, ctx, StepKind::BlockBody, node);
 }
 
 void check_folded_expression(TypeChecker& checker, const TypingContext& ctx, TSNode node) {
-  if (auto block = folded_block_form(node)) {
-    auto [form, word] = *block;
-    if (word == "if")
-      check_folded_if(checker, ctx, node, form);
-    else
-      check_folded_block(checker, ctx, node, form, word);
-    return;
-  }
-
-  std::optional<TSNode> form = folded_form(node);
-  if (form) {
-    for_each_child(*form, [&](TSNode child) {
-      if (node_kind(child) == "expr") check_folded_expression(checker, ctx, child);
-    });
-  }
-
-  if (std::optional<TSNode> op = folded_operator(node)) {
-    if (std::optional<std::string_view> name = instruction_name(*op, ctx.text)) {
-      check_instruction(checker, ctx, *op, *name);
-      return;
-    }
-  }
-
-  std::optional<std::string_view> word;
-  if (form && node_kind(*form).starts_with("expr1_")) word = call_word(ctx, *form);
-  if (word && (*word == "call_indirect" || *word == "return_call_indirect")) {
-    if (std::optional<TSNode> call = folded_call_node(node)) {
-      std::vector<ValType> operands = call_indirect_operand_types(ctx, *call);
-      if (!operands.empty()) pop_operands(checker, operands, node, *word);
-      if (*word == "return_call_indirect") {
-        if (std::optional<DiagnosticRecord> finding = check_tail_call_results(ctx, *call, *word))
-          checker.diagnostics.push_back(std::move(*finding));
-        mark_unreachable(checker);
-      } else {
-        for (ValType t : call_indirect_result_types(ctx, *call)) push_operand(checker, t);
-      }
-      return;
-    }
-  }
-
-  if (terminates(ctx, node)) {
-    mark_unreachable(checker);
-    return;
-  }
-  if (!form || !node_kind(*form).starts_with("expr1_")) {
-    push_operand(checker, K::Unknown);
-    return;
-  }
-  for (ValType t : folded_form_results(ctx, *form)) push_operand(checker, t);
+  walk(checker, ctx, StepKind::FoldedExpression, node);
 }
 
 void check_call_node(TypeChecker& checker, const TypingContext& ctx, TSNode node) {
-  check_list_call(checker, ctx, node);
-  for_each_child(node, [&](TSNode child) {
-    if (node_kind(child) == "instr") check_instruction_list(checker, ctx, child);
-  });
+  walk(checker, ctx, StepKind::CallNode, node);
 }
 
 void check_list_call(TypeChecker& checker, const TypingContext& ctx, TSNode node) {
@@ -533,7 +674,8 @@ void check_function_body(TSNode function_node, std::string_view text, const Symb
   TypingContext ctx{text, table};
   TypeChecker checker;
   push_frame(checker, FrameKind::Function, {}, results, std::nullopt);
-  dispatch_children(checker, ctx, *body);
+  InstructionWalk body_walk(checker, ctx);
+  for_each_child(*body, [&](TSNode child) { body_walk.run({StepKind::InstructionNode, child}); });
   pop_frame(checker, *body);
   for (DiagnosticRecord& record : checker.diagnostics) out.push_back(std::move(record));
 }

@@ -23,7 +23,8 @@ namespace quarnel {
 void check_function_body(TSNode function_node, std::string_view text, const SymbolTable& table,
                          const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out);
 
-// Dispatch of instruction nodes by kind.
+// Dispatch of instruction nodes by kind. Each runs the walk from that node on a
+// stack of its own, so the depth of the nesting costs no call stack.
 void check_instruction_list(TypeChecker& checker, const TypingContext& ctx, TSNode node);
 void check_instruction_node(TypeChecker& checker, const TypingContext& ctx, TSNode node);
 void check_block(TypeChecker& checker, const TypingContext& ctx, TSNode node);

@@ -1,8 +1,10 @@
 #include "diagnostics_core/subtype.h"
 
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "parser/literals.h"
 
@@ -28,12 +30,8 @@ std::optional<std::uint64_t> resolve_parent(std::string_view text, const SymbolT
   return index;
 }
 
-// Pairs of indices being compared further up one equivalence check; a pair
-// met again is taken as equivalent so that mutually referring definitions
-// outside one recursion group end the comparison.
-using InProgress = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-
-bool equivalent(std::uint64_t a, std::uint64_t b, const SymbolTable& table, InProgress& seen);
+// Two type indices whose equivalence is in question.
+using TypePair = std::pair<std::uint64_t, std::uint64_t>;
 
 struct GroupView {
   std::uint64_t start;
@@ -45,16 +43,22 @@ GroupView group_of(std::uint64_t index, const SymbolTable& table) {
   return {rec_group_start(index, table.types), table.types[index].rec_group_size};
 }
 
+// Each of the comparisons below answers whether two members of the groups ga
+// and gb match as far as they can be told apart without following a
+// reference out of the groups; such a reference pair is appended to `pairs`
+// instead, its types to be equivalent as well.
+
 // Two references from members of the groups ga and gb.
-bool references_equivalent(std::optional<std::uint64_t> ra, std::optional<std::uint64_t> rb, GroupView ga,
-                           GroupView gb, const SymbolTable& table, InProgress& seen) {
+bool references_match(std::optional<std::uint64_t> ra, std::optional<std::uint64_t> rb, GroupView ga, GroupView gb,
+                      std::vector<TypePair>& pairs) {
   if (!ra && !rb) return true;
   if (!ra || !rb) return false;
   bool in_a = ga.holds(*ra);
   bool in_b = gb.holds(*rb);
   if (in_a && in_b) return *ra - ga.start == *rb - gb.start;
   if (in_a || in_b) return false;
-  return equivalent(*ra, *rb, table, seen);
+  pairs.emplace_back(*ra, *rb);
+  return true;
 }
 
 std::optional<std::uint64_t> ref_target(ValType t, const SymbolTable& table) {
@@ -62,73 +66,103 @@ std::optional<std::uint64_t> ref_target(ValType t, const SymbolTable& table) {
   return t.index;
 }
 
-bool value_types_equivalent(ValType a, ValType b, GroupView ga, GroupView gb, const SymbolTable& table,
-                            InProgress& seen) {
+bool value_types_match(ValType a, ValType b, GroupView ga, GroupView gb, const SymbolTable& table,
+                       std::vector<TypePair>& pairs) {
   if (a.has_index() || b.has_index()) {
     if (a.kind != b.kind) return false;
-    return references_equivalent(ref_target(a, table), ref_target(b, table), ga, gb, table, seen);
+    return references_match(ref_target(a, table), ref_target(b, table), ga, gb, pairs);
   }
   return a.kind == b.kind;
 }
 
-bool lists_equivalent(const std::vector<ValType>& a, const std::vector<ValType>& b, GroupView ga, GroupView gb,
-                      const SymbolTable& table, InProgress& seen) {
+bool lists_match(const std::vector<ValType>& a, const std::vector<ValType>& b, GroupView ga, GroupView gb,
+                 const SymbolTable& table, std::vector<TypePair>& pairs) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!value_types_equivalent(a[i], b[i], ga, gb, table, seen)) return false;
+    if (!value_types_match(a[i], b[i], ga, gb, table, pairs)) return false;
   return true;
 }
 
-bool members_equivalent(const TypeEntry& x, const TypeEntry& y, GroupView gx, GroupView gy, const SymbolTable& table,
-                        InProgress& seen) {
+bool members_match(const TypeEntry& x, const TypeEntry& y, GroupView gx, GroupView gy, const SymbolTable& table,
+                   std::vector<TypePair>& pairs) {
   if (x.is_final != y.is_final) return false;
   if (x.parent.has_value() != y.parent.has_value()) return false;
-  if (x.parent &&
-      !references_equivalent(resolve_parent(*x.parent, table), resolve_parent(*y.parent, table), gx, gy, table, seen))
+  if (x.parent && !references_match(resolve_parent(*x.parent, table), resolve_parent(*y.parent, table), gx, gy, pairs))
     return false;
   if (x.composite.value.index() != y.composite.value.index()) return false;
   if (const auto* fx = x.composite.as_func()) {
     const auto* fy = y.composite.as_func();
-    return lists_equivalent(fx->params, fy->params, gx, gy, table, seen) &&
-           lists_equivalent(fx->results, fy->results, gx, gy, table, seen);
+    return lists_match(fx->params, fy->params, gx, gy, table, pairs) &&
+           lists_match(fx->results, fy->results, gx, gy, table, pairs);
   }
   if (const auto* sx = x.composite.as_struct()) {
     const auto* sy = y.composite.as_struct();
     if (sx->fields.size() != sy->fields.size()) return false;
     for (std::size_t i = 0; i < sx->fields.size(); ++i) {
       if (sx->fields[i].is_mutable != sy->fields[i].is_mutable) return false;
-      if (!value_types_equivalent(sx->fields[i].value_type, sy->fields[i].value_type, gx, gy, table, seen))
-        return false;
+      if (!value_types_match(sx->fields[i].value_type, sy->fields[i].value_type, gx, gy, table, pairs)) return false;
     }
     return true;
   }
   const auto* ax = x.composite.as_array();
   const auto* ay = y.composite.as_array();
-  return ax->is_mutable == ay->is_mutable && value_types_equivalent(ax->element, ay->element, gx, gy, table, seen);
+  return ax->is_mutable == ay->is_mutable && value_types_match(ax->element, ay->element, gx, gy, table, pairs);
 }
 
-bool equivalent(std::uint64_t a, std::uint64_t b, const SymbolTable& table, InProgress& seen) {
-  if (a == b) return true;
+TypePair unordered(TypePair pair) { return pair.first <= pair.second ? pair : TypePair{pair.second, pair.first}; }
+
+// Two types are equivalent when their groups match member by member and the
+// pairs of types their members refer to outside the groups are equivalent
+// in turn. Those pairs form chains as long as the definitions do, so the
+// pairs still to be compared are kept on a stack of their own. A pair met
+// again while it is being compared counts as equivalent (definitions that
+// refer to each other end the comparison there), and so does a pair already
+// found equivalent: the answer is the conjunction of every comparison met, so
+// neither the order nor a repeat can change it.
+bool equivalent(std::uint64_t a, std::uint64_t b, const SymbolTable& table) {
   const auto& types = table.types;
-  if (a >= types.size() || b >= types.size()) return false;
-  for (const auto& [x, y] : seen)
-    if ((x == a && y == b) || (x == b && y == a)) return true;
-  GroupView ga = group_of(a, table);
-  GroupView gb = group_of(b, table);
-  if (ga.size != gb.size || a - ga.start != b - gb.start) return false;
-  seen.emplace_back(a, b);
-  bool result = true;
-  for (std::uint64_t k = 0; k < ga.size && result; ++k) {
-    std::uint64_t ia = ga.start + k;
-    std::uint64_t ib = gb.start + k;
-    if (ia >= types.size() || ib >= types.size()) {
-      result = false;
-      break;
+  struct Open {
+    TypePair pair;
+    std::vector<TypePair> pending;  // reference pairs still to compare
+    std::size_t next = 0;
+  };
+  std::vector<Open> open;
+  std::set<TypePair> in_progress;
+  std::set<TypePair> found_equivalent;
+  // False when the pair is told apart on its face; else it is taken as
+  // equivalent, or opened for its reference pairs.
+  auto enter = [&](TypePair pair) {
+    auto [x, y] = pair;
+    if (x == y) return true;
+    if (x >= types.size() || y >= types.size()) return false;
+    if (in_progress.contains(unordered(pair)) || found_equivalent.contains(unordered(pair))) return true;
+    GroupView gx = group_of(x, table);
+    GroupView gy = group_of(y, table);
+    if (gx.size != gy.size || x - gx.start != y - gy.start) return false;
+    Open entry{pair, {}};
+    for (std::uint64_t k = 0; k < gx.size; ++k) {
+      std::uint64_t ix = gx.start + k;
+      std::uint64_t iy = gy.start + k;
+      if (ix >= types.size() || iy >= types.size()) return false;
+      if (!members_match(types[ix], types[iy], gx, gy, table, entry.pending)) return false;
     }
-    result = members_equivalent(types[ia], types[ib], ga, gb, table, seen);
+    in_progress.insert(unordered(pair));
+    open.push_back(std::move(entry));
+    return true;
+  };
+  if (!enter({a, b})) return false;
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.pending.size()) {
+      in_progress.erase(unordered(top.pair));
+      found_equivalent.insert(unordered(top.pair));
+      open.pop_back();
+      continue;
+    }
+    const TypePair next = top.pending[top.next++];
+    if (!enter(next)) return false;
   }
-  seen.pop_back();
-  return result;
+  return true;
 }
 
 }  // namespace
@@ -209,10 +243,7 @@ bool type_index_subtype(std::uint64_t index, std::uint64_t target, const SymbolT
   return false;
 }
 
-bool types_equivalent(std::uint64_t a, std::uint64_t b, const SymbolTable& table) {
-  InProgress seen;
-  return equivalent(a, b, table, seen);
-}
+bool types_equivalent(std::uint64_t a, std::uint64_t b, const SymbolTable& table) { return equivalent(a, b, table); }
 
 std::uint64_t rec_group_start(std::uint64_t index, const std::vector<TypeEntry>& types) {
   if (index >= types.size()) return index;

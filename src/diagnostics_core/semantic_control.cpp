@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "diagnostics_core/arity.h"
 #include "diagnostics_core/subtype.h"
@@ -372,20 +373,24 @@ void check_default(TypeChecker& checker, const TypingContext& ctx, TSNode node, 
 
 // ---- tail calls ---------------------------------------------------------
 
+// The ancestors of `node`, root first, found from the root down: a parent
+// look-up costs the node's depth, so climbing one parent at a time would cost
+// the square of it.
+std::vector<TSNode> ancestors_of(TSNode node) { return node_ancestors(ts_tree_root_node(node.tree), node); }
+
 std::optional<TSNode> ancestor_of_kind(TSNode node, std::string_view kind) {
-  for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p))
-    if (node_kind(p) == kind) return p;
+  std::vector<TSNode> ancestors = ancestors_of(node);
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+    if (node_kind(*it) == kind) return *it;
   return std::nullopt;
 }
 
 // The module that holds `node`: its nearest "module" ancestor, else the root.
 TSNode module_of(TSNode node) {
-  TSNode current = node;
-  for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) {
-    current = p;
-    if (node_kind(p) == "module" && ts_node_is_named(p)) break;
-  }
-  return current;
+  std::vector<TSNode> ancestors = ancestors_of(node);
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+    if (node_kind(*it) == "module" && ts_node_is_named(*it)) return *it;
+  return ancestors.empty() ? node : ancestors.front();
 }
 
 // The definition of the type at `index` of a module, counted over its type

@@ -1,6 +1,7 @@
 #include "features/hover.h"
 
 #include <charconv>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -122,7 +123,12 @@ std::optional<std::string> hover_annotation(const TSTree* tree, std::string_view
                                             std::uint32_t character) {
   std::optional<TSNode> at = node_at_position(tree, text, line, character);
   if (!at) return std::nullopt;
-  for (TSNode node = *at; !ts_node_is_null(node); node = ts_node_parent(node)) {
+  // The node and its ancestors, nearest first (found from the root down:
+  // looking parents up one at a time costs the depth each time).
+  std::vector<TSNode> path = node_ancestors(ts_tree_root_node(tree), *at);
+  path.push_back(*at);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    TSNode node = *it;
     if (node_kind(node) != "annotation") continue;
     std::optional<std::string_view> name = annotation_name(node_text(node, text));
     if (!name) return std::nullopt;

@@ -29,12 +29,7 @@ bool is_region_kind(std::string_view kind) {
 }  // namespace
 
 void collect_folding_ranges(TSNode node, std::vector<FoldingEntry>& entries) {
-  if (ts_node_is_null(node)) return;
-  // Pre-order with one cursor: the document controls the depth.
-  ScopedCursor cursor(node);
-  TSTreeCursor* c = cursor.get();
-  while (true) {
-    TSNode current = ts_tree_cursor_current_node(c);
+  for_each_descendant(node, [&](TSNode current) {
     std::string_view kind = node_kind(current);
     const bool comment = kind == "comment_block" || kind == "comment_line";
     if (comment || is_region_kind(kind)) {
@@ -42,11 +37,8 @@ void collect_folding_ranges(TSNode node, std::vector<FoldingEntry>& entries) {
       std::uint32_t end = ts_node_end_point(current).row;
       if (start < end) entries.push_back(FoldingEntry{start, end, comment});
     }
-    if (ts_tree_cursor_goto_first_child(c)) continue;
-    while (!ts_tree_cursor_goto_next_sibling(c)) {
-      if (!ts_tree_cursor_goto_parent(c)) return;
-    }
-  }
+    return true;
+  });
 }
 
 std::vector<FoldingEntry> folding_ranges(const SymbolTable& first_module, TSNode root) {

@@ -146,19 +146,14 @@ std::pair<std::uint32_t, std::uint32_t> lsp_point(std::string_view text, const L
 std::vector<std::pair<std::uint32_t, std::uint32_t>> token_positions(const Document& doc) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> positions;
   const LineStarts lines = build_line_starts(doc.text);
-  ScopedCursor cursor(doc.root());
-  TSTreeCursor* c = cursor.get();
-  while (true) {
-    TSNode node = ts_tree_cursor_current_node(c);
+  for_each_descendant(doc.root(), [&](TSNode node) {
     if (ts_node_child_count(node) == 0) {
       positions.push_back(lsp_point(doc.text, lines, ts_node_start_point(node)));
       positions.push_back(lsp_point(doc.text, lines, ts_node_end_point(node)));
     }
-    if (ts_tree_cursor_goto_first_child(c)) continue;
-    while (!ts_tree_cursor_goto_next_sibling(c)) {
-      if (!ts_tree_cursor_goto_parent(c)) return positions;
-    }
-  }
+    return true;
+  });
+  return positions;
 }
 
 TEST(NavigateCorpus, EveryRequestAnswersInsideTheDocument) {

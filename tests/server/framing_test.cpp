@@ -39,7 +39,7 @@ TEST(FramingTest, StreamsDecodeToTheirEventsInAnyPieces) {
       {"blank lines between messages", "Content-Length: 1\r\n\r\nA\r\n\r\nContent-Length: 1\r\n\r\nB",
        {"body:A", "body:B"}},
       {"empty body", "Content-Length: 0\r\n\r\nContent-Length: 1\r\n\r\nB", {"body:", "body:B"}},
-      {"missing length resyncs", "Content-Type: x\r\n\r\n{}Content-Length: 1\r\n\r\nB", {"error"}},
+      {"missing length resyncs", "Content-Type: x\r\n\r\n{}Content-Length: 1\r\n\r\nB", {"error", "body:B"}},
       {"missing length then header on its own line",
        "Content-Type: x\r\n\r\n{}\r\nContent-Length: 1\r\n\r\nB", {"error", "body:B"}},
       {"line without colon", "Garbage\r\n\r\nContent-Length: 1\r\n\r\nB", {"error", "body:B"}},
@@ -56,12 +56,52 @@ TEST(FramingTest, StreamsDecodeToTheirEventsInAnyPieces) {
        "X-Long: " + std::string(MAX_HEADER_SIZE + 10, 'x') + "\r\nContent-Length: 1\r\n\r\nB",
        {"error", "body:B"}},
       {"incomplete body waits", "Content-Length: 5\r\n\r\nabc", {}},
+      // A length larger than its body takes the start of the next message
+      // as its own; the tail of that message is skipped up to the header
+      // that follows it on the same line.
+      {"length larger than the body",
+       "Content-Length: 30\r\n\r\n{\"a\":1}Content-Length: 7\r\n\r\n{\"b\":2}Content-Length: 7\r\n\r\n{\"c\":3}",
+       {"body:{\"a\":1}Content-Length: 7\r\n\r\n{\"", "error", "body:{\"c\":3}"}},
+      {"bad length running into the next header",
+       "Content-Length: 7x{}Content-Length: 1\r\n\r\nB", {"error", "body:B"}},
+      {"oversized body glued to the next header",
+       "Content-Length: " + big_length + "\r\n\r\n{\"text\":\"...\"}content-length: 1\r\n\r\nB", {"error", "body:B"}},
   };
   for (const Case& c : cases) {
     for (std::size_t piece : {c.stream.size() + 1, std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
       EXPECT_EQ(decode(c.stream, piece), c.events) << c.name << ", pieces of " << piece;
     }
   }
+}
+
+TEST(FramingTest, EndOfInputInsideAMessageIsReported) {
+  struct Case {
+    const char* stream;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"Content-Length: 1\r\n\r\nA\r\n", false},
+      {"Content-Length: 5\r\n\r\nabc", true},
+      {"Content-Length: 1\r\n\r\nAContent-Len", true},
+      {"Content-Length: 3\r\n", true},
+      {"Garbage\r\n\r\n", false},  // already reported when it was skipped
+  };
+  for (const Case& c : cases) {
+    FrameDecoder decoder;
+    decoder.feed(c.stream);
+    EXPECT_EQ(decoder.finish().has_value(), c.cut) << c.stream;
+  }
+}
+
+TEST(FramingTest, SkippingKeepsLittleOfTheInput) {
+  FrameDecoder decoder;
+  decoder.feed("Garbage\r\n");
+  for (int i = 0; i < 64; ++i) decoder.feed(std::string(65536, 'x') + "c");
+  EXPECT_LT(decoder.pending(), 16u);
+  auto events = decoder.feed("Content-Length: 1\r\n\r\nB");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].text, "B");
 }
 
 TEST(FramingTest, BodyBytesAreKeptExactly) {

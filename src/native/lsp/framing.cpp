@@ -83,7 +83,7 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
     std::size_t eol = buffer_.find('\n', pos);
     if (eol == std::string::npos) {
       if (buffer_.size() - start_ > MAX_HEADER_SIZE) {
-        fail(events, "header block too large", std::nullopt);
+        fail(events, "header block too large", start_ + 1);
         return true;
       }
       return false;
@@ -94,6 +94,7 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
     }
     std::string_view line(buffer_.data() + pos, eol - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t line_start = pos;
     pos = eol + 1;
     if (line.empty()) break;
     std::size_t colon = line.find(':');
@@ -106,7 +107,9 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
     if (!iequals(name, CONTENT_LENGTH)) continue;  // Content-Type and others are ignored
     auto parsed = parse_length(value);
     if (!parsed) {
-      fail(events, fmt::format("invalid Content-Length \"{}\"", value.substr(0, 80)), pos);
+      // The value may run into the header of a message that follows a
+      // truncated one: look for it from the value on.
+      fail(events, fmt::format("invalid Content-Length \"{}\"", value.substr(0, 80)), line_start + colon + 1);
       return true;
     }
     if (length && *length != *parsed) {
@@ -116,7 +119,9 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
     length = parsed;
   }
   if (!length) {
-    fail(events, "missing Content-Length header", pos);
+    // The block may be the tail of a message whose body was cut short,
+    // with the next message's header behind it on the same line.
+    fail(events, "missing Content-Length header", start_ + 1);
     return true;
   }
   if (*length > MAX_BODY_SIZE) {
@@ -129,36 +134,39 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
   return true;
 }
 
-void FrameDecoder::fail(std::vector<FrameEvent>& events, std::string reason, std::optional<std::size_t> resume) {
+void FrameDecoder::fail(std::vector<FrameEvent>& events, std::string reason, std::size_t resume) {
   events.push_back({FrameEvent::Kind::HeaderError, std::move(reason)});
-  // The header lines read so far are dropped (all of them up to `resume`, or
-  // the whole buffer when the line in progress has no end yet); whatever
-  // follows is skipped up to a line that begins a new header.
-  mid_line_ = !resume;
-  start_ = resume.value_or(buffer_.size());
+  start_ = std::min(resume, buffer_.size());
   state_ = State::Resync;
 }
 
 bool FrameDecoder::resync() {
-  for (;;) {
-    if (mid_line_) {
-      std::size_t eol = buffer_.find('\n', start_);
-      if (eol == std::string::npos) {
-        start_ = buffer_.size();
-        return false;
-      }
-      start_ = eol + 1;
-      mid_line_ = false;
-    }
-    auto rest = std::string_view(buffer_).substr(start_);
-    auto verdict = starts_header(rest);
-    if (!verdict) return false;  // wait for more bytes
-    if (*verdict) {
-      state_ = State::Header;
-      return true;
-    }
-    mid_line_ = true;
+  std::string_view rest = std::string_view(buffer_).substr(start_);
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != 'c' && rest[i] != 'C') continue;
+    auto verdict = starts_header(rest.substr(i));
+    if (verdict && !*verdict) continue;
+    start_ += i;
+    if (!verdict) return false;  // a possible header cut off: wait for more bytes
+    state_ = State::Header;
+    return true;
   }
+  start_ = buffer_.size();
+  return false;
+}
+
+std::optional<std::string> FrameDecoder::finish() const {
+  switch (state_) {
+    case State::Resync:
+      return std::nullopt;  // already reported
+    case State::Body:
+      return fmt::format("input ended after {} of the {} bytes of a message body", pending(), body_size_);
+    case State::Header:
+      break;
+  }
+  std::string_view rest = std::string_view(buffer_).substr(start_);
+  if (rest.find_first_not_of("\r\n") == std::string_view::npos) return std::nullopt;
+  return fmt::format("input ended inside a message header ({} bytes unread)", rest.size());
 }
 
 void FrameDecoder::compact() {

@@ -26,11 +26,17 @@ struct FrameEvent {
 // arbitrary pieces; complete bodies come out in order. A header that cannot be
 // read (no or bad Content-Length, a line without a colon, a header block or
 // body beyond the limits) gives one HeaderError and the decoder skips ahead to
-// the next line that starts a Content-Length header.
+// the next "Content-Length" (in any case), wherever it stands: bodies carry no
+// line break, so the header of the next message usually follows the previous
+// body on the same line.
 class FrameDecoder {
  public:
   // Appends bytes and returns the events they complete.
   std::vector<FrameEvent> feed(std::string_view bytes);
+  // Called at the end of the stream: the reason to report when it ended
+  // inside a message (a header without its blank line, a body shorter than
+  // its Content-Length); none when nothing was cut off.
+  std::optional<std::string> finish() const;
   // Bytes held that do not yet form a complete message.
   std::size_t pending() const { return buffer_.size() - start_; }
 
@@ -39,14 +45,13 @@ class FrameDecoder {
   bool step(std::vector<FrameEvent>& events);
   bool read_header(std::vector<FrameEvent>& events);
   bool resync();
-  void fail(std::vector<FrameEvent>& events, std::string reason, std::optional<std::size_t> resume);
+  void fail(std::vector<FrameEvent>& events, std::string reason, std::size_t resume);
   void compact();
 
   std::string buffer_;
   std::size_t start_ = 0;  // first unconsumed byte of buffer_
   State state_ = State::Header;
   std::size_t body_size_ = 0;
-  bool mid_line_ = false;  // while skipping: inside a line whose start is gone
 };
 
 // The bytes of one framed message.

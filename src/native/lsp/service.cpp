@@ -58,7 +58,7 @@ asio::awaitable<int> MessageLoop::run() {
         send(serialize_notification(
             "window/logMessage",
             json::object{{"type", static_cast<int>(MessageType::Warning)},
-                         {"message", fmt::format("Discarded unreadable message header: {}", event.reason)}}));
+                         {"message", fmt::format("Discarded unreadable input: {}", event.reason)}}));
         continue;
       case InboundEvent::Kind::Message:
         break;

@@ -47,7 +47,7 @@ struct InboundEvent {
   enum class Kind { Message, HeaderError, End };
   Kind kind = Kind::End;
   IncomingMessage message;  // Kind::Message
-  std::string reason;       // Kind::HeaderError
+  std::string reason;       // Kind::HeaderError: what could not be read, for the log
 };
 
 inline constexpr std::size_t MAX_MESSAGES_IN_PROGRESS = 4;

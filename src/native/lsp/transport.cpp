@@ -135,6 +135,9 @@ void StreamReader::run() {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
   }
+  if (std::optional<std::string> cut = decoder.finish()) {
+    deliver_(InboundEvent{InboundEvent::Kind::HeaderError, {}, std::move(*cut)});
+  }
   deliver_(InboundEvent{InboundEvent::Kind::End, {}, {}});
 }
 

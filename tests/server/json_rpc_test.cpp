@@ -54,6 +54,29 @@ TEST(JsonRpcTest, RequestKeepsMethodAndParams) {
   EXPECT_EQ(json::serialize(message.params), R"({"a":1})");
 }
 
+TEST(JsonRpcTest, IllFormedTextInStringsBecomesReplacementCharacters) {
+  struct Case {
+    std::string text;      // inside the params' "t" string, as sent
+    std::string expected;  // the string read, in UTF-8
+  };
+  const Case cases[] = {
+      {R"(a\ud800b)", "a\xEF\xBF\xBD" "b"},                        // lone high surrogate
+      {R"(\udc00)", "\xEF\xBF\xBD"},                              // lone low surrogate
+      {R"(\ud800\u0041)", "\xEF\xBF\xBD" "A"},                    // high surrogate before a non-surrogate
+      {R"(\udc00\ud800)", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // reversed pair
+      {R"(\\ud800\ud83d\ude00)", "\\ud800\xF0\x9F\x98\x80"},  // an escaped backslash; a true pair
+      {"a\xFF\xC3(", "a\xEF\xBF\xBD\xEF\xBF\xBD("},             // ill-formed UTF-8 bytes
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // an encoded surrogate
+  };
+  for (const Case& c : cases) {
+    IncomingMessage message = parse_message(R"({"jsonrpc":"2.0","method":"m","params":{"t":")" + c.text + "\"}}");
+    ASSERT_EQ(message.kind, Kind::Notification) << c.text;
+    EXPECT_EQ(std::string(message.params.at("t").as_string()), c.expected) << c.text;
+  }
+  // Mending never turns what is not JSON into JSON.
+  EXPECT_EQ(parse_message("{\"jsonrpc\":\"2.0\",\"method\":\"m\"\xFF}").kind, Kind::Invalid);
+}
+
 TEST(JsonRpcTest, OutgoingMessagesAreWhole) {
   EXPECT_EQ(serialize_response(1, nullptr), R"({"jsonrpc":"2.0","id":1,"result":null})");
   EXPECT_EQ(serialize_error(nullptr, ErrorCode::ParseError),

@@ -1,10 +1,14 @@
 #include "native/lsp/json_rpc.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <boost/json/object.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+
+#include "utils/utf8.h"
 
 namespace quarnel::lsp {
 namespace json = boost::json;
@@ -43,11 +47,71 @@ IncomingMessage invalid(ErrorCode code, json::value id = nullptr) {
   return message;
 }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The UTF-16 unit of the escape "\uXXXX" at `at`, or -1 when none is there.
+long escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    int digit = hex_digit(text[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool is_high_surrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The body with what a strict JSON reader refuses but an editor may well
+// send mended: ill-formed UTF-8 and lone surrogate escapes (which JavaScript
+// strings can hold) each become U+FFFD, so that one character stays one
+// UTF-16 unit. None when there is nothing to mend.
+std::optional<std::string> mend_strings(std::string_view body) {
+  std::string text = utf8_lossy(body);
+  bool changed = text != body;
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (!in_string || c != '\\') {
+      if (c == '"') in_string = !in_string;
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    long unit = escaped_unit(text, i);
+    if (is_high_surrogate(unit) && is_low_surrogate(escaped_unit(text, i + 6))) {
+      out.append(text, i, 12);
+      i += 12;
+    } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
+      out += "\\uFFFD";
+      i += 6;
+      changed = true;
+    } else {
+      out.append(text, i, std::min<std::size_t>(2, text.size() - i));  // any other escape
+      i += 2;
+    }
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 IncomingMessage parse_message(std::string_view body) {
   boost::system::error_code ec;
   json::value root = json::parse(body, ec);
+  if (ec) {
+    if (std::optional<std::string> mended = mend_strings(body)) root = json::parse(*mended, ec);
+  }
   if (ec) return invalid(ErrorCode::ParseError);
   if (!root.is_object()) return invalid(ErrorCode::InvalidRequest);
   json::object& object = root.get_object();

@@ -173,8 +173,13 @@ TEST(MessageLoopTest, MalformedBodiesAreAnsweredAndServingGoesOn) {
   }
   h.out.clear();
   h.push(json::object{{"jsonrpc", "2.0"}, {"id", 5}, {"result", nullptr}});  // a response: no answer
-  h.notify("textDocument/didOpen", json::object{{"textDocument", 3}});       // bad notification: dropped
   EXPECT_TRUE(h.out.empty());
+  h.notify("textDocument/didOpen", json::object{{"textDocument", 3}});  // bad notification: dropped, logged
+  ASSERT_EQ(h.out.size(), 1u);
+  EXPECT_EQ(h.out[0].at("method"), "window/logMessage");
+  EXPECT_EQ(h.out[0].at("params").at("type"), 2);
+  EXPECT_TRUE(std::string(h.out[0].at("params").at("message").as_string()).starts_with("Ignored textDocument/didOpen"));
+  h.out.clear();
   h.request(2, "textDocument/hover", position_params());
   EXPECT_EQ(h.answer(2), 0);
 }

@@ -156,8 +156,14 @@ void MessageLoop::handle_notification(IncomingMessage& message) {
   Job job{nullptr, false, {}};
   try {
     job.call = route->second.prepare(message.params);
-  } catch (const std::exception&) {
-    return;  // a notification has no answer to carry the error
+  } catch (const std::exception& error) {
+    // A notification has no answer to carry the error: the log says what
+    // was dropped, since a lost change leaves the document out of step.
+    send(serialize_notification(
+        "window/logMessage",
+        json::object{{"type", static_cast<int>(MessageType::Warning)},
+                     {"message", fmt::format("Ignored {}: {}", message.method, error.what())}}));
+    return;
   }
   start(std::move(job));
 }

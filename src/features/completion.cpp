@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <ranges>
 #include <span>
 
 #include "parser/value_type.h"
@@ -422,7 +421,8 @@ Items name_items(const SymbolTable& table, std::string_view prefix, std::uint32_
     case IndexKind::Function:
       for (const FunctionEntry& function : table.functions) {
         if (!function.name) continue;
-        auto param_types = function.params | std::views::transform(&Variable::value_type);
+        std::vector<ValType> param_types;
+        for (const Variable& param : function.params) param_types.push_back(param.value_type);
         items.push_back(name_item(*function.name, CompletionKind::Function,
                                   fmt::format("({}) -> ({})", joined_types(param_types, "no params"),
                                               joined_types(function.results, "no result"))));

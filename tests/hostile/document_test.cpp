@@ -1,0 +1,164 @@
+// Hostile documents and positions: nesting a million deep, one very long
+// line, text that is not valid UTF-8 or UTF-16, positions and ranges outside
+// the text. The server answers what it can, keeps the other documents, and
+// exits 0 at the end of input.
+
+#include <string>
+
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+#include "hostile/hostile_support.h"
+#include "native/lsp/framing.h"
+
+namespace quarnel::hostile {
+namespace {
+
+namespace json = boost::json;
+
+// Every position request at `line`, `character` of `uri`, each answered with
+// a result (null or not), never an error.
+void expect_requests_answered(LspTestClient& client, std::string_view uri, std::int64_t line,
+                              std::int64_t character) {
+  const char* methods[] = {"textDocument/hover",      "textDocument/completion",   "textDocument/signatureHelp",
+                           "textDocument/definition", "textDocument/prepareRename"};
+  for (const char* method : methods) {
+    auto answer = client.call(method, position_params(uri, line, character), LONG_TIMEOUT);
+    ASSERT_TRUE(answer) << method;
+    EXPECT_TRUE(answer->contains("result")) << method << ": " << json::serialize(*answer);
+  }
+  json::object references = position_params(uri, line, character);
+  references["context"] = json::object{{"includeDeclaration", true}};
+  json::object rename = position_params(uri, line, character);
+  rename["newName"] = "$renamed";
+  json::object whole{{"textDocument", json::object{{"uri", uri}}}};
+  const std::pair<const char*, json::object> more[] = {{"textDocument/references", references},
+                                                       {"textDocument/rename", rename},
+                                                       {"textDocument/documentSymbol", whole},
+                                                       {"textDocument/foldingRange", whole}};
+  for (const auto& [method, params] : more) {
+    auto answer = client.call(method, params, LONG_TIMEOUT);
+    ASSERT_TRUE(answer) << method;
+    EXPECT_TRUE(answer->contains("result")) << method << ": " << json::serialize(*answer);
+  }
+}
+
+TEST(HostileDocument, MillionNestedParentheses) {
+  LspTestClient client;
+  start_with_reference(client);
+  const std::string open(1'000'000, '(');
+  const std::string texts[] = {open, open + std::string(1'000'000, ')'), "(module (func " + open};
+  for (const std::string& text : texts) {
+    client.open_document("file:///hostile/nested.wat", text);
+    auto diagnostics = published_for(client, "file:///hostile/nested.wat");
+    ASSERT_TRUE(diagnostics) << "no diagnostics for " << text.size() << " bytes of nesting";
+    expect_requests_answered(client, "file:///hostile/nested.wat", 0, 500'000);
+  }
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+TEST(HostileDocument, LongSingleLine) {
+  LspTestClient client;
+  start_with_reference(client);
+  // A valid module on one line of 1 MB: no diagnostics; requests at its end.
+  std::string text = "(module (func $f (param $p i32) (result i32)";
+  while (text.size() < (std::size_t{1} << 20)) text += " local.get $p i32.eqz drop";
+  text += " local.get $p))";
+  client.open_document("file:///hostile/long.wat", text);
+  auto diagnostics = published_for(client, "file:///hostile/long.wat");
+  ASSERT_TRUE(diagnostics);
+  EXPECT_EQ(*diagnostics, json::array{});
+  expect_requests_answered(client, "file:///hostile/long.wat", 0, static_cast<std::int64_t>(text.size()) - 4);
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+TEST(HostileDocument, InvalidUtf8InAnOpenedText) {
+  LspTestClient client;
+  start_with_reference(client);
+  // Raw bytes that are not UTF-8 inside the JSON string of the text: each
+  // becomes U+FFFD, one UTF-16 unit, and the document opens.
+  std::string body = json::serialize(json::object{
+      {"jsonrpc", "2.0"},
+      {"method", "textDocument/didOpen"},
+      {"params", json::object{{"textDocument", json::object{{"uri", "file:///hostile/bytes.wat"},
+                                                            {"languageId", "wat"},
+                                                            {"version", 1},
+                                                            {"text", "(module\n  (func $\"@@\" nop)"}}}}}});
+  body.replace(body.find("@@"), 2, "\xFF\xC0");
+  client.send_raw(lsp::encode_frame(body));
+  auto diagnostics = published_for(client, "file:///hostile/bytes.wat");
+  ASSERT_TRUE(diagnostics);
+  ASSERT_EQ(diagnostics->size(), 1u) << json::serialize(*diagnostics);
+  // "Missing )" after the 22 bytes of the line: two replacement characters
+  // of three bytes and one unit each.
+  EXPECT_EQ(diagnostics->at(0).at("message"), "Missing )");
+  EXPECT_EQ(diagnostics->at(0).at("range").at("start").at("character"), 18);
+  expect_requests_answered(client, "file:///hostile/bytes.wat", 1, 10);
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+TEST(HostileDocument, LoneSurrogateEscapes) {
+  LspTestClient client;
+  start_with_reference(client);
+  // A lone high and a lone low surrogate: one UTF-16 unit each, as the editor
+  // counts them, so the diagnostic after them lands where the editor expects.
+  std::string body = json::serialize(json::object{
+      {"jsonrpc", "2.0"},
+      {"method", "textDocument/didOpen"},
+      {"params", json::object{{"textDocument", json::object{{"uri", "file:///hostile/surrogates.wat"},
+                                                            {"languageId", "wat"},
+                                                            {"version", 1},
+                                                            {"text", "(module\n  (func $\"@@\" nop)"}}}}}});
+  body.replace(body.find("@@"), 2, "\\udfff\\ud800");
+  client.send_raw(lsp::encode_frame(body));
+  auto diagnostics = published_for(client, "file:///hostile/surrogates.wat");
+  ASSERT_TRUE(diagnostics);
+  ASSERT_EQ(diagnostics->size(), 1u) << json::serialize(*diagnostics);
+  EXPECT_EQ(diagnostics->at(0).at("message"), "Missing )");
+  EXPECT_EQ(diagnostics->at(0).at("range").at("start").at("character"), 18);
+  expect_requests_answered(client, "file:///hostile/surrogates.wat", 1, 12);
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+TEST(HostileDocument, PositionsOutsideTheText) {
+  LspTestClient client;
+  start_with_reference(client);
+  // Past the end of a line, past the last line, the largest values: answered.
+  const std::pair<std::int64_t, std::int64_t> outside[] = {
+      {0, 1000}, {9, 0}, {1'000'000, 3}, {4294967295, 0}, {2, 4294967295}, {4294967295, 4294967295}};
+  for (const auto& [line, character] : outside) {
+    SCOPED_TRACE(::testing::Message() << line << ":" << character);
+    expect_requests_answered(client, REFERENCE_URI, line, character);
+  }
+  // Not a position at all: refused with "Invalid params".
+  const json::value refused[] = {json::object{{"line", -1}, {"character", 0}},
+                                 json::object{{"line", 0}, {"character", -5}},
+                                 json::object{{"line", 4294967296}, {"character", 0}},
+                                 json::object{{"line", 1.5}, {"character", 0}},
+                                 json::object{{"line", "1"}, {"character", 0}},
+                                 json::object{{"line", 1}}};
+  for (const json::value& position : refused) {
+    auto answer = client.call("textDocument/hover",
+                              json::object{{"textDocument", json::object{{"uri", REFERENCE_URI}}}, {"position", position}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->at("error").at("code"), -32602) << json::serialize(position);
+  }
+  // A change whose range is not a range is dropped, with a log line, and
+  // leaves the text as it was.
+  client.notify("textDocument/didChange",
+                json::object{{"textDocument", json::object{{"uri", REFERENCE_URI}, {"version", 2}}},
+                             {"contentChanges", json::array{json::object{
+                                                    {"range", json::object{{"start", json::object{{"line", -1}, {"character", 0}}},
+                                                                           {"end", json::object{{"line", 0}, {"character", 0}}}}},
+                                                    {"text", "garbage"}}}}});
+  EXPECT_TRUE(log_containing(client, "Ignored textDocument/didChange"));
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+}  // namespace
+}  // namespace quarnel::hostile

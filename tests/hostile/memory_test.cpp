@@ -1,0 +1,81 @@
+// Opening and closing documents over and over must not make the server grow:
+// after 10,000 open/close cycles its resident memory is back near where it
+// was after the first few hundred.
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+#include "hostile/hostile_support.h"
+
+namespace quarnel::hostile {
+namespace {
+
+namespace json = boost::json;
+
+// The server's resident set in kilobytes (VmRSS of /proc/<pid>/status).
+std::optional<long> resident_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return std::nullopt;
+}
+
+// A module of some 1.4 kB with functions, a global, a memory and a syntax
+// error, so that every cycle builds symbol tables and diagnostics.
+std::string cycle_text() {
+  std::string text = "(module\n  (memory 1)\n  (global $g (mut i32) (i32.const 0))\n";
+  for (int i = 0; i < 16; ++i) {
+    text += "  (func $f" + std::to_string(i) + " (param $x i32) (result i32)\n"
+            "    local.get $x\n    global.get $g\n    i32.add)\n";
+  }
+  return text + "  (func $broken (i32.add)\n";
+}
+
+// Opens and closes `count` documents, each under a URI of its own, then
+// waits until the server has answered a request sent after them all.
+void cycle(LspTestClient& client, int first, int count, const std::string& text) {
+  for (int i = first; i < first + count; ++i) {
+    std::string uri = "file:///hostile/cycle/" + std::to_string(i) + ".wat";
+    client.open_document(uri, text);
+    client.notify("textDocument/didClose", json::object{{"textDocument", json::object{{"uri", uri}}}});
+  }
+  auto answer = client.call("textDocument/hover", position_params(REFERENCE_URI, 8, 11), LONG_TIMEOUT);
+  ASSERT_TRUE(answer);
+  // Drop the publications, so that the client does not hold them all.
+  while (client.wait_notification("textDocument/publishDiagnostics", std::chrono::milliseconds(0))) {
+  }
+}
+
+TEST(HostileMemory, OpenCloseCyclesGiveMemoryBack) {
+  LspTestClient client;
+  start_with_reference(client);
+  const std::string text = cycle_text();
+  cycle(client, 0, 500, text);
+  std::optional<long> start = resident_kb(client.pid());
+  ASSERT_TRUE(start);
+  // The address sanitizer's allocator keeps what is freed in pools of its
+  // own, so resident memory says little there; its leak check at the exit
+  // below says what matters, and fewer cycles do for it.
+  const int cycles = SANITIZED ? 1000 : 10'000;
+  cycle(client, 500, cycles - 500, text);
+  std::optional<long> end = resident_kb(client.pid());
+  ASSERT_TRUE(end);
+  if (!SANITIZED) {
+    // A leak of one document's text per cycle alone would add some 13 MB,
+    // of its tree or symbol tables far more.
+    constexpr long BOUND_KB = 8 * 1024;
+    EXPECT_LT(*end - *start, BOUND_KB) << "resident " << *start << " kB after 500 cycles, " << *end << " kB after "
+                                       << cycles;
+  }
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+}  // namespace
+}  // namespace quarnel::hostile

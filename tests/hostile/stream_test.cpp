@@ -1,0 +1,131 @@
+// Hostile byte streams: frames whose Content-Length lies, a frame cut off by
+// the end of input, a message too large to take, and a flood of methods the
+// server does not know. The server answers what it can, says what it could
+// not read, keeps its documents, and exits 0 at the end of input.
+
+#include <string>
+
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+#include "hostile/hostile_support.h"
+#include "native/lsp/framing.h"
+
+namespace quarnel::hostile {
+namespace {
+
+namespace json = boost::json;
+
+std::string request_body(int id, std::string_view method, const json::value& params) {
+  return json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
+}
+
+std::string hover_body(int id) { return request_body(id, "textDocument/hover", position_params(REFERENCE_URI, 8, 11)); }
+
+TEST(HostileStream, ContentLengthLargerThanTheBody) {
+  LspTestClient client;
+  start_with_reference(client);
+  // The first frame claims 60 bytes more than its body: it takes in the next
+  // frame's header and the start of its body. The reader reports what it
+  // cannot read and picks up the frame after that.
+  std::string short_body = hover_body(50);
+  std::string swallowed = lsp::encode_frame(hover_body(51));
+  ASSERT_GT(swallowed.size(), 60u);
+  std::string stream = "Content-Length: " + std::to_string(short_body.size() + 60) + "\r\n\r\n" + short_body +
+                       swallowed + lsp::encode_frame(hover_body(52));
+  client.send_raw(stream);
+
+  auto parse_error = client.wait_response(nullptr, LONG_TIMEOUT);
+  ASSERT_TRUE(parse_error);
+  EXPECT_EQ(parse_error->at("error").at("code"), -32700) << json::serialize(*parse_error);
+  EXPECT_TRUE(log_containing(client, "missing Content-Length"));
+  auto answer = client.wait_response(52, LONG_TIMEOUT);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->contains("result"));
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+TEST(HostileStream, FrameCutOffByTheEndOfInput) {
+  struct Case {
+    const char* name;
+    std::string tail;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"body", "Content-Length: 500\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":9", "of the 500 bytes of a message body"},
+      {"header", "Content-Length: 5", "input ended inside a message header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LspTestClient client;
+    start_with_reference(client);
+    client.send_raw(lsp::encode_frame(hover_body(7)) + c.tail);
+    client.close_stdin();
+    auto answer = client.wait_response(7, LONG_TIMEOUT);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->contains("result"));
+    EXPECT_TRUE(log_containing(client, c.logged, LONG_TIMEOUT));
+    EXPECT_EQ(client.wait_exit(LONG_TIMEOUT), 0);
+  }
+}
+
+TEST(HostileStream, OversizedMessageIsSkippedWholeAndReported) {
+  LspTestClient client;
+  start_with_reference(client);
+  // A document of one 100 MB line: more than a message may hold. The frame
+  // after it, on the same line of the stream, is still served.
+  std::string body =
+      R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///hostile/huge.wat",)"
+      R"x("languageId":"wat","version":1,"text":"(module (func)x";
+  body.reserve((std::size_t{100} << 20) + 64);
+  while (body.size() < (std::size_t{100} << 20)) body += " (nop)";
+  body += R"x())"}}})x";
+  client.send_raw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+  client.send_raw(body);
+  client.send_raw(lsp::encode_frame(hover_body(3)));
+  EXPECT_TRUE(log_containing(client, "message body larger than", LONG_TIMEOUT));
+  auto answer = client.wait_response(3, LONG_TIMEOUT);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->at("result").is_object());
+  // The skipped document was never opened.
+  auto hover = client.call("textDocument/hover", position_params("file:///hostile/huge.wat", 0, 15));
+  ASSERT_TRUE(hover);
+  EXPECT_EQ(hover->at("result"), nullptr);
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+TEST(HostileStream, FloodOfUnknownMethods) {
+  LspTestClient client;
+  start_with_reference(client);
+  constexpr int REQUESTS = 5000;
+  std::string stream;
+  for (int i = 0; i < REQUESTS; ++i) {
+    stream += lsp::encode_frame(request_body(1000 + i, "workspace/unknown" + std::to_string(i % 7), json::object{}));
+    stream += lsp::encode_frame(json::serialize(
+        json::object{{"jsonrpc", "2.0"}, {"method", "$/unknownNotification"}, {"params", json::object{{"n", i}}}}));
+    stream += lsp::encode_frame(
+        json::serialize(json::object{{"jsonrpc", "2.0"}, {"method", "custom/notify"}, {"params", nullptr}}));
+  }
+  client.send_raw(stream);
+  for (int i = 0; i < REQUESTS; ++i) {
+    auto answer = client.wait_response(1000 + i, LONG_TIMEOUT);
+    ASSERT_TRUE(answer) << "request " << i;
+    ASSERT_EQ(answer->at("error").at("code"), -32601) << json::serialize(*answer);
+  }
+  expect_reference_intact(client);
+  // Unknown notifications are ignored: nothing came back but the answers,
+  // the start-up log line and the reference document's diagnostics.
+  for (const json::object& message : client.pending_messages()) {
+    const json::value* method = message.if_contains("method");
+    bool expected = method && (*method == "textDocument/publishDiagnostics" ||
+                               (*method == "window/logMessage" &&
+                                message.at("params").at("message") == "quarnel server initialized"));
+    EXPECT_TRUE(expected) << json::serialize(message);
+  }
+  expect_clean_exit(client);
+}
+
+}  // namespace
+}  // namespace quarnel::hostile

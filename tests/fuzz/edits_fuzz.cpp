@@ -1,0 +1,118 @@
+// Fuzz target: sequences of document changes through the change handler.
+// The input is an edit script (edit_script.h): a text, opened, then edited
+// notification by notification. After each notification the stored text must
+// be the text the edits describe (when their ranges are given as offsets),
+// and the stored tree, re-parsed incrementally, must be the tree a parse from
+// scratch gives, whenever that tree has no syntax error.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <tree_sitter/api.h>
+
+#include "fuzz/edit_script.h"
+#include "fuzz/fuzz_server.h"
+#include "native/server/documents.h"
+#include "native/server/uri.h"
+#include "tree_sitter_bindings/parser.h"
+#include "utils/utf8.h"
+
+namespace {
+
+using namespace quarnel;
+
+constexpr std::string_view URI = "file:///fuzz/edited.wat";
+
+std::uint32_t wide(std::uint16_t number) { return number == 0xFFFF ? 0xFFFFFFFFu : number; }
+
+// The start of the character that holds byte `offset`.
+std::size_t character_start(std::string_view text, std::size_t offset) {
+  while (offset > 0 && offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) --offset;
+  return offset;
+}
+
+std::string tree_string(TSNode node) {
+  char* printed = ts_node_string(node);
+  std::string out(printed);
+  std::free(printed);
+  return out;
+}
+
+void check_tree(const TSTree* stored, const std::string& text) {
+  TSNode root = ts_tree_root_node(stored);
+  if (ts_node_end_byte(root) > text.size()) fuzz::fail("the stored tree reaches past the text", text);
+  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
+  std::unique_ptr<TSTree, decltype(&ts_tree_delete)> fresh(
+      ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<std::uint32_t>(text.size())),
+      ts_tree_delete);
+  TSNode fresh_root = ts_tree_root_node(fresh.get());
+  if (ts_node_has_error(fresh_root)) return;  // error recovery may differ between the two
+  if (tree_string(root) != tree_string(fresh_root)) fuzz::fail("the incremental tree differs from a fresh parse", text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::EditScript script =
+      fuzz::read_edit_script(std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzz::FuzzServer server;
+  Backend& backend = server.backend();
+  const std::string uri(URI);
+  const std::string key = uri_to_key(uri);
+
+  // The text the edits describe, when it is known.
+  std::optional<std::string> model = utf8_lossy(script.text);
+  server.check().uri = uri;
+  server.check().text = *model;
+  server.run(on_did_open(backend, lsp::DidOpenParams{uri, *model}));
+
+  std::size_t next = 0;
+  while (next < script.edits.size()) {
+    std::string current = **backend.documents.get(key);
+    lsp::DidChangeParams params{uri, {}};
+    do {
+      const fuzz::ScriptEdit& edit = script.edits[next++];
+      lsp::ContentChange change;
+      change.text = utf8_lossy(edit.text);
+      if (edit.whole) {
+        model = change.text;
+      } else if (edit.raw) {
+        change.range = lsp::Range{{wide(edit.numbers[0]), wide(edit.numbers[1])},
+                                  {wide(edit.numbers[2]), wide(edit.numbers[3])}};
+        model.reset();
+      } else if (model) {
+        std::size_t start = character_start(*model, edit.numbers[0] % (model->size() + 1));
+        std::size_t end = character_start(*model, edit.numbers[1] % (model->size() + 1));
+        change.range = lsp::Range{fuzz::position_of_offset(*model, start), fuzz::position_of_offset(*model, end)};
+        // A reversed range is taken with its ends exchanged.
+        if (end < start) std::swap(start, end);
+        model->replace(start, end - start, change.text);
+      } else {
+        // Offsets need the text: take them in the text as stored before this
+        // notification (exact only for its first change).
+        std::size_t start = character_start(current, edit.numbers[0] % (current.size() + 1));
+        std::size_t end = character_start(current, edit.numbers[1] % (current.size() + 1));
+        change.range = lsp::Range{fuzz::position_of_offset(current, start), fuzz::position_of_offset(current, end)};
+      }
+      params.content_changes.push_back(std::move(change));
+    } while (next < script.edits.size() && script.edits[next - 1].joined);
+
+    server.check().uri = model ? uri : std::string();
+    if (model) server.check().text = *model;
+    server.run(on_did_change(backend, std::move(params)));
+
+    std::string stored = **backend.documents.get(key);
+    if (model && stored != *model) fuzz::fail("the stored text is not the edited text", stored);
+    if (auto tree = backend.trees.get(key)) check_tree(tree->get(), stored);
+    model = stored;
+  }
+  server.run(on_did_close(backend, lsp::DidCloseParams{uri}));
+  return 0;
+}

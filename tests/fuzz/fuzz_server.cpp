@@ -1,0 +1,179 @@
+#include "fuzz/fuzz_server.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <boost/json/parse.hpp>
+
+#include "native/lsp/json_rpc.h"
+#include "utils/position.h"
+
+namespace quarnel::fuzz {
+namespace json = boost::json;
+namespace asio = boost::asio;
+
+void fail(std::string_view what, std::string_view detail) {
+  std::fprintf(stderr, "fuzz check failed: %.*s\n", static_cast<int>(what.size()), what.data());
+  if (!detail.empty()) std::fprintf(stderr, "%.*s\n", static_cast<int>(std::min<std::size_t>(detail.size(), 2000)), detail.data());
+  std::abort();
+}
+
+namespace {
+
+std::optional<std::uint32_t> number(const json::object& object, std::string_view name) {
+  const json::value* value = object.if_contains(name);
+  if (!value) return std::nullopt;
+  if (value->is_int64() && value->get_int64() >= 0 && value->get_int64() <= 0xFFFFFFFF)
+    return static_cast<std::uint32_t>(value->get_int64());
+  if (value->is_uint64() && value->get_uint64() <= 0xFFFFFFFF) return static_cast<std::uint32_t>(value->get_uint64());
+  return std::nullopt;
+}
+
+std::optional<lsp::Position> position(const json::value& value) {
+  const json::object* object = value.if_object();
+  if (!object) return std::nullopt;
+  auto line = number(*object, "line");
+  auto character = number(*object, "character");
+  if (!line || !character) return std::nullopt;
+  return lsp::Position{*line, *character};
+}
+
+bool before(const lsp::Position& a, const lsp::Position& b) {
+  return a.line < b.line || (a.line == b.line && a.character < b.character);
+}
+
+struct TextLines {
+  std::string_view text;
+  LineStarts lines = build_line_starts(text);
+
+  std::size_t count() const { return lines.starts.size(); }
+  // The UTF-16 length of a line (without its "\n").
+  std::uint32_t width(std::uint32_t line) const {
+    std::uint64_t start = lines.starts[line];
+    std::uint64_t end = line + 1 < lines.starts.size() ? lines.starts[line + 1] - 1 : text.size();
+    auto column = static_cast<std::uint32_t>(end - start);
+    return range_to_lsp(text, lines, Range{line, column, line, column}).start_character;
+  }
+  bool holds(const lsp::Position& p) const { return p.line < count() && p.character <= width(p.line); }
+};
+
+void check_value(const json::value& value, const TextLines& text, std::string_view what) {
+  if (const json::array* array = value.if_array()) {
+    for (const json::value& item : *array) check_value(item, text, what);
+    return;
+  }
+  const json::object* object = value.if_object();
+  if (!object) return;
+  const json::value* start = object->if_contains("start");
+  const json::value* end = object->if_contains("end");
+  if (start && end) {
+    auto from = position(*start);
+    auto to = position(*end);
+    if (from && to) {
+      if (before(*to, *from)) fail("a range ends before it starts", what);
+      if (!text.holds(*from) || !text.holds(*to)) fail("a range lies outside the document", what);
+    }
+  }
+  auto start_line = number(*object, "startLine");
+  auto end_line = number(*object, "endLine");
+  if (start_line && end_line && (*end_line < *start_line || *end_line >= text.count()))
+    fail("a folding range lies outside the document", what);
+  for (const auto& member : *object) check_value(member.value(), text, what);
+}
+
+}  // namespace
+
+void check_ranges_inside(const json::value& answer, std::string_view text, std::string_view what) {
+  check_value(answer, TextLines{text}, what);
+}
+
+void SentMessageCheck::operator()(std::string_view body) const {
+  // The strict parser refuses ill-formed UTF-8 as well as ill-formed JSON.
+  boost::system::error_code ec;
+  json::value message = json::parse(body, ec);
+  if (ec || !message.is_object()) fail("the server sent a body that is not a JSON object in UTF-8", body);
+  const json::object& object = message.get_object();
+  if (const json::value* error = object.if_contains("error")) {
+    const json::value* code = error->is_object() ? error->get_object().if_contains("code") : nullptr;
+    if (code && *code == static_cast<int>(lsp::ErrorCode::InternalError)) fail("the server answered an internal error", body);
+  }
+  const json::value* method = object.if_contains("method");
+  if (uri.empty() || !method || *method != "textDocument/publishDiagnostics") return;
+  const json::value* params = object.if_contains("params");
+  const json::value* sent_uri = params && params->is_object() ? params->get_object().if_contains("uri") : nullptr;
+  if (sent_uri && sent_uri->is_string() && sent_uri->get_string() == uri) check_ranges_inside(*params, text, body);
+}
+
+FuzzServer::FuzzServer()
+    : check_(std::make_shared<SentMessageCheck>()),
+      sink_(std::make_shared<const lsp::MessageSink>([check = check_](std::string body) { (*check)(body); })),
+      backend_(make_backend(lsp::ClientHandle(sink_), background_.get_executor())) {}
+
+FuzzServer::~FuzzServer() { backend_.reset(); }
+
+void FuzzServer::run(asio::awaitable<void> task) {
+  bool done = false;
+  std::exception_ptr error;
+  asio::co_spawn(io_, std::move(task), [&](std::exception_ptr e) {
+    error = e;
+    done = true;
+  });
+  drain();
+  finish(error, done);
+}
+
+void FuzzServer::drain() {
+  io_.restart();
+  io_.run();
+}
+
+void FuzzServer::finish(std::exception_ptr error, bool done) {
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      fail("a handler threw", e.what());
+    } catch (...) {
+      fail("a handler threw");
+    }
+  }
+  if (!done) fail("a handler never completed although nothing was left to run");
+}
+
+std::uint32_t Choices::next() {
+  // splitmix64
+  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 16);
+}
+
+lsp::Position position_of_offset(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::size_t newline = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
+  std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
+  auto line = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
+  auto column = static_cast<std::uint32_t>(offset - line_start);
+  return {line, range_to_lsp(text, Range{line, column, line, column}).start_character};
+}
+
+lsp::Position pick_position(Choices& choices, std::string_view text) {
+  std::uint32_t kind = choices.below(16);
+  if (kind < 11) return position_of_offset(text, choices.below(static_cast<std::uint32_t>(text.size()) + 1));
+  lsp::Position at = position_of_offset(text, choices.below(static_cast<std::uint32_t>(text.size()) + 1));
+  switch (kind) {
+    case 11:  // past the end of its line
+      return {at.line, at.character + 1 + choices.below(8)};
+    case 12:  // past the last line
+      return {at.line + 1 + static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n')), choices.below(4)};
+    case 13:
+      return {at.line, 0xFFFFFFFFu};
+    case 14:
+      return {0xFFFFFFFFu, at.character};
+    default:  // a byte column where a character is expected
+      return {at.line, choices.below(256)};
+  }
+}
+
+}  // namespace quarnel::fuzz

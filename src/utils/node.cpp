@@ -1,8 +1,43 @@
 #include "utils/node.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace quarnel {
+
+namespace {
+
+// The cursors of one thread: the first `in_use` belong to live
+// ScopedCursors, the rest wait to be reset onto a new node. Each is allocated
+// once, so growing the pool moves none.
+struct CursorPool {
+  std::vector<std::unique_ptr<TSTreeCursor>> cursors;
+  std::size_t in_use = 0;
+  CursorPool() = default;
+  CursorPool(const CursorPool&) = delete;
+  CursorPool& operator=(const CursorPool&) = delete;
+  ~CursorPool() {
+    for (const std::unique_ptr<TSTreeCursor>& cursor : cursors) ts_tree_cursor_delete(cursor.get());
+  }
+};
+
+thread_local CursorPool cursor_pool;
+
+}  // namespace
+
+ScopedCursor::ScopedCursor(TSNode node) {
+  CursorPool& pool = cursor_pool;
+  if (pool.in_use == pool.cursors.size()) {
+    pool.cursors.push_back(std::make_unique<TSTreeCursor>(ts_tree_cursor_new(node)));
+    cursor_ = pool.cursors.back().get();
+  } else {
+    cursor_ = pool.cursors[pool.in_use].get();
+    ts_tree_cursor_reset(cursor_, node);
+  }
+  ++pool.in_use;
+}
+
+ScopedCursor::~ScopedCursor() { --cursor_pool.in_use; }
 
 std::vector<TSNode> node_children(TSNode node) {
   std::vector<TSNode> children;

@@ -17,17 +17,21 @@ namespace quarnel {
 // kind text only. A node is always used together with the text its tree was
 // parsed from.
 
-// A tree cursor that is released when it goes out of scope.
+// A tree cursor on `node` for the current scope. Cursors come from a
+// per-thread pool, one per nesting level, so that the many small walks of an
+// analysis allocate nothing once the pool has grown. Scopes therefore end in
+// the reverse order of their start, as those of local variables do: a
+// ScopedCursor is never moved, stored or kept across a suspension point.
 class ScopedCursor {
  public:
-  explicit ScopedCursor(TSNode node) : cursor_(ts_tree_cursor_new(node)) {}
-  ~ScopedCursor() { ts_tree_cursor_delete(&cursor_); }
+  explicit ScopedCursor(TSNode node);
+  ~ScopedCursor();
   ScopedCursor(const ScopedCursor&) = delete;
   ScopedCursor& operator=(const ScopedCursor&) = delete;
-  TSTreeCursor* get() { return &cursor_; }
+  TSTreeCursor* get() { return cursor_; }
 
  private:
-  TSTreeCursor cursor_;
+  TSTreeCursor* cursor_;
 };
 
 // Calls f on every direct child of node (named and anonymous, extras

@@ -179,14 +179,18 @@ std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text) {
   TSTreeCursor* c = cursor.get();
   while (true) {
     TSNode current = ts_tree_cursor_current_node(c);
+    const std::string_view kind = node_kind(current);
     std::string_view keyword;
-    if (is_labelled_block_kind(node_kind(current), keyword)) {
+    if (is_labelled_block_kind(kind, keyword)) {
       if (auto identifier = find_child_by_kind(current, "identifier")) {
         labels.push_back(BlockLabel{normalize_identifier(node_text(*identifier, text)), keyword,
                                     node_range(*identifier), ts_node_start_point(current).row});
       }
     }
-    if (ts_tree_cursor_goto_first_child(c)) continue;
+    // A plain instruction holds no block (unless an error put one there), and
+    // its tokens are a good part of a body's nodes: the walk skips them.
+    const bool plain = kind == "instr_plain" && !ts_node_has_error(current);
+    if (!plain && ts_tree_cursor_goto_first_child(c)) continue;
     while (!ts_tree_cursor_goto_next_sibling(c)) {
       if (!ts_tree_cursor_goto_parent(c)) return labels;
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/utf8.h"
+
 namespace quarnel::lsp {
 namespace {
 
@@ -91,6 +93,22 @@ TEST(FramingTest, EndOfInputInsideAMessageIsReported) {
     FrameDecoder decoder;
     decoder.feed(c.stream);
     EXPECT_EQ(decoder.finish().has_value(), c.cut) << c.stream;
+  }
+}
+
+TEST(FramingTest, ErrorReasonsAreUtf8WhateverTheStreamHolds) {
+  // The reasons quote the stream and go into a JSON log message.
+  const std::string streams[] = {
+      "\xff\xfe garbage\r\n\r\n",
+      "Content-Length: 1\xc3\r\n\r\n",
+      "Content-Length: " + std::string(78, '1') + "\xc3\xa9\r\n\r\n",  // a character cut by the excerpt
+  };
+  for (const std::string& stream : streams) {
+    FrameDecoder decoder;
+    auto events = decoder.feed(stream);
+    ASSERT_EQ(events.size(), 1u) << stream;
+    ASSERT_EQ(events[0].kind, FrameEvent::Kind::HeaderError) << stream;
+    EXPECT_EQ(utf8_lossy(events[0].text), events[0].text) << stream;
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "utils/utf8.h"
+
 namespace quarnel::lsp {
 namespace {
 
@@ -22,6 +24,10 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
+
+// The start of a header line or value as the log shows it: the stream's
+// bytes may be anything, the log message must be UTF-8.
+std::string excerpt(std::string_view text) { return utf8_lossy(text.substr(0, 80)); }
 
 // A decimal length of at most MAX_BODY_SIZE + 1 (anything larger saturates).
 std::optional<std::size_t> parse_length(std::string_view text) {
@@ -99,7 +105,7 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
     if (line.empty()) break;
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
-      fail(events, fmt::format("header line without a colon: \"{}\"", line.substr(0, 80)), pos);
+      fail(events, fmt::format("header line without a colon: \"{}\"", excerpt(line)), pos);
       return true;
     }
     std::string_view name = trim(line.substr(0, colon));
@@ -109,7 +115,7 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
     if (!parsed) {
       // The value may run into the header of a message that follows a
       // truncated one: look for it from the value on.
-      fail(events, fmt::format("invalid Content-Length \"{}\"", value.substr(0, 80)), line_start + colon + 1);
+      fail(events, fmt::format("invalid Content-Length \"{}\"", excerpt(value)), line_start + colon + 1);
       return true;
     }
     if (length && *length != *parsed) {

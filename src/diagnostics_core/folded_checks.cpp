@@ -267,6 +267,7 @@ const FoldedCheckCache::PathFacts& path_facts(std::span<const TSNode> ancestors,
       operand = holder == "expr" || holder.starts_with("expr1_");
     }
     facts.nested = kind != "instr_list" && (operand || (i > 0 && cache.path[i - 1].nested));
+    facts.list = kind == "instr_list" || is_stop(kind) ? static_cast<int>(i) : (i > 0 ? cache.path[i - 1].list : -1);
     cache.path[i] = facts;
   }
   return cache.path[depth];
@@ -319,14 +320,17 @@ bool values_may_precede(TSNode node, std::string_view text, const SymbolTable& t
   return false;
 }
 
+// The nearest list or stop comes from the path facts, so that a deep
+// expression outside any list (a global's initialiser) is not climbed again
+// for each of its nodes.
 bool values_may_precede(TSNode node, std::span<const TSNode> ancestors, std::string_view text,
-                        const SymbolTable& table) {
-  for (std::size_t i = ancestors.size(); i-- > 0;) {
-    std::string_view kind = node_kind(ancestors[i]);
-    if (kind == "instr_list") return values_before(ancestors[i], i + 1 < ancestors.size() ? ancestors[i + 1] : node, text, table);
-    if (is_stop(kind)) return false;
-  }
-  return false;
+                        const SymbolTable& table, FoldedCheckCache& cache) {
+  if (ancestors.empty()) return false;
+  const int list = path_facts(ancestors, ancestors.size() - 1, cache).list;
+  if (list < 0) return false;
+  const auto i = static_cast<std::size_t>(list);
+  if (node_kind(ancestors[i]) != "instr_list") return false;
+  return values_before(ancestors[i], i + 1 < ancestors.size() ? ancestors[i + 1] : node, text, table);
 }
 
 }  // namespace
@@ -344,7 +348,7 @@ void check_folded_operand_count(TSNode node, std::span<const TSNode> ancestors, 
                                 std::vector<DiagnosticRecord>& out) {
   check_operand_count(node, text, table, out, [&] {
     return is_nested_operand(ancestors, cache) && !has_polymorphic_predecessor(node, ancestors, text, cache) &&
-           !values_may_precede(node, ancestors, text, table);
+           !values_may_precede(node, ancestors, text, table, cache);
   });
 }
 

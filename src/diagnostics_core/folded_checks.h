@@ -59,6 +59,7 @@ struct FoldedCheckCache {
     const void* id = nullptr;  // the ancestor these facts are about
     int stop = -1;             // depth of the nearest "module_field_func", "func" or "module" at or above it
     bool nested = false;       // is_nested_operand of a child of it
+    int list = -1;             // depth of the nearest "instr_list" or stop at or above it
   };
   std::vector<PathFacts> path;  // by depth
   std::unordered_map<const void*, bool> polymorphic;

@@ -1,7 +1,9 @@
 #include "diagnostics_core/tree_walk.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -23,6 +25,17 @@ namespace {
 
 using K = IndexKind;
 
+// A function whose named parameters and locals are reported when its body
+// does not use them. The walk gathers the uses while it is below the
+// function's node; the findings then go where the function's own checks
+// ended, before the findings of the nodes below it.
+struct UnusedLocals {
+  const FunctionEntry* function;
+  std::size_t depth;      // the function node's depth: its number of ancestors
+  std::size_t insert_at;  // where its findings go in the walk's output
+  std::unordered_set<std::uint64_t> used;
+};
+
 struct Walk {
   std::string_view text;
   const SymbolTable& table;
@@ -30,6 +43,7 @@ struct Walk {
   bool memory64_checks;
   std::vector<DiagnosticRecord>& out;
   FoldedCheckCache& folded;
+  std::vector<UnusedLocals>& unused;  // innermost last
 };
 
 // What the walk visits after a node's own checks.
@@ -89,26 +103,46 @@ void scan_block_labels(TSNode node, const Walk& w) {
   });
 }
 
-void report_unused(TSNode function_node, const FunctionEntry& function, const Walk& w) {
-  // Only named parameters and locals are reported.
+// Starts gathering the local uses below a function with named parameters or
+// locals (only those are reported).
+void begin_unused_locals(const FunctionEntry& function, std::size_t depth, const Walk& w) {
   auto named = [](const Variable& v) { return v.name && v.name_range; };
   if (std::none_of(function.params.begin(), function.params.end(), named) &&
       std::none_of(function.locals.begin(), function.locals.end(), named))
     return;
-  std::unordered_set<std::uint64_t> used;
-  collect_used_locals(function_node, w.text, function, used);
+  w.unused.push_back(UnusedLocals{&function, depth, w.out.size(), {}});
+}
+
+// A local.get, local.set or local.tee below the functions being gathered.
+void note_local_use(TSNode node, std::string_view kind, const Walk& w) {
+  if (kind != "instr_plain" && kind != "expr1_plain") return;
+  std::string_view m = first_word(node_text(node, w.text));
+  if (m != "local.get" && m != "local.set" && m != "local.tee") return;
+  for (UnusedLocals& gathering : w.unused)
+    if (std::optional<std::uint64_t> index = local_index_of(node, w.text, *gathering.function))
+      gathering.used.insert(*index);
+}
+
+// Reports the unused parameters and locals of the innermost gathered function.
+void end_unused_locals(const Walk& w) {
+  UnusedLocals gathered = std::move(w.unused.back());
+  w.unused.pop_back();
+  const FunctionEntry& function = *gathered.function;
+  std::vector<DiagnosticRecord> findings;
   for (const Variable& param : function.params) {
-    if (param.name && param.name_range && !used.contains(param.index))
-      report(w.out, *param.name_range, fmt::format("Unused parameter {}", *param.name), DiagnosticSeverity::Hint);
+    if (param.name && param.name_range && !gathered.used.contains(param.index))
+      report(findings, *param.name_range, fmt::format("Unused parameter {}", *param.name), DiagnosticSeverity::Hint);
   }
   const std::uint64_t first_local = function.params.size();
   for (const Variable& local : function.locals) {
-    if (local.name && local.name_range && !used.contains(first_local + local.index))
-      report(w.out, *local.name_range, fmt::format("Unused local {}", *local.name), DiagnosticSeverity::Warning);
+    if (local.name && local.name_range && !gathered.used.contains(first_local + local.index))
+      report(findings, *local.name_range, fmt::format("Unused local {}", *local.name), DiagnosticSeverity::Warning);
   }
+  w.out.insert(w.out.begin() + static_cast<std::ptrdiff_t>(gathered.insert_at),
+               std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
 }
 
-void check_function(TSNode node, const Walk& w) {
+void check_function(TSNode node, std::size_t depth, const Walk& w) {
   // Of two functions that start on one line, each is checked against its own entry.
   const FunctionEntry* function = function_at_offset(w.table, ts_node_start_point(node).row, ts_node_start_byte(node));
   const std::vector<ValType> no_results;
@@ -124,7 +158,7 @@ void check_function(TSNode node, const Walk& w) {
   if (imported) return;
   if (function) {
     check_function_local_init(node, w.text, *function, w.out);
-    report_unused(node, *function, w);
+    begin_unused_locals(*function, depth, w);
   }
 }
 
@@ -203,7 +237,7 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
   if (kind == "ERROR") check_packed_type(node, parent, w);
   if ((kind == "block_block" || kind == "block_loop" || kind == "block_if") && ts_node_child_count(node) > 0)
     scan_block_labels(node, w);
-  if (kind == "module_field_func") check_function(node, w);
+  if (kind == "module_field_func") check_function(node, ancestors.size(), w);
   if (kind == "catch_clause") {
     check_catch_clause(node, w);
     return Descend::Nothing;
@@ -254,36 +288,53 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
                std::vector<DiagnosticRecord>& out) {
   if (ts_node_is_null(node)) return;
   FoldedCheckCache folded;
-  const Walk w{text, table, atomics_note, memory64_checks, out, folded};
+  std::vector<UnusedLocals> unused;
+  const Walk w{text, table, atomics_note, memory64_checks, out, folded, unused};
   // Iterative pre-order walk with one tree cursor: the document controls the
   // depth. `path` holds the ancestors of the node being visited, `modes` what
-  // each node of the path below the start lets the walk visit.
+  // each node of the path below the start lets the checks visit among its
+  // children. Below a function whose unused locals are gathered, the walk
+  // also enters what the checks leave out, to see every local use.
   std::vector<TSNode> path;
   for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) path.push_back(p);
   std::reverse(path.begin(), path.end());
+  auto finish = [&] {
+    while (!unused.empty()) end_unused_locals(w);
+  };
 
   Descend start = visit(node, path, w);
-  if (start == Descend::Nothing) return;
+  if (start == Descend::Nothing && unused.empty()) return;
   ScopedCursor cursor(node);
   TSTreeCursor* c = cursor.get();
-  if (!ts_tree_cursor_goto_first_child(c)) return;
+  if (!ts_tree_cursor_goto_first_child(c)) return finish();
   path.push_back(node);
   std::vector<Descend> modes{start};
   while (true) {
     TSNode current = ts_tree_cursor_current_node(c);
-    if (modes.back() == Descend::AllChildren || node_kind(current) == "expr") {
-      Descend descend = visit(current, path, w);
-      if (descend != Descend::Nothing && ts_tree_cursor_goto_first_child(c)) {
-        path.push_back(current);
-        modes.push_back(descend);
-        continue;
-      }
+    const std::string_view kind = node_kind(current);
+    Descend descend = Descend::Nothing;
+    const Descend mode = modes.back();
+    if (mode == Descend::AllChildren || (mode == Descend::FoldedOperands && kind == "expr"))
+      descend = visit(current, path, w);
+    bool enter = descend != Descend::Nothing;
+    if (!unused.empty()) {
+      note_local_use(current, kind, w);
+      // A plain instruction holds no other instruction, unless an error put one there.
+      enter = enter || kind != "instr_plain" || ts_node_has_error(current);
     }
+    if (enter && ts_tree_cursor_goto_first_child(c)) {
+      path.push_back(current);
+      modes.push_back(descend);
+      continue;
+    }
+    // A gathered function that the walk did not enter ends here.
+    while (!unused.empty() && unused.back().depth == path.size()) end_unused_locals(w);
     while (!ts_tree_cursor_goto_next_sibling(c)) {
-      if (modes.size() == 1) return;  // the start node's children are done
+      if (modes.size() == 1) return finish();  // the start node's children are done
       ts_tree_cursor_goto_parent(c);
       path.pop_back();
       modes.pop_back();
+      while (!unused.empty() && unused.back().depth == path.size()) end_unused_locals(w);
     }
   }
 }
@@ -310,19 +361,6 @@ bool has_inline_import(TSNode node) {
     return !found;
   });
   return found;
-}
-
-void collect_used_locals(TSNode node, std::string_view text, const FunctionEntry& function,
-                         std::unordered_set<std::uint64_t>& used) {
-  for_each_descendant(node, [&](TSNode current) {
-    std::string_view kind = node_kind(current);
-    if (kind != "instr_plain" && kind != "expr1_plain") return true;
-    std::string_view m = first_word(node_text(current, text));
-    if (m == "local.get" || m == "local.set" || m == "local.tee") {
-      if (std::optional<std::uint64_t> index = local_index_of(current, text, function)) used.insert(*index);
-    }
-    return true;
-  });
 }
 
 }  // namespace quarnel

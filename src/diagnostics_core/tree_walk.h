@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
@@ -32,10 +31,5 @@ void check_label_match(std::optional<std::string_view> opening, std::string_view
 // True when the module field is imported inline: an "import" child, or one
 // inside its "memory_fields_type" or "table_fields_type" child.
 bool has_inline_import(TSNode node);
-
-// Adds to `used` the local index (parameters first) of every local.get,
-// local.set and local.tee at or below the node.
-void collect_used_locals(TSNode node, std::string_view text, const FunctionEntry& function,
-                         std::unordered_set<std::uint64_t>& used);
 
 }  // namespace quarnel

@@ -10,17 +10,35 @@ bool is_unicode_whitespace(char32_t c) {
          c == 0x3000;
 }
 
+namespace {
+
+// Whether the character at `pos` is white space, and its length; an ASCII
+// byte is read without decoding (instruction text is nearly all ASCII).
+struct SpaceTest {
+  bool space;
+  std::size_t length;
+};
+
+SpaceTest space_at(std::string_view s, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(s[pos]);
+  if (byte < 0x80) return {(byte >= 0x09 && byte <= 0x0D) || byte == 0x20, 1};
+  DecodedChar c = decode_utf8_at(s, pos);
+  return {is_unicode_whitespace(c.code_point), c.length};
+}
+
+}  // namespace
+
 std::string_view trim(std::string_view s) {
   std::size_t start = 0;
   while (start < s.size()) {
-    DecodedChar c = decode_utf8_at(s, start);
-    if (!is_unicode_whitespace(c.code_point)) break;
+    SpaceTest c = space_at(s, start);
+    if (!c.space) break;
     start += c.length;
   }
   std::size_t end = s.size();
   while (end > start) {
-    std::size_t prev = utf8_previous_start(s, end);
-    if (!is_unicode_whitespace(decode_utf8_at(s, prev).code_point)) break;
+    std::size_t prev = static_cast<unsigned char>(s[end - 1]) < 0x80 ? end - 1 : utf8_previous_start(s, end);
+    if (!space_at(s, prev).space) break;
     end = prev;
   }
   return s.substr(start, end - start);
@@ -29,14 +47,14 @@ std::string_view trim(std::string_view s) {
 std::string_view first_word(std::string_view s) {
   std::size_t start = 0;
   while (start < s.size()) {
-    DecodedChar c = decode_utf8_at(s, start);
-    if (!is_unicode_whitespace(c.code_point)) break;
+    SpaceTest c = space_at(s, start);
+    if (!c.space) break;
     start += c.length;
   }
   std::size_t end = start;
   while (end < s.size()) {
-    DecodedChar c = decode_utf8_at(s, end);
-    if (is_unicode_whitespace(c.code_point)) break;
+    SpaceTest c = space_at(s, end);
+    if (c.space) break;
     end += c.length;
   }
   return s.substr(start, end - start);

@@ -71,8 +71,9 @@ std::optional<std::size_t> target_operand_count(std::string_view mnemonic, std::
 // The operands a nested folded instruction takes: its fixed arity, the
 // count its target resolves to (0 when it does not), or the SIMD count;
 // none when nothing is known of the mnemonic.
-std::optional<std::size_t> nested_operand_count(TSNode nested, std::string_view text, const SymbolTable& table) {
-  std::optional<TSNode> instr = find_child_by_kind(nested, "instr_plain");
+// `instr` is the first "instr_plain" child of `nested`.
+std::optional<std::size_t> nested_operand_count(TSNode nested, std::optional<TSNode> instr, std::string_view text,
+                                                const SymbolTable& table) {
   if (!instr) return std::nullopt;
   std::optional<std::string_view> mnemonic = folded_mnemonic(*instr, text);
   if (!mnemonic) return std::nullopt;
@@ -86,19 +87,41 @@ std::optional<std::size_t> nested_operand_count(TSNode nested, std::string_view 
   return std::nullopt;
 }
 
-// The operands that the folded instructions among F's operands lack.
-std::size_t missing_nested_operands(TSNode folded, std::string_view text, const SymbolTable& table) {
+// An operand expression of a folded node, read once for both of its counts:
+// its "expr1" child, the first "expr1_plain" child of that, and the first
+// "instr_plain" child of this.
+struct OperandParts {
+  std::optional<TSNode> expr1;
+  std::optional<TSNode> folded;
+  std::optional<TSNode> instr;
+};
+
+OperandParts operand_parts(TSNode operand) {
+  OperandParts parts;
+  parts.expr1 = find_child_by_kind(operand, "expr1");
+  if (parts.expr1) parts.folded = find_child_by_kind(*parts.expr1, "expr1_plain");
+  if (parts.folded) parts.instr = find_child_by_kind(*parts.folded, "instr_plain");
+  return parts;
+}
+
+// The operands that the folded instructions directly inside one operand lack.
+std::size_t missing_nested_operands(const OperandParts& operand, std::string_view text, const SymbolTable& table) {
+  if (!operand.expr1) return 0;
   std::size_t reduction = 0;
-  for_each_child(folded, [&](TSNode operand) {
-    if (node_kind(operand) != "expr") return;
-    std::optional<TSNode> expr1 = find_child_by_kind(operand, "expr1");
-    if (!expr1) return;
-    for_each_child(*expr1, [&](TSNode nested) {
-      if (node_kind(nested) != "expr1_plain") return;
-      std::optional<std::size_t> takes = nested_operand_count(nested, text, table);
-      std::size_t written = written_operands(nested);
-      if (takes && *takes > written) reduction += *takes - written;
-    });
+  auto count = [&](TSNode nested, std::optional<TSNode> instr) {
+    std::optional<std::size_t> takes = nested_operand_count(nested, instr, text, table);
+    std::size_t written = written_operands(nested);
+    if (takes && *takes > written) reduction += *takes - written;
+  };
+  if (ts_node_child_count(*operand.expr1) == 1) {
+    // The usual shape: the one child is the folded instruction already read.
+    if (operand.folded) count(*operand.folded, operand.instr);
+    return reduction;
+  }
+  for_each_child(*operand.expr1, [&](TSNode nested) {
+    if (node_kind(nested) != "expr1_plain") return;
+    const bool read = operand.folded && ts_node_eq(nested, *operand.folded);
+    count(nested, read ? operand.instr : find_child_by_kind(nested, "instr_plain"));
   });
   return reduction;
 }
@@ -106,16 +129,14 @@ std::size_t missing_nested_operands(TSNode folded, std::string_view text, const 
 // The values a folded operand gives, where they are known: the results of its
 // instruction's row, of the called function for "call" and of the function
 // type for "call_ref".
-std::optional<std::size_t> operand_values(TSNode operand, std::string_view text, const SymbolTable& table) {
-  std::optional<TSNode> expr1 = find_child_by_kind(operand, "expr1");
-  std::optional<TSNode> folded = expr1 ? find_child_by_kind(*expr1, "expr1_plain") : std::nullopt;
-  std::optional<TSNode> instr = folded ? find_child_by_kind(*folded, "instr_plain") : std::nullopt;
-  std::optional<std::string_view> mnemonic = instr ? folded_mnemonic(*instr, text) : std::nullopt;
+std::optional<std::size_t> operand_values(const OperandParts& operand, std::string_view text,
+                                          const SymbolTable& table) {
+  std::optional<std::string_view> mnemonic = operand.instr ? folded_mnemonic(*operand.instr, text) : std::nullopt;
   if (!mnemonic) return std::nullopt;
   mnemonic = first_word(*mnemonic);  // "v128.const" of a constant with its lanes
   if (const InstrArity* row = lookup_instruction_arity(*mnemonic)) {
     if (*mnemonic != "call" && *mnemonic != "call_ref") return row->results;
-    std::optional<std::string_view> target = folded_target_immediate(*folded, text);
+    std::optional<std::string_view> target = folded_target_immediate(*operand.folded, text);
     if (!target) return std::nullopt;
     if (*mnemonic == "call") {
       const FunctionEntry* f = resolve_target(*target, table.functions, &function_by_name, table);
@@ -129,15 +150,8 @@ std::optional<std::size_t> operand_values(TSNode operand, std::string_view text,
   return std::nullopt;
 }
 
-// True when every written operand is a folded instruction that gives exactly
-// one value, so that the written count is the count of values.
-bool operands_give_one_value_each(TSNode folded, std::string_view text, const SymbolTable& table) {
-  bool single = true;
-  for_each_child(folded, [&](TSNode child) {
-    if (node_kind(child) == "expr") single = operand_values(child, text, table) == std::optional<std::size_t>(1);
-    return single;
-  });
-  return single;
+std::optional<std::size_t> operand_values(TSNode operand, std::string_view text, const SymbolTable& table) {
+  return operand_values(operand_parts(operand), text, table);
 }
 
 // True when the instruction `item` of an instruction list is known to leave
@@ -220,10 +234,19 @@ void check_operand_count(TSNode node, std::string_view text, const SymbolTable& 
 
   // Operands that give no value or several (a store, a block, a call of a
   // multi-value function) make the written count say nothing.
-  if (!operands_give_one_value_each(node, text, table)) return;
+  std::vector<OperandParts> operands;
+  bool single = true;
+  for_each_child(node, [&](TSNode child) {
+    if (node_kind(child) != "expr") return true;
+    operands.push_back(operand_parts(child));
+    single = operand_values(operands.back(), text, table) == std::optional<std::size_t>(1);
+    return single;
+  });
+  if (!single) return;
 
-  const std::size_t count = written_operands(node);
-  const std::size_t reduction = missing_nested_operands(node, text, table);
+  const std::size_t count = operands.size();
+  std::size_t reduction = 0;
+  for (const OperandParts& operand : operands) reduction += missing_nested_operands(operand, text, table);
   const std::size_t effective = reduction > count ? 0 : count - reduction;
 
   std::size_t expected = 0;

@@ -160,5 +160,38 @@ TEST(HostileDocument, PositionsOutsideTheText) {
   expect_clean_exit(client);
 }
 
+TEST(HostileDocument, ChangesApplyWhateverTheirVersion) {
+  LspTestClient client;
+  start_with_reference(client);
+  // The version is not read: a stale one, none, or one that is not a number
+  // changes nothing about how the change applies, each in arrival order.
+  constexpr std::string_view uri = "file:///hostile/versions.wat";
+  client.open_document(uri, "(module\n)");
+  ASSERT_TRUE(published_for(client, uri));
+  const std::pair<json::value, const char*> changes[] = {
+      {7, "(func $a)"}, {3, "(func $b)"}, {nullptr, "(func $c)"}, {"x", "(func $d)"}};
+  for (const auto& [version, inserted] : changes) {
+    json::object document{{"uri", uri}};
+    if (!version.is_null()) document["version"] = version;
+    json::object at_end{{"line", 1}, {"character", 0}};
+    client.notify("textDocument/didChange",
+                  json::object{{"textDocument", document},
+                               {"contentChanges", json::array{json::object{
+                                                      {"range", json::object{{"start", at_end}, {"end", at_end}}},
+                                                      {"text", inserted}}}}});
+    ASSERT_TRUE(published_for(client, uri)) << inserted;
+  }
+  auto symbols = client.call("textDocument/documentSymbol", json::object{{"textDocument", json::object{{"uri", uri}}}});
+  ASSERT_TRUE(symbols);
+  std::string text = json::serialize(symbols->at("result"));
+  std::size_t a = text.find("$a"), b = text.find("$b"), c = text.find("$c"), d = text.find("$d");
+  ASSERT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos && d != std::string::npos)
+      << text;
+  // Each went in at the start of the last line, before the ones already there.
+  EXPECT_TRUE(d < c && c < b && b < a) << text;
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
 }  // namespace
 }  // namespace quarnel::hostile

@@ -74,52 +74,41 @@ TEST(HostileDocument, LongSingleLine) {
   expect_clean_exit(client);
 }
 
-TEST(HostileDocument, InvalidUtf8InAnOpenedText) {
+TEST(HostileDocument, IllFormedTextInAnOpenedDocument) {
+  struct Case {
+    const char* uri;
+    const char* in_json;  // written into the JSON string of the text as it stands
+  };
+  const Case cases[] = {
+      // Raw bytes that are not UTF-8: each becomes U+FFFD, one UTF-16 unit.
+      {"file:///hostile/bytes.wat", "\xFF\xC0"},
+      // A lone low and a lone high surrogate escape: one unit each, as the
+      // editor counts them.
+      {"file:///hostile/surrogates.wat", "\\udfff\\ud800"},
+  };
   LspTestClient client;
   start_with_reference(client);
-  // Raw bytes that are not UTF-8 inside the JSON string of the text: each
-  // becomes U+FFFD, one UTF-16 unit, and the document opens.
-  std::string body = json::serialize(json::object{
-      {"jsonrpc", "2.0"},
-      {"method", "textDocument/didOpen"},
-      {"params", json::object{{"textDocument", json::object{{"uri", "file:///hostile/bytes.wat"},
-                                                            {"languageId", "wat"},
-                                                            {"version", 1},
-                                                            {"text", "(module\n  (func $\"@@\" nop)"}}}}}});
-  body.replace(body.find("@@"), 2, "\xFF\xC0");
-  client.send_raw(lsp::encode_frame(body));
-  auto diagnostics = published_for(client, "file:///hostile/bytes.wat");
-  ASSERT_TRUE(diagnostics);
-  ASSERT_EQ(diagnostics->size(), 1u) << json::serialize(*diagnostics);
-  // "Missing )" after the 22 bytes of the line: two replacement characters
-  // of three bytes and one unit each.
-  EXPECT_EQ(diagnostics->at(0).at("message"), "Missing )");
-  EXPECT_EQ(diagnostics->at(0).at("range").at("start").at("character"), 18);
-  expect_requests_answered(client, "file:///hostile/bytes.wat", 1, 10);
-  expect_reference_intact(client);
-  expect_clean_exit(client);
-}
-
-TEST(HostileDocument, LoneSurrogateEscapes) {
-  LspTestClient client;
-  start_with_reference(client);
-  // A lone high and a lone low surrogate: one UTF-16 unit each, as the editor
-  // counts them, so the diagnostic after them lands where the editor expects.
-  std::string body = json::serialize(json::object{
-      {"jsonrpc", "2.0"},
-      {"method", "textDocument/didOpen"},
-      {"params", json::object{{"textDocument", json::object{{"uri", "file:///hostile/surrogates.wat"},
-                                                            {"languageId", "wat"},
-                                                            {"version", 1},
-                                                            {"text", "(module\n  (func $\"@@\" nop)"}}}}}});
-  body.replace(body.find("@@"), 2, "\\udfff\\ud800");
-  client.send_raw(lsp::encode_frame(body));
-  auto diagnostics = published_for(client, "file:///hostile/surrogates.wat");
-  ASSERT_TRUE(diagnostics);
-  ASSERT_EQ(diagnostics->size(), 1u) << json::serialize(*diagnostics);
-  EXPECT_EQ(diagnostics->at(0).at("message"), "Missing )");
-  EXPECT_EQ(diagnostics->at(0).at("range").at("start").at("character"), 18);
-  expect_requests_answered(client, "file:///hostile/surrogates.wat", 1, 12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    std::string body = json::serialize(json::object{
+        {"jsonrpc", "2.0"},
+        {"method", "textDocument/didOpen"},
+        {"params", json::object{{"textDocument", json::object{{"uri", c.uri},
+                                                              {"languageId", "wat"},
+                                                              {"version", 1},
+                                                              {"text", "(module\n  (func $\"@@\" nop)"}}}}}});
+    body.replace(body.find("@@"), 2, c.in_json);
+    client.send_raw(lsp::encode_frame(body));
+    auto diagnostics = published_for(client, c.uri);
+    ASSERT_TRUE(diagnostics);
+    ASSERT_EQ(diagnostics->size(), 1u) << json::serialize(*diagnostics);
+    // The document opens; "Missing )" stands after the line's 16 other
+    // characters and the two replacement characters, one unit each, so the
+    // editor sees it where it expects it.
+    EXPECT_EQ(diagnostics->at(0).at("message"), "Missing )");
+    EXPECT_EQ(diagnostics->at(0).at("range").at("start").at("character"), 18);
+    expect_requests_answered(client, c.uri, 1, 11);
+  }
   expect_reference_intact(client);
   expect_clean_exit(client);
 }

@@ -1,6 +1,7 @@
 #include "diagnostics_core/module_checks.h"
 
 #include <iterator>
+#include <memory>
 
 #include "diagnostics_core/module_checks_steps.h"
 #include "parser/literals.h"
@@ -9,12 +10,30 @@
 
 namespace quarnel {
 
-void check_module(TSNode node, std::string_view text, const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
+std::unique_ptr<ModuleCheckRun> begin_module_checks(TSNode node, std::string_view text, const SymbolTable& table) {
+  auto run = std::unique_ptr<ModuleCheckRun>(new ModuleCheckRun{text, table, std::nullopt, std::nullopt});
+  if (std::optional<TSNode> module = module_field_node(node)) {
+    run->fields = collect_module_fields(*module);
+    run->bodies.emplace(*run->fields, text, table);
+  }
+  return run;
+}
+
+std::optional<SubtreeVisitor> module_checks_visitor(ModuleCheckRun& run) {
+  if (!run.bodies) return std::nullopt;
+  run.visited = true;
+  ModuleBodyChecks& bodies = *run.bodies;
+  return SubtreeVisitor{run.fields->module, ModuleBodyChecks::START,
+                        [&bodies](TSNode node, unsigned& checks) { return bodies.visit(node, checks); }};
+}
+
+void finish_module_checks(ModuleCheckRun& run, std::vector<DiagnosticRecord>& out) {
+  const std::string_view text = run.text;
+  const SymbolTable& table = run.table;
   check_limits(table, out);
   check_duplicate_locals(table, out);
-  std::optional<TSNode> module = module_field_node(node);
-  if (!module) return;
-  ModuleFields m = collect_module_fields(*module);
+  if (!run.fields) return;
+  const ModuleFields& m = *run.fields;
 
   check_start(m, text, table, out);
   check_export_names(m, text, out);
@@ -28,50 +47,56 @@ void check_module(TSNode node, std::string_view text, const SymbolTable& table, 
 
   check_segment_targets(m, text, table, out);
   check_elem_segment_types(m, text, table, out);
-  check_module_bodies(m, text, table, out);
+  if (!run.visited) {
+    walk_subtree(m.module, ModuleBodyChecks::START,
+                 [&](TSNode node, unsigned& checks) { return run.bodies->visit(node, checks); });
+  }
+  append_module_bodies(m, *run.bodies, out);
   check_inline_table_elems(m, text, table, out);
 }
 
-void check_module_bodies(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                         std::vector<DiagnosticRecord>& out) {
-  // The checks that look at every instruction share one walk of the module;
-  // each keeps its findings apart until they are appended in check order.
-  constexpr unsigned REF_FUNCS = 1, TYPE_USES = 2, BLOCK_TYPES = 4, MEMORY = 8, INDIRECT = 16;
-  const IndexSet declared = declared_functions(m, text, table);
-  const std::uint64_t bound = type_index_bound(table);
-  const unsigned function_checks = INDIRECT | (table.memories.empty() ? MEMORY : 0);
-  std::vector<TSNode> functions;  // the function fields, met in this order by the walk
+void check_module(TSNode node, std::string_view text, const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
+  std::unique_ptr<ModuleCheckRun> run = begin_module_checks(node, text, table);
+  finish_module_checks(*run, out);
+}
+
+ModuleBodyChecks::ModuleBodyChecks(const ModuleFields& m, std::string_view text, const SymbolTable& table)
+    : text(text),
+      table(table),
+      declared(declared_functions(m, text, table)),
+      bound(type_index_bound(table)),
+      function_checks(INDIRECT | (table.memories.empty() ? MEMORY : 0)) {
   for (TSNode field : m.fields)
     if (node_kind(field) == "module_field_func") functions.push_back(field);
-  std::size_t next_function = 0;
+}
 
-  std::vector<DiagnosticRecord> refs, type_uses, blocks, memory, indirect;
-  walk_subtree(m.module, REF_FUNCS | TYPE_USES | BLOCK_TYPES, [&](TSNode node, unsigned& checks) {
-    const std::string_view kind = node_kind(node);
-    unsigned below = 0;
-    if ((checks & REF_FUNCS) && ref_func_at(node, kind, text, table, declared, refs)) below |= REF_FUNCS;
-    if ((checks & TYPE_USES) && type_use_at(node, kind, text, bound, type_uses)) below |= TYPE_USES;
-    if ((checks & BLOCK_TYPES) && block_type_use_at(node, kind, text, table, blocks)) below |= BLOCK_TYPES;
-    if ((checks & MEMORY) && memory_instruction_at(node, kind, text, memory)) below |= MEMORY;
-    if ((checks & INDIRECT) && indirect_call_at(node, kind, text, table, indirect)) below |= INDIRECT;
-    if (next_function < functions.size() && ts_node_eq(node, functions[next_function])) {
-      below |= function_checks;
-      ++next_function;
-    }
-    checks = below;
-    return below != 0;
-  });
+bool ModuleBodyChecks::visit(TSNode node, unsigned& checks) {
+  const std::string_view kind = node_kind(node);
+  unsigned below = 0;
+  if ((checks & REF_FUNCS) && ref_func_at(node, kind, text, table, declared, refs)) below |= REF_FUNCS;
+  if ((checks & TYPE_USES) && type_use_at(node, kind, text, bound, type_uses)) below |= TYPE_USES;
+  if ((checks & BLOCK_TYPES) && block_type_use_at(node, kind, text, table, blocks)) below |= BLOCK_TYPES;
+  if ((checks & MEMORY) && memory_instruction_at(node, kind, text, memory)) below |= MEMORY;
+  if ((checks & INDIRECT) && indirect_call_at(node, kind, text, table, indirect)) below |= INDIRECT;
+  if (next_function < functions.size() && ts_node_eq(node, functions[next_function])) {
+    below |= function_checks;
+    ++next_function;
+  }
+  checks = below;
+  return below != 0;
+}
 
+void append_module_bodies(const ModuleFields& m, ModuleBodyChecks& bodies, std::vector<DiagnosticRecord>& out) {
   auto append = [&](std::vector<DiagnosticRecord>& findings) {
     out.insert(out.end(), std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
   };
-  append(refs);
-  append(type_uses);
-  check_type_definitions(m, text, table, out);
-  append(blocks);
-  check_non_nullable_tables(m, text, out);
-  append(memory);
-  append(indirect);
+  append(bodies.refs);
+  append(bodies.type_uses);
+  check_type_definitions(m, bodies.text, bodies.table, out);
+  append(bodies.blocks);
+  check_non_nullable_tables(m, bodies.text, out);
+  append(bodies.memory);
+  append(bodies.indirect);
 }
 
 std::optional<TSNode> module_field_node(TSNode node) {

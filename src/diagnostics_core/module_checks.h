@@ -16,6 +16,7 @@
 #include <tree_sitter/api.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
+#include "diagnostics_core/tree_walk.h"
 #include "parser/symbol_table.h"
 #include "parser/value_type.h"
 
@@ -32,6 +34,16 @@ namespace quarnel {
 // Every module check of the module below `node` (the root or a "module"
 // node), appending findings in the order of the checks.
 void check_module(TSNode node, std::string_view text, const SymbolTable& table, std::vector<DiagnosticRecord>& out);
+
+// check_module in two steps, for a caller that walks the module anyway: the
+// checks that look at every instruction then ride on that walk. Once
+// module_checks_visitor has given their visitor (none when no module fields
+// lie below the node), the caller's walk must run it before
+// finish_module_checks, which appends every finding in check_module's order.
+struct ModuleCheckRun;
+std::unique_ptr<ModuleCheckRun> begin_module_checks(TSNode node, std::string_view text, const SymbolTable& table);
+std::optional<SubtreeVisitor> module_checks_visitor(ModuleCheckRun& run);
+void finish_module_checks(ModuleCheckRun& run, std::vector<DiagnosticRecord>& out);
 
 // ------------------------------------------------------------------ structure
 

@@ -129,9 +129,38 @@ void check_segment_targets(const ModuleFields& m, std::string_view text, const S
 void check_elem_segment_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
                               std::vector<DiagnosticRecord>& out);
 // Function references, type indices, non-nullable tables, memory and
-// indirect-call instructions, in that order, with one walk of the module.
-void check_module_bodies(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                         std::vector<DiagnosticRecord>& out);
+// indirect-call instructions, in that order. Those that look at every
+// instruction are one visitor of the module's nodes (run by walk_subtree or
+// by the tree walk); each keeps its findings apart until
+// append_module_bodies adds them, with the checks between them, in check
+// order.
+struct ModuleBodyChecks {
+  static constexpr unsigned REF_FUNCS = 1, TYPE_USES = 2, BLOCK_TYPES = 4, MEMORY = 8, INDIRECT = 16;
+  static constexpr unsigned START = REF_FUNCS | TYPE_USES | BLOCK_TYPES;  // what the module node gets
+
+  ModuleBodyChecks(const ModuleFields& m, std::string_view text, const SymbolTable& table);
+  // The checks `checks` at one node; leaves in it those its children get.
+  bool visit(TSNode node, unsigned& checks);
+
+  std::string_view text;
+  const SymbolTable& table;
+  IndexSet declared;
+  std::uint64_t bound;
+  unsigned function_checks;   // what a function's nodes get besides
+  std::vector<TSNode> functions;  // the function fields, met in this order by the walk
+  std::size_t next_function = 0;
+  std::vector<DiagnosticRecord> refs, type_uses, blocks, memory, indirect;
+};
+void append_module_bodies(const ModuleFields& m, ModuleBodyChecks& bodies, std::vector<DiagnosticRecord>& out);
+
+// What check_module keeps between begin_module_checks and finish_module_checks.
+struct ModuleCheckRun {
+  std::string_view text;
+  const SymbolTable& table;
+  std::optional<ModuleFields> fields;
+  std::optional<ModuleBodyChecks> bodies;
+  bool visited = false;  // the caller's walk runs the body checks
+};
 void check_non_nullable_tables(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out);
 void check_inline_table_elems(const ModuleFields& m, std::string_view text, const SymbolTable& table,
                               std::vector<DiagnosticRecord>& out);
@@ -145,8 +174,8 @@ std::uint64_t type_index_bound(const SymbolTable& table);
 void check_type_definitions(const ModuleFields& m, std::string_view text, const SymbolTable& table,
                             std::vector<DiagnosticRecord>& out);
 
-// The checks of check_module_bodies at one node; each returns whether it
-// looks below the node.
+// The checks of ModuleBodyChecks at one node; each returns whether it looks
+// below the node.
 bool ref_func_at(TSNode node, std::string_view kind, std::string_view text, const SymbolTable& table,
                  const IndexSet& declared, std::vector<DiagnosticRecord>& out);
 bool type_use_at(TSNode node, std::string_view kind, std::string_view text, std::uint64_t bound,

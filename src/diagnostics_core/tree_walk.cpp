@@ -285,16 +285,22 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
 }  // namespace
 
 void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
-               std::vector<DiagnosticRecord>& out) {
+               std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also) {
   if (ts_node_is_null(node)) return;
   FoldedCheckCache folded;
   std::vector<UnusedLocals> unused;
   const Walk w{text, table, atomics_note, memory64_checks, out, folded, unused};
   // Iterative pre-order walk with one tree cursor: the document controls the
-  // depth. `path` holds the ancestors of the node being visited, `modes` what
-  // each node of the path below the start lets the checks visit among its
-  // children. Below a function whose unused locals are gathered, the walk
-  // also enters what the checks leave out, to see every local use.
+  // depth. `path` holds the ancestors of the node being visited, `levels`
+  // what the walk does below each node of the path from the start on: which
+  // children the checks visit, and whether `also` gets them and with what
+  // state. Below a function whose unused locals are gathered, the walk also
+  // enters what the checks leave out, to see every local use.
+  struct Level {
+    Descend checks;
+    bool also;
+    unsigned state;
+  };
   std::vector<TSNode> path;
   for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) path.push_back(p);
   std::reverse(path.begin(), path.end());
@@ -302,21 +308,30 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
     while (!unused.empty()) end_unused_locals(w);
   };
 
-  Descend start = visit(node, path, w);
-  if (start == Descend::Nothing && unused.empty()) return;
+  const bool also_at_start = also && ts_node_eq(also->root, node);
+  const bool also_below = also && !also_at_start;  // its root is one of the start node's children
+  Level start{visit(node, path, w), false, also ? also->start : 0};
+  if (also_at_start) start.also = also->visit(node, start.state);
+  if (start.checks == Descend::Nothing && unused.empty() && !start.also && !also_below) return;
   ScopedCursor cursor(node);
   TSTreeCursor* c = cursor.get();
   if (!ts_tree_cursor_goto_first_child(c)) return finish();
   path.push_back(node);
-  std::vector<Descend> modes{start};
+  std::vector<Level> levels{start};
   while (true) {
     TSNode current = ts_tree_cursor_current_node(c);
     const std::string_view kind = node_kind(current);
-    Descend descend = Descend::Nothing;
-    const Descend mode = modes.back();
-    if (mode == Descend::AllChildren || (mode == Descend::FoldedOperands && kind == "expr"))
-      descend = visit(current, path, w);
-    bool enter = descend != Descend::Nothing;
+    const Level parent = levels.back();
+    Level below{Descend::Nothing, false, parent.state};
+    if (parent.checks == Descend::AllChildren || (parent.checks == Descend::FoldedOperands && kind == "expr"))
+      below.checks = visit(current, path, w);
+    bool also_here = parent.also;
+    if (also_below && levels.size() == 1 && ts_node_eq(current, also->root)) {
+      also_here = true;
+      below.state = also->start;
+    }
+    if (also_here) below.also = also->visit(current, below.state);
+    bool enter = below.checks != Descend::Nothing || below.also;
     if (!unused.empty()) {
       note_local_use(current, kind, w);
       // A plain instruction holds no other instruction, unless an error put one there.
@@ -324,16 +339,16 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
     }
     if (enter && ts_tree_cursor_goto_first_child(c)) {
       path.push_back(current);
-      modes.push_back(descend);
+      levels.push_back(below);
       continue;
     }
     // A gathered function that the walk did not enter ends here.
     while (!unused.empty() && unused.back().depth == path.size()) end_unused_locals(w);
     while (!ts_tree_cursor_goto_next_sibling(c)) {
-      if (modes.size() == 1) return finish();  // the start node's children are done
+      if (levels.size() == 1) return finish();  // the start node's children are done
       ts_tree_cursor_goto_parent(c);
       path.pop_back();
-      modes.pop_back();
+      levels.pop_back();
       while (!unused.empty() && unused.back().depth == path.size()) end_unused_locals(w);
     }
   }

@@ -8,6 +8,7 @@
 #include <tree_sitter/api.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -17,11 +18,24 @@
 
 namespace quarnel {
 
+// A second visitor of one subtree that rides on the tree walk's traversal
+// instead of walking the subtree again. `root` is the walk's start node or one
+// of its children. The visitor gets every node of the subtree it asks for, in
+// document order: `visit`(node, state) receives the state the node's parent
+// left (`start` for the root), leaves in it what the node's children receive,
+// and returns whether to look below the node.
+struct SubtreeVisitor {
+  TSNode root;
+  unsigned start = 0;
+  std::function<bool(TSNode, unsigned&)> visit;
+};
+
 // Walks the tree below `node` (the root or a "module" node), appending every
 // finding to `out` in the order found. The two flags select the shared-memory
-// note of atomic instructions and the 64-bit memory checks.
+// note of atomic instructions and the 64-bit memory checks. `also`, when
+// given, visits its subtree during the same walk.
 void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
-               std::vector<DiagnosticRecord>& out);
+               std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also = nullptr);
 
 // A block's closing label (after "end" or "else", given as `keyword`)
 // compared with its opening label.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace quarnel {
@@ -134,6 +135,9 @@ std::vector<ArityRow> build_rows() {
 // Written once under ARITY_TABLE_ONCE, read-only afterwards.
 std::once_flag ARITY_TABLE_ONCE;
 std::vector<ArityRow>* ARITY_ROWS = nullptr;
+// The rows by name (the first of equal names), for the many look-ups of the
+// checks; written with ARITY_ROWS.
+std::unordered_map<std::string_view, const InstrArity*>* ARITY_BY_NAME = nullptr;
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -197,16 +201,19 @@ SimdCounts lane_shape_arity(std::string_view m) {
 }  // namespace
 
 std::span<const ArityRow> InstructionArityTable::rows() const {
-  std::call_once(ARITY_TABLE_ONCE, [] { ARITY_ROWS = new std::vector<ArityRow>(build_rows()); });
+  std::call_once(ARITY_TABLE_ONCE, [] {
+    ARITY_ROWS = new std::vector<ArityRow>(build_rows());
+    ARITY_BY_NAME = new std::unordered_map<std::string_view, const InstrArity*>();
+    ARITY_BY_NAME->reserve(ARITY_ROWS->size());
+    for (const ArityRow& row : *ARITY_ROWS) ARITY_BY_NAME->emplace(row.name, &row.arity);
+  });
   return *ARITY_ROWS;
 }
 
 const InstrArity* lookup_instruction_arity(std::string_view mnemonic) {
-  std::span<const ArityRow> rows = INSTRUCTION_ARITY_TABLE.rows();
-  auto it = std::lower_bound(rows.begin(), rows.end(), mnemonic,
-                             [](const ArityRow& row, std::string_view m) { return row.name < m; });
-  if (it == rows.end() || it->name != mnemonic) return nullptr;
-  return &it->arity;
+  INSTRUCTION_ARITY_TABLE.rows();
+  auto it = ARITY_BY_NAME->find(mnemonic);
+  return it == ARITY_BY_NAME->end() ? nullptr : it->second;
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> simd_arity(std::string_view mnemonic) {

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "diagnostics_core/semantic_control.h"
 #include "utils/node.h"
 #include "utils/text.h"
@@ -180,78 +182,101 @@ bool terminates(const TypingContext& ctx, TSNode node) {
 
 // ---- folded expressions -----------------------------------------------------
 
-// The first "expr1_" node of an "expr": a direct child, or the first "expr1_"
-// child of its "expr1" (the "expr1" itself when it has none).
-std::optional<TSNode> folded_form(TSNode expr) {
-  std::optional<TSNode> found;
-  for_each_child(expr, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "expr1") {
-      found = child;
-      for_each_child(child, [&](TSNode inner) {
-        if (!node_kind(inner).starts_with("expr1_")) return true;
-        found = inner;
-        return false;
-      });
-      return false;
-    }
-    if (kind.starts_with("expr1_")) {
-      found = child;
-      return false;
-    }
-    return true;
-  });
-  return found;
+// The children of a node with their kinds, read once through one cursor.
+struct Child {
+  TSNode node;
+  std::string_view kind;
+};
+using Children = boost::container::small_vector<Child, 6>;
+
+Children children_of(TSNode node) {
+  Children children;
+  for_each_child(node, [&](TSNode child) { children.push_back({child, node_kind(child)}); });
+  return children;
 }
 
-// The block form (expr1_block, expr1_loop, expr1_if or expr1_try_table) of
-// an "expr", with its keyword.
-std::optional<std::pair<TSNode, std::string_view>> folded_block_form(TSNode expr) {
-  std::optional<std::pair<TSNode, std::string_view>> found;
-  auto test = [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "expr1_block") found = {child, "block"};
-    else if (kind == "expr1_loop") found = {child, "loop"};
-    else if (kind == "expr1_if") found = {child, "if"};
-    else if (kind == "expr1_try_table") found = {child, "try_table"};
-    return !found;
-  };
-  for_each_child(expr, [&](TSNode child) {
-    if (!test(child)) return false;
-    if (node_kind(child) == "expr1") for_each_child(child, test);
-    return !found;
-  });
-  return found;
-}
+// What the walk reads of an "expr": its children and those of its "expr1"
+// children, read once for the block form, the folded form and the operator.
+struct FoldedShape {
+  Children children;
+  std::vector<std::pair<std::size_t, Children>> expr1;  // position among `children`, its children
 
-// The operator of a folded plain instruction: the first "instr_plain" among
-// the children of the expression's "expr1" / "expr1_" children, or of their
-// "expr1_" children.
-std::optional<TSNode> folded_operator(TSNode expr) {
-  std::optional<TSNode> found;
-  auto search = [&](auto&& self, TSNode parent) -> void {
-    for_each_child(parent, [&](TSNode child) {
-      if (found) return false;
-      std::string_view kind = node_kind(child);
-      if (kind == "instr_plain") {
-        found = child;
-        return false;
+  explicit FoldedShape(TSNode expr) : children(children_of(expr)) {
+    for (std::size_t i = 0; i < children.size(); ++i)
+      if (children[i].kind == "expr1") expr1.emplace_back(i, children_of(children[i].node));
+  }
+
+  const Children* inner(std::size_t position) const {
+    for (const auto& [at, inner] : expr1)
+      if (at == position) return &inner;
+    return nullptr;
+  }
+
+  // The first "expr1_" node: a direct child, or the first "expr1_" child of
+  // its "expr1" (the "expr1" itself when it has none).
+  std::optional<TSNode> form() const {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const Child& child = children[i];
+      if (child.kind == "expr1") {
+        for (const Child& in : *inner(i))
+          if (in.kind.starts_with("expr1_")) return in.node;
+        return child.node;
       }
-      return true;
-    });
-    if (found) return;
-    for_each_child(parent, [&](TSNode child) {
-      if (found) return false;
-      if (node_kind(child).starts_with("expr1_")) self(self, child);
-      return !found;
-    });
-  };
-  for_each_child(expr, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "expr1" || kind.starts_with("expr1_")) search(search, child);
-    return !found;
-  });
-  return found;
+      if (child.kind.starts_with("expr1_")) return child.node;
+    }
+    return std::nullopt;
+  }
+
+  // The block form (expr1_block, expr1_loop, expr1_if or expr1_try_table),
+  // with its keyword.
+  std::optional<std::pair<TSNode, std::string_view>> block_form() const {
+    auto keyword = [](std::string_view kind) -> std::optional<std::string_view> {
+      if (kind == "expr1_block") return "block";
+      if (kind == "expr1_loop") return "loop";
+      if (kind == "expr1_if") return "if";
+      if (kind == "expr1_try_table") return "try_table";
+      return std::nullopt;
+    };
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (auto word = keyword(children[i].kind)) return std::pair{children[i].node, *word};
+      if (children[i].kind != "expr1") continue;
+      for (const Child& in : *inner(i))
+        if (auto word = keyword(in.kind)) return std::pair{in.node, *word};
+    }
+    return std::nullopt;
+  }
+
+  // The operator of a folded plain instruction: the first "instr_plain" among
+  // the children of the "expr1" / "expr1_" children, or of their "expr1_"
+  // children.
+  std::optional<TSNode> operator_node() const {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const Child& child = children[i];
+      if (child.kind == "expr1") {
+        if (std::optional<TSNode> found = search(*inner(i))) return found;
+      } else if (child.kind.starts_with("expr1_")) {
+        if (std::optional<TSNode> found = search(children_of(child.node))) return found;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static std::optional<TSNode> search(const Children& below) {
+    for (const Child& child : below)
+      if (child.kind == "instr_plain") return child.node;
+    for (const Child& child : below) {
+      if (!child.kind.starts_with("expr1_")) continue;
+      if (std::optional<TSNode> found = search(children_of(child.node))) return found;
+    }
+    return std::nullopt;
+  }
+};
+
+std::optional<TSNode> folded_form(TSNode expr) { return FoldedShape(expr).form(); }
+
+std::optional<std::pair<TSNode, std::string_view>> folded_block_form(TSNode expr) {
+  return FoldedShape(expr).block_form();
 }
 
 // The "call_indirect" or "return_call_indirect" word of a folded call node.
@@ -332,6 +357,7 @@ enum class StepKind : std::uint8_t {
 struct Step {
   StepKind kind;
   TSNode node;
+  std::optional<TSNode> op = std::nullopt;  // FoldedOperator: the operator, when the expression has one
 };
 
 class InstructionWalk {
@@ -352,6 +378,7 @@ class InstructionWalk {
 
  private:
   void then(StepKind kind, TSNode node) { following_.push_back({kind, node}); }
+  void then(StepKind kind, TSNode node, std::optional<TSNode> op) { following_.push_back({kind, node, op}); }
 
   void then_each_child(StepKind kind, TSNode node) {
     for_each_child(node, [&](TSNode child) { then(kind, child); });
@@ -366,7 +393,7 @@ class InstructionWalk {
       case StepKind::BlockBody: block_body(step.node); break;
       case StepKind::FoldedExpression: folded_expression(step.node); break;
       case StepKind::OpenFoldedIf: open_folded_if(step.node); break;
-      case StepKind::FoldedOperator: folded_operator_or_results(step.node); break;
+      case StepKind::FoldedOperator: folded_operator_or_results(step.node, step.op); break;
       case StepKind::CallNode: call_node(step.node); break;
       case StepKind::CatchClause: check_catch_clause(checker_, ctx_, step.node); break;
       case StepKind::BeginElse: begin_else(checker_, step.node); break;
@@ -438,7 +465,8 @@ class InstructionWalk {
   }
 
   void folded_expression(TSNode node) {
-    if (auto block = folded_block_form(node)) {
+    const FoldedShape shape(node);
+    if (auto block = shape.block_form()) {
       auto [form, word] = *block;
       if (word == "if")
         folded_if(node, form);
@@ -446,12 +474,12 @@ class InstructionWalk {
         folded_block(node, form, word);
       return;
     }
-    if (std::optional<TSNode> form = folded_form(node)) {
+    if (std::optional<TSNode> form = shape.form()) {
       for_each_child(*form, [&](TSNode child) {
         if (node_kind(child) == "expr") then(StepKind::FoldedExpression, child);
       });
     }
-    then(StepKind::FoldedOperator, node);
+    then(StepKind::FoldedOperator, node, shape.operator_node());
   }
 
   // The conditions first, then the frame, the then and else lists with the
@@ -511,8 +539,8 @@ class InstructionWalk {
 
   // A folded expression that is not a block, after its operands: its plain
   // operator, else its call_indirect, else its result types.
-  void folded_operator_or_results(TSNode node) {
-    if (std::optional<TSNode> op = folded_operator(node)) {
+  void folded_operator_or_results(TSNode node, std::optional<TSNode> op) {
+    if (op) {
       if (std::optional<std::string_view> name = instruction_name(*op, ctx_.text)) {
         check_instruction(checker_, ctx_, *op, *name);
         return;

@@ -24,7 +24,9 @@ std::optional<SubtreeVisitor> module_checks_visitor(ModuleCheckRun& run) {
   run.visited = true;
   ModuleBodyChecks& bodies = *run.bodies;
   return SubtreeVisitor{run.fields->module, ModuleBodyChecks::START,
-                        [&bodies](TSNode node, unsigned& checks) { return bodies.visit(node, checks); }};
+                        [&bodies](TSNode node, std::string_view kind, unsigned& checks) {
+                          return bodies.visit(node, kind, checks);
+                        }};
 }
 
 void finish_module_checks(ModuleCheckRun& run, std::vector<DiagnosticRecord>& out) {
@@ -49,7 +51,7 @@ void finish_module_checks(ModuleCheckRun& run, std::vector<DiagnosticRecord>& ou
   check_elem_segment_types(m, text, table, out);
   if (!run.visited) {
     walk_subtree(m.module, ModuleBodyChecks::START,
-                 [&](TSNode node, unsigned& checks) { return run.bodies->visit(node, checks); });
+                 [&](TSNode node, unsigned& checks) { return run.bodies->visit(node, node_kind(node), checks); });
   }
   append_module_bodies(m, *run.bodies, out);
   check_inline_table_elems(m, text, table, out);
@@ -70,8 +72,7 @@ ModuleBodyChecks::ModuleBodyChecks(const ModuleFields& m, std::string_view text,
     if (node_kind(field) == "module_field_func") functions.push_back(field);
 }
 
-bool ModuleBodyChecks::visit(TSNode node, unsigned& checks) {
-  const std::string_view kind = node_kind(node);
+bool ModuleBodyChecks::visit(TSNode node, std::string_view kind, unsigned& checks) {
   unsigned below = 0;
   if ((checks & REF_FUNCS) && ref_func_at(node, kind, text, table, declared, refs)) below |= REF_FUNCS;
   if ((checks & TYPE_USES) && type_use_at(node, kind, text, bound, type_uses)) below |= TYPE_USES;

@@ -139,8 +139,8 @@ struct ModuleBodyChecks {
   static constexpr unsigned START = REF_FUNCS | TYPE_USES | BLOCK_TYPES;  // what the module node gets
 
   ModuleBodyChecks(const ModuleFields& m, std::string_view text, const SymbolTable& table);
-  // The checks `checks` at one node; leaves in it those its children get.
-  bool visit(TSNode node, unsigned& checks);
+  // The checks `checks` at one node of the kind; leaves in it those its children get.
+  bool visit(TSNode node, std::string_view kind, unsigned& checks);
 
   std::string_view text;
   const SymbolTable& table;

@@ -246,6 +246,17 @@ struct FoldedShape {
     return std::nullopt;
   }
 
+  // The children of the folded form, read once for the operands and the
+  // operator.
+  const Children& form_children() const {
+    if (!form_children_) {
+      std::optional<TSNode> form = this->form();
+      Children read = form ? children_below(*form) : Children{};
+      form_children_ = std::move(read);
+    }
+    return *form_children_;
+  }
+
   // The operator of a folded plain instruction: the first "instr_plain" among
   // the children of the "expr1" / "expr1_" children, or of their "expr1_"
   // children.
@@ -255,22 +266,35 @@ struct FoldedShape {
       if (child.kind == "expr1") {
         if (std::optional<TSNode> found = search(*inner(i))) return found;
       } else if (child.kind.starts_with("expr1_")) {
-        if (std::optional<TSNode> found = search(children_of(child.node))) return found;
+        if (std::optional<TSNode> found = search(children_below(child.node))) return found;
       }
     }
     return std::nullopt;
   }
 
  private:
-  static std::optional<TSNode> search(const Children& below) {
+  // The children of a node of the expression: those already read, else read now.
+  Children children_below(TSNode node) const {
+    for (std::size_t i = 0; i < children.size(); ++i)
+      if (ts_node_eq(children[i].node, node) && children[i].kind == "expr1") return *inner(i);
+    if (form_children_) {
+      std::optional<TSNode> form = this->form();
+      if (form && ts_node_eq(*form, node)) return *form_children_;
+    }
+    return children_of(node);
+  }
+
+  std::optional<TSNode> search(const Children& below) const {
     for (const Child& child : below)
       if (child.kind == "instr_plain") return child.node;
     for (const Child& child : below) {
       if (!child.kind.starts_with("expr1_")) continue;
-      if (std::optional<TSNode> found = search(children_of(child.node))) return found;
+      if (std::optional<TSNode> found = search(children_below(child.node))) return found;
     }
     return std::nullopt;
   }
+
+  mutable std::optional<Children> form_children_;
 };
 
 std::optional<TSNode> folded_form(TSNode expr) { return FoldedShape(expr).form(); }
@@ -474,11 +498,8 @@ class InstructionWalk {
         folded_block(node, form, word);
       return;
     }
-    if (std::optional<TSNode> form = shape.form()) {
-      for_each_child(*form, [&](TSNode child) {
-        if (node_kind(child) == "expr") then(StepKind::FoldedExpression, child);
-      });
-    }
+    for (const Child& child : shape.form_children())
+      if (child.kind == "expr") then(StepKind::FoldedExpression, child.node);
     then(StepKind::FoldedOperator, node, shape.operator_node());
   }
 

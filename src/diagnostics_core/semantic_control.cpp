@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -348,7 +350,58 @@ void check_array_access(TypeChecker& checker, const TypingContext& ctx, TSNode n
   }
 }
 
+// A numeric instruction that touches no memory (i32.add, f64.const,
+// i64.extend_i32_s): its operand and result types follow from its mnemonic
+// alone, not from its immediates nor from the module.
+bool types_follow_from_mnemonic(std::string_view m) {
+  const bool numeric = m.starts_with("i32.") || m.starts_with("i64.") || m.starts_with("f32.") || m.starts_with("f64.");
+  return numeric && m.find(".load") == std::string_view::npos && m.find(".store") == std::string_view::npos &&
+         m.find(".atomic") == std::string_view::npos;
+}
+
+struct MnemonicTypes {
+  std::vector<ValType> operands;
+  std::vector<ValType> results;  // with the row's result count made up by Unknown
+};
+
+struct MnemonicHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+using MnemonicTypesCache = std::unordered_map<std::string, MnemonicTypes, MnemonicHash, std::equal_to<>>;
+
+// The types of the mnemonics for which types_follow_from_mnemonic holds, as
+// check_default works them out, remembered per thread (at most a bound of
+// them: a document may hold any number of misspelt words).
+MnemonicTypesCache& mnemonic_types_cache() {
+  thread_local MnemonicTypesCache cache;
+  return cache;
+}
+
+constexpr std::size_t MNEMONIC_TYPES_CACHE_BOUND = 4096;
+
 void check_default(TypeChecker& checker, const TypingContext& ctx, TSNode node, std::string_view m) {
+  const bool by_mnemonic = types_follow_from_mnemonic(m);
+  if (by_mnemonic) {
+    MnemonicTypesCache& cache = mnemonic_types_cache();
+    auto known = cache.find(m);
+    if (known == cache.end() && cache.size() < MNEMONIC_TYPES_CACHE_BOUND) {
+      MnemonicTypes types{instruction_operands(ctx, node, m), result_types(ctx, node, m)};
+      std::size_t n = 0;
+      if (const InstrArity* arity = lookup_instruction_arity(m))
+        n = arity->results;
+      else if (auto simd = simd_arity(m))
+        n = simd->second;
+      if (types.results.size() < n) types.results.resize(n, ValType(K::Unknown));
+      known = cache.emplace(std::string(m), std::move(types)).first;
+    }
+    if (known != cache.end()) {
+      if (!known->second.operands.empty()) pop_operands(checker, known->second.operands, node, m);
+      push_all(checker, known->second.results);
+      return;
+    }
+  }
   std::vector<ValType> operands = instruction_operands(ctx, node, m);
   if (!operands.empty()) pop_operands(checker, operands, node, m);
 

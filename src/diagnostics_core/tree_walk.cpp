@@ -311,7 +311,7 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
   const bool also_at_start = also && ts_node_eq(also->root, node);
   const bool also_below = also && !also_at_start;  // its root is one of the start node's children
   Level start{visit(node, path, w), false, also ? also->start : 0};
-  if (also_at_start) start.also = also->visit(node, start.state);
+  if (also_at_start) start.also = also->visit(node, node_kind(node), start.state);
   if (start.checks == Descend::Nothing && unused.empty() && !start.also && !also_below) return;
   ScopedCursor cursor(node);
   TSTreeCursor* c = cursor.get();
@@ -330,7 +330,7 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
       also_here = true;
       below.state = also->start;
     }
-    if (also_here) below.also = also->visit(current, below.state);
+    if (also_here) below.also = also->visit(current, kind, below.state);
     bool enter = below.checks != Descend::Nothing || below.also;
     if (!unused.empty()) {
       note_local_use(current, kind, w);

@@ -21,13 +21,13 @@ namespace quarnel {
 // A second visitor of one subtree that rides on the tree walk's traversal
 // instead of walking the subtree again. `root` is the walk's start node or one
 // of its children. The visitor gets every node of the subtree it asks for, in
-// document order: `visit`(node, state) receives the state the node's parent
-// left (`start` for the root), leaves in it what the node's children receive,
-// and returns whether to look below the node.
+// document order: `visit`(node, kind, state) receives the node's kind and the
+// state the node's parent left (`start` for the root), leaves in it what the
+// node's children receive, and returns whether to look below the node.
 struct SubtreeVisitor {
   TSNode root;
   unsigned start = 0;
-  std::function<bool(TSNode, unsigned&)> visit;
+  std::function<bool(TSNode, std::string_view, unsigned&)> visit;
 };
 
 // Walks the tree below `node` (the root or a "module" node), appending every

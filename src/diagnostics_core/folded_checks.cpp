@@ -72,11 +72,11 @@ std::optional<std::size_t> target_operand_count(std::string_view mnemonic, std::
 // count its target resolves to (0 when it does not), or the SIMD count;
 // none when nothing is known of the mnemonic.
 // `instr` is the first "instr_plain" child of `nested`.
-std::optional<std::size_t> nested_operand_count(TSNode nested, std::optional<TSNode> instr, std::string_view text,
+// `mnemonic` is folded_mnemonic of `instr`.
+std::optional<std::size_t> nested_operand_count(TSNode nested, std::optional<TSNode> instr,
+                                                std::optional<std::string_view> mnemonic, std::string_view text,
                                                 const SymbolTable& table) {
-  if (!instr) return std::nullopt;
-  std::optional<std::string_view> mnemonic = folded_mnemonic(*instr, text);
-  if (!mnemonic) return std::nullopt;
+  if (!instr || !mnemonic) return std::nullopt;
   if (const InstrArity* row = lookup_instruction_arity(*mnemonic)) {
     if (row->operands.is_fixed()) return row->operands.count;
     std::optional<std::string_view> target = folded_target_immediate(nested, text);
@@ -88,19 +88,21 @@ std::optional<std::size_t> nested_operand_count(TSNode nested, std::optional<TSN
 }
 
 // An operand expression of a folded node, read once for both of its counts:
-// its "expr1" child, the first "expr1_plain" child of that, and the first
-// "instr_plain" child of this.
+// its "expr1" child, the first "expr1_plain" child of that, the first
+// "instr_plain" child of this and that one's folded mnemonic.
 struct OperandParts {
   std::optional<TSNode> expr1;
   std::optional<TSNode> folded;
   std::optional<TSNode> instr;
+  std::optional<std::string_view> mnemonic;
 };
 
-OperandParts operand_parts(TSNode operand) {
+OperandParts operand_parts(TSNode operand, std::string_view text) {
   OperandParts parts;
   parts.expr1 = find_child_by_kind(operand, "expr1");
   if (parts.expr1) parts.folded = find_child_by_kind(*parts.expr1, "expr1_plain");
   if (parts.folded) parts.instr = find_child_by_kind(*parts.folded, "instr_plain");
+  if (parts.instr) parts.mnemonic = folded_mnemonic(*parts.instr, text);
   return parts;
 }
 
@@ -108,20 +110,24 @@ OperandParts operand_parts(TSNode operand) {
 std::size_t missing_nested_operands(const OperandParts& operand, std::string_view text, const SymbolTable& table) {
   if (!operand.expr1) return 0;
   std::size_t reduction = 0;
-  auto count = [&](TSNode nested, std::optional<TSNode> instr) {
-    std::optional<std::size_t> takes = nested_operand_count(nested, instr, text, table);
+  auto count = [&](TSNode nested, std::optional<TSNode> instr, std::optional<std::string_view> mnemonic) {
+    std::optional<std::size_t> takes = nested_operand_count(nested, instr, mnemonic, text, table);
     std::size_t written = written_operands(nested);
     if (takes && *takes > written) reduction += *takes - written;
   };
   if (ts_node_child_count(*operand.expr1) == 1) {
     // The usual shape: the one child is the folded instruction already read.
-    if (operand.folded) count(*operand.folded, operand.instr);
+    if (operand.folded) count(*operand.folded, operand.instr, operand.mnemonic);
     return reduction;
   }
   for_each_child(*operand.expr1, [&](TSNode nested) {
     if (node_kind(nested) != "expr1_plain") return;
-    const bool read = operand.folded && ts_node_eq(nested, *operand.folded);
-    count(nested, read ? operand.instr : find_child_by_kind(nested, "instr_plain"));
+    if (operand.folded && ts_node_eq(nested, *operand.folded)) {
+      count(nested, operand.instr, operand.mnemonic);
+      return;
+    }
+    std::optional<TSNode> instr = find_child_by_kind(nested, "instr_plain");
+    count(nested, instr, instr ? folded_mnemonic(*instr, text) : std::nullopt);
   });
   return reduction;
 }
@@ -131,7 +137,7 @@ std::size_t missing_nested_operands(const OperandParts& operand, std::string_vie
 // type for "call_ref".
 std::optional<std::size_t> operand_values(const OperandParts& operand, std::string_view text,
                                           const SymbolTable& table) {
-  std::optional<std::string_view> mnemonic = operand.instr ? folded_mnemonic(*operand.instr, text) : std::nullopt;
+  std::optional<std::string_view> mnemonic = operand.mnemonic;
   if (!mnemonic) return std::nullopt;
   mnemonic = first_word(*mnemonic);  // "v128.const" of a constant with its lanes
   if (const InstrArity* row = lookup_instruction_arity(*mnemonic)) {
@@ -151,7 +157,7 @@ std::optional<std::size_t> operand_values(const OperandParts& operand, std::stri
 }
 
 std::optional<std::size_t> operand_values(TSNode operand, std::string_view text, const SymbolTable& table) {
-  return operand_values(operand_parts(operand), text, table);
+  return operand_values(operand_parts(operand, text), text, table);
 }
 
 // True when the instruction `item` of an instruction list is known to leave
@@ -232,13 +238,21 @@ void check_operand_count(TSNode node, std::string_view text, const SymbolTable& 
     return;
   }
 
+  // With a fixed arity, no operands or exactly as many as it takes leave
+  // nothing to report, whatever the operands give: the count is neither above
+  // the arity nor below it.
+  if (fixed) {
+    const std::size_t written = written_operands(node);
+    if (written == 0 || written == *fixed) return;
+  }
+
   // Operands that give no value or several (a store, a block, a call of a
   // multi-value function) make the written count say nothing.
   std::vector<OperandParts> operands;
   bool single = true;
   for_each_child(node, [&](TSNode child) {
     if (node_kind(child) != "expr") return true;
-    operands.push_back(operand_parts(child));
+    operands.push_back(operand_parts(child, text));
     single = operand_values(operands.back(), text, table) == std::optional<std::size_t>(1);
     return single;
   });

@@ -23,38 +23,88 @@ bool is_instruction_kind(std::string_view kind) {
          kind == "instr_call" || kind == "instr_list_call";
 }
 
+// The children of a node with their kinds, read once through one cursor.
+struct Child {
+  TSNode node;
+  std::string_view kind;
+};
+using Children = boost::container::small_vector<Child, 6>;
+
+Children children_of(TSNode node) {
+  Children children;
+  for_each_child(node, [&](TSNode child) { children.push_back({child, node_kind(child)}); });
+  return children;
+}
+
+std::optional<TSNode> first_of(const Children& children, std::string_view kind) {
+  for (const Child& child : children)
+    if (child.kind == kind) return child.node;
+  return std::nullopt;
+}
+
+// What the block checks read of a block node: its children and those of its
+// block-body children, read once for the label, the types and the body.
+struct BlockShape {
+  TSNode node;
+  Children children;
+  std::vector<std::pair<std::size_t, Children>> bodies;  // position among `children`, its children
+
+  explicit BlockShape(TSNode block) : node(block), children(children_of(block)) {
+    for (std::size_t i = 0; i < children.size(); ++i)
+      if (is_block_body_kind(children[i].kind)) bodies.emplace_back(i, children_of(children[i].node));
+  }
+
+  // The first child of the kind, else the first one among the children of
+  // the block-body children, in order.
+  std::optional<TSNode> first_here_or_in_body(std::string_view kind) const {
+    if (std::optional<TSNode> found = first_of(children, kind)) return found;
+    for (const auto& [at, inner] : bodies)
+      if (std::optional<TSNode> found = first_of(inner, kind)) return found;
+    return std::nullopt;
+  }
+};
+
 // Value types of the groups of one kind, among the node's children and the
 // children of its block-body children.
-std::vector<ValType> block_groups(const TypingContext& ctx, TSNode node, std::string_view group_kind) {
+std::vector<ValType> block_groups(const TypingContext& ctx, const BlockShape& block, std::string_view group_kind) {
   std::vector<ValType> types;
-  auto scan = [&](TSNode parent) {
-    for_each_child(parent, [&](TSNode child) {
-      if (node_kind(child) == group_kind) {
-        std::vector<ValType> group = value_types_of_group(ctx, child);
-        types.insert(types.end(), group.begin(), group.end());
-      }
-    });
+  auto scan = [&](const Children& children) {
+    for (const Child& child : children) {
+      if (child.kind != group_kind) continue;
+      std::vector<ValType> group = value_types_of_group(ctx, child.node);
+      types.insert(types.end(), group.begin(), group.end());
+    }
   };
-  scan(node);
-  for_each_child(node, [&](TSNode child) {
-    if (is_block_body_kind(node_kind(child))) scan(child);
-  });
+  scan(block.children);
+  for (const auto& [at, inner] : block.bodies) scan(inner);
   return types;
 }
 
 // The function type of the block's type use, if any.
-const CompositeType::Func* block_type_use(const TypingContext& ctx, TSNode node) {
-  std::optional<TSNode> type_use = find_child_by_kind(node, "type_use");
-  if (!type_use) {
-    for_each_child(node, [&](TSNode child) {
-      if (!is_block_body_kind(node_kind(child))) return true;
-      type_use = find_child_by_kind(child, "type_use");
-      return !type_use;
-    });
-  }
+const CompositeType::Func* block_type_use(const TypingContext& ctx, const BlockShape& block) {
+  std::optional<TSNode> type_use = block.first_here_or_in_body("type_use");
   if (!type_use) return nullptr;
   const TypeEntry* entry = type_use_entry(ctx, *type_use);
   return entry ? entry->composite.as_func() : nullptr;
+}
+
+std::optional<std::string> block_label(const TypingContext& ctx, const BlockShape& block) {
+  std::optional<TSNode> id = block.first_here_or_in_body("identifier");
+  if (!id) return std::nullopt;
+  return std::string(trim(node_text(*id, ctx.text)));
+}
+
+std::vector<ValType> block_params(const TypingContext& ctx, const BlockShape& block) {
+  if (block.first_here_or_in_body("func_type_params_many")) return block_groups(ctx, block, "func_type_params_many");
+  const CompositeType::Func* func = block_type_use(ctx, block);
+  return func ? func->params : std::vector<ValType>{};
+}
+
+std::vector<ValType> block_results(const TypingContext& ctx, const BlockShape& block) {
+  std::vector<ValType> results = block_groups(ctx, block, "func_type_results");
+  if (!results.empty()) return results;
+  const CompositeType::Func* func = block_type_use(ctx, block);
+  return func ? func->results : std::vector<ValType>{};
 }
 
 FrameKind kind_of_word(std::string_view word) {
@@ -181,19 +231,6 @@ bool terminates(const TypingContext& ctx, TSNode node) {
 }
 
 // ---- folded expressions -----------------------------------------------------
-
-// The children of a node with their kinds, read once through one cursor.
-struct Child {
-  TSNode node;
-  std::string_view kind;
-};
-using Children = boost::container::small_vector<Child, 6>;
-
-Children children_of(TSNode node) {
-  Children children;
-  for_each_child(node, [&](TSNode child) { children.push_back({child, node_kind(child)}); });
-  return children;
-}
 
 // What the walk reads of an "expr": its children and those of its "expr1"
 // children, read once for the block form, the folded form and the operator.
@@ -416,7 +453,7 @@ class InstructionWalk {
       case StepKind::Block: block(step.node); break;
       case StepKind::BlockBody: block_body(step.node); break;
       case StepKind::FoldedExpression: folded_expression(step.node); break;
-      case StepKind::OpenFoldedIf: open_folded_if(step.node); break;
+      case StepKind::OpenFoldedIf: open_folded_if(step.node, step.op); break;
       case StepKind::FoldedOperator: folded_operator_or_results(step.node, step.op); break;
       case StepKind::CallNode: call_node(step.node); break;
       case StepKind::CatchClause: check_catch_clause(checker_, ctx_, step.node); break;
@@ -445,17 +482,18 @@ class InstructionWalk {
   }
 
   void block(TSNode node) {
-    const bool is_if = find_child_by_kind(node, "block_if").has_value();
+    const BlockShape shape(node);
+    const bool is_if = first_of(shape.children, "block_if").has_value();
     if (is_if) pop_expect(checker_, K::I32, node);
-    std::optional<std::string> label = block_label(ctx_, node);
-    std::vector<ValType> params = block_params(ctx_, node);
-    std::vector<ValType> results = block_results(ctx_, node);
+    std::optional<std::string> label = block_label(ctx_, shape);
+    std::vector<ValType> params = block_params(ctx_, shape);
+    std::vector<ValType> results = block_results(ctx_, shape);
     FrameKind kind = FrameKind::Block;
     if (is_if)
       kind = FrameKind::If;
-    else if (find_child_by_kind(node, "block_loop"))
+    else if (first_of(shape.children, "block_loop"))
       kind = FrameKind::Loop;
-    else if (node_kind(node) == "block_try_table" || find_child_by_kind(node, "block_try_table"))
+    else if (node_kind(node) == "block_try_table" || first_of(shape.children, "block_try_table"))
       kind = FrameKind::TryTable;
     if (!params.empty()) {
       std::string_view name = kind == FrameKind::Loop        ? "loop"
@@ -465,17 +503,31 @@ class InstructionWalk {
       pop_operands(checker_, params, node, name);
     }
     push_frame(checker_, kind, std::move(params), std::move(results), std::move(label));
-    block_body(node);
+    // The block-body children read for the shape are gone through at once,
+    // as their BlockBody steps would when taken.
+    block_body(shape.children, [&](std::size_t position) {
+      for (const auto& [at, inner] : shape.bodies)
+        if (at == position) return block_body(inner, [](std::size_t) { return false; });
+      return false;
+    });
     then(StepKind::PopFrame, node);
   }
 
   void block_body(TSNode node) {
-    for_each_child(node, [&](TSNode child) {
-      std::string_view kind = node_kind(child);
+    block_body(children_of(node), [](std::size_t) { return false; });
+  }
+
+  // `expand`(position) goes through a block-body child itself and returns
+  // true, or returns false to leave it to a BlockBody step.
+  template <typename Expand>
+  bool block_body(const Children& children, Expand&& expand) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const TSNode child = children[i].node;
+      const std::string_view kind = children[i].kind;
       if (kind == "instr_list") {
         then_each_child(StepKind::InstructionNode, child);
       } else if (is_block_body_kind(kind)) {
-        then(StepKind::BlockBody, child);
+        if (!expand(i)) then(StepKind::BlockBody, child);
       } else if (kind == "catch_clause") {
         then(StepKind::CatchClause, child);
       } else if (kind == "else" && !ts_node_is_named(child)) {
@@ -485,7 +537,8 @@ class InstructionWalk {
       } else if (is_instruction_kind(kind)) {
         then(StepKind::InstructionNode, child);
       }
-    });
+    }
+    return true;
   }
 
   void folded_expression(TSNode node) {
@@ -512,7 +565,7 @@ class InstructionWalk {
         if (node_kind(child) == "expr") then(StepKind::FoldedExpression, child);
       });
     });
-    then(StepKind::OpenFoldedIf, expr);
+    then(StepKind::OpenFoldedIf, expr, form);
     bool first_list = true;
     for_each_child(form, [&](TSNode block) {
       if (node_kind(block) != "if_block") return;
@@ -528,33 +581,33 @@ class InstructionWalk {
     then(StepKind::PopFrame, expr);
   }
 
-  void open_folded_if(TSNode expr) {
-    std::optional<std::pair<TSNode, std::string_view>> block = folded_block_form(expr);
-    if (!block) return;
-    TSNode form = block->first;
-    std::optional<std::string> label = block_label(ctx_, form);
-    std::vector<ValType> params = block_params(ctx_, form);
-    std::vector<ValType> results = block_results(ctx_, form);
+  // `form` is the expression's folded block form, an if.
+  void open_folded_if(TSNode expr, std::optional<TSNode> form) {
+    if (!form) return;
+    const BlockShape shape(*form);
+    std::optional<std::string> label = block_label(ctx_, shape);
+    std::vector<ValType> params = block_params(ctx_, shape);
+    std::vector<ValType> results = block_results(ctx_, shape);
     pop_expect(checker_, K::I32, expr);
     if (!params.empty()) pop_operands(checker_, params, expr, "if");
     push_frame(checker_, FrameKind::If, std::move(params), std::move(results), std::move(label));
   }
 
   void folded_block(TSNode expr, TSNode form, std::string_view word) {
-    std::optional<std::string> label = block_label(ctx_, form);
-    std::vector<ValType> params = block_params(ctx_, form);
-    std::vector<ValType> results = block_results(ctx_, form);
+    const BlockShape shape(form);
+    std::optional<std::string> label = block_label(ctx_, shape);
+    std::vector<ValType> params = block_params(ctx_, shape);
+    std::vector<ValType> results = block_results(ctx_, shape);
     if (!params.empty()) pop_operands(checker_, params, expr, word);
     push_frame(checker_, kind_of_word(word), std::move(params), std::move(results), std::move(label));
-    for_each_child(form, [&](TSNode child) {
-      std::string_view kind = node_kind(child);
-      if (kind == "instr_list")
-        then_each_child(StepKind::InstructionNode, child);
-      else if (kind == "catch_clause")
-        then(StepKind::CatchClause, child);
-      else if (is_instruction_kind(kind))
-        then(StepKind::InstructionNode, child);
-    });
+    for (const Child& child : shape.children) {
+      if (child.kind == "instr_list")
+        then_each_child(StepKind::InstructionNode, child.node);
+      else if (child.kind == "catch_clause")
+        then(StepKind::CatchClause, child.node);
+      else if (is_instruction_kind(child.kind))
+        then(StepKind::InstructionNode, child.node);
+    }
     then(StepKind::PopFrame, expr);
   }
 
@@ -647,35 +700,15 @@ std::optional<std::string_view> instruction_name(TSNode node, std::string_view t
 }
 
 std::optional<std::string> block_label(const TypingContext& ctx, TSNode node) {
-  if (std::optional<TSNode> id = find_child_by_kind(node, "identifier")) return std::string(trimmed(ctx, *id));
-  std::optional<std::string> label;
-  for_each_child(node, [&](TSNode child) {
-    if (!is_block_body_kind(node_kind(child))) return true;
-    if (std::optional<TSNode> id = find_child_by_kind(child, "identifier")) label = std::string(trimmed(ctx, *id));
-    return !label;
-  });
-  return label;
+  return block_label(ctx, BlockShape(node));
 }
 
 std::vector<ValType> block_params(const TypingContext& ctx, TSNode node) {
-  bool any_group = false;
-  auto probe = [&](TSNode parent) {
-    if (find_child_by_kind(parent, "func_type_params_many")) any_group = true;
-  };
-  probe(node);
-  for_each_child(node, [&](TSNode child) {
-    if (is_block_body_kind(node_kind(child))) probe(child);
-  });
-  if (any_group) return block_groups(ctx, node, "func_type_params_many");
-  const CompositeType::Func* func = block_type_use(ctx, node);
-  return func ? func->params : std::vector<ValType>{};
+  return block_params(ctx, BlockShape(node));
 }
 
 std::vector<ValType> block_results(const TypingContext& ctx, TSNode node) {
-  std::vector<ValType> results = block_groups(ctx, node, "func_type_results");
-  if (!results.empty()) return results;
-  const CompositeType::Func* func = block_type_use(ctx, node);
-  return func ? func->results : std::vector<ValType>{};
+  return block_results(ctx, BlockShape(node));
 }
 
 void check_instruction_list(TypeChecker& checker, const TypingContext& ctx, TSNode node) {
@@ -718,14 +751,18 @@ void check_list_call(TypeChecker& checker, const TypingContext& ctx, TSNode node
 
 void check_function_body(TSNode function_node, std::string_view text, const SymbolTable& table,
                          const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out) {
-  std::optional<TSNode> body = find_child_by_kind(function_node, "instr_list");
-  if (!body) return;
+  if (std::optional<TSNode> body = find_child_by_kind(function_node, "instr_list"))
+    check_function_instructions(*body, text, table, results, out);
+}
+
+void check_function_instructions(TSNode body, std::string_view text, const SymbolTable& table,
+                                 const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out) {
   TypingContext ctx{text, table};
   TypeChecker checker;
   push_frame(checker, FrameKind::Function, {}, results, std::nullopt);
   InstructionWalk body_walk(checker, ctx);
-  for_each_child(*body, [&](TSNode child) { body_walk.run({StepKind::InstructionNode, child}); });
-  pop_frame(checker, *body);
+  for_each_child(body, [&](TSNode child) { body_walk.run({StepKind::InstructionNode, child}); });
+  pop_frame(checker, body);
   for (DiagnosticRecord& record : checker.diagnostics) out.push_back(std::move(record));
 }
 

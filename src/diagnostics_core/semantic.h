@@ -22,6 +22,9 @@ namespace quarnel {
 // results and the findings are appended to `out` in the order they were made.
 void check_function_body(TSNode function_node, std::string_view text, const SymbolTable& table,
                          const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out);
+// The same check of a function's "instr_list" node, already found.
+void check_function_instructions(TSNode body, std::string_view text, const SymbolTable& table,
+                                 const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out);
 
 // Dispatch of instruction nodes by kind. Each runs the walk from that node on a
 // stack of its own, so the depth of the nesting costs no call stack.

@@ -148,7 +148,7 @@ void check_function(TSNode node, std::size_t depth, const Walk& w) {
   const std::vector<ValType> no_results;
   const std::vector<ValType>& results = function ? function->results : no_results;
   std::optional<TSNode> body = find_child_by_kind(node, "instr_list");
-  if (body) check_function_body(node, w.text, w.table, results, w.out);
+  if (body) check_function_instructions(*body, w.text, w.table, results, w.out);
   const bool imported = has_inline_import(node);
   if (!body && !results.empty() && !imported) {
     report(w.out, node_range(node),

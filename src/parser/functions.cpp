@@ -131,6 +131,33 @@ bool is_labelled_block_kind(std::string_view kind, std::string_view& keyword) {
   return false;
 }
 
+// False only when `text` cannot hold a block, loop, if or try construct: it
+// spells none of their keywords. Every such construct's node holds its
+// keyword token (unless the tree has an error there), so an instruction whose
+// text names none of them has no labelled block below it. Words that merely
+// contain a keyword ("shift", a "$loop" name, a comment) only cost a descent.
+bool may_hold_block(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
+      case 'b':
+        if (text.compare(i, 5, "block") == 0) return true;
+        break;
+      case 'l':
+        if (text.compare(i, 4, "loop") == 0) return true;
+        break;
+      case 'i':
+        if (i + 1 < text.size() && text[i + 1] == 'f') return true;
+        break;
+      case 't':
+        if (text.compare(i, 3, "try") == 0) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 // The comments of the node that holds a function field, read once per
 // container and pass.
 const std::vector<ContainerComment>& comments_of_container(TSNode field, std::string_view text,
@@ -187,10 +214,13 @@ std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text) {
                                     node_range(*identifier), ts_node_start_point(current).row});
       }
     }
-    // A plain instruction holds no block (unless an error put one there), and
-    // its tokens are a good part of a body's nodes: the walk skips them.
-    const bool plain = kind == "instr_plain" && !ts_node_has_error(current);
-    if (!plain && ts_tree_cursor_goto_first_child(c)) continue;
+    // A plain instruction holds no block (unless an error put one there), nor
+    // does an instruction whose text names no block keyword; together they
+    // are most of a body's nodes, which the walk skips.
+    const bool blockless =
+        (kind == "instr_plain" || (kind == "instr" && !may_hold_block(node_text(current, text)))) &&
+        !ts_node_has_error(current);
+    if (!blockless && ts_tree_cursor_goto_first_child(c)) continue;
     while (!ts_tree_cursor_goto_next_sibling(c)) {
       if (!ts_tree_cursor_goto_parent(c)) return labels;
     }

@@ -25,6 +25,17 @@ thread_local CursorPool cursor_pool;
 
 }  // namespace
 
+KindNames make_kind_names(const TSLanguage* language) {
+  KindNames kinds{language, {}};
+  const std::uint32_t count = ts_language_symbol_count(language);
+  kinds.names.reserve(count);
+  for (std::uint32_t symbol = 0; symbol < count; ++symbol) {
+    const char* name = ts_language_symbol_name(language, static_cast<TSSymbol>(symbol));
+    kinds.names.push_back(name ? std::string_view(name) : std::string_view());
+  }
+  return kinds;
+}
+
 ScopedCursor::ScopedCursor(TSNode node) {
   CursorPool& pool = cursor_pool;
   if (pool.in_use == pool.cursors.size()) {

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "tree_sitter_bindings/parser.h"
 #include "utils/position.h"
 
 namespace quarnel {
@@ -105,7 +106,29 @@ void for_each_child_at(TSNode node, std::uint64_t offset, F&& f) {
 // The direct children of node, in order.
 std::vector<TSNode> node_children(TSNode node);
 
-inline std::string_view node_kind(TSNode node) { return ts_node_type(node); }
+// The kind names of a language's symbols (aliases included), by symbol,
+// with their lengths known, so that reading a node's kind scans no string.
+struct KindNames {
+  const TSLanguage* language = nullptr;
+  std::vector<std::string_view> names;
+};
+KindNames make_kind_names(const TSLanguage* language);
+// The table of the WAT grammar, made once.
+inline const KindNames& wat_kind_names() {
+  static const KindNames kinds = make_kind_names(tree_sitter_wat());
+  return kinds;
+}
+
+// The node's kind name, as ts_node_type gives it. A symbol and the public
+// symbol that ts_node_symbol reports always share their name.
+inline std::string_view node_kind(TSNode node) {
+  const KindNames& kinds = wat_kind_names();
+  if (node.tree && ts_tree_language(node.tree) == kinds.language) {
+    const TSSymbol symbol = ts_node_symbol(node);
+    if (symbol < kinds.names.size()) return kinds.names[symbol];
+  }
+  return ts_node_type(node);
+}
 
 // The text between the node's start and end byte (a view into `text`).
 std::string_view node_text(TSNode node, std::string_view text);

@@ -19,11 +19,15 @@ struct SpaceTest {
   std::size_t length;
 };
 
-SpaceTest space_at(std::string_view s, std::size_t pos) {
-  const auto byte = static_cast<unsigned char>(s[pos]);
-  if (byte < 0x80) return {(byte >= 0x09 && byte <= 0x0D) || byte == 0x20, 1};
+[[gnu::noinline]] SpaceTest decoded_space_at(std::string_view s, std::size_t pos) {
   DecodedChar c = decode_utf8_at(s, pos);
   return {is_unicode_whitespace(c.code_point), c.length};
+}
+
+inline SpaceTest space_at(std::string_view s, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(s[pos]);
+  if (byte < 0x80) return {(byte >= 0x09 && byte <= 0x0D) || byte == 0x20, 1};
+  return decoded_space_at(s, pos);
 }
 
 }  // namespace

@@ -13,29 +13,46 @@
 
 namespace quarnel {
 
+// Where a module field stands: its "module_field" node and the node that
+// holds that one (a "module" node or the root).
+struct FieldPlace {
+  TSNode module_field;
+  TSNode container;
+};
+
 // The module fields of a "module" node or of the root: the child of every
-// "module_field" child, and those of a "module" child one level down. When f
-// returns bool, false stops the walk.
+// "module_field" child, and those of a "module" child one level down. f takes
+// the field, or the field and its FieldPlace. When f returns bool, false
+// stops the walk.
 template <typename F>
 void for_each_module_field(TSNode node, F&& f) {
   bool stopped = false;
-  auto visit = [&](TSNode module_field) {
+  auto call = [&](TSNode field, const FieldPlace& place) {
+    if constexpr (std::is_invocable_v<F&, TSNode, const FieldPlace&>) {
+      if constexpr (std::is_same_v<std::invoke_result_t<F&, TSNode, const FieldPlace&>, bool>) {
+        stopped = !f(field, place);
+      } else {
+        f(field, place);
+      }
+    } else if constexpr (std::is_same_v<std::invoke_result_t<F&, TSNode>, bool>) {
+      stopped = !f(field);
+    } else {
+      f(field);
+    }
+  };
+  auto visit = [&](TSNode module_field, TSNode container) {
     for_each_child(module_field, [&](TSNode field) {
       if (!ts_node_is_named(field) || !node_kind(field).starts_with("module_field_")) return true;
-      if constexpr (std::is_same_v<std::invoke_result_t<F&, TSNode>, bool>) {
-        stopped = !f(field);
-      } else {
-        f(field);
-      }
+      call(field, FieldPlace{module_field, container});
       return !stopped;
     });
     return !stopped;
   };
   for_each_child(node, [&](TSNode child) {
     std::string_view kind = node_kind(child);
-    if (kind == "module_field") return visit(child);
+    if (kind == "module_field") return visit(child, node);
     if (kind == "module" && ts_node_is_named(child))
-      for_each_child(child, [&](TSNode inner) { return node_kind(inner) != "module_field" || visit(inner); });
+      for_each_child(child, [&](TSNode inner) { return node_kind(inner) != "module_field" || visit(inner, child); });
     return !stopped;
   });
 }

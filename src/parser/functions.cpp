@@ -1,5 +1,6 @@
 #include "parser/functions.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -122,6 +123,7 @@ bool is_labelled_block_kind(std::string_view kind, std::string_view& keyword) {
       {"block_try", "try"},     {"block_try_table", "try_table"}, {"expr1_block", "block"},
       {"expr1_loop", "loop"},   {"expr1_if", "if"},           {"expr1_try", "try"},
       {"expr1_try_table", "try_table"}};
+  if (!kind.starts_with("block_") && !kind.starts_with("expr1_")) return false;
   for (auto [block_kind, block_keyword] : KINDS) {
     if (kind == block_kind) {
       keyword = block_keyword;
@@ -131,42 +133,49 @@ bool is_labelled_block_kind(std::string_view kind, std::string_view& keyword) {
   return false;
 }
 
-// False only when `text` cannot hold a block, loop, if or try construct: it
-// spells none of their keywords. Every such construct's node holds its
-// keyword token (unless the tree has an error there), so an instruction whose
-// text names none of them has no labelled block below it. Words that merely
-// contain a keyword ("shift", a "$loop" name, a comment) only cost a descent.
-bool may_hold_block(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    switch (text[i]) {
+// The byte offsets, in document order, at which a block, loop, if or try
+// keyword may start within `body` (which starts at offset `base`): every
+// place that spells one, except an "if" right after "_" (the end of
+// "br_if"), where no keyword token can start. Every block, loop, if and try
+// node holds its keyword token (unless the tree has an error there), so a
+// node whose span holds none of these offsets has no labelled block below it.
+// Words that merely contain a keyword ("shift", a "$loop" name, a comment)
+// only cost a descent.
+std::vector<std::uint32_t> keyword_offsets(std::string_view body, std::uint32_t base) {
+  std::vector<std::uint32_t> offsets;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    bool found = false;
+    switch (body[i]) {
       case 'b':
-        if (text.compare(i, 5, "block") == 0) return true;
+        found = body.compare(i, 5, "block") == 0;
         break;
       case 'l':
-        if (text.compare(i, 4, "loop") == 0) return true;
+        found = body.compare(i, 4, "loop") == 0;
         break;
       case 'i':
-        if (i + 1 < text.size() && text[i + 1] == 'f') return true;
+        found = i + 1 < body.size() && body[i + 1] == 'f' && (i == 0 || body[i - 1] != '_');
         break;
       case 't':
-        if (text.compare(i, 3, "try") == 0) return true;
+        found = body.compare(i, 3, "try") == 0;
         break;
       default:
         break;
     }
+    if (found) offsets.push_back(base + static_cast<std::uint32_t>(i));
   }
-  return false;
+  return offsets;
 }
 
-// The comments of the node that holds a function field, read once per
+// Whether one of the sorted `offsets` lies within the node's span.
+bool spans_offset(TSNode node, const std::vector<std::uint32_t>& offsets) {
+  auto it = std::lower_bound(offsets.begin(), offsets.end(), ts_node_start_byte(node));
+  return it != offsets.end() && *it < ts_node_end_byte(node);
+}
+
+// The comments of the node that holds the function fields, read once per
 // container and pass.
-const std::vector<ContainerComment>& comments_of_container(TSNode field, std::string_view text,
+const std::vector<ContainerComment>& comments_of_container(TSNode container, std::string_view text,
                                                            FunctionPassState& state) {
-  static const std::vector<ContainerComment> NONE;
-  TSNode module_field = ts_node_parent(field);
-  if (ts_node_is_null(module_field)) return NONE;
-  TSNode container = ts_node_parent(module_field);
-  if (ts_node_is_null(container)) return NONE;
   auto [it, inserted] = state.container_comments.try_emplace(container.id);
   if (inserted) it->second = container_comments(container, text);
   return it->second;
@@ -201,6 +210,7 @@ std::vector<ValType> parse_results(TSNode node, std::string_view text, const Sym
 std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text) {
   std::vector<BlockLabel> labels;
   if (ts_node_is_null(node)) return labels;
+  const std::vector<std::uint32_t> keywords = keyword_offsets(node_text(node, text), ts_node_start_byte(node));
   // Pre-order walk with one cursor: block nesting is the document's to choose.
   ScopedCursor cursor(node);
   TSTreeCursor* c = cursor.get();
@@ -215,11 +225,10 @@ std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text) {
       }
     }
     // A plain instruction holds no block (unless an error put one there), nor
-    // does an instruction whose text names no block keyword; together they
-    // are most of a body's nodes, which the walk skips.
+    // does a node that spells no block keyword; together they are most of a
+    // body's nodes, which the walk skips.
     const bool blockless =
-        (kind == "instr_plain" || (kind == "instr" && !may_hold_block(node_text(current, text)))) &&
-        !ts_node_has_error(current);
+        (kind == "instr_plain" || !spans_offset(current, keywords)) && !ts_node_has_error(current);
     if (!blockless && ts_tree_cursor_goto_first_child(c)) continue;
     while (!ts_tree_cursor_goto_next_sibling(c)) {
       if (!ts_tree_cursor_goto_parent(c)) return labels;
@@ -267,8 +276,8 @@ FunctionEntry parse_imported_function(TSNode node, std::string_view text, const 
   return entry;
 }
 
-void parse_function(TSNode field, std::string_view text, SymbolTable& table, std::uint64_t& index,
-                    FunctionPassState& state) {
+void parse_function(TSNode field, const FieldPlace& place, std::string_view text, SymbolTable& table,
+                    std::uint64_t& index, FunctionPassState& state) {
   if (node_kind(field) != "module_field_func" || has_import_child(field)) return;
   FunctionEntry entry;
   assign_name(entry, parse_name(field, text));
@@ -279,7 +288,8 @@ void parse_function(TSNode field, std::string_view text, SymbolTable& table, std
   entry.has_type_use = has_type_use(field);
   set_span(field, entry);
   apply_type_use(field, text, table, entry);
-  entry.doc = function_doc_comment(field, comments_of_container(field, text, state));
+  entry.doc = function_doc_comment(field, ts_node_start_byte(place.module_field),
+                                   comments_of_container(place.container, text, state));
 
   if (entry.name) {
     if (!state.names.insert(*entry.name).second) return;
@@ -293,7 +303,9 @@ void parse_function(TSNode field, std::string_view text, SymbolTable& table, std
 void collect_functions(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index) {
   FunctionPassState state;
   std::uint64_t index = first_index;
-  for_each_module_field(node, [&](TSNode field) { parse_function(field, text, table, index, state); });
+  for_each_module_field(node, [&](TSNode field, const FieldPlace& place) {
+    parse_function(field, place, text, table, index, state);
+  });
 }
 
 void fill_missing_type_indices(SymbolTable& table) {

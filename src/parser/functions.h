@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "parser/fields.h"
 #include "parser/literals.h"
 #include "parser/symbol_table.h"
 
@@ -54,8 +55,8 @@ FunctionEntry parse_imported_function(TSNode node, std::string_view text, const 
 
 // Reads one defined function and pushes it unless it repeats an earlier
 // name (or span); `index` grows when it is pushed.
-void parse_function(TSNode field, std::string_view text, SymbolTable& table, std::uint64_t& index,
-                    FunctionPassState& state);
+void parse_function(TSNode field, const FieldPlace& place, std::string_view text, SymbolTable& table,
+                    std::uint64_t& index, FunctionPassState& state);
 void collect_functions(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index);
 
 // Gives each function without a type index that of the first stand-alone

@@ -156,12 +156,17 @@ std::optional<std::pair<TSNode, TSNode>> field_and_container(TSNode field) {
 }  // namespace
 
 std::optional<std::string> function_doc_comment(TSNode field, const std::vector<ContainerComment>& comments) {
-  std::uint32_t field_row = ts_node_start_point(field).row;
-  if (field_row == 0) return std::nullopt;
+  if (ts_node_start_point(field).row == 0) return std::nullopt;
   auto around = field_and_container(field);
   if (!around) return std::nullopt;
-  std::uint32_t field_start = ts_node_start_byte(around->first);
-  auto before_end = std::lower_bound(comments.begin(), comments.end(), field_start,
+  return function_doc_comment(field, ts_node_start_byte(around->first), comments);
+}
+
+std::optional<std::string> function_doc_comment(TSNode field, std::uint32_t module_field_start,
+                                                const std::vector<ContainerComment>& comments) {
+  std::uint32_t field_row = ts_node_start_point(field).row;
+  if (field_row == 0) return std::nullopt;
+  auto before_end = std::lower_bound(comments.begin(), comments.end(), module_field_start,
                                      [](const ContainerComment& c, std::uint32_t start) { return c.start_byte < start; });
 
   // From the nearest comment upwards: each taken comment ends on the row

@@ -47,5 +47,8 @@ std::vector<ContainerComment> container_comments(TSNode container, std::string_v
 
 // The doc comment of a function field given the comments of its container.
 std::optional<std::string> function_doc_comment(TSNode field, const std::vector<ContainerComment>& comments);
+// The same for a field whose "module_field" node starts at `module_field_start`.
+std::optional<std::string> function_doc_comment(TSNode field, std::uint32_t module_field_start,
+                                                const std::vector<ContainerComment>& comments);
 
 }  // namespace quarnel

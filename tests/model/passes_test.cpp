@@ -265,6 +265,20 @@ TEST(FunctionPass, Table) {
          EXPECT_EQ(labels[3].keyword, "try_table");
          EXPECT_EQ(labels[4].keyword, "if");
        }},
+      {"labels inside the operands of plain instructions",
+       "(module (func (result i32) (br_if 0 (i32.const 1) (i32.eqz (block $x (result i32) (i32.const 0))))"
+       " (drop (loop $l (result i32) (i32.const 2))) i32.const 7 (i32.add (i32.const 1)"
+       " (if $c (result i32) (i32.const 1) (then (i32.const 2)) (else (i32.const 3))))))",
+       [](const SymbolTable& t) {
+         const auto& labels = t.functions[0].labels;
+         ASSERT_EQ(labels.size(), 3u);
+         EXPECT_EQ(labels[0].name, "$x");
+         EXPECT_EQ(labels[0].keyword, "block");
+         EXPECT_EQ(labels[1].name, "$l");
+         EXPECT_EQ(labels[1].keyword, "loop");
+         EXPECT_EQ(labels[2].name, "$c");
+         EXPECT_EQ(labels[2].keyword, "if");
+       }},
       {"rows and span",
        "(module\n  (func $a\n    nop)\n  (func $b))",
        [](const SymbolTable& t) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tree_sitter_bindings/wide_nodes.h"
+
 namespace quarnel {
 
 namespace {
@@ -20,6 +22,9 @@ void require_grammar_abi_version(uint32_t version) {
 }
 
 TSParser* create_parser() {
+  // Also links the runtime's guard against over-wide nodes into every
+  // program that parses.
+  static_cast<void>(wide_node_guard_active());
   TSParser* parser = ts_parser_new();
   const TSLanguage* language = tree_sitter_wat();
   uint32_t version = ts_language_version(language);

@@ -4,6 +4,7 @@
 // exits 0 at the end of input.
 
 #include <string>
+#include <vector>
 
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
@@ -54,6 +55,81 @@ TEST(HostileDocument, MillionNestedParentheses) {
     ASSERT_TRUE(diagnostics) << "no diagnostics for " << text.size() << " bytes of nesting";
     expect_requests_answered(client, "file:///hostile/nested.wat", 0, 500'000);
   }
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+// Documents that make one syntax node of more than 65,535 children, more
+// than the tree-sitter runtime can record: the error recovery gathering
+// unclosed nesting, nesting where no instruction may stand, or every
+// function after a typo, and a valid module with that many comments in a
+// row. Each is analysed, with a syntax error exactly when it is broken, and
+// answered.
+TEST(HostileDocument, NodesWithMoreChildrenThanTheRuntimeRecords) {
+  constexpr std::size_t N = 70'000;
+  auto repeat = [](std::string_view piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  std::string functions;
+  for (std::size_t i = 0; i < 12'000; ++i)
+    functions += "(func $f" + std::to_string(i) + " (param i32) (result i32)\n  local.get 0\n  i32.const 1\n  i32.add)\n";
+  struct Case {
+    const char* uri;
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"file:///hostile/unclosed.wat", "(module (func " + repeat("(block ", N), false},
+      {"file:///hostile/field.wat",
+       "(module (type (struct (field " + repeat("(block\n", N) + "nop\n" + repeat(")\n", N) + "))))\n", false},
+      {"file:///hostile/typo.wat", "(module\n(fucn)\n" + functions + ")\n", false},
+      {"file:///hostile/comments.wat", "(module\n(func $a)\n" + repeat(";; note\n", N) + "(func $b))\n", true},
+  };
+  LspTestClient client;
+  start_with_reference(client);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    client.open_document(c.uri, c.text);
+    auto diagnostics = published_for(client, c.uri);
+    ASSERT_TRUE(diagnostics);
+    if (c.valid)
+      EXPECT_EQ(*diagnostics, json::array{});
+    else
+      EXPECT_FALSE(diagnostics->empty());
+    expect_requests_answered(client, c.uri, 2, 1);
+  }
+
+  // A change that turns a valid nesting into the field shape goes through
+  // the incremental re-parse; undoing it leaves no finding.
+  constexpr std::string_view uri = "file:///hostile/edited.wat";
+  const std::string head = "(module (func\n";
+  client.open_document(uri, head + repeat("(block\n", N) + "nop\n" + repeat(")\n", N) + "))\n");
+  // At once, then with the reference parser's verdict.
+  auto both_published = [&] {
+    std::vector<json::array> found;
+    for (int run = 0; run < 2; ++run)
+      if (auto diagnostics = published_for(client, uri)) found.push_back(std::move(*diagnostics));
+    return found;
+  };
+  EXPECT_EQ(both_published(), std::vector<json::array>(2));
+  auto change = [&](std::string_view from, std::string_view to) {
+    json::object start{{"line", 0}, {"character", 9}};
+    json::object end{{"line", 0}, {"character", 9 + from.size()}};
+    client.notify("textDocument/didChange",
+                  json::object{{"textDocument", json::object{{"uri", uri}, {"version", 2}}},
+                               {"contentChanges", json::array{json::object{
+                                                      {"range", json::object{{"start", start}, {"end", end}}},
+                                                      {"text", to}}}}});
+    return both_published();
+  };
+  std::vector<json::array> broken = change("func", "type (struct (field");
+  ASSERT_EQ(broken.size(), 2u);
+  EXPECT_FALSE(broken[0].empty());
+  EXPECT_FALSE(broken[1].empty());
+  EXPECT_EQ(change("type (struct (field", "func"), std::vector<json::array>(2));
+  expect_requests_answered(client, uri, 1 + N, 1);
   expect_reference_intact(client);
   expect_clean_exit(client);
 }

@@ -29,7 +29,10 @@
 //   of extras (comments) gathered into one hidden node that is itself an
 //   extra, so the structural positions that fields and aliases refer to stay
 //   the same. Smaller nodes, and so every valid document with fewer than
-//   65,536 comments in a row, are built exactly as before.
+//   65,536 comments in a row, are built exactly as before. (The runtime also
+//   builds throw-away nodes on its scratch array when it compares two ways
+//   of reducing; such a node that wide leaves its gathering nodes unfreed, a
+//   small leak where the runtime would have crashed.)
 
 #include "tree_sitter_bindings/wide_nodes.h"
 

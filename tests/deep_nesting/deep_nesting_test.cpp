@@ -46,6 +46,12 @@ std::size_t depth() {
   return set ? std::strtoull(set, nullptr, 10) : 10'000;
 }
 
+// Nesting where the grammar expects none (or left open at the end) ends in
+// one error node that gathers every token of it: tens of thousands of levels
+// give it more children than the tree-sitter runtime records (which the
+// bindings work around), but analysing that node at 100,000 levels takes
+// many minutes, so these shapes stop at 40,000.
+std::size_t error_depth() { return std::min<std::size_t>(depth(), 40'000); }
 
 // Runs `f` to its end on a new thread with a stack of `bytes`.
 template <typename F>
@@ -152,16 +158,16 @@ std::vector<Shape> shapes() {
   // Broken documents: only that they are analysed to the end.
   list.push_back({"open_parentheses", "(module\n(func $f\n" + repeat("(", depth()) + "nop\n", "nop", {}, false});
   list.push_back({"unclosed_folded_blocks",
-                  "(module\n(func $f\n" + repeat("(block $l (result i32)\n", depth()) + "nop\n", "nop", {},
+                  "(module\n(func $f\n" + repeat("(block $l (result i32)\n", error_depth()) + "nop\n", "nop", {},
                   false});
-  list.push_back({"unclosed_flat_blocks", "(module\n(func $f\n" + repeat("block\n", depth()) + "nop))\n", "nop",
+  list.push_back({"unclosed_flat_blocks", "(module\n(func $f\n" + repeat("block\n", error_depth()) + "nop))\n", "nop",
                   {}, false});
   list.push_back({"blocks_in_a_local",
-                  "(module\n(func $f (local i32 " + nest("(block\n", "nop", ")\n", depth()) + ")))\n", "nop", {}, false});
+                  "(module\n(func $f (local i32 " + nest("(block\n", "nop", ")\n", error_depth()) + ")))\n", "nop", {}, false});
   list.push_back({"blocks_in_a_field_type",
-                  "(module\n(type $t (struct (field " + nest("(block\n", "nop", ")\n", depth()) + "))))\n", "nop", {}, false});
+                  "(module\n(type $t (struct (field " + nest("(block\n", "nop", ")\n", error_depth()) + "))))\n", "nop", {}, false});
   list.push_back({"blocks_in_a_global_type",
-                  "(module\n(global $g (ref null " + nest("(block\n", "nop", ")\n", depth()) + ") (ref.null func)))\n", "nop",
+                  "(module\n(global $g (ref null " + nest("(block\n", "nop", ")\n", error_depth()) + ") (ref.null func)))\n", "nop",
                   {}, false});
   return list;
 }

@@ -183,6 +183,16 @@ void check_indices(TSNode node, IndexKind k, const Walk& w) {
   }
 }
 
+// The kinds that classify_index_node can give a kind other than None: the
+// instructions, type uses and reference types, and the nodes that may lie
+// inside an index (names, numbers, extras, errors).
+bool may_have_index_kind(std::string_view kind) {
+  return kind == "instr_plain" || kind == "expr1_plain" || kind == "type_use" || kind == "ref_type_ref" ||
+         kind == "ref_type" || kind == "index" || kind == "identifier" || kind == "nat" || kind == "dec_nat" ||
+         kind == "hex_nat" || kind == "comment_line" || kind == "comment_block" || kind == "comment_block_annot" ||
+         kind == "annotation" || kind == "ERROR";
+}
+
 std::optional<IndexKind> export_or_use_kind(std::string_view kind) {
   if (kind == "export_desc_func") return K::Function;
   if (kind == "export_desc_global") return K::Global;
@@ -264,7 +274,7 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
     check_instruction_immediates(node, w.text, w.table, w.out);
   }
 
-  IndexKind k = classify_index_node(node, w.text, ancestors);
+  IndexKind k = may_have_index_kind(kind) ? classify_index_node(node, w.text, ancestors) : K::None;
   if (k == K::None) return Descend::AllChildren;
   check_indices(node, k, w);
 

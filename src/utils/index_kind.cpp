@@ -83,6 +83,16 @@ std::optional<IndexKind> catch_kind(std::string_view text, ParentWalk walk) {
   return result;
 }
 
+// Whether a "." of the mnemonic is followed by "load", "store" or
+// "atomic.rmw" (one pass over the dots instead of a search for each).
+bool has_memory_access_part(std::string_view w) {
+  for (std::size_t dot = w.find('.'); dot != std::string_view::npos; dot = w.find('.', dot + 1)) {
+    const std::string_view rest = w.substr(dot + 1);
+    if (rest.starts_with("load") || rest.starts_with("store") || rest.starts_with("atomic.rmw")) return true;
+  }
+  return false;
+}
+
 bool is_field_with_own_name(std::string_view kind) {
   return kind == "module_field_func" || kind == "module_field_global" || kind == "module_field_table" ||
          kind == "module_field_memory" || kind == "module_field_type" || kind == "module_field_tag" ||
@@ -95,7 +105,10 @@ IndexKind classify(TSNode node, std::string_view text, ParentWalk walk) {
     if (std::optional<IndexKind> k = index_kind_of_instruction(node_text(node, text))) return *k;
   }
   if (kind == "type_use" || kind == "ref_type_ref" || kind == "ref_type") return K::Type;
-  if (std::optional<IndexKind> k = catch_kind(text, walk)) return *k;
+  // The catch walk stops at once on any other kind.
+  if (kind == "catch_clause" || kind == "index" || may_lie_inside_index(kind)) {
+    if (std::optional<IndexKind> k = catch_kind(text, walk)) return *k;
+  }
   if (kind != "identifier") return K::None;
   if (!walk.up()) return K::None;
   if (is_field_with_own_name(node_kind(walk.node()))) return K::DefinitionContext;
@@ -170,9 +183,9 @@ std::optional<IndexKind> index_kind_of_instruction(std::string_view instruction_
   if (w.starts_with("global.")) return K::Global;
   if (w.starts_with("table.")) return K::Table;
   if (w.starts_with("memory.")) return K::Memory;
-  if (contains(w, ".load") || contains(w, ".store")) return K::Memory;
-  // The atomic read-modify-write forms take an optional memory index too.
-  if (contains(w, ".atomic.rmw")) return K::Memory;
+  // Loads and stores, and the atomic read-modify-write forms, take an
+  // optional memory index too.
+  if (has_memory_access_part(w)) return K::Memory;
   if (w == "throw") return K::Tag;
   // rethrow names the catch it rethrows from: a label, by name or by depth.
   if (w == "rethrow") return K::Label;

@@ -1,5 +1,7 @@
 #include "utils/text.h"
 
+#include <array>
+
 #include "utils/utf8.h"
 
 namespace quarnel {
@@ -24,9 +26,11 @@ struct SpaceTest {
   return {is_unicode_whitespace(c.code_point), c.length};
 }
 
+constexpr bool is_ascii_space(unsigned char byte) { return (byte >= 0x09 && byte <= 0x0D) || byte == 0x20; }
+
 inline SpaceTest space_at(std::string_view s, std::size_t pos) {
   const auto byte = static_cast<unsigned char>(s[pos]);
-  if (byte < 0x80) return {(byte >= 0x09 && byte <= 0x0D) || byte == 0x20, 1};
+  if (byte < 0x80) return {is_ascii_space(byte), 1};
   return decoded_space_at(s, pos);
 }
 
@@ -48,20 +52,54 @@ std::string_view trim(std::string_view s) {
   return s.substr(start, end - start);
 }
 
+namespace {
+
+// The bytes of first_word's fast path: ASCII white space, other ASCII, and the
+// bytes from 0x80 up, which start (or continue) a character to decode.
+enum class ByteClass : unsigned char { Other, Space, NonAscii };
+
+constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
+  std::array<ByteClass, 256> classes{};
+  for (int b = 0; b < 256; ++b) {
+    if (b >= 0x80) classes[b] = ByteClass::NonAscii;
+    else if (is_ascii_space(static_cast<unsigned char>(b))) classes[b] = ByteClass::Space;
+  }
+  return classes;
+}();
+
+ByteClass byte_class(std::string_view s, std::size_t pos) {
+  return BYTE_CLASSES[static_cast<unsigned char>(s[pos])];
+}
+
+}  // namespace
+
 std::string_view first_word(std::string_view s) {
+  const std::size_t size = s.size();
   std::size_t start = 0;
-  while (start < s.size()) {
-    SpaceTest c = space_at(s, start);
-    if (!c.space) break;
-    start += c.length;
+  while (start < size) {
+    const ByteClass c = byte_class(s, start);
+    if (c == ByteClass::Other) break;
+    if (c == ByteClass::Space) {
+      ++start;
+      continue;
+    }
+    SpaceTest decoded = decoded_space_at(s, start);
+    if (!decoded.space) break;
+    start += decoded.length;
   }
   std::size_t end = start;
-  while (end < s.size()) {
-    SpaceTest c = space_at(s, end);
-    if (c.space) break;
-    end += c.length;
+  while (end < size) {
+    const ByteClass c = byte_class(s, end);
+    if (c == ByteClass::Other) {
+      ++end;
+      continue;
+    }
+    if (c == ByteClass::Space) break;
+    SpaceTest decoded = decoded_space_at(s, end);
+    if (decoded.space) break;
+    end += decoded.length;
   }
-  return s.substr(start, end - start);
+  return std::string_view(s.data() + start, end - start);
 }
 
 }  // namespace quarnel

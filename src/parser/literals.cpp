@@ -156,7 +156,6 @@ std::optional<std::pair<TSNode, TSNode>> field_and_container(TSNode field) {
 }  // namespace
 
 std::optional<std::string> function_doc_comment(TSNode field, const std::vector<ContainerComment>& comments) {
-  if (ts_node_start_point(field).row == 0) return std::nullopt;
   auto around = field_and_container(field);
   if (!around) return std::nullopt;
   return function_doc_comment(field, ts_node_start_byte(around->first), comments);
@@ -198,7 +197,6 @@ std::optional<std::string> function_doc_comment(TSNode field, std::uint32_t modu
 }
 
 std::optional<std::string> function_doc_comment(TSNode field, std::string_view text) {
-  if (ts_node_start_point(field).row == 0) return std::nullopt;
   auto around = field_and_container(field);
   if (!around) return std::nullopt;
   return function_doc_comment(field, container_comments(around->second, text));

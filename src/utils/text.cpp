@@ -1,7 +1,5 @@
 #include "utils/text.h"
 
-#include <array>
-
 #include "utils/utf8.h"
 
 namespace quarnel {
@@ -34,15 +32,21 @@ inline SpaceTest space_at(std::string_view s, std::size_t pos) {
   return decoded_space_at(s, pos);
 }
 
-}  // namespace
-
-std::string_view trim(std::string_view s) {
+// The length of the white space that `s` starts with.
+std::size_t leading_space(std::string_view s) {
   std::size_t start = 0;
   while (start < s.size()) {
     SpaceTest c = space_at(s, start);
     if (!c.space) break;
     start += c.length;
   }
+  return start;
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view s) {
+  std::size_t start = leading_space(s);
   std::size_t end = s.size();
   while (end > start) {
     std::size_t prev = static_cast<unsigned char>(s[end - 1]) < 0x80 ? end - 1 : utf8_previous_start(s, end);
@@ -52,54 +56,15 @@ std::string_view trim(std::string_view s) {
   return s.substr(start, end - start);
 }
 
-namespace {
-
-// The bytes of first_word's fast path: ASCII white space, other ASCII, and the
-// bytes from 0x80 up, which start (or continue) a character to decode.
-enum class ByteClass : unsigned char { Other, Space, NonAscii };
-
-constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
-  std::array<ByteClass, 256> classes{};
-  for (int b = 0; b < 256; ++b) {
-    if (b >= 0x80) classes[b] = ByteClass::NonAscii;
-    else if (is_ascii_space(static_cast<unsigned char>(b))) classes[b] = ByteClass::Space;
-  }
-  return classes;
-}();
-
-ByteClass byte_class(std::string_view s, std::size_t pos) {
-  return BYTE_CLASSES[static_cast<unsigned char>(s[pos])];
-}
-
-}  // namespace
-
 std::string_view first_word(std::string_view s) {
-  const std::size_t size = s.size();
-  std::size_t start = 0;
-  while (start < size) {
-    const ByteClass c = byte_class(s, start);
-    if (c == ByteClass::Other) break;
-    if (c == ByteClass::Space) {
-      ++start;
-      continue;
-    }
-    SpaceTest decoded = decoded_space_at(s, start);
-    if (!decoded.space) break;
-    start += decoded.length;
-  }
+  std::size_t start = leading_space(s);
   std::size_t end = start;
-  while (end < size) {
-    const ByteClass c = byte_class(s, end);
-    if (c == ByteClass::Other) {
-      ++end;
-      continue;
-    }
-    if (c == ByteClass::Space) break;
-    SpaceTest decoded = decoded_space_at(s, end);
-    if (decoded.space) break;
-    end += decoded.length;
+  while (end < s.size()) {
+    SpaceTest c = space_at(s, end);
+    if (c.space) break;
+    end += c.length;
   }
-  return std::string_view(s.data() + start, end - start);
+  return s.substr(start, end - start);
 }
 
 }  // namespace quarnel

@@ -15,10 +15,11 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "diagnostics_core/diagnostics.h"
-#include "diagnostics_core/tree_sitter.h"
+#include "diagnostics_core/recovered_syntax.h"
 #include "diagnostics_core/validator.h"
 #include "native/server/uri.h"
 #include "parser/symbol_table.h"
+#include "tree_sitter_bindings/analysis_parse.h"
 #include "utils/position.h"
 #include "utils/text.h"
 #include "wast/parser.h"
@@ -106,9 +107,12 @@ asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task) {
     diagnostics = (*parsed)->syntax;
     diagnostics.insert(diagnostics.end(), (*parsed)->semantic.begin(), (*parsed)->semantic.end());
   } else if (tree) {
-    diagnostics = compute_syntax_diagnostics(tree.get(), source);
+    // The tree was parsed from the analysis text when it carries a recovery.
+    std::string recovered;
+    std::string_view analysed = analysis_text(source, tree.recovery(), recovered);
+    diagnostics = document_syntax_diagnostics(tree.get(), analysed, tree.recovery());
     if (modules && *modules) {
-      std::vector<lsp::Diagnostic> semantic = compute_semantic_diagnostics(tree.get(), source, **modules);
+      std::vector<lsp::Diagnostic> semantic = compute_semantic_diagnostics(tree.get(), analysed, **modules);
       diagnostics.insert(diagnostics.end(), std::make_move_iterator(semantic.begin()),
                          std::make_move_iterator(semantic.end()));
     }

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "diagnostics_core/diagnostics.h"
-#include "diagnostics_core/tree_sitter.h"
+#include "diagnostics_core/recovered_syntax.h"
 #include "native/server/uri.h"
 #include "parser/module_symbols.h"
+#include "tree_sitter_bindings/analysis_parse.h"
 #include "tree_sitter_bindings/parser.h"
 
 namespace quarnel {
@@ -18,29 +19,22 @@ struct ParserDeleter {
   void operator()(TSParser* parser) const { ts_parser_delete(parser); }
 };
 
-// Hands tree-sitter the rest of the text from any offset, nothing at its end.
-const char* read_text(void* payload, std::uint32_t byte_index, TSPoint, std::uint32_t* bytes_read) {
-  const std::string& text = *static_cast<const std::string*>(payload);
-  if (byte_index >= text.size()) {
-    *bytes_read = 0;
-    return "";
-  }
-  *bytes_read = static_cast<std::uint32_t>(text.size() - byte_index);
-  return text.data() + byte_index;
-}
-
 }  // namespace
 
 boost::asio::awaitable<std::optional<TreeHandle>> parse_document(Backend& backend, std::string key, Text text,
                                                                  const TreeHandle* old_tree) {
   // A parser for this one parse; the grammar's tables are shared by all.
   std::unique_ptr<TSParser, ParserDeleter> parser(create_parser());
-  const std::string& source = *text;
-  TSInput input{const_cast<std::string*>(&source), read_text, TSInputEncodingUTF8};
-  TreeHandle tree(ts_parser_parse(parser.get(), old_tree ? old_tree->get() : nullptr, input));
+  // The analysis reads the document with its unclosed fields closed (the
+  // document itself when nothing is unclosed); the tree carries how the two
+  // texts differ.
+  AnalysisParse parsed = parse_for_analysis(parser.get(), *text, old_tree ? old_tree->get() : nullptr,
+                                            old_tree ? old_tree->recovery() : nullptr);
+  TreeHandle tree(parsed.tree, parsed.recovery);
   if (!tree) co_return std::nullopt;
+  std::string_view source = parsed.recovery ? std::string_view(parsed.recovered_text) : std::string_view(*text);
 
-  std::vector<lsp::Diagnostic> syntax = compute_syntax_diagnostics(tree.get(), source);
+  std::vector<lsp::Diagnostic> syntax = document_syntax_diagnostics(tree.get(), source, tree.recovery());
 
   // The symbol tables are built whole on every parse; nothing is reused.
   ModuleList modules = std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(tree.get(), source));

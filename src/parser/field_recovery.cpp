@@ -1,0 +1,669 @@
+#include "parser/field_recovery.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "utils/utf8.h"
+
+namespace quarnel {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Tokens, as the grammar's lexer and external scanner delimit them. Only the
+// parentheses matter here; everything else is code (which may stand where a
+// ")" is written) or trivia (comments and annotations, which may not).
+
+enum class TokenKind : std::uint8_t { Open, Close, Code, Trivia, End };
+
+struct Token {
+  TokenKind kind = TokenKind::End;
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+constexpr std::size_t NOT_FOUND = std::numeric_limits<std::size_t>::max();
+
+// The white space the lexer skips: ASCII tab to carriage return, space, and
+// U+00A0, U+200B, U+2060, U+FEFF. Returns its length in bytes at `pos`, 0
+// when there is none. `scanner_space` tells whether the external scanner
+// skips it too (it stops at vertical tab, form feed and the first three
+// non-ASCII ones).
+std::size_t blank_length(std::string_view t, std::size_t pos, bool& scanner_space) {
+  unsigned char c = static_cast<unsigned char>(t[pos]);
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+    scanner_space = true;
+    return 1;
+  }
+  if (c == '\v' || c == '\f') {
+    scanner_space = false;
+    return 1;
+  }
+  if (c < 0xC2) return 0;
+  auto has = [&](std::string_view bytes) { return t.substr(pos, bytes.size()) == bytes; };
+  if (has("\xC2\xA0") ) {
+    scanner_space = false;
+    return 2;
+  }
+  if (has("\xE2\x80\x8B") || has("\xE2\x81\xA0")) {
+    scanner_space = false;
+    return 3;
+  }
+  if (has("\xEF\xBB\xBF")) {
+    scanner_space = true;
+    return 3;
+  }
+  return 0;
+}
+
+bool at(std::string_view t, std::size_t pos, char c) { return pos < t.size() && t[pos] == c; }
+
+// The end of a block comment whose "(;" ends just before `pos`, or NOT_FOUND
+// when the text ends first.
+std::size_t block_comment_end(std::string_view t, std::size_t pos) {
+  unsigned depth = 1;
+  while (pos < t.size()) {
+    if (t[pos] == '(' && at(t, pos + 1, ';')) {
+      ++depth;
+      pos += 2;
+    } else if (t[pos] == ';' && at(t, pos + 1, ')')) {
+      pos += 2;
+      if (--depth == 0) return pos;
+    } else {
+      ++pos;
+    }
+  }
+  return NOT_FOUND;
+}
+
+// The end of an annotation whose "(@" starts at `pos`, read as the external
+// scanner reads it, or NOT_FOUND when the text ends first.
+std::size_t annotation_end(std::string_view t, std::size_t pos) {
+  pos += 2;
+  unsigned depth = 1;
+  while (pos < t.size()) {
+    char c = t[pos++];
+    if (c == '"') {
+      while (pos < t.size() && t[pos] != '"') pos += t[pos] == '\\' ? 2 : 1;
+      if (pos < t.size()) ++pos;
+    } else if (c == '(') {
+      if (at(t, pos, ';')) {
+        std::size_t end = block_comment_end(t, pos + 1);
+        if (end == NOT_FOUND) return NOT_FOUND;
+        pos = end;
+      } else {
+        ++depth;
+      }
+    } else if (c == ')') {
+      if (--depth == 0) return pos;
+    } else if (c == ';' && at(t, pos, ';')) {
+      while (pos < t.size() && t[pos] != '\n') ++pos;
+    }
+  }
+  return NOT_FOUND;
+}
+
+// After a line feed inside a string only white space, comments and the
+// closing quote may follow: the offset of that quote, or NOT_FOUND.
+std::size_t quote_after_line_feed(std::string_view t, std::size_t pos) {
+  while (pos < t.size()) {
+    bool scanner_space = false;
+    if (std::size_t n = blank_length(t, pos, scanner_space)) {
+      pos += n;
+    } else if (t[pos] == ';' && at(t, pos + 1, ';')) {
+      while (pos < t.size() && t[pos] != '\n') ++pos;
+    } else if (t[pos] == '(' && at(t, pos + 1, ';')) {
+      std::size_t end = block_comment_end(t, pos + 2);
+      if (end == NOT_FOUND) return NOT_FOUND;
+      pos = end;
+    } else {
+      return t[pos] == '"' ? pos : NOT_FOUND;
+    }
+  }
+  return NOT_FOUND;
+}
+
+// The end of a string whose quote is at `pos`. A string that a line feed
+// breaks (no closing quote follows it) ends at that line feed.
+std::size_t string_end(std::string_view t, std::size_t pos) {
+  ++pos;
+  while (pos < t.size()) {
+    char c = t[pos];
+    if (c == '"') return pos + 1;
+    if (c == '\\') {
+      pos += 2;
+    } else if (c == '\n') {
+      std::size_t quote = quote_after_line_feed(t, pos + 1);
+      if (quote == NOT_FOUND) return pos;
+      return quote + 1;
+    } else {
+      ++pos;
+    }
+  }
+  return t.size();
+}
+
+// The end of a quoted identifier whose "$" is at `pos`, or NOT_FOUND when it
+// does not close (a backslash may not escape a line feed).
+std::size_t quoted_identifier_end(std::string_view t, std::size_t pos) {
+  pos += 2;
+  while (pos < t.size()) {
+    char c = t[pos];
+    if (c == '"') return pos + 1;
+    if (c == '\\') {
+      if (pos + 1 >= t.size() || t[pos + 1] == '\n') return NOT_FOUND;
+      pos += 2;
+    } else {
+      ++pos;
+    }
+  }
+  return NOT_FOUND;
+}
+
+// The token that starts at or after `pos` (white space skipped).
+Token next_token(std::string_view t, std::size_t pos) {
+  bool only_scanner_space = true;
+  while (pos < t.size()) {
+    bool scanner_space = false;
+    std::size_t n = blank_length(t, pos, scanner_space);
+    if (n == 0) break;
+    only_scanner_space = only_scanner_space && scanner_space;
+    pos += n;
+  }
+  if (pos >= t.size()) return Token{TokenKind::End, pos, pos};
+  char c = t[pos];
+  if (c == '(') {
+    // Block comments and annotations belong to the external scanner, which
+    // gives up at blanks it does not skip itself and at unterminated forms;
+    // the lexer then reads a plain "(".
+    if (only_scanner_space && at(t, pos + 1, ';')) {
+      std::size_t end = block_comment_end(t, pos + 2);
+      if (end != NOT_FOUND) return Token{TokenKind::Trivia, pos, end};
+    } else if (only_scanner_space && at(t, pos + 1, '@')) {
+      std::size_t end = annotation_end(t, pos);
+      if (end != NOT_FOUND) return Token{TokenKind::Trivia, pos, end};
+    }
+    return Token{TokenKind::Open, pos, pos + 1};
+  }
+  if (c == ')') return Token{TokenKind::Close, pos, pos + 1};
+  if (c == ';' && at(t, pos + 1, ';')) {
+    const void* lf = std::memchr(t.data() + pos, '\n', t.size() - pos);
+    std::size_t end = lf ? static_cast<const char*>(lf) - t.data() : t.size();
+    return Token{TokenKind::Trivia, pos, end};
+  }
+  if (c == '"') return Token{TokenKind::Code, pos, string_end(t, pos)};
+  if (c == '$' && at(t, pos + 1, '"')) {
+    std::size_t end = quoted_identifier_end(t, pos);
+    return Token{TokenKind::Code, pos, end == NOT_FOUND ? pos + 1 : end};
+  }
+  std::size_t end = pos + 1;
+  while (end < t.size()) {
+    char d = t[end];
+    bool scanner_space = false;
+    if (d == '(' || d == ')' || d == '"' || (d == ';' && at(t, end + 1, ';')) || blank_length(t, end, scanner_space))
+      break;
+    ++end;
+  }
+  return Token{TokenKind::Code, pos, end};
+}
+
+// ---------------------------------------------------------------------------
+// Opening parentheses and the keyword after them.
+
+enum class FormKind : std::uint8_t { Module, Field, Other };
+
+constexpr std::array<std::string_view, 12> FIELD_KEYWORDS = {
+    "func", "type", "global", "memory", "table", "data", "elem", "import", "export", "start", "tag", "rec"};
+
+bool is_keyword_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+}
+
+struct Opening {
+  FormKind kind = FormKind::Other;
+  std::size_t keyword_end = 0;  // end of the keyword, or just after "(" without one
+};
+
+Opening read_opening(std::string_view t, std::size_t open) {
+  std::size_t pos = open + 1;
+  while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t')) ++pos;
+  std::size_t start = pos;
+  while (pos < t.size() && is_keyword_char(t[pos])) ++pos;
+  std::string_view keyword = t.substr(start, pos - start);
+  if (keyword.empty()) return Opening{FormKind::Other, open + 1};
+  if (keyword == "module") return Opening{FormKind::Module, pos};
+  bool field = std::find(FIELD_KEYWORDS.begin(), FIELD_KEYWORDS.end(), keyword) != FIELD_KEYWORDS.end();
+  return Opening{field ? FormKind::Field : FormKind::Other, pos};
+}
+
+// Walks the tokens of a text in order and tells, for each, whether it is the
+// first token of its line and at which byte column it starts.
+class TokenWalk {
+ public:
+  explicit TokenWalk(std::string_view text) : t_(text) {}
+
+  bool next() {
+    token_ = next_token(t_, pos_);
+    if (token_.kind == TokenKind::End) return false;
+    // Only white space lies between the previous token and this one.
+    const char* lf = last_line_feed(pos_, token_.start);
+    if (lf) line_start_ = static_cast<std::size_t>(lf - t_.data()) + 1;
+    line_leading_ = lf || pos_ == 0;
+    column_ = token_.start - line_start_;
+    // Strings and block comments may hold line breaks.
+    if ((lf = last_line_feed(token_.start, token_.end))) line_start_ = static_cast<std::size_t>(lf - t_.data()) + 1;
+    pos_ = token_.end;
+    return true;
+  }
+
+  const Token& token() const { return token_; }
+  bool line_leading() const { return line_leading_; }
+  std::uint32_t column() const { return static_cast<std::uint32_t>(column_); }
+
+ private:
+  const char* last_line_feed(std::size_t from, std::size_t to) const {
+    if (to <= from) return nullptr;
+    return static_cast<const char*>(memrchr(t_.data() + from, '\n', to - from));
+  }
+
+  std::string_view t_;
+  std::size_t pos_ = 0;
+  std::size_t line_start_ = 0;
+  std::size_t column_ = 0;
+  bool line_leading_ = false;
+  Token token_;
+};
+
+// ---------------------------------------------------------------------------
+// First pass: the balance of the parentheses, and for every place where a
+// field or module may start, how deep the parentheses are there and how far
+// they fall before the next such place. A field open at such a place is
+// truly unclosed only when the depth never falls back to its own before the
+// run of ")" that ends the module (which the field's missing ")" use up).
+
+constexpr std::int64_t NO_DEPTH = std::numeric_limits<std::int64_t>::max();
+
+struct Candidate {
+  std::size_t pos = 0;
+  // The lowest depth after any parenthesis from here to the next candidate,
+  // or, for the last candidate of a module, to the run of ")" that ends it.
+  std::int64_t lowest = NO_DEPTH;
+  // The lowest depth from here to the end of the module (suffix minimum).
+  std::int64_t lowest_to_end = NO_DEPTH;
+  bool starts_module = false;
+};
+
+struct Balance {
+  std::size_t unmatched_closers = 0;
+  std::int64_t final_depth = 0;
+  std::vector<Candidate> candidates;
+
+  bool balanced() const { return unmatched_closers == 0 && final_depth == 0; }
+};
+
+Balance measure_balance(std::string_view text) {
+  Balance balance;
+  std::int64_t depth = 0;
+  // The depths of the current chunk (from the latest candidate) before the
+  // current run of ")" with only comments between them, and within it.
+  std::int64_t before_run = NO_DEPTH;
+  std::int64_t in_run = NO_DEPTH;
+  bool run = false;
+  std::size_t last_close_end = 0;
+  std::size_t last_code_end = 0;
+
+  auto close_chunk = [&](bool module_ends) {
+    if (balance.candidates.empty()) return;
+    bool trailing_run = run && last_code_end == last_close_end;
+    balance.candidates.back().lowest = module_ends && trailing_run ? before_run : std::min(before_run, in_run);
+  };
+  auto fold_run = [&] {
+    before_run = std::min(before_run, in_run);
+    in_run = NO_DEPTH;
+    run = false;
+  };
+
+  TokenWalk walk(text);
+  while (walk.next()) {
+    const Token& token = walk.token();
+    switch (token.kind) {
+      case TokenKind::Open: {
+        Opening opening = read_opening(text, token.start);
+        bool module = opening.kind == FormKind::Module;
+        if (module || (opening.kind == FormKind::Field && walk.line_leading())) {
+          close_chunk(module);
+          balance.candidates.push_back(Candidate{token.start, NO_DEPTH, NO_DEPTH, module});
+          before_run = NO_DEPTH;
+          in_run = NO_DEPTH;
+          run = false;
+        }
+        fold_run();
+        ++depth;
+        before_run = std::min(before_run, depth);
+        last_code_end = token.end;
+        break;
+      }
+      case TokenKind::Close:
+        if (depth == 0) {
+          ++balance.unmatched_closers;
+        } else {
+          --depth;
+        }
+        if (!run || last_code_end != last_close_end) fold_run();
+        run = true;
+        in_run = std::min(in_run, depth);
+        last_close_end = token.end;
+        last_code_end = token.end;
+        break;
+      case TokenKind::Code:
+        last_code_end = token.end;
+        break;
+      default:
+        break;
+    }
+  }
+  close_chunk(true);
+  balance.final_depth = depth;
+
+  // Suffix minima, each module on its own.
+  std::int64_t lowest = NO_DEPTH;
+  for (auto it = balance.candidates.rbegin(); it != balance.candidates.rend(); ++it) {
+    lowest = std::min(lowest, it->lowest);
+    it->lowest_to_end = lowest;
+    if (it->starts_module) lowest = NO_DEPTH;
+  }
+  return balance;
+}
+
+// ---------------------------------------------------------------------------
+// Second pass: follow the parentheses with a stack, close a field where the
+// next one starts at its indentation, and drop the ")" that would close the
+// module before its last field.
+
+// Deeper nesting than this is left to the parser as it is.
+constexpr std::size_t MAX_NESTING = 10'000;
+
+struct Open {
+  std::size_t pos = 0;
+  std::size_t keyword_end = 0;
+  std::int64_t depth = 0;  // first-pass depth before it
+  std::uint32_t column = 0;
+  FormKind kind = FormKind::Other;
+  std::size_t last_child = NOT_FOUND;  // "(" of its latest closed child
+};
+
+struct Break {
+  // Everything to close, outermost first: the unclosed field (after its
+  // module when a module ends here too), then what is open inside it.
+  std::vector<Open> opens;
+  std::size_t field = 0;     // index of the unclosed field in `opens`
+  std::size_t code_end = 0;  // end of the last token before the next field
+  std::size_t next_field = 0;
+};
+
+struct Plan {
+  std::vector<Break> breaks;
+  std::vector<std::size_t> strays;
+  bool too_deep = false;
+};
+
+Plan plan_recovery(std::string_view text, const Balance& balance) {
+  Plan plan;
+  std::vector<Open> stack;
+  std::size_t candidate = 0;
+  std::int64_t depth = 0;
+  std::size_t last_code_end = 0;
+  // The ")" that closed a module, while nothing but comments followed it.
+  std::optional<Open> closed_module;
+  std::size_t closed_module_at = 0;
+
+  TokenWalk walk(text);
+  while (walk.next()) {
+    const Token& token = walk.token();
+    if (token.kind == TokenKind::Code) {
+      last_code_end = token.end;
+      closed_module.reset();
+      continue;
+    }
+    if (token.kind == TokenKind::Close) {
+      if (depth > 0) --depth;
+      last_code_end = token.end;
+      closed_module.reset();
+      if (stack.empty()) {
+        plan.strays.push_back(token.start);
+        continue;
+      }
+      Open closed = stack.back();
+      stack.pop_back();
+      if (!stack.empty()) {
+        stack.back().last_child = closed.pos;
+      } else if (closed.kind == FormKind::Module) {
+        closed_module = closed;
+        closed_module_at = token.start;
+      }
+      continue;
+    }
+    if (token.kind != TokenKind::Open) continue;
+
+    Opening opening = read_opening(text, token.start);
+    Open open{token.start, opening.keyword_end, depth, walk.column(), opening.kind, NOT_FOUND};
+    bool is_candidate = candidate < balance.candidates.size() && balance.candidates[candidate].pos == token.start;
+    const Candidate* here = is_candidate ? &balance.candidates[candidate++] : nullptr;
+
+    if (closed_module && opening.kind == FormKind::Field) {
+      // A field after the module's ")": that ")" came too early.
+      plan.strays.push_back(closed_module_at);
+      stack.push_back(*closed_module);
+    }
+    closed_module.reset();
+
+    bool module_level = !stack.empty() && stack.front().kind == FormKind::Module;
+    std::size_t level = module_level ? 1 : 0;
+    if (opening.kind == FormKind::Module && module_level) {
+      // Modules do not nest: whatever is open ends here.
+      plan.breaks.push_back(Break{stack, stack.size() > 1 ? 1u : 0u, last_code_end, token.start});
+      stack.clear();
+    } else if (here && opening.kind == FormKind::Field && stack.size() > level) {
+      const Open& field = stack[level];
+      bool sibling = walk.column() <= field.column;
+      bool closes_later = here->lowest_to_end <= field.depth;
+      if (sibling && !closes_later) {
+        plan.breaks.push_back(Break{{stack.begin() + static_cast<std::ptrdiff_t>(level), stack.end()}, 0,
+                                    last_code_end, token.start});
+        stack.resize(level);
+      }
+    }
+    stack.push_back(open);
+    if (stack.size() > MAX_NESTING) {
+      plan.too_deep = true;
+      return plan;
+    }
+    ++depth;
+    last_code_end = token.end;
+  }
+  return plan;
+}
+
+// ---------------------------------------------------------------------------
+// Patches.
+
+bool is_line_break(char c) { return c == '\n' || c == '\r'; }
+
+// Blanks with the same UTF-16 width: ASCII bytes become spaces, a two- or
+// three-byte character U+00A0 or U+200B, a four-byte one two U+00A0; line
+// breaks stay.
+void blank(std::string& bytes, std::size_t from, std::size_t to) {
+  std::size_t pos = from;
+  while (pos < to) {
+    unsigned char c = static_cast<unsigned char>(bytes[pos]);
+    std::size_t length = utf8_sequence_length(c);
+    if (length == 1 || pos + length > to) {
+      if (!is_line_break(bytes[pos])) bytes[pos] = ' ';
+      ++pos;
+      continue;
+    }
+    static constexpr std::string_view NBSP = "\xC2\xA0";
+    static constexpr std::string_view ZWSP = "\xE2\x80\x8B";
+    std::string_view with = length == 2 ? NBSP : length == 3 ? ZWSP : std::string_view("\xC2\xA0\xC2\xA0");
+    bytes.replace(pos, length, with);
+    pos += length;
+  }
+}
+
+// The spaces and tabs between the last token of a field and the next field,
+// outside comments: where missing ")" can go without moving anything.
+std::vector<std::size_t> room_between(std::string_view text, std::size_t from, std::size_t to) {
+  std::vector<std::size_t> room;
+  std::size_t pos = from;
+  while (pos < to) {
+    Token token = next_token(text, pos);
+    for (std::size_t i = pos; i < std::min(token.start, to); ++i)
+      if (text[i] == ' ' || text[i] == '\t') room.push_back(i);
+    if (token.kind == TokenKind::End || token.start >= to) break;
+    pos = token.end;
+  }
+  return room;
+}
+
+bool closer_fits(char c) { return static_cast<unsigned char>(c) < 0x80 && !is_line_break(c); }
+
+// The patch that blanks the bytes from `cut` (when given) to the field's last
+// token and writes `closers` ")": on the first ASCII bytes of the blanked
+// ones, then on the blanks before the next field. None when they do not fit.
+std::optional<TextPatch> closing_patch(std::string_view text, const Break& b, std::size_t cut, std::size_t closers,
+                                       const std::vector<std::size_t>& room) {
+  std::vector<std::size_t> slots;
+  if (cut != NOT_FOUND)
+    for (std::size_t i = cut; i < b.code_end && slots.size() < closers; ++i)
+      if (closer_fits(text[i])) slots.push_back(i);
+  for (std::size_t i = 0; i < room.size() && slots.size() < closers; ++i) slots.push_back(room[i]);
+  if (slots.size() < closers) return std::nullopt;
+  if (cut == NOT_FOUND && slots.empty()) return std::nullopt;
+
+  std::size_t start = cut != NOT_FOUND ? cut : slots.front();
+  std::size_t end = cut != NOT_FOUND ? b.code_end : start;
+  if (!slots.empty()) end = std::max(end, slots.back() + 1);
+  std::string bytes(text.substr(start, end - start));
+  if (cut != NOT_FOUND) blank(bytes, 0, b.code_end - start);
+  for (std::size_t slot : slots) bytes[slot - start] = ')';
+  return TextPatch{static_cast<std::uint32_t>(start), std::move(bytes)};
+}
+
+// The end of a field's keyword and of the name after it, if any.
+std::size_t header_end(std::string_view text, const Open& field) {
+  Token next = next_token(text, field.keyword_end);
+  if (next.kind == TokenKind::Code && text[next.start] == '$') return next.end;
+  return field.keyword_end;
+}
+
+// The patch that closes one unclosed field before the next field starts, cut
+// at `level` or, where that does not fit, at the next level:
+// - Expressions: what is open inside the field is cut away, and the field is
+//   closed after its last complete expression; when only the field itself
+//   is open, its ")" go into the blanks before the next field, or, with too
+//   few blanks, its last child is cut away;
+// - Header: only the keyword and name are kept;
+// - Whole: the field is blanked.
+// Cut bytes become blanks; a module that ends there is closed too.
+std::pair<TextPatch, FieldCut> close_field(std::string_view text, const Break& b, FieldCut level) {
+  std::vector<std::size_t> room = room_between(text, b.code_end, b.next_field);
+  const Open& field = b.opens[b.field];
+  const std::size_t kept = b.field + 1;  // the field and the module around it
+  if (level == FieldCut::Expressions) {
+    if (b.opens.size() > kept) {
+      if (auto patch = closing_patch(text, b, b.opens[kept].pos, kept, room)) return {*patch, level};
+    } else {
+      if (auto patch = closing_patch(text, b, NOT_FOUND, kept, room)) return {*patch, level};
+      if (field.last_child != NOT_FOUND)
+        if (auto patch = closing_patch(text, b, field.last_child, kept, room)) return {*patch, level};
+    }
+    level = FieldCut::Header;
+  }
+  if (level == FieldCut::Header) {
+    std::size_t end = header_end(text, field);
+    if (end < b.code_end)
+      if (auto patch = closing_patch(text, b, end, kept, room)) return {*patch, level};
+  }
+  // The field's "(" takes the module's ")" when there is one.
+  return {*closing_patch(text, b, field.pos, b.field, room), FieldCut::Whole};
+}
+
+}  // namespace
+
+FieldRecovery recover_fields(std::string_view text, std::span<const FieldCut> cuts) {
+  FieldRecovery recovery;
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return recovery;
+  Balance balance = measure_balance(text);
+  if (balance.balanced()) return recovery;
+  Plan plan = plan_recovery(text, balance);
+  if (plan.too_deep || (plan.breaks.empty() && plan.strays.empty())) return recovery;
+
+  for (std::size_t i = 0; i < plan.breaks.size(); ++i) {
+    const Break& b = plan.breaks[i];
+    const Open& innermost = b.opens.back();
+    auto [patch, cut] = close_field(text, b, i < cuts.size() ? cuts[i] : FieldCut::Expressions);
+    recovery.unclosed.push_back(UnclosedField{static_cast<std::uint32_t>(b.opens[b.field].pos),
+                                              static_cast<std::uint32_t>(b.next_field),
+                                              static_cast<std::uint32_t>(innermost.pos),
+                                              static_cast<std::uint32_t>(innermost.keyword_end), cut});
+    recovery.patches.push_back(std::move(patch));
+  }
+  for (std::size_t stray : plan.strays) {
+    recovery.stray_closers.push_back(static_cast<std::uint32_t>(stray));
+    recovery.patches.push_back(TextPatch{static_cast<std::uint32_t>(stray), " "});
+  }
+  std::sort(recovery.stray_closers.begin(), recovery.stray_closers.end());
+  std::sort(recovery.patches.begin(), recovery.patches.end(),
+            [](const TextPatch& a, const TextPatch& b) { return a.start < b.start; });
+  return recovery;
+}
+
+std::string apply_patches(std::string_view text, std::span<const TextPatch> patches) {
+  std::string out(text);
+  for (const TextPatch& patch : patches) {
+    if (patch.start >= out.size()) continue;
+    out.replace(patch.start, std::min(patch.bytes.size(), out.size() - patch.start), patch.bytes, 0,
+                std::min(patch.bytes.size(), out.size() - patch.start));
+  }
+  return out;
+}
+
+void edit_field_recovery(FieldRecovery& recovery, const TSInputEdit& edit) {
+  const std::uint32_t start = edit.start_byte;
+  const std::uint32_t old_end = edit.old_end_byte;
+  auto shifted = [&](std::uint32_t pos) { return pos - old_end + edit.new_end_byte; };
+
+  std::vector<TextPatch> patches;
+  for (TextPatch& patch : recovery.patches) {
+    std::uint32_t end = patch.start + static_cast<std::uint32_t>(patch.bytes.size());
+    if (end <= start) {
+      patches.push_back(std::move(patch));
+    } else if (patch.start >= old_end) {
+      patch.start = shifted(patch.start);
+      patches.push_back(std::move(patch));
+    } else {
+      // The edit replaced part of the patch: keep the bytes on either side.
+      if (patch.start < start) patches.push_back(TextPatch{patch.start, patch.bytes.substr(0, start - patch.start)});
+      if (end > old_end)
+        patches.push_back(TextPatch{shifted(old_end), patch.bytes.substr(old_end - patch.start)});
+    }
+  }
+  recovery.patches = std::move(patches);
+
+  auto inside = [&](std::uint32_t pos) { return pos >= start && pos < old_end; };
+  auto move = [&](std::uint32_t pos) { return pos >= old_end ? shifted(pos) : pos; };
+  std::erase_if(recovery.stray_closers, inside);
+  for (std::uint32_t& stray : recovery.stray_closers) stray = move(stray);
+  std::erase_if(recovery.unclosed, [&](const UnclosedField& f) { return inside(f.start) || inside(f.open_start); });
+  for (UnclosedField& field : recovery.unclosed) {
+    field.start = move(field.start);
+    field.next_field = move(field.next_field);
+    field.open_start = move(field.open_start);
+    field.open_end = move(field.open_end);
+  }
+}
+
+}  // namespace quarnel

@@ -27,36 +27,50 @@ struct Token {
 
 constexpr std::size_t NOT_FOUND = std::numeric_limits<std::size_t>::max();
 
-// The white space the lexer skips: ASCII tab to carriage return, space, and
-// U+00A0, U+200B, U+2060, U+FEFF. Returns its length in bytes at `pos`, 0
-// when there is none. `scanner_space` tells whether the external scanner
-// skips it too (it stops at vertical tab, form feed and the first three
-// non-ASCII ones).
+// What a byte may start, for the scan's inner loops: white space the
+// external scanner skips too (space, tab, line feed, carriage return), white
+// space it stops at (vertical tab, form feed), "(", ")", '"' or ";", the
+// first byte of U+00A0, U+200B, U+2060 or U+FEFF (white space for the lexer),
+// or anything else.
+enum ByteClass : std::uint8_t { PLAIN, SPACE, ODD_SPACE, SPECIAL, WIDE_SPACE_LEAD };
+
+constexpr std::array<std::uint8_t, 256> BYTE_CLASSES = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (unsigned char c : {' ', '\t', '\n', '\r'}) classes[c] = SPACE;
+  for (unsigned char c : {'\v', '\f'}) classes[c] = ODD_SPACE;
+  for (unsigned char c : {'(', ')', '"', ';'}) classes[c] = SPECIAL;
+  for (unsigned char c : {0xC2, 0xE2, 0xEF}) classes[c] = WIDE_SPACE_LEAD;
+  return classes;
+}();
+
+std::uint8_t byte_class(char c) { return BYTE_CLASSES[static_cast<unsigned char>(c)]; }
+
+// The length of the non-ASCII white space at `pos` (U+00A0, U+200B, U+2060,
+// U+FEFF), 0 when there is none; `scanner_space` tells whether the external
+// scanner skips it too (only U+FEFF).
+std::size_t wide_space_length(std::string_view t, std::size_t pos, bool& scanner_space) {
+  auto has = [&](std::string_view bytes) { return t.compare(pos, bytes.size(), bytes) == 0; };
+  scanner_space = false;
+  if (has("\xC2\xA0")) return 2;
+  if (has("\xE2\x80\x8B") || has("\xE2\x81\xA0")) return 3;
+  scanner_space = has("\xEF\xBB\xBF");
+  return scanner_space ? 3 : 0;
+}
+
+// The length of the lexer's white space at `pos`, 0 when there is none.
 std::size_t blank_length(std::string_view t, std::size_t pos, bool& scanner_space) {
-  unsigned char c = static_cast<unsigned char>(t[pos]);
-  if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-    scanner_space = true;
-    return 1;
+  switch (byte_class(t[pos])) {
+    case SPACE:
+      scanner_space = true;
+      return 1;
+    case ODD_SPACE:
+      scanner_space = false;
+      return 1;
+    case WIDE_SPACE_LEAD:
+      return wide_space_length(t, pos, scanner_space);
+    default:
+      return 0;
   }
-  if (c == '\v' || c == '\f') {
-    scanner_space = false;
-    return 1;
-  }
-  if (c < 0xC2) return 0;
-  auto has = [&](std::string_view bytes) { return t.substr(pos, bytes.size()) == bytes; };
-  if (has("\xC2\xA0") ) {
-    scanner_space = false;
-    return 2;
-  }
-  if (has("\xE2\x80\x8B") || has("\xE2\x81\xA0")) {
-    scanner_space = false;
-    return 3;
-  }
-  if (has("\xEF\xBB\xBF")) {
-    scanner_space = true;
-    return 3;
-  }
-  return 0;
 }
 
 bool at(std::string_view t, std::size_t pos, char c) { return pos < t.size() && t[pos] == c; }
@@ -167,6 +181,10 @@ std::size_t quoted_identifier_end(std::string_view t, std::size_t pos) {
 Token next_token(std::string_view t, std::size_t pos) {
   bool only_scanner_space = true;
   while (pos < t.size()) {
+    if (byte_class(t[pos]) == SPACE) {
+      ++pos;
+      continue;
+    }
     bool scanner_space = false;
     std::size_t n = blank_length(t, pos, scanner_space);
     if (n == 0) break;
@@ -201,9 +219,14 @@ Token next_token(std::string_view t, std::size_t pos) {
   }
   std::size_t end = pos + 1;
   while (end < t.size()) {
-    char d = t[end];
+    std::uint8_t kind = byte_class(t[end]);
+    if (kind == PLAIN) {
+      ++end;
+      continue;
+    }
     bool scanner_space = false;
-    if (d == '(' || d == ')' || d == '"' || (d == ';' && at(t, end + 1, ';')) || blank_length(t, end, scanner_space))
+    if (kind == SPACE || kind == ODD_SPACE || (kind == SPECIAL && (t[end] != ';' || at(t, end + 1, ';'))) ||
+        (kind == WIDE_SPACE_LEAD && wide_space_length(t, end, scanner_space)))
       break;
     ++end;
   }
@@ -249,12 +272,22 @@ class TokenWalk {
     token_ = next_token(t_, pos_);
     if (token_.kind == TokenKind::End) return false;
     // Only white space lies between the previous token and this one.
-    const char* lf = last_line_feed(pos_, token_.start);
-    if (lf) line_start_ = static_cast<std::size_t>(lf - t_.data()) + 1;
-    line_leading_ = lf || pos_ == 0;
+    bool new_line = false;
+    for (std::size_t i = token_.start; i > pos_; --i) {
+      if (t_[i - 1] == '\n') {
+        line_start_ = i;
+        new_line = true;
+        break;
+      }
+    }
+    line_leading_ = new_line || pos_ == 0;
     column_ = token_.start - line_start_;
-    // Strings and block comments may hold line breaks.
-    if ((lf = last_line_feed(token_.start, token_.end))) line_start_ = static_cast<std::size_t>(lf - t_.data()) + 1;
+    // Strings, quoted names and comments may hold line breaks.
+    char first = t_[token_.start];
+    if (token_.kind == TokenKind::Trivia || first == '"' || first == '$') {
+      const void* lf = memrchr(t_.data() + token_.start, '\n', token_.end - token_.start);
+      if (lf) line_start_ = static_cast<std::size_t>(static_cast<const char*>(lf) - t_.data()) + 1;
+    }
     pos_ = token_.end;
     return true;
   }
@@ -264,11 +297,6 @@ class TokenWalk {
   std::uint32_t column() const { return static_cast<std::uint32_t>(column_); }
 
  private:
-  const char* last_line_feed(std::size_t from, std::size_t to) const {
-    if (to <= from) return nullptr;
-    return static_cast<const char*>(memrchr(t_.data() + from, '\n', to - from));
-  }
-
   std::string_view t_;
   std::size_t pos_ = 0;
   std::size_t line_start_ = 0;
@@ -276,6 +304,21 @@ class TokenWalk {
   bool line_leading_ = false;
   Token token_;
 };
+
+// Whether every ")" closes a "(" and every "(" is closed: the test every
+// text takes, kept apart from the passes below so that it is quick.
+bool parentheses_balance(std::string_view text) {
+  std::size_t depth = 0;
+  for (Token token = next_token(text, 0); token.kind != TokenKind::End; token = next_token(text, token.end)) {
+    if (token.kind == TokenKind::Open) {
+      ++depth;
+    } else if (token.kind == TokenKind::Close) {
+      if (depth == 0) return false;
+      --depth;
+    }
+  }
+  return depth == 0;
+}
 
 // ---------------------------------------------------------------------------
 // First pass: the balance of the parentheses, and for every place where a
@@ -596,6 +639,7 @@ std::pair<TextPatch, FieldCut> close_field(std::string_view text, const Break& b
 FieldRecovery recover_fields(std::string_view text, std::span<const FieldCut> cuts) {
   FieldRecovery recovery;
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return recovery;
+  if (parentheses_balance(text)) return recovery;
   Balance balance = measure_balance(text);
   if (balance.balanced()) return recovery;
   Plan plan = plan_recovery(text, balance);

@@ -696,18 +696,9 @@ void edit_field_recovery(FieldRecovery& recovery, const TSInputEdit& edit) {
     }
   }
   recovery.patches = std::move(patches);
-
-  auto inside = [&](std::uint32_t pos) { return pos >= start && pos < old_end; };
-  auto move = [&](std::uint32_t pos) { return pos >= old_end ? shifted(pos) : pos; };
-  std::erase_if(recovery.stray_closers, inside);
-  for (std::uint32_t& stray : recovery.stray_closers) stray = move(stray);
-  std::erase_if(recovery.unclosed, [&](const UnclosedField& f) { return inside(f.start) || inside(f.open_start); });
-  for (UnclosedField& field : recovery.unclosed) {
-    field.start = move(field.start);
-    field.next_field = move(field.next_field);
-    field.open_start = move(field.open_start);
-    field.open_end = move(field.open_end);
-  }
+  // What the edited text leaves open is for the next parse to find.
+  recovery.unclosed.clear();
+  recovery.stray_closers.clear();
 }
 
 }  // namespace quarnel

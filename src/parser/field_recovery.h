@@ -66,9 +66,10 @@ FieldRecovery recover_fields(std::string_view text, std::span<const FieldCut> cu
 // The text with the patches applied.
 std::string apply_patches(std::string_view text, std::span<const TextPatch> patches);
 
-// Follows an edit of the document: offsets after the edited bytes move with
-// them, patch bytes that the edit replaced are dropped, and unclosed fields
-// and stray closers inside the edited bytes are dropped.
+// Follows an edit of the document, for the next parse (which tells the
+// parser where the old patches were): patches after the edited bytes move
+// with them, patch bytes that the edit replaced are dropped, and the
+// unclosed fields and stray closers are forgotten.
 void edit_field_recovery(FieldRecovery& recovery, const TSInputEdit& edit);
 
 }  // namespace quarnel

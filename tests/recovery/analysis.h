@@ -66,7 +66,7 @@ inline Analysis edit(const Analysis& before, std::size_t offset, std::size_t rem
   change.new_end_byte = static_cast<std::uint32_t>(offset + inserted.size());
   change.start_point = point_at_offset(text, offset);
   change.old_end_point = point_at_offset(text, offset + removed);
-  text.replace(offset, removed, inserted);
+  text = text.substr(0, offset) + std::string(inserted) + text.substr(offset + removed);
   change.new_end_point = point_at_offset(text, offset + inserted.size());
   TreeHandle old = before.tree;
   old.edit(change);

@@ -161,10 +161,9 @@ TEST(FieldRecovery, ReportsTheInnermostOpenExpressionAndStrayClosers) {
   EXPECT_EQ(recovery.stray_closers.front(), text.find("(nop)))") + 6);
 }
 
-TEST(FieldRecovery, EditsMovePatchesAndDropTheBytesTheyReplace) {
+TEST(FieldRecovery, EditsMovePatchesAndDropTheBytesTheyReplaced) {
   FieldRecovery recovery;
   recovery.patches = {{10, "))"}, {20, "abcd"}, {40, " "}};
-  recovery.stray_closers = {40};
   TSInputEdit edit{};
   // The two bytes at 21..23 become one.
   edit.start_byte = 21;
@@ -178,7 +177,6 @@ TEST(FieldRecovery, EditsMovePatchesAndDropTheBytesTheyReplace) {
   EXPECT_EQ(recovery.patches[2].start, 22u);
   EXPECT_EQ(recovery.patches[2].bytes, "d");
   EXPECT_EQ(recovery.patches[3].start, 39u);
-  EXPECT_EQ(recovery.stray_closers, std::vector<std::uint32_t>{39});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A half-typed expression through the protocol, opened whole and typed key by
-// key: the outline keeps the functions after it, completion offers them, and
-// the syntax errors stay where the text is broken.
+// key: the outline keeps the functions after it, completion offers them,
+// hover, definition and references find them, and the syntax errors stay
+// where the text is broken.
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,19 @@ class TypingE2E : public ::testing::Test {
       std::this_thread::sleep_for(10ms);
     EXPECT_EQ(outline(), functions);
     EXPECT_EQ(completion_after_call(), names);
+
+    // On "$b" in the body of $c.
+    json::object on_b{{"position", json::object{{"line", 5}, {"character", 31}}}};
+    json::value hover = request("textDocument/hover", on_b);
+    ASSERT_TRUE(hover.is_object()) << json::serialize(hover);
+    EXPECT_NE(json::serialize(hover).find("(func $b (result i32))"), std::string::npos) << json::serialize(hover);
+    json::value definition = request("textDocument/definition", on_b);
+    ASSERT_TRUE(definition.is_object()) << json::serialize(definition);
+    EXPECT_EQ(definition.at("range").at("start"), (json::object{{"line", 4}, {"character", 8}}));
+    on_b["context"] = json::object{{"includeDeclaration", true}};
+    json::value references = request("textDocument/references", on_b);
+    ASSERT_TRUE(references.is_array()) << json::serialize(references);
+    EXPECT_EQ(references.as_array().size(), 2u);
   }
 
   LspTestClient client_;

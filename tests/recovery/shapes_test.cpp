@@ -2,12 +2,14 @@
 // functions, each applied to the module's first named function with a body:
 // every function keeps its symbol, the syntax errors stay in the edited
 // lines, and the findings after them are the ones of the intact module. And
-// typing the broken text key by key, then deleting it again, analyses each
-// text exactly as opening it does.
+// the analysis of a text does not depend on the edits that led to it: typing
+// the broken text key by key and deleting it again, or random edits, analyse
+// each text exactly as opening it does.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,6 +149,29 @@ TEST(BrokenShapes, TypingAndDeletingAnalysesEachTextAsOpeningItDoes) {
       check("deleting back to " + typed.substr(0, k));
     }
     EXPECT_EQ(current.text, site.text);
+  }
+}
+
+TEST(BrokenShapes, RandomEditsAnalyseEachTextAsOpeningItDoes) {
+  std::vector<BrokenFieldSite> sites = broken_field_sites();
+  ASSERT_GT(sites.size(), 50u);
+  const std::vector<std::string> fragments = {"(", ")", " ", "\n", "(block ", "(func $x ", "(drop (call $",
+                                              "\n  (func $y", "\"", ";;", "(;", "(type $t (func", "))"};
+  std::mt19937 rng(20241214);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(rng); };
+  for (std::size_t i = 1; i < sites.size(); i += 6) {
+    Analysis current = analyse(sites[i].text);
+    for (int step = 0; step < 25; ++step) {
+      std::size_t at = pick(current.text.size());
+      std::size_t removed = pick(3) == 0 ? std::min(current.text.size() - at, pick(20)) : 0;
+      current = edit(current, at, removed, fragments[pick(fragments.size() - 1)]);
+      Analysis opened = analyse(current.text);
+      EXPECT_TRUE(same_analysis(current, opened)) << "step " << step << " in " << sites[i].where;
+      // A text that parses as it stands is analysed as it stands.
+      if (!ts_node_has_error(analyse(current.text, nullptr, false).tree.root_node())) {
+        EXPECT_FALSE(opened.tree.recovery()) << "step " << step << " in " << sites[i].where;
+      }
+    }
   }
 }
 

@@ -81,7 +81,10 @@ TreeHandle keystroke(std::string& text, const TreeHandle& tree, std::size_t at, 
   return old;
 }
 
-void keystroke_parse(benchmark::State& state, bool recover) {
+// Keystrokes after the "$": the parse (for analysis or as the text stands),
+// and with `analyse` the rest of the immediate analysis too (syntax errors,
+// symbol tables, checks).
+void keystrokes(benchmark::State& state, bool recover, bool analyse) {
   BrokenModule m = broken_module();
   Parser parser;
   TreeHandle tree = parser.parse(m.text, nullptr, recover);
@@ -91,28 +94,7 @@ void keystroke_parse(benchmark::State& state, bool recover) {
     insert = !insert;
     tree = parser.parse(m.text, &old, recover);
     benchmark::DoNotOptimize(tree.get());
-  }
-}
-
-void BM_KeystrokeUnclosedNearTop1MB_ParseForAnalysis(benchmark::State& state) { keystroke_parse(state, true); }
-BENCHMARK(BM_KeystrokeUnclosedNearTop1MB_ParseForAnalysis)->Unit(benchmark::kMillisecond);
-
-// The text as it stands: the parser's error recovery runs over everything
-// after the unclosed expression on every keystroke.
-void BM_KeystrokeUnclosedNearTop1MB_ParseAsItStands(benchmark::State& state) { keystroke_parse(state, false); }
-BENCHMARK(BM_KeystrokeUnclosedNearTop1MB_ParseAsItStands)->Unit(benchmark::kMillisecond)->Iterations(4);
-
-// The whole immediate analysis of the keystroke: parse for analysis, syntax
-// errors, symbol tables and checks.
-void BM_KeystrokeUnclosedNearTop1MB_ImmediateAnalysis(benchmark::State& state) {
-  BrokenModule m = broken_module();
-  Parser parser;
-  TreeHandle tree = parser.parse(m.text, nullptr, true);
-  bool insert = true;
-  for (auto _ : state) {
-    TreeHandle old = keystroke(m.text, tree, m.typing_at, insert);
-    insert = !insert;
-    tree = parser.parse(m.text, &old, true);
+    if (!analyse) continue;
     std::string storage;
     std::string_view analysed = analysis_text(m.text, tree.recovery(), storage);
     auto syntax = document_syntax_diagnostics(tree.get(), analysed, tree.recovery());
@@ -121,6 +103,17 @@ void BM_KeystrokeUnclosedNearTop1MB_ImmediateAnalysis(benchmark::State& state) {
     benchmark::DoNotOptimize(syntax.size() + semantic.size());
   }
 }
+
+void BM_KeystrokeUnclosedNearTop1MB_ParseForAnalysis(benchmark::State& state) { keystrokes(state, true, false); }
+BENCHMARK(BM_KeystrokeUnclosedNearTop1MB_ParseForAnalysis)->Unit(benchmark::kMillisecond);
+
+// The text as it stands: the parser's error recovery runs over everything
+// after the unclosed expression on every keystroke.
+void BM_KeystrokeUnclosedNearTop1MB_ParseAsItStands(benchmark::State& state) { keystrokes(state, false, false); }
+BENCHMARK(BM_KeystrokeUnclosedNearTop1MB_ParseAsItStands)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The whole immediate analysis of the keystroke.
+void BM_KeystrokeUnclosedNearTop1MB_ImmediateAnalysis(benchmark::State& state) { keystrokes(state, true, true); }
 BENCHMARK(BM_KeystrokeUnclosedNearTop1MB_ImmediateAnalysis)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The scan that every parse for analysis starts with, on a valid module

@@ -321,9 +321,9 @@ bool parentheses_balance(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
-// First pass: the balance of the parentheses, and for every place where a
-// field or module may start, how deep the parentheses are there and how far
-// they fall before the next such place. A field open at such a place is
+// First pass over an unbalanced text: for every place where a field or
+// module may start, how deep the parentheses are there and how far they fall
+// before the next such place. A field open at such a place is
 // truly unclosed only when the depth never falls back to its own before the
 // run of ")" that ends the module (which the field's missing ")" use up).
 
@@ -339,16 +339,8 @@ struct Candidate {
   bool starts_module = false;
 };
 
-struct Balance {
-  std::size_t unmatched_closers = 0;
-  std::int64_t final_depth = 0;
+std::vector<Candidate> field_starts(std::string_view text) {
   std::vector<Candidate> candidates;
-
-  bool balanced() const { return unmatched_closers == 0 && final_depth == 0; }
-};
-
-Balance measure_balance(std::string_view text) {
-  Balance balance;
   std::int64_t depth = 0;
   // The depths of the current chunk (from the latest candidate) before the
   // current run of ")" with only comments between them, and within it.
@@ -359,9 +351,9 @@ Balance measure_balance(std::string_view text) {
   std::size_t last_code_end = 0;
 
   auto close_chunk = [&](bool module_ends) {
-    if (balance.candidates.empty()) return;
+    if (candidates.empty()) return;
     bool trailing_run = run && last_code_end == last_close_end;
-    balance.candidates.back().lowest = module_ends && trailing_run ? before_run : std::min(before_run, in_run);
+    candidates.back().lowest = module_ends && trailing_run ? before_run : std::min(before_run, in_run);
   };
   auto fold_run = [&] {
     before_run = std::min(before_run, in_run);
@@ -378,7 +370,7 @@ Balance measure_balance(std::string_view text) {
         bool module = opening.kind == FormKind::Module;
         if (module || (opening.kind == FormKind::Field && walk.line_leading())) {
           close_chunk(module);
-          balance.candidates.push_back(Candidate{token.start, NO_DEPTH, NO_DEPTH, module});
+          candidates.push_back(Candidate{token.start, NO_DEPTH, NO_DEPTH, module});
           before_run = NO_DEPTH;
           in_run = NO_DEPTH;
           run = false;
@@ -390,11 +382,7 @@ Balance measure_balance(std::string_view text) {
         break;
       }
       case TokenKind::Close:
-        if (depth == 0) {
-          ++balance.unmatched_closers;
-        } else {
-          --depth;
-        }
+        if (depth > 0) --depth;
         if (!run || last_code_end != last_close_end) fold_run();
         run = true;
         in_run = std::min(in_run, depth);
@@ -409,16 +397,15 @@ Balance measure_balance(std::string_view text) {
     }
   }
   close_chunk(true);
-  balance.final_depth = depth;
 
   // Suffix minima, each module on its own.
   std::int64_t lowest = NO_DEPTH;
-  for (auto it = balance.candidates.rbegin(); it != balance.candidates.rend(); ++it) {
+  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
     lowest = std::min(lowest, it->lowest);
     it->lowest_to_end = lowest;
     if (it->starts_module) lowest = NO_DEPTH;
   }
-  return balance;
+  return candidates;
 }
 
 // ---------------------------------------------------------------------------
@@ -453,7 +440,7 @@ struct Plan {
   bool too_deep = false;
 };
 
-Plan plan_recovery(std::string_view text, const Balance& balance) {
+Plan plan_recovery(std::string_view text, const std::vector<Candidate>& candidates) {
   Plan plan;
   std::vector<Open> stack;
   std::size_t candidate = 0;
@@ -493,8 +480,8 @@ Plan plan_recovery(std::string_view text, const Balance& balance) {
 
     Opening opening = read_opening(text, token.start);
     Open open{token.start, opening.keyword_end, depth, walk.column(), opening.kind, NOT_FOUND};
-    bool is_candidate = candidate < balance.candidates.size() && balance.candidates[candidate].pos == token.start;
-    const Candidate* here = is_candidate ? &balance.candidates[candidate++] : nullptr;
+    bool is_candidate = candidate < candidates.size() && candidates[candidate].pos == token.start;
+    const Candidate* here = is_candidate ? &candidates[candidate++] : nullptr;
 
     if (closed_module && opening.kind == FormKind::Field) {
       // A field after the module's ")": that ")" came too early.
@@ -541,9 +528,10 @@ bool is_line_break(char c) { return c == '\n' || c == '\r'; }
 void blank(std::string& bytes, std::size_t from, std::size_t to) {
   std::size_t pos = from;
   while (pos < to) {
-    unsigned char c = static_cast<unsigned char>(bytes[pos]);
-    std::size_t length = utf8_sequence_length(c);
-    if (length == 1 || pos + length > to) {
+    std::size_t length = utf8_sequence_length(static_cast<unsigned char>(bytes[pos]));
+    bool whole = pos + length <= to;
+    for (std::size_t i = 1; whole && i < length; ++i) whole = (static_cast<unsigned char>(bytes[pos + i]) & 0xC0) == 0x80;
+    if (length == 1 || !whole) {
       if (!is_line_break(bytes[pos])) bytes[pos] = ' ';
       ++pos;
       continue;
@@ -640,9 +628,7 @@ FieldRecovery recover_fields(std::string_view text, std::span<const FieldCut> cu
   FieldRecovery recovery;
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return recovery;
   if (parentheses_balance(text)) return recovery;
-  Balance balance = measure_balance(text);
-  if (balance.balanced()) return recovery;
-  Plan plan = plan_recovery(text, balance);
+  Plan plan = plan_recovery(text, field_starts(text));
   if (plan.too_deep || (plan.breaks.empty() && plan.strays.empty())) return recovery;
 
   for (std::size_t i = 0; i < plan.breaks.size(); ++i) {

@@ -69,7 +69,7 @@ void record_patch_changes(TSTree* tree, std::string_view text, std::span<const T
 // it belongs (a module field in a module or at the top, a module at the
 // top), outside any "ERROR" node.
 bool starts_field(TSNode root, std::uint32_t offset) {
-  TSNode node = ts_node_descendant_for_byte_range(root, offset, offset);
+  TSNode node = ts_node_descendant_for_byte_range(root, offset, offset + 1);
   while (!ts_node_is_null(node) && ts_node_start_byte(node) == offset) {
     std::string_view kind = ts_node_type(node);
     if (kind == "ERROR") return false;

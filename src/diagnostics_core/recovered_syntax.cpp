@@ -31,8 +31,8 @@ std::vector<lsp::Diagnostic> document_syntax_diagnostics(const TSTree* tree, std
   LineStarts lines = build_line_starts(analysis_text);
   for (const UnclosedField& field : recovery->unclosed)
     records.push_back(new_diagnostic("Missing )", byte_range(lines, field.open_start, field.open_end)));
-  for (std::uint32_t stray : recovery->stray_closers)
-    records.push_back(new_diagnostic("Syntax error near: )", byte_range(lines, stray, stray + 1)));
+  for (const ByteSpan& stray : recovery->stray_closers)
+    records.push_back(new_diagnostic("Syntax error near: )", byte_range(lines, stray.start, stray.end)));
   std::stable_sort(records.begin(), records.end(), [](const DiagnosticRecord& a, const DiagnosticRecord& b) {
     const Range& x = a.range;
     const Range& y = b.range;

@@ -16,7 +16,8 @@ namespace quarnel {
 
 // The errors of the tree parsed from the analysis text, "Missing )" at the
 // innermost expression still open in each unclosed field (its "(" and
-// keyword), and "Syntax error near: )" at each stray ")", in document order.
+// keyword), and "Syntax error near: )" at each run of stray ")", in
+// document order.
 // Without a recovery, the errors of the tree as compute_syntax_diagnostics
 // gives them.
 std::vector<lsp::Diagnostic> document_syntax_diagnostics(const TSTree* tree, std::string_view analysis_text,

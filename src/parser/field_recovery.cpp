@@ -641,11 +641,19 @@ FieldRecovery recover_fields(std::string_view text, std::span<const FieldCut> cu
                                               static_cast<std::uint32_t>(innermost.keyword_end), cut});
     recovery.patches.push_back(std::move(patch));
   }
-  for (std::size_t stray : plan.strays) {
-    recovery.stray_closers.push_back(static_cast<std::uint32_t>(stray));
-    recovery.patches.push_back(TextPatch{static_cast<std::uint32_t>(stray), " "});
+  std::sort(plan.strays.begin(), plan.strays.end());
+  for (std::size_t i = 0; i < plan.strays.size();) {
+    // A run of stray ")" with only blanks between them is one patch.
+    std::size_t first = plan.strays[i];
+    std::size_t last = first;
+    while (++i < plan.strays.size() &&
+           text.substr(last + 1, plan.strays[i] - last - 1).find_first_not_of(" \t\n\r") == std::string_view::npos)
+      last = plan.strays[i];
+    std::string bytes(text.substr(first, last + 1 - first));
+    std::replace(bytes.begin(), bytes.end(), ')', ' ');
+    recovery.stray_closers.push_back(ByteSpan{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last + 1)});
+    recovery.patches.push_back(TextPatch{static_cast<std::uint32_t>(first), std::move(bytes)});
   }
-  std::sort(recovery.stray_closers.begin(), recovery.stray_closers.end());
   std::sort(recovery.patches.begin(), recovery.patches.end(),
             [](const TextPatch& a, const TextPatch& b) { return a.start < b.start; });
   return recovery;

@@ -51,10 +51,16 @@ struct UnclosedField {
   FieldCut cut = FieldCut::Expressions;
 };
 
+struct ByteSpan {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
 struct FieldRecovery {
   std::vector<UnclosedField> unclosed;
-  std::vector<std::uint32_t> stray_closers;  // offsets of ")" that close nothing
-  std::vector<TextPatch> patches;            // in text order, disjoint
+  // Runs of ")" that close nothing, with only blanks between them.
+  std::vector<ByteSpan> stray_closers;
+  std::vector<TextPatch> patches;  // in text order, disjoint
 };
 
 // The recovery of a text: empty (no patches) when its parentheses balance or

@@ -4,7 +4,6 @@
 #include <span>
 #include <vector>
 
-#include "utils/text_edit.h"
 
 namespace quarnel {
 namespace {
@@ -28,6 +27,28 @@ char patched_byte(std::string_view text, std::span<const TextPatch> patches, std
   return text[pos];
 }
 
+// The rows and columns of rising offsets of a text, found in one pass.
+class PointCursor {
+ public:
+  explicit PointCursor(std::string_view text) : text_(text) {}
+  TSPoint at(std::size_t target) {
+    for (; offset_ < target; ++offset_) {
+      if (text_[offset_] == '\n') {
+        ++point_.row;
+        point_.column = 0;
+      } else {
+        ++point_.column;
+      }
+    }
+    return point_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t offset_ = 0;
+  TSPoint point_{0, 0};
+};
+
 // Records on `tree` (whose text is `text` patched with `before`) a change at
 // every byte that `after` patches differently.
 void record_patch_changes(TSTree* tree, std::string_view text, std::span<const TextPatch> before,
@@ -44,6 +65,7 @@ void record_patch_changes(TSTree* tree, std::string_view text, std::span<const T
 
   std::size_t next_before = 0;
   std::size_t next_after = 0;
+  PointCursor points(text);
   std::size_t i = 0;
   while (i < spans.size()) {
     Span merged = spans[i++];
@@ -59,8 +81,8 @@ void record_patch_changes(TSTree* tree, std::string_view text, std::span<const T
     TSInputEdit edit{};
     edit.start_byte = static_cast<std::uint32_t>(first);
     edit.old_end_byte = edit.new_end_byte = static_cast<std::uint32_t>(last);
-    edit.start_point = point_at_offset(text, first);
-    edit.old_end_point = edit.new_end_point = point_at_offset(text, last);
+    edit.start_point = points.at(first);
+    edit.old_end_point = edit.new_end_point = points.at(last);
     ts_tree_edit(tree, &edit);
   }
 }
@@ -114,8 +136,10 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
 
   // What a cut field keeps may still hold text that the parser's error
   // recovery reads with a "(" less, so that the field swallows the next one
-  // after all: such fields are cut further, until the next field stands.
-  while (parse.tree && !recovery.unclosed.empty()) {
+  // after all: such fields are cut further, until the next field stands (a
+  // field can be cut further twice; a few more rounds let a cut that moves
+  // the trouble to a neighbour be followed).
+  for (int round = 0; round < 4 && parse.tree && !recovery.unclosed.empty(); ++round) {
     std::vector<FieldCut> cuts;
     bool deepened = false;
     TSNode root = ts_tree_root_node(parse.tree);

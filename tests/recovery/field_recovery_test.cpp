@@ -81,6 +81,11 @@ TEST(FieldRecovery, AnalysisTextOfBrokenShapes) {
        "(module\n"
        "  (func $a (nop)) \n"
        "  (func $b))\n"},
+      {"stray ) at the top are blanks",
+       "(func $a (nop))) )\n"
+       "(func $b)\n",
+       "(func $a (nop))   \n"
+       "(func $b)\n"},
       {"modules do not nest",
        "(module $m\n"
        "  (func $a (call $\n"
@@ -158,7 +163,8 @@ TEST(FieldRecovery, ReportsTheInnermostOpenExpressionAndStrayClosers) {
   EXPECT_EQ(text.substr(field.next_field, 8), "(func $b");
   EXPECT_EQ(text.substr(field.open_start, field.open_end - field.open_start), "(drop");
   ASSERT_EQ(recovery.stray_closers.size(), 1u);
-  EXPECT_EQ(recovery.stray_closers.front(), text.find("(nop)))") + 6);
+  EXPECT_EQ(recovery.stray_closers.front().start, text.find("(nop)))") + 6);
+  EXPECT_EQ(recovery.stray_closers.front().end, recovery.stray_closers.front().start + 1);
 }
 
 TEST(FieldRecovery, EditsMovePatchesAndDropTheBytesTheyReplaced) {

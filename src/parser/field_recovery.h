@@ -14,9 +14,10 @@
 // field. Stray ")" that close the module before its last field become blanks
 // too.
 //
-// The analysis text has the document's length and keeps every line break and
-// every other byte's UTF-16 width, so byte offsets, rows and columns of the
-// tree parsed from it hold for the document itself. A text whose parentheses
+// The analysis text has the document's length, keeps every line break, and
+// replaces characters only by characters of the same UTF-16 width, so byte
+// offsets, rows and columns of the tree parsed from it hold for the document
+// itself. A text whose parentheses
 // balance gets no recovery at all: it is analysed exactly as it stands.
 
 #include <tree_sitter/api.h>

@@ -232,4 +232,15 @@ std::optional<std::string_view> optional_str(const std::optional<std::string>& n
 // "(func $name (param $a i32) (param f64) (result i32))"
 std::string function_signature_text(const FunctionEntry& function);
 
+// A part [begin, end) of a text, in bytes.
+struct TextSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  friend bool operator==(const TextSpan&, const TextSpan&) = default;
+};
+
+// The same text, with the span of each parameter's "(param ...)" group in it
+// appended to `param_spans` in parameter order.
+std::string function_signature_text(const FunctionEntry& function, std::vector<TextSpan>& param_spans);
+
 }  // namespace quarnel

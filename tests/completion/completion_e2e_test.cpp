@@ -118,9 +118,19 @@ TEST_F(CompletionE2E, SignatureOfTheCallAtTheCursor) {
   EXPECT_EQ(signature_help(6, 12), json::parse(R"json({
     "signatures":[{"label":"(func $add (param $a i32) (param $b i32) (result i32))",
                    "documentation":"Adds two numbers.",
-                   "parameters":[{"label":"($a i32)"},{"label":"($b i32)"}],
+                   "parameters":[{"label":[11,25]},{"label":[26,40]}],
                    "activeParameter":0}],
     "activeSignature":0,"activeParameter":0})json"));
+
+  // Anywhere inside the call's parentheses, the argument at the cursor
+  // active: on the "(" of the first argument, just after its ")", on the "("
+  // of the second.
+  for (auto [character, active] : {std::pair{15, 0}, std::pair{28, 0}, std::pair{29, 1}}) {
+    json::value inside = signature_help(6, character);
+    ASSERT_TRUE(inside.is_object()) << character << ": " << json::serialize(inside);
+    EXPECT_EQ(inside.at("activeParameter"), active) << character;
+    EXPECT_EQ(inside.at("signatures").at(0).at("activeParameter"), active) << character;
+  }
 
   // From the line's text after a comment holding non-BMP characters: the
   // character counts UTF-16 units ("😀" is two).

@@ -29,7 +29,7 @@ json::value signature_help_to_json(const SignatureHelp& help) {
   for (const SignatureInformation& signature : help.signatures) {
     json::array parameters;
     for (const ParameterInformation& parameter : signature.parameters) {
-      json::object p{{"label", parameter.label}};
+      json::object p{{"label", json::array{parameter.label_start, parameter.label_end}}};
       if (parameter.documentation) p["documentation"] = *parameter.documentation;
       parameters.push_back(std::move(p));
     }

@@ -80,31 +80,45 @@ std::optional<CallInfo> folded_call(TSNode expression, std::string_view text, st
   return call;
 }
 
+// The text without the white space it starts with.
+std::string_view without_leading_space(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    DecodedChar c = decode_utf8_at(text, start);
+    if (!is_unicode_whitespace(c.code_point)) break;
+    start += c.length;
+  }
+  return text.substr(start);
+}
+
 // The call instruction that a "(" opens, read from the text after it up to
 // the cursor: its mnemonic, the callee word and the argument groups after
 // that. The cursor is in the last group opened when that group is still open
-// or its ")" ends the text, else in the next one.
+// or its ")" ends the text, else in the next one. Only a call reads past its
+// callee, so that trying every open "(" of a line stays linear.
 std::optional<CallInfo> folded_call_in_text(std::string_view after_paren) {
-  std::string_view rest = trim(after_paren);
-  std::string_view mnemonic = first_word(rest);
-  std::optional<CallKind> kind = call_kind_of(mnemonic);
-  if (!kind) return std::nullopt;
-  rest = trim(rest.substr(mnemonic.size()));
-  std::optional<std::string_view> callee = call_target_word(rest);
-  if (!callee) return std::nullopt;
-  // Untrimmed: a blank after the last group moves the cursor past it.
-  std::string_view arguments = after_paren.substr(static_cast<std::size_t>(callee->end() - after_paren.data()));
-  std::uint32_t opened = 0;
-  std::size_t depth = 0;
-  for (char c : arguments) {
-    if (c == '(') {
-      if (depth++ == 0) ++opened;
-    } else if (c == ')' && depth > 0) {
-      --depth;
+  const std::string_view rest = without_leading_space(after_paren);
+  for (std::string_view mnemonic : {"call", "return_call", "call_ref", "return_call_ref"}) {
+    if (!rest.starts_with(mnemonic)) continue;
+    const std::string_view operand = without_leading_space(rest.substr(mnemonic.size()));
+    if (operand.size() + mnemonic.size() == rest.size()) continue;  // the word goes on: "call_indirect"
+    std::optional<std::string_view> callee = call_target_word(operand);
+    if (!callee) return std::nullopt;
+    // Untrimmed: a blank after the last group moves the cursor past it.
+    const std::string_view arguments = operand.substr(callee->size());
+    std::uint32_t opened = 0;
+    std::size_t depth = 0;
+    for (char c : arguments) {
+      if (c == '(') {
+        if (depth++ == 0) ++opened;
+      } else if (c == ')' && depth > 0) {
+        --depth;
+      }
     }
+    const bool in_last = opened > 0 && (depth > 0 || arguments.ends_with(')'));
+    return CallInfo{std::string(*callee), in_last ? opened - 1 : opened, *call_kind_of(mnemonic)};
   }
-  bool in_last = opened > 0 && (depth > 0 || arguments.ends_with(')'));
-  return CallInfo{std::string(*callee), in_last ? opened - 1 : opened, *kind};
+  return std::nullopt;
 }
 
 // The part of `text` after `pos + length`, without white space around it.

@@ -78,10 +78,12 @@ std::vector<SymbolNode> module_outline(const SymbolTable& table) {
   for (const TypeEntry& t : table.types) nodes.push_back(item_node(t, "type", type_detail(t), OutlineKind::Interface));
   for (const FunctionEntry& f : table.functions) nodes.push_back(function_node(f));
   for (const GlobalEntry& g : table.globals)
-    nodes.push_back(item_node(g, "global", fmt::format("{}{}", g.is_mutable ? "mut " : "", val_type_to_string(g.value_type)),
+    nodes.push_back(item_node(g, "global",
+                              fmt::format("{}{}", g.is_mutable ? "mut " : "", val_type_to_string(g.value_type)),
                               OutlineKind::Constant));
   for (const TableEntry& t : table.tables)
-    nodes.push_back(item_node(t, "table", fmt::format("{} {}", limits_text(t.min, t.max), val_type_to_string(t.element_type)),
+    nodes.push_back(item_node(t, "table",
+                              fmt::format("{} {}", limits_text(t.min, t.max), val_type_to_string(t.element_type)),
                               OutlineKind::Array));
   for (const MemoryEntry& m : table.memories)
     nodes.push_back(item_node(m, "memory", limits_text(m.min, m.max), OutlineKind::Object));

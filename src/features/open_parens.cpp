@@ -15,21 +15,17 @@ std::vector<std::size_t> unclosed_parens(std::string_view text) {
 }
 
 std::string outside_groups(std::string_view text) {
-  // A group still open at the end is kept from its "(" on.
-  const std::vector<std::size_t> open = unclosed_parens(text);
-  const std::size_t kept_from = open.empty() ? text.size() : open.front();
   std::string out;
   std::size_t depth = 0;
-  for (std::size_t i = 0; i < kept_from; ++i) {
-    if (text[i] == '(') {
+  for (char c : text) {
+    if (c == '(') {
       ++depth;
-    } else if (text[i] == ')' && depth > 0) {
+    } else if (c == ')' && depth > 0) {
       --depth;
     } else if (depth == 0) {
-      out.push_back(text[i]);
+      out.push_back(c);
     }
   }
-  out.append(text.substr(kept_from));
   return out;
 }
 

@@ -16,8 +16,9 @@ namespace quarnel {
 // outermost first.
 std::vector<std::size_t> unclosed_parens(std::string_view text);
 
-// The text outside every parenthesised group: each balanced group, its
-// parentheses included, is left out (an unbalanced ")" is kept).
+// The text outside every parenthesised group, the parentheses left out with
+// their groups; a group that no ")" closes runs to the end of the text, and
+// a ")" that closes none is kept.
 std::string outside_groups(std::string_view text);
 
 }  // namespace quarnel

@@ -306,7 +306,8 @@ std::pair<std::uint64_t, std::uint64_t> parse_rec_group(TSNode field, std::strin
     if (position) {
       const Range close = node_range(p < children.size() ? children[p] : children.back());
       const Range start = node_range(open);
-      table.types[*position].range = Range{start.start_line, start.start_character, close.end_line, close.end_character};
+      table.types[*position].range =
+          Range{start.start_line, start.start_character, close.end_line, close.end_character};
     }
     if (p < children.size()) ++p;
   }

@@ -98,7 +98,8 @@ std::vector<std::string> render_all(const std::vector<CompletionEntry>& items) {
 std::vector<std::string> render_names(const std::vector<CompletionEntry>& items) {
   std::vector<std::string> out;
   for (const CompletionEntry& item : items)
-    out.push_back(fmt::format("{} kind={} detail={}", item.label, static_cast<int>(item.kind), item.detail.value_or("")));
+    out.push_back(
+        fmt::format("{} kind={} detail={}", item.label, static_cast<int>(item.kind), item.detail.value_or("")));
   return out;
 }
 
@@ -261,7 +262,8 @@ TEST_F(CompletionTest, NamesAfterDollarByIndexSpace) {
       {"    (local.set $x (call $", IN_WORK,
        {"add kind=3 detail=(i32 i32) -> (i32)", "work kind=3 detail=(i32 f32) -> (no result)",
         "none kind=3 detail=(no params) -> (no result)"}},
-      {"    local.set $x (br $", IN_WORK, {"outer kind=21 detail=block at line 9", "inner kind=21 detail=loop at line 10"}},
+      {"    local.set $x (br $", IN_WORK,
+       {"outer kind=21 detail=block at line 9", "inner kind=21 detail=loop at line 10"}},
       {"    (call $add (local.get $", IN_WORK, {"p kind=6 detail=(param) i32", "x kind=6 detail=(local) f64"}},
       {"    (call $add (local.get $p) $", IN_WORK,
        {"add kind=3 detail=(i32 i32) -> (i32)", "work kind=3 detail=(i32 f32) -> (no result)",

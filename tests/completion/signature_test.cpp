@@ -101,6 +101,8 @@ const std::string ADD =
 const std::string ONE = "(func $one (param $x i32)) | (param $x i32) | -";
 const std::string SIG_DOC =
     "Indirect call via typed function reference. The last argument must be a function reference of type $sig.";
+const std::string SIG_CALL =
+    "(call_ref $sig) (param i32) (result i32) + funcref | i32 funcref=Function reference to call | " + SIG_DOC;
 
 TEST(SignatureHelp, CallsInTheTreeAndInTheLine) {
   struct Case {
@@ -118,8 +120,7 @@ TEST(SignatureHelp, CallsInTheTreeAndInTheLine) {
       {"(call $missing|)", "null"},
       {"(call 9|)", "null"},
       {"(call_ref $si|g (i32.const 7) (local.get $f))",
-       "(call_ref $sig) (param i32) (result i32) + funcref | i32 funcref=Function reference to call | " + SIG_DOC +
-           " | 0"},
+       SIG_CALL + " | 0"},
       {"(return_call_ref 3| (ref.null 3))",
        "(return_call_ref 3) (param none) (result none) + funcref | funcref=Function reference to call | "
        "Indirect call via typed function reference. The last argument must be a function reference of type 3. | 0"},
@@ -133,8 +134,7 @@ TEST(SignatureHelp, CallsInTheTreeAndInTheLine) {
       // call_ref the type.
       {"(call $a|dd (call_ref $sig (i32.const 1) (local.get $f)) (i32.const 2))", ADD + " | 0"},
       {"(call $add (call_ref $s|ig (i32.const 1) (local.get $f)) (i32.const 2))",
-       "(call_ref $sig) (param i32) (result i32) + funcref | i32 funcref=Function reference to call | " + SIG_DOC +
-           " | 0"},
+       SIG_CALL + " | 0"},
       // Anywhere inside a folded call's parentheses: on the "(" of an
       // argument, on the blanks between arguments, inside an argument that is
       // no call, on the next line. The active parameter is the argument the
@@ -152,8 +152,7 @@ TEST(SignatureHelp, CallsInTheTreeAndInTheLine) {
       {"(call $add (i32.const 1) (i32.const 2) |)", ADD + " | 2"},
       {"(call $one (i32.const 1) |(i32.const 2))", ONE + " | 1"},
       {"(call_ref $sig (i32.const 7) |(local.get $f))",
-       "(call_ref $sig) (param i32) (result i32) + funcref | i32 funcref=Function reference to call | " + SIG_DOC +
-           " | 1"},
+       SIG_CALL + " | 1"},
       // The innermost call around the cursor answers.
       {"(call $add (call $one (i32.const |1)) (i32.const 2))", ONE + " | 0"},
       {"(call $add (call $one (i32.const 1)) |(i32.const 2))", ADD + " | 1"},

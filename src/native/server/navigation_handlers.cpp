@@ -31,12 +31,11 @@ json::value location_json(const std::string& uri, const lsp::Range& range) {
 }
 
 json::value document_symbol_json(const SymbolNode& node, RangeConverter& convert) {
-  json::value range = lsp::to_json(convert(node.range));
   json::object symbol{{"name", node.name}};
   if (node.detail) symbol["detail"] = *node.detail;
   symbol["kind"] = static_cast<std::uint32_t>(node.kind);
-  symbol["range"] = range;
-  symbol["selectionRange"] = range;
+  symbol["range"] = lsp::to_json(convert(node.range));
+  symbol["selectionRange"] = lsp::to_json(convert(node.selection_range));
   if (node.children) {
     json::array children;
     for (const SymbolNode& child : *node.children) children.push_back(document_symbol_json(child, convert));

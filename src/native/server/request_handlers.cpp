@@ -18,8 +18,9 @@ namespace asio = boost::asio;
 namespace {
 
 json::value completion_at(const PositionView& at) {
-  return completion_items_to_json(
-      provide_completions(at.document.text, at.module->table, at.line, at.character));
+  RangeConverter convert(at.document.text);
+  return completion_items_to_json(provide_completions(at.document.text, at.module->table, at.line, at.character),
+                                  convert);
 }
 
 json::value signature_help_at(const PositionView& at) {

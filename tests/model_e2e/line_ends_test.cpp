@@ -2,6 +2,7 @@
 // through the protocol: every position the server takes or gives counts all
 // three as line ends.
 
+#include <array>
 #include <chrono>
 #include <string>
 
@@ -17,18 +18,16 @@ namespace json = boost::json;
 using namespace std::chrono_literals;
 using testing::LspTestClient;
 
-// The delayed publication may come late on a loaded machine.
-constexpr std::chrono::milliseconds DELAYED_TIMEOUT = 60s;
+// Answers and publications may come late on a loaded machine.
+constexpr std::chrono::milliseconds TIMEOUT = 60s;
 
 const std::string URI = "file:///line-ends.wat";
 
-// Line 0 ends in "\r\n", line 1 in "\r", line 2 in "\n", line 3 in "\r".
-const std::string TEXT =
-    "(module\r\n"
-    "  (func $f (result i32) i32.const 1)\r"
-    "  (func $g (result i32)\n"
-    "    call $f\r"
-    "    local.get $missing drop))";
+// The fixture's five lines, joined by the given line ends.
+std::string fixture(const std::array<const char*, 4>& ends) {
+  return std::string("(module") + ends[0] + "  (func $f (result i32) i32.const 1)" + ends[1] +
+         "  (func $g (result i32)" + ends[2] + "    call $f" + ends[3] + "    local.get $missing drop))";
+}
 
 json::value position(int line, int character) { return json::object{{"line", line}, {"character", character}}; }
 
@@ -40,8 +39,8 @@ json::object at(int line, int character) {
   return json::object{{"textDocument", json::object{{"uri", URI}}}, {"position", position(line, character)}};
 }
 
-json::array published(LspTestClient& client, std::chrono::milliseconds timeout = testing::DEFAULT_TIMEOUT) {
-  auto notification = client.wait_notification("textDocument/publishDiagnostics", timeout);
+json::array published(LspTestClient& client) {
+  auto notification = client.wait_notification("textDocument/publishDiagnostics", TIMEOUT);
   if (!notification) {
     ADD_FAILURE() << "no diagnostics published";
     return {};
@@ -56,7 +55,7 @@ const json::object* with_source(const json::array& diagnostics, std::string_view
 }
 
 json::value result(LspTestClient& client, std::string_view method, json::object params) {
-  auto response = client.call(method, std::move(params));
+  auto response = client.call(method, std::move(params), TIMEOUT);
   if (!response || !response->contains("result")) {
     ADD_FAILURE() << method << ": no result";
     return nullptr;
@@ -64,10 +63,10 @@ json::value result(LspTestClient& client, std::string_view method, json::object 
   return response->at("result");
 }
 
-TEST(LineEnds, EveryLineEndCountsForDiagnosticsAndRequests) {
+void check_fixture(const std::string& text) {
   LspTestClient client;
   ASSERT_TRUE(client.initialize());
-  client.open_document(URI, TEXT);
+  client.open_document(URI, text);
 
   // The unknown local lies on line 4, characters 14 to 22.
   json::array now = published(client);
@@ -77,7 +76,7 @@ TEST(LineEnds, EveryLineEndCountsForDiagnosticsAndRequests) {
   for (const json::value& d : now) EXPECT_EQ(d.at("range").at("start").at("line"), 4) << json::serialize(d);
 
   // So does the reference parser's error, and its message names line 5.
-  json::array delayed = published(client, DELAYED_TIMEOUT);
+  json::array delayed = published(client);
   const json::object* reference = with_source(delayed, "wast-validator");
   ASSERT_TRUE(reference) << json::serialize(delayed);
   EXPECT_EQ(reference->at("range").at("start").at("line"), 4) << json::serialize(*reference);
@@ -106,6 +105,10 @@ TEST(LineEnds, EveryLineEndCountsForDiagnosticsAndRequests) {
   json::array after = published(client);
   EXPECT_EQ(after, json::array{}) << json::serialize(after);
 }
+
+TEST(LineEnds, LoneCarriageReturns) { check_fixture(fixture({"\r", "\r", "\r", "\r"})); }
+
+TEST(LineEnds, AllThreeLineEndsMixed) { check_fixture(fixture({"\r\n", "\r", "\n", "\r"})); }
 
 }  // namespace
 }  // namespace quarnel

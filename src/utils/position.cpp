@@ -27,7 +27,8 @@ std::size_t line_break_from(std::string_view text, std::size_t from) {
   for (std::size_t pos = from; pos < size; pos += BLOCK) {
     const std::size_t length = std::min(BLOCK, size - pos);
     const void* feed = std::memchr(base + pos, '\n', length);
-    const std::size_t before_feed = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - (base + pos)) : length;
+    const std::size_t before_feed =
+        feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - (base + pos)) : length;
     if (const void* ret = std::memchr(base + pos, '\r', before_feed)) {
       const auto at = static_cast<std::size_t>(static_cast<const char*>(ret) - base);
       // The first half of "\r\n" belongs to its line.

@@ -18,17 +18,6 @@ struct ParserDeleter {
   void operator()(TSParser* parser) const { ts_parser_delete(parser); }
 };
 
-// Hands tree-sitter the rest of the text from any offset, nothing at its end.
-const char* read_text(void* payload, std::uint32_t byte_index, TSPoint, std::uint32_t* bytes_read) {
-  const std::string& text = *static_cast<const std::string*>(payload);
-  if (byte_index >= text.size()) {
-    *bytes_read = 0;
-    return "";
-  }
-  *bytes_read = static_cast<std::uint32_t>(text.size() - byte_index);
-  return text.data() + byte_index;
-}
-
 }  // namespace
 
 boost::asio::awaitable<std::optional<TreeHandle>> parse_document(Backend& backend, std::string key, Text text,
@@ -36,8 +25,7 @@ boost::asio::awaitable<std::optional<TreeHandle>> parse_document(Backend& backen
   // A parser for this one parse; the grammar's tables are shared by all.
   std::unique_ptr<TSParser, ParserDeleter> parser(create_parser());
   const std::string& source = *text;
-  TSInput input{const_cast<std::string*>(&source), read_text, TSInputEncodingUTF8};
-  TreeHandle tree(ts_parser_parse(parser.get(), old_tree ? old_tree->get() : nullptr, input));
+  TreeHandle tree(parse_text(parser.get(), old_tree ? old_tree->get() : nullptr, source));
   if (!tree) co_return std::nullopt;
 
   std::vector<lsp::Diagnostic> syntax = compute_syntax_diagnostics(tree.get(), source);

@@ -77,5 +77,50 @@ TEST(HostileMemory, OpenCloseCyclesGiveMemoryBack) {
   expect_clean_exit(client);
 }
 
+// The server's peak resident set in kilobytes (VmHWM).
+std::optional<long> peak_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return std::nullopt;
+}
+
+TEST(HostileMemory, LargeDocumentsGiveTheirMemoryBackWhenClosed) {
+  LspTestClient client;
+  start_with_reference(client);
+  // Deeply nested and wide: the analysis walks deep trees with big stacks.
+  std::string text = "(module\n";
+  for (int i = 0; text.size() < (SANITIZED ? 1u : 8u) << 20; ++i) {
+    text += "  (func $f" + std::to_string(i) + " (param $p i32) (result i32)\n    ";
+    for (int d = 0; d < 40; ++d) text += "(i32.add (local.get $p) ";
+    text += "(i32.const 1)" + std::string(40, ')') + ")\n";
+  }
+  text += ")\n";
+  std::optional<long> start = resident_kb(client.pid());
+  ASSERT_TRUE(start);
+  for (int round = 0; round < 3; ++round) {
+    const std::string uri = "file:///hostile/large-" + std::to_string(round) + ".wat";
+    client.open_document(uri, text);
+    ASSERT_TRUE(published_for(client, uri));  // at once
+    ASSERT_TRUE(published_for(client, uri));  // the delayed run
+    client.notify("textDocument/didClose", json::object{{"textDocument", json::object{{"uri", uri}}}});
+    ASSERT_EQ(published_for(client, uri), json::array{});
+  }
+  // A request about a closed document is answered after its close.
+  ASSERT_TRUE(client.call("textDocument/hover", position_params("file:///hostile/large-2.wat", 0, 1), LONG_TIMEOUT));
+  std::optional<long> end = resident_kb(client.pid());
+  std::optional<long> peak = peak_kb(client.pid());
+  ASSERT_TRUE(end && peak);
+  if (!SANITIZED) {
+    // Back close to where it was: at most a quarter of what the documents took.
+    EXPECT_LT(*end - *start, (*peak - *start) / 4)
+        << "resident " << *start << " kB before, " << *peak << " kB at the peak, " << *end << " kB after closing";
+  }
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
 }  // namespace
 }  // namespace quarnel::hostile

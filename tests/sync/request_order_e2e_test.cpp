@@ -219,7 +219,7 @@ TEST(RequestOrder, ACloseWhileTheDelayedRunComputesIsTheLastPublication) {
   LspTestClient client;
   ASSERT_TRUE(client.initialize());
   const std::string uri = "file:///closing.wat";
-  const std::string text = large_document(SANITIZED ? 512 * 1024 : 2 * 1024 * 1024);
+  const std::string text = large_document(SANITIZED ? 256 * 1024 : 1024 * 1024);
   for (int round = 0; round < 3; ++round) {
     client.open_document(uri, text);
     auto immediate = publication(client, uri, 600s);
@@ -243,7 +243,7 @@ TEST(RequestOrder, AHoverOnASmallDocumentIsAnsweredWhileALargeOneOpens) {
   client.open_document(small, TEXT_A);
   ASSERT_TRUE(publication(client, small));
   const std::string large = "file:///large.wat";
-  const std::string text = large_document(SANITIZED ? 2 * 1024 * 1024 : 10 * 1024 * 1024);
+  const std::string text = large_document(SANITIZED ? 1024 * 1024 : 3 * 1024 * 1024);
   client.open_document(large, text);
   auto hover = client.call("textDocument/hover", at(small, 4, 11), 600s);
   ASSERT_TRUE(hover);

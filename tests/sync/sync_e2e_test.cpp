@@ -409,8 +409,10 @@ TEST(DelayedDiagnostics, CloseDuringTheWaitIsTheLastPublication) {
   const std::string uri = "file:///closed.wat";
   client.open_document(uri, TEXT_A);
   client.notify("textDocument/didClose", json::object{{"textDocument", text_document(uri)}});
-  published(client, uri);  // the open's list
-  EXPECT_EQ(published(client, uri), json::array{});
+  // The open's list may come first, or be dropped for the close right
+  // behind it; the close's empty list comes last.
+  json::array first = published(client, uri);
+  if (!first.empty()) EXPECT_EQ(published(client, uri), json::array{});
   EXPECT_FALSE(next_publication(client, uri, QUIET_PERIOD));
 }
 

@@ -45,13 +45,6 @@ boost::asio::awaitable<void> ClientHandle::show_message(MessageType type, std::s
   co_await send_notification(std::string("window/showMessage"), message_params(type, std::move(message)));
 }
 
-boost::asio::awaitable<void> ClientHandle::publish_diagnostics(std::string uri,
-                                                               std::vector<Diagnostic> diagnostics) const {
-  std::string body = publication_body(uri, diagnostics);
-  post_publication(uri, std::move(body));
-  co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
-}
-
 std::string ClientHandle::publication_body(const std::string& uri, const std::vector<Diagnostic>& diagnostics) {
   return serialize_notification("textDocument/publishDiagnostics", diagnostics_params(uri, diagnostics));
 }

@@ -34,7 +34,6 @@ class ClientHandle {
   // before it completes. A handle without a sink drops what it is given.
   boost::asio::awaitable<void> log_message(MessageType type, std::string message) const;
   boost::asio::awaitable<void> show_message(MessageType type, std::string message) const;
-  boost::asio::awaitable<void> publish_diagnostics(std::string uri, std::vector<Diagnostic> diagnostics) const;
   boost::asio::awaitable<void> send_notification(std::string method, boost::json::value params) const;
 
   // Hands a notification to the writer without suspending.

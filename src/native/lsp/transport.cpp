@@ -40,11 +40,6 @@ void StreamWriter::push_replacing(std::string key, std::string body) {
   ready_.notify_one();
 }
 
-std::size_t StreamWriter::queued() const {
-  std::lock_guard lock(mutex_);
-  return queue_.size();
-}
-
 void StreamWriter::close() {
   {
     std::lock_guard lock(mutex_);

@@ -32,8 +32,6 @@ class StreamWriter {
   void push(std::string body);
   // The same, replacing in place a queued message pushed with the same key.
   void push_replacing(std::string key, std::string body);
-  // Messages queued and not yet taken for writing.
-  std::size_t queued() const;
   // Writes everything queued, then stops the thread.
   void close();
 
@@ -46,7 +44,7 @@ class StreamWriter {
   };
 
   int fd_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Queued> queue_;
   bool closing_ = false;

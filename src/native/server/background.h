@@ -38,10 +38,16 @@ boost::asio::awaitable<std::invoke_result_t<F&>> run_on_this_thread(F compute) {
 
 // Runs `compute` (a callable taking nothing) on the backend's worker pool
 // and returns its result; an exception it throws is thrown here.
+//
+// Callers make the awaitable outside the co_await expression (`auto work =
+// in_background(...); co_await std::move(work);`) when `compute` holds
+// anything with a destructor that matters: g++ 12 may destroy a temporary
+// of a co_await expression twice.
 template <typename F>
 boost::asio::awaitable<std::invoke_result_t<F&>> in_background(Backend& backend, F compute) {
-  co_return co_await boost::asio::co_spawn(backend.background, detail::run_on_this_thread(std::move(compute)),
-                                           boost::asio::use_awaitable);
+  auto work =
+      boost::asio::co_spawn(backend.background, detail::run_on_this_thread(std::move(compute)), boost::asio::use_awaitable);
+  co_return co_await std::move(work);
 }
 
 }  // namespace quarnel

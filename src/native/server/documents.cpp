@@ -87,20 +87,24 @@ void close_document(Backend& backend, const std::string& uri) {
   release_document(remove_document(backend, uri_to_key(uri), uri));
 }
 
+// The work is made outside the co_await expression (see in_background).
 boost::asio::awaitable<void> on_did_open(Backend& backend, lsp::DidOpenParams params,
                                          lsp::SupersededFlag superseded) {
-  co_await in_background(backend, [&backend, &params, superseded] {
+  auto work = in_background(backend, [&backend, &params, superseded] {
     update_document(backend, params.uri, make_text(std::move(params.text)), params.version, superseded);
   });
+  co_await std::move(work);
 }
 
 boost::asio::awaitable<void> on_did_change(Backend& backend, lsp::DidChangeParams params,
                                            lsp::SupersededFlag superseded) {
-  co_await in_background(backend, [&backend, &params, superseded] { change_document(backend, params, superseded); });
+  auto work = in_background(backend, [&backend, &params, superseded] { change_document(backend, params, superseded); });
+  co_await std::move(work);
 }
 
 boost::asio::awaitable<void> on_did_close(Backend& backend, lsp::DidCloseParams params) {
-  co_await in_background(backend, [&backend, &params] { close_document(backend, params.uri); });
+  auto work = in_background(backend, [&backend, &params] { close_document(backend, params.uri); });
+  co_await std::move(work);
 }
 
 }  // namespace quarnel

@@ -40,7 +40,9 @@ asio::awaitable<json::value> call_notification(std::shared_ptr<Backend> backend,
 template <typename Params>
 asio::awaitable<json::value> call_writer(std::shared_ptr<Backend> backend, WriterHandler<Params> handler,
                                          Params params, lsp::SupersededFlag superseded) {
-  co_await handler(*backend, std::move(params), std::move(superseded));
+  // Made outside the co_await expression (see in_background).
+  auto work = handler(*backend, std::move(params), std::move(superseded));
+  co_await std::move(work);
   co_return nullptr;
 }
 

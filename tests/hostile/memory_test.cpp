@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
@@ -16,15 +17,18 @@ namespace {
 
 namespace json = boost::json;
 
-// The server's resident set in kilobytes (VmRSS of /proc/<pid>/status).
-std::optional<long> resident_kb(pid_t pid) {
+// A field of /proc/<pid>/status in kilobytes ("VmRSS:", "VmHWM:").
+std::optional<long> status_kb(pid_t pid, std::string_view field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   }
   return std::nullopt;
 }
+
+// The server's resident set.
+std::optional<long> resident_kb(pid_t pid) { return status_kb(pid, "VmRSS:"); }
 
 // A module of some 1.4 kB with functions, a global, a memory and a syntax
 // error, so that every cycle builds symbol tables and diagnostics.
@@ -77,16 +81,6 @@ TEST(HostileMemory, OpenCloseCyclesGiveMemoryBack) {
   expect_clean_exit(client);
 }
 
-// The server's peak resident set in kilobytes (VmHWM).
-std::optional<long> peak_kb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return std::nullopt;
-}
-
 TEST(HostileMemory, LargeDocumentsGiveTheirMemoryBackWhenClosed) {
   LspTestClient client;
   start_with_reference(client);
@@ -111,7 +105,7 @@ TEST(HostileMemory, LargeDocumentsGiveTheirMemoryBackWhenClosed) {
   // A request about a closed document is answered after its close.
   ASSERT_TRUE(client.call("textDocument/hover", position_params("file:///hostile/large-1.wat", 0, 1), LONG_TIMEOUT));
   std::optional<long> end = resident_kb(client.pid());
-  std::optional<long> peak = peak_kb(client.pid());
+  std::optional<long> peak = status_kb(client.pid(), "VmHWM:");
   ASSERT_TRUE(end && peak);
   if (!SANITIZED) {
     // Back close to where it was: at most a quarter of what the documents took.

@@ -216,6 +216,14 @@ struct Gates {
   void open(std::size_t i) { timers.at(i)->cancel(); }
 };
 
+// Opens every gate, again and again, until the loop has nothing left.
+void open_all_until_done(Harness& h, Gates& gates) {
+  for (std::size_t round = 0; round < 64 && h.loop->accepted() > 0; ++round) {
+    for (std::size_t t = 0; t < gates.timers.size(); ++t) gates.open(t);
+    h.settle();
+  }
+}
+
 Router gated_router(Gates& gates) {
   Router router;
   router["initialize"] = Route{MethodKind::Request, [](const json::value&) {
@@ -340,10 +348,7 @@ TEST(MessageLoopTest, AWriterRightBehindAnotherSupersedesIt) {
   EXPECT_FALSE(*gates.superseded.at("w3"));  // the reader sees its result
   EXPECT_FALSE(*gates.superseded.at("w4"));
   EXPECT_FALSE(*gates.superseded.at("other"));
-  for (std::size_t i = 0; i < 16 && h.loop->accepted() > 0; ++i) {
-    for (std::size_t t = 0; t < gates.timers.size(); ++t) gates.open(t);
-    h.settle();
-  }
+  open_all_until_done(h, gates);
   EXPECT_EQ(h.loop->accepted(), 0u);
 }
 
@@ -359,10 +364,7 @@ TEST(MessageLoopTest, CallsWaitingForTheirKeyHoldNoPlace) {
   EXPECT_EQ(gates.log, (std::vector<std::string>{"start w", "start small7", "start small8", "start small9"}));
   EXPECT_EQ(h.loop->in_progress(), 4u);
   EXPECT_EQ(h.loop->accepted(), 11u);
-  for (std::size_t i = 0; i < 64 && h.loop->accepted() > 0; ++i) {
-    for (std::size_t t = 0; t < gates.timers.size(); ++t) gates.open(t);
-    h.settle();
-  }
+  open_all_until_done(h, gates);
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(h.answer(i), 0) << i;
 }
 

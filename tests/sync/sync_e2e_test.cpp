@@ -408,9 +408,16 @@ TEST(DelayedDiagnostics, TwoQuickChangesPublishOnlyTheLastDelayedList) {
   published(client, uri, DELAYED_TIMEOUT);  // the open's delayed list
   change(client, uri, json::array{whole(TEXT_A)});
   change(client, uri, json::array{whole(TEXT_B)});
-  EXPECT_FALSE(has_source(published(client, uri), "wast-validator"));
-  EXPECT_FALSE(has_source(published(client, uri), "wast-validator"));
+  // The immediate lists: the second change's, perhaps after the first's
+  // (dropped when the second came right behind it); no delayed list between.
+  int immediate = 0;
   json::array delayed = published(client, uri, DELAYED_TIMEOUT);
+  while (!has_source(delayed, "wast-validator") && immediate < 3) {
+    ++immediate;
+    delayed = published(client, uri, DELAYED_TIMEOUT);
+  }
+  EXPECT_GE(immediate, 1);
+  EXPECT_LE(immediate, 2);
   EXPECT_EQ(reference_line(delayed), std::optional<std::int64_t>(1)) << json::serialize(delayed);
   EXPECT_FALSE(next_publication(client, uri, QUIET_PERIOD));
 }
@@ -421,8 +428,10 @@ TEST(DelayedDiagnostics, CloseDuringTheWaitIsTheLastPublication) {
   const std::string uri = "file:///closed.wat";
   client.open_document(uri, TEXT_A);
   client.notify("textDocument/didClose", json::object{{"textDocument", text_document(uri)}});
-  published(client, uri);  // the open's list
-  EXPECT_EQ(published(client, uri), json::array{});
+  // The open's list may come first, or be dropped for the close right
+  // behind it; the close's empty list comes last.
+  json::array first = published(client, uri);
+  if (!first.empty()) EXPECT_EQ(published(client, uri), json::array{});
   EXPECT_FALSE(next_publication(client, uri, QUIET_PERIOD));
 }
 

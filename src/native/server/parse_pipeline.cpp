@@ -6,7 +6,6 @@
 
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/tree_sitter.h"
-#include "native/server/uri.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
 
@@ -20,32 +19,19 @@ struct ParserDeleter {
 
 }  // namespace
 
-boost::asio::awaitable<std::optional<TreeHandle>> parse_document(Backend& backend, std::string key, Text text,
-                                                                 const TreeHandle* old_tree) {
+void parse_document(DocumentState& state, const TreeHandle* old_tree) {
+  state.analysed = true;
   // A parser for this one parse; the grammar's tables are shared by all.
   std::unique_ptr<TSParser, ParserDeleter> parser(create_parser());
-  const std::string& source = *text;
-  TreeHandle tree(parse_text(parser.get(), old_tree ? old_tree->get() : nullptr, source));
-  if (!tree) co_return std::nullopt;
+  const std::string& source = *state.text;
+  state.tree = TreeHandle(parse_text(parser.get(), old_tree ? old_tree->get() : nullptr, source));
+  if (!state.tree) return;
 
-  std::vector<lsp::Diagnostic> syntax = compute_syntax_diagnostics(tree.get(), source);
-
+  state.syntax = compute_syntax_diagnostics(state.tree.get(), source);
   // The symbol tables are built whole on every parse; nothing is reused.
-  ModuleList modules = std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(tree.get(), source));
-  std::vector<lsp::Diagnostic> semantic = compute_semantic_diagnostics(tree.get(), source, *modules);
-  backend.symbols.insert(key, modules);
-
-  std::vector<lsp::Diagnostic> diagnostics;
-  diagnostics.reserve(syntax.size() + semantic.size());
-  diagnostics.insert(diagnostics.end(), syntax.begin(), syntax.end());
-  diagnostics.insert(diagnostics.end(), semantic.begin(), semantic.end());
-  // Kept for the delayed run, which would compute the same two lists.
-  backend.parse_diagnostics.insert(
-      key, std::make_shared<const ParseDiagnostics>(
-               ParseDiagnostics{text, std::move(modules), std::move(syntax), std::move(semantic)}));
-  if (std::optional<std::string> uri = key_to_uri(key))
-    co_await backend.client.publish_diagnostics(std::move(*uri), std::move(diagnostics));
-  co_return tree;
+  state.modules =
+      std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(state.tree.get(), source));
+  state.semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
 }
 
 }  // namespace quarnel

@@ -66,11 +66,14 @@ vim.lsp.start_client = function(config)
   local id = start_client(config)
   local client = vim.lsp.get_client_by_id(id)
   local notify = client.notify
-  client.notify = function(method, params, ...)
+  client.notify = function(...)
+    -- Later versions call it as a method, with the client first.
+    local method, params = ...
+    if type(method) == "table" then method, params = select(2, ...) end
     if method == "textDocument/didChange" then
       table.insert(changes_sent, vim.deepcopy(params))
     end
-    return notify(method, params, ...)
+    return notify(...)
   end
   return id
 end
@@ -220,9 +223,11 @@ local function scenario()
     local items = result and (result.items or result) or {}
     local labels = {}
     for _, item in ipairs(items) do labels[item.label] = true end
+    local offered = vim.tbl_keys(labels)
+    table.sort(offered)
     check(labels["add"] and labels["sub"] and labels["const"],
           "completion right after typing \"(i32.\" offers add, sub and const (round " .. round .. ")",
-          vim.inspect(vim.tbl_keys(labels)))
+          #offered .. " items: " .. table.concat(offered, " ", 1, math.min(#offered, 8)))
     vim.api.nvim_buf_set_lines(buf, complete_row, complete_row + 1, true, {})
   end
 
@@ -263,7 +268,7 @@ local function scenario()
   check(renamed, "rename rewrites the buffer to the expected text", buffer_text(buf))
 
   -- The server stops cleanly when Neovim stops it.
-  for _, client in pairs(vim.lsp.buf_get_clients(buf)) do client.stop() end
+  for id in pairs(vim.lsp.buf_get_clients(buf)) do vim.lsp.stop_client(id) end
   wait_for("the server to exit", function() return server_exit ~= nil end)
   check(server_exit.code == 0 and server_exit.signal == 0, "the server exits with status 0",
         vim.inspect(server_exit))

@@ -23,6 +23,7 @@
 (defconst scenario-wait-seconds 120)
 
 (defvar scenario-failures nil)
+(defvar scenario-dir (make-temp-file "quarnel-emacs" t))
 
 (defun scenario-check (ok what &optional detail)
   (if ok
@@ -94,8 +95,7 @@
 
 (defun scenario-run ()
   (eval (car (read-from-string (concat "(progn " (scenario-readme-setup) ")"))) t)
-  (let* ((dir (make-temp-file "quarnel-emacs" t))
-         (path (expand-file-name "scenario.wat" dir))
+  (let* ((path (expand-file-name "scenario.wat" scenario-dir))
          (call-line 5)
          server)
     (copy-file (expand-file-name "scenario.wat" (scenario-env "QUARNEL_EDITOR_FIXTURES")) path)
@@ -206,6 +206,7 @@
     (scenario-run)
   (error (message "FAILED: %s" (error-message-string err))
          (push "the scenario stopped" scenario-failures)))
+(delete-directory scenario-dir t)
 (message (if scenario-failures
              (format "editor scenario: failed: %s" (string-join (reverse scenario-failures) "; "))
            "editor scenario: every check held"))

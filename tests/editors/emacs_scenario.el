@@ -181,6 +181,9 @@
     (delete-region (line-beginning-position) (1+ (line-end-position)))
     (eglot--signal-textDocument/didChange)
 
+    ;; Signature help is checked in Neovim only: eglot 1.9 highlights the
+    ;; active parameter only in labels of the shape "name(params)".
+
     ;; Go to definition from the callee.
     (scenario-goto call-line "$add" 2)
     (xref-find-definitions (xref-backend-identifier-at-point 'eglot))

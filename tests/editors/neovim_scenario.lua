@@ -142,9 +142,6 @@ local function diagnostics_with(buf, text)
   end
   return found
 end
-local function publication_count()
-  return #publications
-end
 
 local CALL_ROW = 5 -- "(call $add (i32.const 1) (i32.const 2))", after a comment of non-ASCII text
 
@@ -193,11 +190,11 @@ local function scenario()
   check(ranged_non_ascii, "Neovim sent the non-ASCII text as a ranged change", vim.inspect(changes_sent))
 
   -- The typo mended: its diagnostic goes away.
-  local before_mend = publication_count()
+  local before_mend = #publications
   local d = column_of(buf, CALL_ROW, "$addd") + 4
   vim.api.nvim_buf_set_text(buf, CALL_ROW, d, CALL_ROW, d + 1, {})
   wait_for("the diagnostics after mending the typo", function()
-    return publication_count() > before_mend and #diagnostics_with(buf, "$add") == 0
+    return #publications > before_mend and #diagnostics_with(buf, "$add") == 0
   end)
 
   -- Hover on the callee, after the non-ASCII text.

@@ -89,6 +89,22 @@
     ;; ordinary pace (it never fires in batch mode).
     (eglot--signal-textDocument/didChange)))
 
+(defun scenario-type-new-line (line text)
+  "Open an indented line before LINE and type TEXT on it."
+  (goto-char (point-min))
+  (forward-line line)
+  (insert "    \n")
+  (backward-char)
+  (scenario-type text))
+
+(defun scenario-remove-line ()
+  (delete-region (line-beginning-position) (1+ (line-end-position)))
+  (eglot--signal-textDocument/didChange))
+
+(defun scenario-some-names (names)
+  (format "%d items: %s" (length names)
+          (string-join (mapcar #'substring-no-properties (seq-take names 8)) " ")))
+
 (defun scenario-diagnostics-with (text)
   (cl-remove-if-not (lambda (d) (string-search text (flymake-diagnostic-text d)))
                     eglot--diagnostics))
@@ -150,36 +166,31 @@
     ;; Completion right after typing "(i32." on a new line, several rounds
     ;; (an answer from the text before the keys would offer something else).
     (dotimes (round 10)
-      (goto-char (point-min))
-      (forward-line call-line)
-      (insert "    \n")
-      (forward-line -1)
-      (end-of-line)
-      (scenario-type "(i32.")
+      (scenario-type-new-line call-line "(i32.")
       (let* ((capf (eglot-completion-at-point))
              (prefix (buffer-substring-no-properties (nth 0 capf) (point)))
              (offered (all-completions prefix (nth 2 capf))))
         (scenario-check (cl-subsetp '("add" "sub" "const") offered :test #'equal)
                         (format "completion right after typing \"(i32.\" offers add, sub and const (round %d)"
                                 (1+ round))
-                        (format "%S after %S" offered prefix)))
-      (delete-region (line-beginning-position) (1+ (line-end-position))))
+                        (format "%s after %S" (scenario-some-names offered) prefix)))
+      (scenario-remove-line))
 
-    ;; Completing "$a" to a function name: eglot matches the item against
-    ;; the word before point, "$" included, and applies the item's edit.
-    (goto-char (point-min))
-    (forward-line call-line)
-    (insert "    \n")
-    (forward-line -1)
-    (end-of-line)
-    (scenario-type "(call $a")
-    (completion-at-point)
-    (scenario-check (equal (buffer-substring-no-properties (line-beginning-position) (line-end-position))
-                           "    (call $add")
-                    "completing \"$a\" gives \"$add\""
-                    (buffer-substring-no-properties (line-beginning-position) (line-end-position)))
-    (delete-region (line-beginning-position) (1+ (line-end-position)))
-    (eglot--signal-textDocument/didChange)
+    ;; Completion right after "$", the trigger character: eglot matches the
+    ;; items against the word before point, "$" included, and a completion
+    ;; front end replaces that word with the chosen item, then lets the
+    ;; item's own edit apply.
+    (scenario-type-new-line call-line "(call $")
+    (pcase-let* ((`(,start ,_ ,table . ,properties) (eglot-completion-at-point))
+                 (offered (all-completions (buffer-substring-no-properties start (point)) table))
+                 (choice (cl-find-if (lambda (c) (string-match-p "add" c)) offered)))
+      (when (scenario-check choice "completion after \"$\" offers $add" (scenario-some-names offered))
+        (delete-region start (point))
+        (insert choice)
+        (funcall (plist-get properties :exit-function) choice 'finished)
+        (let ((line (buffer-substring-no-properties (line-beginning-position) (line-end-position))))
+          (scenario-check (equal line "    (call $add") "the chosen item completes \"$\" to \"$add\"" line))))
+    (scenario-remove-line)
 
     ;; Signature help is checked in Neovim only: eglot 1.9 highlights the
     ;; active parameter only in labels of the shape "name(params)".

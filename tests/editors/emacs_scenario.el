@@ -197,11 +197,13 @@
 
     ;; Go to definition from the callee.
     (scenario-goto call-line "$add" 2)
-    (xref-find-definitions (xref-backend-identifier-at-point 'eglot))
-    (let ((landed (point)))
+    (let ((found (condition-case err
+                     (progn (xref-find-definitions (xref-backend-identifier-at-point 'eglot)) t)
+                   (user-error (error-message-string err))))
+          (landed (point)))
       (scenario-goto 2 "$add")
-      (scenario-check (= landed (point)) "go to definition lands on the function's name"
-                      (format "at %d, expected %d" landed (point))))
+      (scenario-check (and (eq found t) (= landed (point))) "go to definition lands on the function's name"
+                      (format "%s, at %d, expected %d" found landed (point))))
 
     ;; Rename the function from its use, as eglot applies it to the buffer.
     (scenario-goto call-line "$add" 1)

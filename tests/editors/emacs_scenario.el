@@ -6,7 +6,8 @@
 ;;   emacs --batch -l emacs_scenario.el
 ;; with QUARNEL_SERVER (the server binary), QUARNEL_README and
 ;; QUARNEL_EDITOR_FIXTURES (this folder) in the environment. Exits with 0
-;; when every check holds, 1 otherwise.
+;; when every check holds, 1 otherwise. Written against eglot 1.9 (Emacs 28,
+;; Debian 12's elpa-eglot), whose internals it uses in places.
 
 (require 'package)
 ;; Emacs 28 takes eglot from Debian's elpa-eglot, a package of the system's

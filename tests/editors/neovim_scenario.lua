@@ -92,14 +92,9 @@ end
 local function line_text(buf, row)
   return vim.api.nvim_buf_get_lines(buf, row, row + 1, true)[1]
 end
--- Byte column (0-based) of the `n`th occurrence of `needle` on a line.
-local function column_of(buf, row, needle, n)
-  local from = 1
-  local at
-  for _ = 1, n or 1 do
-    at = assert(line_text(buf, row):find(needle, from, true), needle .. " not on line " .. row)
-    from = at + 1
-  end
+-- Byte column (0-based) of `needle` on a line.
+local function column_of(buf, row, needle)
+  local at = assert(line_text(buf, row):find(needle, 1, true), needle .. " not on line " .. row)
   return at - 1
 end
 local function type_text(buf, row, col, text)

@@ -66,8 +66,8 @@ void BM_SignatureHelpInNestedCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_SignatureHelpInNestedCalls)->Arg(10)->Arg(1000);
 
-// Inside the innermost operand: no call node there has its callee as a
-// child, so the walk goes up to the root and the line decides.
+// Inside the innermost operand: the walk goes up through the operand to the
+// folded call around it.
 void BM_SignatureHelpWalkToRoot(benchmark::State& state) {
   const int depth = static_cast<int>(state.range(0));
   Document doc(large_module(10, depth));

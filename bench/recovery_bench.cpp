@@ -20,7 +20,7 @@
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/analysis_parse.h"
 #include "tree_sitter_bindings/parser.h"
-#include "utils/text_edit.h"
+#include "utils/position.h"
 
 namespace {
 
@@ -52,9 +52,7 @@ struct Parser {
   std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser{create_parser(), ts_parser_delete};
 
   TreeHandle parse(const std::string& text, const TreeHandle* old, bool recover) {
-    if (!recover)
-      return TreeHandle(ts_parser_parse_string(parser.get(), old ? old->get() : nullptr, text.data(),
-                                               static_cast<std::uint32_t>(text.size())));
+    if (!recover) return TreeHandle(parse_text(parser.get(), old ? old->get() : nullptr, text));
     AnalysisParse parsed =
         parse_for_analysis(parser.get(), text, old ? old->get() : nullptr, old ? old->recovery() : nullptr);
     return TreeHandle(parsed.tree, parsed.recovery);
@@ -68,7 +66,8 @@ TreeHandle keystroke(std::string& text, const TreeHandle& tree, std::size_t at, 
   edit.start_byte = static_cast<std::uint32_t>(at);
   edit.old_end_byte = static_cast<std::uint32_t>(insert ? at : at + 1);
   edit.new_end_byte = static_cast<std::uint32_t>(insert ? at + 1 : at);
-  edit.start_point = point_at_offset(text, at);
+  TextPoint point = point_at_offset(text, at);
+  edit.start_point = TSPoint{point.line, point.column};
   edit.old_end_point = insert ? edit.start_point : TSPoint{edit.start_point.row, edit.start_point.column + 1};
   edit.new_end_point = insert ? TSPoint{edit.start_point.row, edit.start_point.column + 1} : edit.start_point;
   if (insert) {

@@ -195,10 +195,13 @@ module.exports = grammar({
   ],
 
   // A "(" after `select` or `let` may open one of their own groups or the
-  // next folded instruction; the parser tries both.
+  // next folded instruction; the parser tries both. So does a flat
+  // call-indirect in a list: whether it takes the next instruction can depend
+  // on tokens far ahead (a chain of calls that ends the list).
   conflicts: ($) => [
     [$.op_select],
     [$.op_let],
+    [$.instr_call, $.instr_list_call],
   ],
 
   rules: {
@@ -545,10 +548,12 @@ module.exports = grammar({
     ),
 
     // A flat call-indirect takes the instruction that follows it ...
-    instr_call: ($) => seq(...call_indirect_head($), $.instr),
+    instr_call: ($) => prec.dynamic(1, seq(...call_indirect_head($), $.instr)),
 
-    // ... unless nothing follows it in its list.
-    instr_list_call: ($) => prec(-1, seq(...call_indirect_head($))),
+    // ... unless it has none to take: nothing follows it in its list, or only
+    // such calls, the last of which ends the list. The parser tries both
+    // readings; the one in which more calls take an instruction wins.
+    instr_list_call: ($) => seq(...call_indirect_head($)),
 
     // -------------------------------------------- flat structured instructions
 
@@ -635,11 +640,11 @@ module.exports = grammar({
     expr1_try: ($) => seq(
       'try', optional($.identifier), ...block_type($),
       $.try_do_clause,
-      choice(
+      optional(choice(
         seq(repeat1($.try_catch_clause), optional($.try_catch_all_clause)),
         $.try_catch_all_clause,
         $.try_delegate_clause,
-      ),
+      )),
     ),
 
     try_do_clause: ($) => seq('(', 'do', optional($.instr_list), ')'),
@@ -885,21 +890,21 @@ module.exports = grammar({
 
     identifier: ($) => token(seq('$', choice(
       repeat1(ID_CHAR),
-      seq('"', repeat(choice(/[^"\\]/, /\\[^\n]/)), '"'),
+      seq('"', repeat(choice(/[^"\\]/, /\\[^\n\r]/)), '"'),
     ))),
 
     name: ($) => $.string,
 
-    // Inside a string only a line feed is skipped between tokens: every other
-    // white-space character is content, and after a skipped line feed only
-    // the closing quote or a comment may follow. Content binds more strongly
-    // than a line comment or an escape that starts at the same place, so
-    // ";;" is content and a backslash before a line break continues the
-    // string.
+    // Inside a string only a line end ("\n", "\r\n" or a lone "\r") is skipped
+    // between tokens: every other white-space character is content, and after
+    // a skipped line end only the closing quote or a comment may follow.
+    // Content binds more strongly than a line comment or an escape that starts
+    // at the same place, so ";;" is content and a backslash before a line end
+    // continues the string.
     string: ($) => seq(
       '"',
       repeat(choice(
-        token.immediate(prec(1, choice(/[^"\\\n]+/, /\\\r?\n/))),
+        token.immediate(prec(1, choice(/[^"\\\n\r]+/, /\\(\r\n?|\n)/))),
         $.escape_sequence,
       )),
       '"',
@@ -911,6 +916,7 @@ module.exports = grammar({
       /[^u0-9a-fA-F]/,
     )))),
 
-    comment_line: ($) => seq(token(seq(';;', /[^\n]*/))),
+    // Ends at a line end: "\n", "\r\n" or a lone "\r".
+    comment_line: ($) => seq(token(seq(';;', /[^\n\r]*/))),
   },
 });

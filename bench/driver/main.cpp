@@ -131,6 +131,8 @@ void require_no_errors(const Publication& p, const std::string& what) {
 
 struct SizeResults {
   std::vector<double> open, keystroke, delayed, hover, completion, references, symbols;
+  // Hovers on a small document while this one opens.
+  std::vector<double> hover_beside;
   std::optional<double> wat2wasm, wast2json;
 };
 
@@ -159,9 +161,15 @@ void measure_size(const Options& o, std::size_t size, const std::string& origina
     ServerSession server(o.server);
     const std::string uri = "file:///bench/generated.wat";
     std::string text = original;
-    Publication opened = server.open(uri, text);
-    require_no_errors(opened, "immediate publication after didOpen");
-    r.open.push_back(opened.ms);
+    // A small document beside it, hovered while the large one opens.
+    const std::string small_uri = "file:///bench/small.wat";
+    const std::string small = generate_wat_module(4 * 1024, 7);
+    require_no_errors(server.open(small_uri, small), "immediate publication after didOpen");
+    const Position small_at = spread_positions(small, "(local.get ", 1).at(0);
+    ServerSession::OpenWithHovers opened = server.hovers_while_opening(uri, text, small_uri, small_at);
+    require_no_errors(opened.opened, "immediate publication after didOpen");
+    r.open.push_back(opened.opened.ms);
+    r.hover_beside.insert(r.hover_beside.end(), opened.hovers.begin(), opened.hovers.end());
     Publication first_delayed = server.next_publication(uri, Clock::now());
     require_no_errors(first_delayed, "delayed publication after didOpen");
 
@@ -298,6 +306,10 @@ std::string report(const Options& o, const std::map<std::size_t, SizeResults>& s
   row("keystroke → immediate publication, max", [](const SizeResults& r) { return ms(maximum(r.keystroke)); });
   row("last change → delayed publication − 500 ms", [](const SizeResults& r) { return ms(median(r.delayed)); });
   row("hover, p50", [](const SizeResults& r) { return ms(median(r.hover)); });
+  row("hover on a small document during this one's didOpen, p50",
+      [](const SizeResults& r) { return ms(median(r.hover_beside)); });
+  row("hover on a small document during this one's didOpen, max",
+      [](const SizeResults& r) { return ms(maximum(r.hover_beside)); });
   row("completion, p50", [](const SizeResults& r) { return ms(median(r.completion)); });
   row("references, p50", [](const SizeResults& r) { return ms(median(r.references)); });
   row("documentSymbol, p50", [](const SizeResults& r) { return ms(median(r.symbols)); });

@@ -71,7 +71,7 @@ Publication ServerSession::change(const std::string& uri, const Edit& edit) {
       {"contentChanges", json::array{json::object{{"range", std::move(range)}, {"text", edit.text}}}}};
   const Clock::time_point start = Clock::now();
   client_.notify("textDocument/didChange", std::move(params));
-  const json::value marker = client_.request("quarnel-bench/marker");
+  const json::value marker = client_.request("textDocument/hover", position_params(uri, Position{0, 0}));
   auto first = client_.wait_notification(PUBLISH, LONG_WAIT, for_uri(uri));
   if (!first) throw std::runtime_error("no publication after a change of " + uri);
   Publication publication = read_publication(*first, ms_since(start));
@@ -83,6 +83,23 @@ Publication ServerSession::change(const std::string& uri, const Edit& edit) {
     publication = read_publication(*own, ms_since(start));
   }
   return publication;
+}
+
+ServerSession::OpenWithHovers ServerSession::hovers_while_opening(const std::string& uri, std::string_view text,
+                                                                 const std::string& other, Position at) {
+  OpenWithHovers result;
+  const Clock::time_point start = Clock::now();
+  client_.open_document(uri, text);
+  const json::value params = position_params(other, at);
+  for (;;) {
+    if (auto message = client_.wait_notification(PUBLISH, 0ms, for_uri(uri))) {
+      result.opened = read_publication(*message, ms_since(start));
+      return result;
+    }
+    const double ms = request("textDocument/hover", params);
+    if (ms < 0) throw std::runtime_error("no answer to a hover while " + uri + " opens");
+    result.hovers.push_back(ms);
+  }
 }
 
 Publication ServerSession::next_publication(const std::string& uri, Clock::time_point since) {

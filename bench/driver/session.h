@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/json/value.hpp>
 
@@ -41,10 +42,21 @@ class ServerSession {
 
   // didOpen; the time to the document's immediate publication.
   Publication open(const std::string& uri, std::string_view text);
-  // One didChange; the time to its immediate publication. An unknown request
-  // sent right after the change marks where the immediate publication ends:
-  // the server answers it only once the change has published, so a delayed
-  // publication of an earlier change that arrives first is told apart.
+  // didOpen of `uri`, and while it is analysed, hovers at `at` of the open
+  // document `other` one after another until the opened document's
+  // immediate publication arrives: that publication, and the hovers' round
+  // trips in milliseconds.
+  struct OpenWithHovers {
+    Publication opened;
+    std::vector<double> hovers;
+  };
+  OpenWithHovers hovers_while_opening(const std::string& uri, std::string_view text, const std::string& other,
+                                      struct Position at);
+  // One didChange; the time to its immediate publication. A hover of the
+  // document sent right after the change marks where the immediate
+  // publication ends: the server answers it only after the change, so a
+  // delayed publication of an earlier change that arrives first is told
+  // apart.
   Publication change(const std::string& uri, const Edit& edit);
   // The next publication of the document, `since` being when its cause was
   // sent (a delayed publication after a change).

@@ -88,7 +88,7 @@ static bool scan_annotation(TSLexer *lexer) {
     } else if (c == ';') {
       consume(lexer);
       if (lexer->lookahead == ';') {
-        while (!at_end(lexer) && lexer->lookahead != '\n') consume(lexer);
+        while (!at_end(lexer) && lexer->lookahead != '\n' && lexer->lookahead != '\r') consume(lexer);
       }
     } else {
       consume(lexer);

@@ -2,6 +2,7 @@
 
 #include "diagnostics_core/diagnostics.h"
 #include "utils/node.h"
+#include "utils/position.h"
 #include "utils/text.h"
 
 namespace quarnel {
@@ -14,8 +15,8 @@ void check_node(TSNode node, std::string_view text, std::vector<DiagnosticRecord
     if (trim(error_text).empty()) {
       out.push_back(new_diagnostic("Syntax error: unexpected token", node_range(node)));
     } else {
-      std::string_view first_line = error_text.substr(0, error_text.find('\n'));
-      if (first_line.size() < error_text.size() && first_line.ends_with('\r')) first_line.remove_suffix(1);
+      std::string_view first_line = error_text.substr(0, line_break_from(error_text, 0));
+      if (first_line.ends_with('\r')) first_line.remove_suffix(1);  // of "\r\n"
       DiagnosticRecord record = new_diagnostic({}, node_range(node));
       record.message = "Syntax error near: ";
       record.message += first_line;

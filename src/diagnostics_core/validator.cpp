@@ -1,10 +1,11 @@
 #include "diagnostics_core/validator.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include <fmt/format.h>
+
+#include "utils/position.h"
 
 namespace quarnel {
 namespace {
@@ -15,20 +16,6 @@ constexpr std::uint64_t MAX_SNIPPET_COLUMN = 500;
 
 // The reference parser names no file for a document's text.
 constexpr std::string_view ANONYMOUS_FILE = "<anon>";
-
-// The line and byte column of an offset, lines split after each line feed
-// (a line owns its line feed, and a carriage return before it). An offset at
-// or past the end of the last line lies on the line after it, column 0.
-lsp::Position error_position(std::string_view text, std::size_t offset) {
-  std::size_t line_count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (!text.empty() && text.back() != '\n') ++line_count;
-  if (offset >= text.size()) return lsp::Position{static_cast<std::uint32_t>(line_count), 0};
-  std::string_view before = text.substr(0, offset);
-  auto line = static_cast<std::uint32_t>(std::count(before.begin(), before.end(), '\n'));
-  std::size_t last_feed = before.rfind('\n');
-  std::size_t line_start = last_feed == std::string_view::npos ? 0 : last_feed + 1;
-  return lsp::Position{line, static_cast<std::uint32_t>(offset - line_start)};
-}
 
 std::string error_message(const wast::WastError& error) {
   std::uint64_t line = std::uint64_t{error.line} + 1;
@@ -46,7 +33,10 @@ std::string error_message(const wast::WastError& error) {
 }  // namespace
 
 lsp::Diagnostic validator_error_to_diagnostic(const wast::WastError& error, std::string_view text) {
-  lsp::Position start = error_position(text, error.offset);
+  // Lines as the protocol counts them; an error at the end of the text lies
+  // at the end of its last line (on the empty line after a final line end).
+  TextPoint point = point_at_offset(text, error.offset);
+  lsp::Position start{point.line, point.column};
   lsp::Diagnostic diagnostic;
   diagnostic.range = lsp::Range{start, lsp::Position{start.line, start.character + 1}};
   diagnostic.severity = 1;

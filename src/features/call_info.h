@@ -1,8 +1,9 @@
 #pragma once
 
 // The call around the cursor, for signature help: the nearest enclosing call
-// instruction in the syntax tree, else the call keyword before the innermost
-// unclosed "(" of the cursor's line.
+// instruction in the syntax tree (a plain call under the cursor, or a folded
+// call whose parentheses hold it), else the same read from the text of the
+// cursor's line.
 
 #include <tree_sitter/api.h>
 
@@ -25,22 +26,24 @@ struct CallInfo {
   // The callee as written: a "$" name or a decimal index (a function for
   // Call, a type for CallRef and ReturnCallRef).
   std::string callee;
-  // The text whose "," characters count the active parameter.
-  std::string arguments;
+  // The argument the cursor is in, counted from 0.
+  std::uint32_t active_argument = 0;
   CallKind kind = CallKind::Call;
 
   friend bool operator==(const CallInfo&, const CallInfo&) = default;
 };
 
 // The call found by walking up from the deepest node at an LSP position
-// (character in UTF-16 code units); none when no enclosing plain instruction
-// is a call with a callee.
+// (character in UTF-16 code units): a plain call instruction (its further
+// indices count as arguments), or a folded call whose parentheses hold the
+// cursor (its argument expressions count); none when there is neither.
 std::optional<CallInfo> call_info_from_tree(const TSTree* tree, std::string_view text, std::uint32_t line,
                                             std::uint32_t character);
 
 // The call found in the text of the cursor's line before the cursor: the
-// call keyword before the innermost unclosed "(", with the text after that
-// parenthesis as the arguments.
+// innermost unclosed "(" that opens a call instruction and its callee, with
+// the argument groups after the callee counted; else the call keyword before
+// the innermost unclosed "(", with the "," after that parenthesis counted.
 std::optional<CallInfo> call_info_from_line(std::string_view text, std::uint32_t line, std::uint32_t character);
 
 // The text from its start up to the first "(" or white-space character, or

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <span>
 
+#include "features/open_parens.h"
 #include "parser/value_type.h"
 #include "utils/index_kind.h"
 #include "utils/position.h"
 #include "utils/text.h"
 #include "utils/word.h"
+#include "wast/lexer.h"
 
 namespace quarnel {
 
@@ -413,11 +415,49 @@ CompletionEntry name_item(std::string_view name, CompletionKind kind, std::strin
   return item;
 }
 
-// Context 22: the names of the index space the line before the cursor
-// suggests, without their "$".
-Items name_items(const SymbolTable& table, std::string_view prefix, std::uint32_t line) {
+// Where the "$" word that ends the prefix starts: the first "$" of the run
+// of identifier characters before the cursor; none when that run holds none.
+std::optional<std::size_t> dollar_word_start(std::string_view prefix) {
+  std::size_t start = prefix.size();
+  while (start > 0 && wast::is_id_char(prefix[start - 1])) --start;
+  std::size_t dollar = prefix.find('$', start);
+  if (dollar == std::string_view::npos) return std::nullopt;
+  return dollar;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// An immediate rather than an instruction: a name, a number, a string or an
+// "offset="-style argument.
+bool is_immediate_word(std::string_view word) {
+  char c = word.front();
+  return c == '$' || c == '"' || c == '+' || c == '-' || (c >= '0' && c <= '9') ||
+         word.find('=') != std::string_view::npos;
+}
+
+// The text that decides the index space of a "$" word: within the innermost
+// expression still open before it, with the groups nested in that expression
+// left out, the text from the last instruction (the last word that is no
+// immediate) on; all of that expression when it holds no instruction.
+std::string index_context(std::string_view before_word) {
+  const std::vector<std::size_t> open = unclosed_parens(before_word);
+  std::string expression = outside_groups(open.empty() ? before_word : before_word.substr(open.back() + 1));
+  std::size_t end = expression.size();
+  while (true) {
+    while (end > 0 && is_blank(expression[end - 1])) --end;
+    if (end == 0) return expression;
+    std::size_t start = end;
+    while (start > 0 && !is_blank(expression[start - 1])) --start;
+    if (!is_immediate_word(std::string_view(expression).substr(start, end - start))) return expression.substr(start);
+    end = start;
+  }
+}
+
+// The names of one index space; the locals and labels are those of the
+// function at the line.
+Items names_by_index_kind(const SymbolTable& table, IndexKind kind, std::uint32_t line) {
   Items items;
-  switch (index_kind_from_text(prefix)) {
+  switch (kind) {
     case IndexKind::Function:
       for (const FunctionEntry& function : table.functions) {
         if (!function.name) continue;
@@ -464,6 +504,35 @@ Items name_items(const SymbolTable& table, std::string_view prefix, std::uint32_
         if (global.name) items.push_back(name_item(*global.name, CompletionKind::Variable, "global"));
       }
       break;
+  }
+  return items;
+}
+
+// A name (without its "$") as it is written in the text: "$" and the name,
+// or "$" and the name quoted when it holds characters an identifier cannot.
+std::string written_name(std::string_view name) {
+  if (!name.empty() && std::all_of(name.begin(), name.end(), wast::is_id_char)) return fmt::format("${}", name);
+  std::string quoted = "$\"";
+  for (char c : name) {
+    if (c == '"' || c == '\\') quoted.push_back('\\');
+    quoted.push_back(c);
+  }
+  quoted.push_back('"');
+  return quoted;
+}
+
+// Context 22: the names of the index space that the text before the "$" word
+// suggests, labelled without their "$". Each item replaces the whole word
+// typed so far, "$" included, with its name, and is matched against it by
+// that name.
+Items name_items(const SymbolTable& table, std::string_view prefix, std::size_t word_start, std::uint32_t line) {
+  Items items = names_by_index_kind(table, index_kind_from_text(index_context(prefix.substr(0, word_start))), line);
+  const Range word{line, static_cast<std::uint32_t>(word_start), line, static_cast<std::uint32_t>(prefix.size())};
+  for (CompletionEntry& item : items) {
+    std::string name = written_name(item.label);
+    item.filter_text = name;
+    item.insert_text = name;
+    item.text_edit = CompletionEdit{word, std::move(name)};
   }
   return items;
 }
@@ -521,7 +590,9 @@ std::vector<CompletionEntry> provide_completions(std::string_view text, const Sy
   for (const FamilyContext& family : FAMILY_CONTEXTS) {
     if (ends_with(family.prefix)) return keywords(family.items);
   }
-  if (ends_with("$")) return name_items(table, prefix, line);
+  if (std::optional<std::size_t> word_start = dollar_word_start(prefix)) {
+    return name_items(table, prefix, *word_start, line);
+  }
   if (ends_with("@")) return keywords(DOC_TAG_ITEMS);
   if (trim(prefix).empty()) return {};
   return keywords(KEYWORD_ITEMS);

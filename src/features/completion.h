@@ -4,7 +4,8 @@
 // line. The prefix is matched against a fixed sequence of contexts (a typed
 // number, local and global shorthands, annotations, instruction families,
 // "$" names, doc-comment tags, keywords); the first that matches decides the
-// list. The list is returned in the order built; the editor filters it.
+// list. The list is returned in the order built; the editor filters it. The
+// items for a "$" word being typed replace that whole word, "$" included.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "parser/symbol_table.h"
+#include "utils/position.h"
 
 namespace quarnel {
 
@@ -36,6 +38,15 @@ enum class InsertFormat : std::uint8_t {
   Snippet = 2,
 };
 
+// What choosing an item does to the document: the range (byte columns)
+// replaced by the new text.
+struct CompletionEdit {
+  Range range;
+  std::string new_text;
+
+  friend bool operator==(const CompletionEdit&, const CompletionEdit&) = default;
+};
+
 // One completion item before conversion to the protocol.
 struct CompletionEntry {
   std::string label;
@@ -44,6 +55,8 @@ struct CompletionEntry {
   std::optional<std::string> documentation;  // plain text
   InsertFormat insert_format = InsertFormat::Unset;
   CompletionKind kind = CompletionKind::Unset;
+  std::optional<std::string> filter_text{};  // what the editor matches the typed word against
+  std::optional<CompletionEdit> text_edit{};
 
   friend bool operator==(const CompletionEntry&, const CompletionEntry&) = default;
 };

@@ -20,13 +20,16 @@ std::string item_name(const std::optional<std::string>& name, std::string_view k
   return name ? *name : fmt::format("({} {})", keyword, index);
 }
 
-// The name's range, else the empty range at the start of the first line.
-Range line_start_range(const std::optional<Range>& name_range, std::uint32_t line) {
-  return name_range.value_or(Range{line, 0, line, 0});
+// An entry over a definition's range, selecting its name when it has one.
+SymbolNode node(std::string name, std::string detail, Range range, const std::optional<Range>& name_range,
+                OutlineKind kind) {
+  return SymbolNode{std::move(name), std::move(detail), std::nullopt, range, kind, name_range.value_or(range)};
 }
 
-SymbolNode node(std::string name, std::string detail, Range range, OutlineKind kind) {
-  return SymbolNode{std::move(name), std::move(detail), std::nullopt, range, kind};
+// The same for an item of the symbol table, which keeps both ranges.
+template <typename Entry>
+SymbolNode item_node(const Entry& entry, std::string_view keyword, std::string detail, OutlineKind kind) {
+  return node(item_name(entry.name, keyword, entry.index), std::move(detail), entry.range, entry.name_range, kind);
 }
 
 std::string type_detail(const TypeEntry& type) {
@@ -50,19 +53,16 @@ std::string function_detail(const FunctionEntry& function) {
 }
 
 SymbolNode function_node(const FunctionEntry& function) {
-  Range range = function.name_range.value_or(Range{function.start_line, 0, function.end_line, 0});
-  SymbolNode result = node(item_name(function.name, "func", function.index), function_detail(function), range,
-                           OutlineKind::Function);
+  SymbolNode result = item_node(function, "func", function_detail(function), OutlineKind::Function);
   std::vector<SymbolNode> children;
   auto variable = [&](const Variable& v, std::string_view keyword) {
     children.push_back(node(item_name(v.name, keyword, v.index), val_type_to_string(v.value_type),
-                            v.name_range.value_or(Range{}), OutlineKind::Variable));
+                            v.range.value_or(function.range), v.name_range, OutlineKind::Variable));
   };
   for (const Variable& p : function.params) variable(p, "param");
   for (const Variable& l : function.locals) variable(l, "local");
   for (const BlockLabel& label : function.labels)
-    children.push_back(node(label.name, std::string(label.keyword), line_start_range(label.name_range, label.start_line),
-                            OutlineKind::Key));
+    children.push_back(node(label.name, std::string(label.keyword), label.range, label.name_range, OutlineKind::Key));
   if (!children.empty()) result.children = std::move(children);
   return result;
 }
@@ -75,30 +75,24 @@ std::string limits_text(std::uint64_t min, const std::optional<std::uint64_t>& m
 
 std::vector<SymbolNode> module_outline(const SymbolTable& table) {
   std::vector<SymbolNode> nodes;
-  for (const TypeEntry& t : table.types)
-    nodes.push_back(node(item_name(t.name, "type", t.index), type_detail(t), line_start_range(t.name_range, t.start_line),
-                         OutlineKind::Interface));
+  for (const TypeEntry& t : table.types) nodes.push_back(item_node(t, "type", type_detail(t), OutlineKind::Interface));
   for (const FunctionEntry& f : table.functions) nodes.push_back(function_node(f));
   for (const GlobalEntry& g : table.globals)
-    nodes.push_back(node(item_name(g.name, "global", g.index),
-                         fmt::format("{}{}", g.is_mutable ? "mut " : "", val_type_to_string(g.value_type)),
-                         line_start_range(g.name_range, g.start_line), OutlineKind::Constant));
+    nodes.push_back(item_node(g, "global",
+                              fmt::format("{}{}", g.is_mutable ? "mut " : "", val_type_to_string(g.value_type)),
+                              OutlineKind::Constant));
   for (const TableEntry& t : table.tables)
-    nodes.push_back(node(item_name(t.name, "table", t.index),
-                         fmt::format("{} {}", limits_text(t.min, t.max), val_type_to_string(t.element_type)),
-                         line_start_range(t.name_range, t.start_line), OutlineKind::Array));
+    nodes.push_back(item_node(t, "table",
+                              fmt::format("{} {}", limits_text(t.min, t.max), val_type_to_string(t.element_type)),
+                              OutlineKind::Array));
   for (const MemoryEntry& m : table.memories)
-    nodes.push_back(node(item_name(m.name, "memory", m.index), limits_text(m.min, m.max),
-                         line_start_range(m.name_range, m.start_line), OutlineKind::Object));
+    nodes.push_back(item_node(m, "memory", limits_text(m.min, m.max), OutlineKind::Object));
   for (const TagEntry& t : table.tags)
-    nodes.push_back(node(item_name(t.name, "tag", t.index), fmt::format("({})", types_text(t.params)),
-                         line_start_range(t.name_range, t.start_line), OutlineKind::Event));
+    nodes.push_back(item_node(t, "tag", fmt::format("({})", types_text(t.params)), OutlineKind::Event));
   for (const DataEntry& d : table.data)
-    nodes.push_back(node(item_name(d.name, "data", d.index), fmt::format("{} bytes", d.length),
-                         line_start_range(d.name_range, d.start_line), OutlineKind::String));
+    nodes.push_back(item_node(d, "data", fmt::format("{} bytes", d.length), OutlineKind::String));
   for (const ElemEntry& e : table.elems)
-    nodes.push_back(node(item_name(e.name, "elem", e.index), fmt::format("{} functions", e.func_refs.size()),
-                         line_start_range(e.name_range, e.start_line), OutlineKind::Array));
+    nodes.push_back(item_node(e, "elem", fmt::format("{} functions", e.func_refs.size()), OutlineKind::Array));
   return nodes;
 }
 

@@ -26,13 +26,17 @@ enum class OutlineKind : std::uint32_t {
   Event = 24,      // tag
 };
 
-// One outline entry before it is sent; its range in byte columns.
+// One outline entry before it is sent; its ranges in byte columns. The
+// range covers the whole definition (so that a function's parameters, locals
+// and labels lie inside it), the selection range its name, or the whole
+// definition again when it has none.
 struct SymbolNode {
   std::string name;
   std::optional<std::string> detail;
   std::optional<std::vector<SymbolNode>> children;  // present only when not empty
   Range range;
   OutlineKind kind = OutlineKind::Function;
+  Range selection_range{};
 };
 
 // The outline of one module: types, functions, globals, tables, memories,

@@ -83,12 +83,8 @@ class LinesAbove {
   LinesAbove(std::string_view text, std::size_t start) : text_(text), start_(start) {}
   std::optional<std::string_view> next() {
     if (start_ == 0) return std::nullopt;
-    std::size_t end = start_ - 1;  // the "\n" that ends the line above
-    std::size_t begin = 0;
-    if (end > 0) {
-      std::size_t newline = text_.rfind('\n', end - 1);
-      if (newline != std::string_view::npos) begin = newline + 1;
-    }
+    std::size_t end = start_ - 1;  // the line end of the line above
+    std::size_t begin = line_start_at(text_, end);
     start_ = begin;
     std::string_view line = text_.substr(begin, end - begin);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

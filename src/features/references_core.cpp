@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "features/struct_fields.h"
-#include "native/server/uri.h"
 #include "parser/literals.h"
 #include "utils/node.h"
 #include "utils/text.h"
@@ -452,15 +451,11 @@ std::vector<Range> find_reference_ranges(std::string_view text, const SymbolTabl
 }
 
 std::vector<Location> find_references(std::string_view text, const SymbolTable& table, const TSTree* tree,
-                                      std::uint32_t line, std::uint32_t character, std::string_view key,
+                                      std::uint32_t line, std::uint32_t character, std::string_view uri,
                                       bool include_declaration, const std::optional<Range>& module_range) {
   std::vector<Location> locations;
-  std::vector<Range> ranges =
-      find_reference_ranges(text, table, tree, line, character, include_declaration, module_range);
-  if (ranges.empty()) return locations;
-  std::optional<std::string> uri = key_to_uri(key);
-  if (!uri) return locations;
-  for (const Range& range : ranges) locations.push_back(Location{*uri, range});
+  for (const Range& range : find_reference_ranges(text, table, tree, line, character, include_declaration, module_range))
+    locations.push_back(Location{std::string(uri), range});
   return locations;
 }
 

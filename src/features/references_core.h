@@ -118,10 +118,9 @@ std::vector<Range> find_reference_ranges(std::string_view text, const SymbolTabl
                                          std::uint32_t line, std::uint32_t character, bool include_declaration,
                                          const std::optional<Range>& module_range);
 
-// The same as Locations of the document of a URI key; empty when the key is
-// not a URI.
+// The same as Locations in the document of `uri`.
 std::vector<Location> find_references(std::string_view text, const SymbolTable& table, const TSTree* tree,
-                                      std::uint32_t line, std::uint32_t character, std::string_view key,
+                                      std::uint32_t line, std::uint32_t character, std::string_view uri,
                                       bool include_declaration, const std::optional<Range>& module_range);
 
 }  // namespace quarnel

@@ -6,6 +6,7 @@
 
 #include "parser/literals.h"
 #include "parser/value_type.h"
+#include "utils/utf8.h"
 
 namespace quarnel {
 namespace {
@@ -13,6 +14,12 @@ namespace {
 std::string joined_or_none(const std::vector<ValType>& types) {
   if (types.empty()) return "none";
   return fmt::format("{}", fmt::join(types, " "));
+}
+
+// A parameter shown as the part [begin, end) (bytes) of a signature label.
+ParameterInformation parameter_at(std::string_view label, TextSpan span, std::optional<std::string> documentation) {
+  return ParameterInformation{utf16_length(label.substr(0, span.begin)), utf16_length(label.substr(0, span.end)),
+                              std::move(documentation)};
 }
 
 // A "$" name is looked up by name; anything else must be a decimal position
@@ -34,13 +41,26 @@ std::optional<CallSignature> typed_call_signature(const CallInfo& call, const Sy
 
   std::string name = type->name ? *type->name : std::to_string(type->index);
   std::string_view instruction = call.kind == CallKind::ReturnCallRef ? "return_call_ref" : "call_ref";
-  CallSignature signature;
-  signature.label = fmt::format("({} {}) (param {}) (result {}) + funcref", instruction, name,
-                                joined_or_none(func->params), joined_or_none(func->results));
+  // Each parameter is its type in the "(param ...)" group, the function
+  // reference the "funcref" at the end.
+  std::string label = fmt::format("({} {}) (param ", instruction, name);
+  std::vector<TextSpan> spans;
   for (std::size_t j = 0; j < func->params.size(); ++j) {
-    signature.parameters.push_back({fmt::format("(param{} {})", j, func->params[j]), std::nullopt});
+    if (j > 0) label.push_back(' ');
+    const std::size_t begin = label.size();
+    label += val_type_to_string(func->params[j]);
+    spans.push_back(TextSpan{begin, label.size()});
   }
-  signature.parameters.push_back({"(funcref)", "Function reference to call"});
+  if (func->params.empty()) label += "none";
+  label += fmt::format(") (result {}) + ", joined_or_none(func->results));
+  constexpr std::string_view FUNCREF = "funcref";
+  const TextSpan funcref{label.size(), label.size() + FUNCREF.size()};
+  label += FUNCREF;
+
+  CallSignature signature;
+  for (TextSpan span : spans) signature.parameters.push_back(parameter_at(label, span, std::nullopt));
+  signature.parameters.push_back(parameter_at(label, funcref, "Function reference to call"));
+  signature.label = std::move(label);
   signature.documentation = fmt::format(
       "Indirect call via typed function reference. The last argument must be a function reference of type {}.",
       name);
@@ -52,12 +72,9 @@ std::optional<CallSignature> function_call_signature(const CallInfo& call, const
       table.functions, call.callee, [&](std::string_view name) { return function_by_name(table, name); });
   if (!function) return std::nullopt;
   CallSignature signature;
-  signature.label = function_signature_text(*function);
-  for (const Variable& param : function->params) {
-    signature.parameters.push_back({param.name ? fmt::format("({} {})", *param.name, param.value_type)
-                                               : fmt::format("(param {})", param.value_type),
-                                    std::nullopt});
-  }
+  std::vector<TextSpan> spans;
+  signature.label = function_signature_text(*function, spans);
+  for (TextSpan span : spans) signature.parameters.push_back(parameter_at(signature.label, span, std::nullopt));
   signature.documentation = function->doc;
   return signature;
 }
@@ -86,8 +103,8 @@ std::optional<SignatureHelp> provide_signature_help(const TSTree* tree, std::str
   if (!call) return std::nullopt;
   std::optional<CallSignature> signature = call_signature(*call, table);
   if (!signature) return std::nullopt;
-  std::size_t commas = static_cast<std::size_t>(std::count(call->arguments.begin(), call->arguments.end(), ','));
-  auto active = static_cast<std::uint32_t>(std::min(signature->parameters.size(), commas));
+  auto active = static_cast<std::uint32_t>(
+      std::min<std::size_t>(signature->parameters.size(), call->active_argument));
   return to_signature_help(std::move(signature->label), std::move(signature->parameters),
                            std::move(signature->documentation), active);
 }

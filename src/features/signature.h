@@ -16,8 +16,11 @@
 
 namespace quarnel {
 
+// A parameter, shown as its part of the signature's label: the offsets
+// [label_start, label_end) count UTF-16 code units of that label.
 struct ParameterInformation {
-  std::string label;
+  std::uint32_t label_start = 0;
+  std::uint32_t label_end = 0;
   std::optional<std::string> documentation;  // plain text
 
   friend bool operator==(const ParameterInformation&, const ParameterInformation&) = default;

@@ -272,22 +272,12 @@ class TokenWalk {
     token_ = next_token(t_, pos_);
     if (token_.kind == TokenKind::End) return false;
     // Only white space lies between the previous token and this one.
-    bool new_line = false;
-    for (std::size_t i = token_.start; i > pos_; --i) {
-      if (t_[i - 1] == '\n') {
-        line_start_ = i;
-        new_line = true;
-        break;
-      }
-    }
+    bool new_line = after_line_break(pos_, token_.start);
     line_leading_ = new_line || pos_ == 0;
     column_ = token_.start - line_start_;
     // Strings, quoted names and comments may hold line breaks.
     char first = t_[token_.start];
-    if (token_.kind == TokenKind::Trivia || first == '"' || first == '$') {
-      const void* lf = memrchr(t_.data() + token_.start, '\n', token_.end - token_.start);
-      if (lf) line_start_ = static_cast<std::size_t>(static_cast<const char*>(lf) - t_.data()) + 1;
-    }
+    if (token_.kind == TokenKind::Trivia || first == '"' || first == '$') after_line_break(token_.start, token_.end);
     pos_ = token_.end;
     return true;
   }
@@ -297,6 +287,18 @@ class TokenWalk {
   std::uint32_t column() const { return static_cast<std::uint32_t>(column_); }
 
  private:
+  // Moves the line start past the last line break ("\n" or "\r") between
+  // `from` and `to`, if any, and tells whether there was one.
+  bool after_line_break(std::size_t from, std::size_t to) {
+    for (std::size_t i = to; i > from; --i) {
+      if (t_[i - 1] == '\n' || t_[i - 1] == '\r') {
+        line_start_ = i;
+        return true;
+      }
+    }
+    return false;
+  }
+
   std::string_view t_;
   std::size_t pos_ = 0;
   std::size_t line_start_ = 0;

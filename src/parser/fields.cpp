@@ -140,6 +140,7 @@ GlobalEntry read_global(TSNode node, std::string_view text, const SymbolTable& t
     std::tie(entry.value_type, entry.is_mutable) = parse_global_type(*global_type, text, table);
   entry.index = index;
   entry.start_line = start_row(node);
+  entry.range = node_range(node);
   return entry;
 }
 
@@ -229,6 +230,7 @@ TableEntry parse_table(TSNode field, std::string_view text, const SymbolTable& t
   });
   entry.index = index;
   entry.start_line = start_row(field);
+  entry.range = node_range(field);
   return entry;
 }
 
@@ -254,6 +256,7 @@ MemoryEntry parse_memory(TSNode field, std::string_view text, std::uint64_t inde
   });
   entry.index = index;
   entry.start_line = start_row(field);
+  entry.range = node_range(field);
   return entry;
 }
 
@@ -263,6 +266,7 @@ TagEntry parse_tag(TSNode field, std::string_view text, const SymbolTable& table
   entry.params = read_tag_params(field, text, table);
   entry.index = index;
   entry.start_line = start_row(field);
+  entry.range = node_range(field);
   return entry;
 }
 
@@ -292,6 +296,7 @@ DataEntry parse_data_segment(TSNode field, std::string_view text, std::uint64_t 
   }
   entry.index = index;
   entry.start_line = start_row(field);
+  entry.range = node_range(field);
   return entry;
 }
 
@@ -336,6 +341,7 @@ ElemEntry parse_elem_segment(TSNode field, std::string_view text, std::uint64_t 
   entry.element_type = element_type.value_or(ValType::Funcref);
   entry.index = index;
   entry.start_line = start_row(field);
+  entry.range = node_range(field);
   return entry;
 }
 
@@ -358,6 +364,7 @@ void parse_import(TSNode field, std::string_view text, SymbolTable& table, Impor
           });
           entry.index = counts.tables++;
           entry.start_line = start_row(d);
+          entry.range = node_range(d);
           push_table(table, std::move(entry));
         } else if (d_kind == "import_desc_memory_type") {
           MemoryEntry entry;
@@ -367,6 +374,7 @@ void parse_import(TSNode field, std::string_view text, SymbolTable& table, Impor
           });
           entry.index = counts.memories++;
           entry.start_line = start_row(d);
+          entry.range = node_range(d);
           push_memory(table, std::move(entry));
         } else if (d_kind == "import_desc_tag_type") {
           push_tag(table, parse_tag(d, text, table, counts.tags++));

@@ -26,6 +26,7 @@ std::vector<Variable> parse_variables(TSNode node, std::string_view text, const 
       std::string_view kind = node_kind(clause);
       if (kind == one_kind) {
         Variable variable;
+        variable.range = node_range(clause);
         std::optional<TSNode> value_type;
         for_each_child(clause, [&](TSNode child) {
           std::string_view child_kind = node_kind(child);
@@ -45,7 +46,7 @@ std::vector<Variable> parse_variables(TSNode node, std::string_view text, const 
         for_each_child(clause, [&](TSNode child) {
           if (node_kind(child) != "value_type") return;
           variables.push_back(Variable{std::nullopt, parse_param_type(child, text, table), counter++, std::nullopt,
-                                       is_local});
+                                       is_local, node_range(child)});
         });
       }
     });
@@ -105,7 +106,13 @@ void apply_type_use(TSNode node, std::string_view text, const SymbolTable& table
   }
   if (auto resolved = resolve_function_type_use(node, text, table)) {
     entry.results = std::move(resolved->results);
-    if (entry.params.empty()) entry.params = std::move(resolved->params);
+    if (entry.params.empty()) {
+      entry.params = std::move(resolved->params);
+      // Parameters that only the type use declares lie at the type use.
+      if (auto type_use = find_child_by_kind(node, "type_use")) {
+        for (Variable& param : entry.params) param.range = node_range(*type_use);
+      }
+    }
     entry.type_index = resolved->type_index;
   }
 }
@@ -115,6 +122,7 @@ void set_span(TSNode node, FunctionEntry& entry) {
   entry.end_byte = ts_node_end_byte(node);
   entry.start_line = ts_node_start_point(node).row;
   entry.end_line = ts_node_end_point(node).row;
+  entry.range = node_range(node);
 }
 
 bool is_labelled_block_kind(std::string_view kind, std::string_view& keyword) {
@@ -221,7 +229,7 @@ std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text) {
     if (is_labelled_block_kind(kind, keyword)) {
       if (auto identifier = find_child_by_kind(current, "identifier")) {
         labels.push_back(BlockLabel{normalize_identifier(node_text(*identifier, text)), keyword,
-                                    node_range(*identifier), ts_node_start_point(current).row});
+                                    node_range(*identifier), ts_node_start_point(current).row, node_range(current)});
       }
     }
     // A plain instruction holds no block (unless an error put one there), nor

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "utils/node.h"
+#include "utils/position.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
@@ -111,13 +112,13 @@ std::optional<std::string> extract_doc_comment(std::span<const std::string_view>
       std::string joined;
       std::size_t pos = 0;
       while (true) {
-        std::size_t nl = body.find('\n', pos);
-        std::string_view line = body.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        std::size_t end = line_break_from(body, pos);
+        std::string_view line = body.substr(pos, end - pos);
         if (line.ends_with("\r")) line.remove_suffix(1);
         if (pos > 0) joined.push_back('\n');
         joined += clean_comment_line(line);
-        if (nl == std::string_view::npos) break;
-        pos = nl + 1;
+        if (end >= body.size()) break;
+        pos = end + 1;
       }
       result = trim(joined);
     } else {

@@ -122,6 +122,11 @@ std::optional<std::string_view> optional_str(const std::optional<std::string>& n
 }
 
 std::string function_signature_text(const FunctionEntry& function) {
+  std::vector<TextSpan> param_spans;
+  return function_signature_text(function, param_spans);
+}
+
+std::string function_signature_text(const FunctionEntry& function, std::vector<TextSpan>& param_spans) {
   std::string text = "(func";
   auto append_word = [&](std::string_view word) {
     text.push_back(' ');
@@ -129,10 +134,13 @@ std::string function_signature_text(const FunctionEntry& function) {
   };
   if (function.name) append_word(*function.name);
   for (const Variable& param : function.params) {
-    text.append(" (param");
+    text.push_back(' ');
+    const std::size_t begin = text.size();
+    text.append("(param");
     if (param.name) append_word(*param.name);
     append_word(val_type_to_string(param.value_type));
     text.push_back(')');
+    param_spans.push_back(TextSpan{begin, text.size()});
   }
   if (!function.results.empty()) {
     text.append(" (result");

@@ -25,6 +25,9 @@ struct Variable {
   std::uint64_t index = 0;
   std::optional<Range> name_range;  // present exactly when the name is
   bool is_local = false;
+  // The declaration: a named one's "(param $x i32)" or "(local $x i32)", an
+  // unnamed one's value type, or the type use that declares it.
+  std::optional<Range> range{};
 };
 
 // A named block, loop, if, try or try_table of a function body.
@@ -33,6 +36,7 @@ struct BlockLabel {
   std::string_view keyword;  // "block", "loop", "if", "try" or "try_table"
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
+  Range range{};  // the whole block, loop, if or try
 };
 
 struct FunctionEntry {
@@ -50,6 +54,7 @@ struct FunctionEntry {
   std::uint32_t start_line = 0;
   std::uint32_t end_line = 0;
   bool has_type_use = false;
+  Range range{};  // the whole definition: the rows and columns of the byte span
 };
 
 struct GlobalEntry {
@@ -60,6 +65,7 @@ struct GlobalEntry {
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
   bool is_mutable = false;
+  Range range{};  // the whole definition
 };
 
 struct TableEntry {
@@ -72,6 +78,7 @@ struct TableEntry {
   std::uint32_t start_line = 0;
   bool non_nullable = false;
   bool table64 = false;
+  Range range{};  // the whole definition
 };
 
 struct MemoryEntry {
@@ -83,6 +90,7 @@ struct MemoryEntry {
   std::uint32_t start_line = 0;
   bool memory64 = false;
   bool shared = false;
+  Range range{};  // the whole definition
 };
 
 struct FieldType {
@@ -125,6 +133,7 @@ struct TypeEntry {
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
   bool is_final = true;
+  Range range{};  // the whole definition
 };
 
 struct TagEntry {
@@ -133,6 +142,7 @@ struct TagEntry {
   std::uint64_t index = 0;
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
+  Range range{};  // the whole definition
 };
 
 struct DataEntry {
@@ -142,6 +152,7 @@ struct DataEntry {
   std::uint64_t length = 0;  // characters, an escape's backslash not counted
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
+  Range range{};  // the whole definition
 };
 
 struct ElemEntry {
@@ -151,6 +162,7 @@ struct ElemEntry {
   std::uint64_t index = 0;
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
+  Range range{};  // the whole definition
 };
 
 struct NameHash {
@@ -231,5 +243,16 @@ std::optional<std::string_view> optional_str(const std::optional<std::string>& n
 
 // "(func $name (param $a i32) (param f64) (result i32))"
 std::string function_signature_text(const FunctionEntry& function);
+
+// A part [begin, end) of a text, in bytes.
+struct TextSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  friend bool operator==(const TextSpan&, const TextSpan&) = default;
+};
+
+// The same text, with the span of each parameter's "(param ...)" group in it
+// appended to `param_spans` in parameter order.
+std::string function_signature_text(const FunctionEntry& function, std::vector<TextSpan>& param_spans);
 
 }  // namespace quarnel

@@ -241,6 +241,7 @@ TypeEntry parse_type_definition(TSNode field, std::string_view text, std::uint64
   reader.finish();
   entry.index = index;
   entry.start_line = ts_node_start_point(field).row;
+  entry.range = node_range(field);
   return entry;
 }
 
@@ -282,6 +283,7 @@ std::pair<std::uint64_t, std::uint64_t> parse_rec_group(TSNode field, std::strin
            !(node_kind(children[p]) == "(" && node_kind(children[p + 1]) == "type"))
       ++p;
     if (p + 1 >= children.size()) break;
+    const TSNode open = children[p];
     p += 2;
     std::optional<std::string> name;
     std::optional<Range> name_range;
@@ -290,13 +292,23 @@ std::pair<std::uint64_t, std::uint64_t> parse_rec_group(TSNode field, std::strin
       name_range = node_range(children[p]);
       ++p;
     }
+    std::optional<std::size_t> position;
     if (p < children.size() && is_member_body_kind(node_kind(children[p]))) {
-      members.emplace_back(table.types.size(), children[p]);
+      position = table.types.size();
+      members.emplace_back(*position, children[p]);
       push_type(table, parse_rec_member(children[p], text, next_index, std::move(name), name_range));
       ++next_index;
       ++p;
     }
     while (p < children.size() && node_kind(children[p]) != ")") ++p;
+    // The member's range runs from its "(" to its ")", or to the group's last
+    // child when that is missing.
+    if (position) {
+      const Range close = node_range(p < children.size() ? children[p] : children.back());
+      const Range start = node_range(open);
+      table.types[*position].range =
+          Range{start.start_line, start.start_character, close.end_line, close.end_character};
+    }
     if (p < children.size()) ++p;
   }
   for (auto& [position, body] : members) {

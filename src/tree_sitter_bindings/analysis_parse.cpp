@@ -4,20 +4,12 @@
 #include <span>
 #include <vector>
 
+#include "tree_sitter_bindings/parser.h"
+#include "utils/position.h"
+
 
 namespace quarnel {
 namespace {
-
-// Hands tree-sitter the rest of the text from any offset, nothing at its end.
-const char* read_text(void* payload, std::uint32_t byte_index, TSPoint, std::uint32_t* bytes_read) {
-  const std::string_view& text = *static_cast<const std::string_view*>(payload);
-  if (byte_index >= text.size()) {
-    *bytes_read = 0;
-    return "";
-  }
-  *bytes_read = static_cast<std::uint32_t>(text.size() - byte_index);
-  return text.data() + byte_index;
-}
 
 // The byte of a patched text at `pos`, for offsets visited in rising order;
 // `next` is the first patch that does not end before the last offset asked.
@@ -26,28 +18,6 @@ char patched_byte(std::string_view text, std::span<const TextPatch> patches, std
   if (next < patches.size() && patches[next].start <= pos) return patches[next].bytes[pos - patches[next].start];
   return text[pos];
 }
-
-// The rows and columns of rising offsets of a text, found in one pass.
-class PointCursor {
- public:
-  explicit PointCursor(std::string_view text) : text_(text) {}
-  TSPoint at(std::size_t target) {
-    for (; offset_ < target; ++offset_) {
-      if (text_[offset_] == '\n') {
-        ++point_.row;
-        point_.column = 0;
-      } else {
-        ++point_.column;
-      }
-    }
-    return point_;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t offset_ = 0;
-  TSPoint point_{0, 0};
-};
 
 // Records on `tree` (whose text is `text` patched with `before`) a change at
 // every byte that `after` patches differently.
@@ -65,7 +35,14 @@ void record_patch_changes(TSTree* tree, std::string_view text, std::span<const T
 
   std::size_t next_before = 0;
   std::size_t next_after = 0;
-  PointCursor points(text);
+  // Points of rising offsets, each found from the one before.
+  std::size_t point_offset = 0;
+  TextPoint point;
+  auto point_at = [&](std::size_t offset) {
+    point = advance_point(text, point, point_offset, offset);
+    point_offset = offset;
+    return TSPoint{point.line, point.column};
+  };
   std::size_t i = 0;
   while (i < spans.size()) {
     Span merged = spans[i++];
@@ -81,8 +58,8 @@ void record_patch_changes(TSTree* tree, std::string_view text, std::span<const T
     TSInputEdit edit{};
     edit.start_byte = static_cast<std::uint32_t>(first);
     edit.old_end_byte = edit.new_end_byte = static_cast<std::uint32_t>(last);
-    edit.start_point = points.at(first);
-    edit.old_end_point = edit.new_end_point = points.at(last);
+    edit.start_point = point_at(first);
+    edit.old_end_point = edit.new_end_point = point_at(last);
     ts_tree_edit(tree, &edit);
   }
 }
@@ -108,10 +85,6 @@ bool starts_field(TSNode root, std::uint32_t offset) {
 
 FieldCut deeper(FieldCut cut) { return cut == FieldCut::Expressions ? FieldCut::Header : FieldCut::Whole; }
 
-TSTree* parse_text(TSParser* parser, std::string_view text, const TSTree* old_tree) {
-  TSInput input{&text, read_text, TSInputEncodingUTF8};
-  return ts_parser_parse(parser, old_tree, input);
-}
 
 }  // namespace
 
@@ -131,7 +104,7 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
     base = ts_tree_copy(old_tree);
     record_patch_changes(base, text, before, recovery.patches);
   }
-  parse.tree = parse_text(parser, source, base ? base : old_tree);
+  parse.tree = parse_text(parser, base ? base : old_tree, source);
   if (base) ts_tree_delete(base);
 
   // What a cut field keeps may still hold text that the parser's error
@@ -153,7 +126,7 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
     std::string cut_text = apply_patches(text, cut.patches);
     TSTree* edited = ts_tree_copy(parse.tree);
     record_patch_changes(edited, text, recovery.patches, cut.patches);
-    TSTree* reparsed = parse_text(parser, cut_text, edited);
+    TSTree* reparsed = parse_text(parser, edited, cut_text);
     ts_tree_delete(edited);
     ts_tree_delete(parse.tree);
     parse.tree = reparsed;

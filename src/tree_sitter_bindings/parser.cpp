@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "tree_sitter_bindings/wide_nodes.h"
+#include "utils/position.h"
 
 namespace quarnel {
 
@@ -33,6 +35,18 @@ TSParser* create_parser() {
   // not know; a parser without a language would silently produce no trees.
   if (!ts_parser_set_language(parser, language)) fail_to_load(version);
   return parser;
+}
+
+TSTree* parse_text(TSParser* parser, const TSTree* old_tree, std::string_view text) {
+  // Texts without a lone "\r" are read in place; the others through a copy.
+  std::string lines;
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1)) {
+    if (!ends_line(text, at)) continue;
+    if (lines.empty()) lines.assign(text);
+    lines[at] = '\n';
+  }
+  std::string_view input = lines.empty() ? text : std::string_view(lines);
+  return ts_parser_parse_string(parser, old_tree, input.data(), static_cast<std::uint32_t>(input.size()));
 }
 
 }  // namespace quarnel

@@ -50,6 +50,12 @@ ScopedCursor::ScopedCursor(TSNode node) {
 
 ScopedCursor::~ScopedCursor() { --cursor_pool.in_use; }
 
+void trim_cursor_pool() {
+  CursorPool& pool = cursor_pool;
+  for (std::size_t i = pool.in_use; i < pool.cursors.size(); ++i) ts_tree_cursor_delete(pool.cursors[i].get());
+  pool.cursors.resize(pool.in_use);
+}
+
 std::vector<TSNode> node_children(TSNode node) {
   std::vector<TSNode> children;
   children.reserve(ts_node_child_count(node));

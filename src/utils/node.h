@@ -18,6 +18,12 @@ namespace quarnel {
 // kind text only. A node is always used together with the text its tree was
 // parsed from.
 
+// Deletes the idle cursors of this thread's pool (the whole pool when no
+// ScopedCursor is alive): a cursor keeps the stack of the deepest walk it
+// made, so a thread drops them after a job instead of holding them sized
+// for the deepest document it has seen.
+void trim_cursor_pool();
+
 // A tree cursor on `node` for the current scope. Cursors come from a
 // per-thread pool, one per nesting level, so that the many small walks of an
 // analysis allocate nothing once the pool has grown. Scopes therefore end in

@@ -13,16 +13,13 @@
 
 namespace quarnel {
 
-// The row and byte column at which `offset` lies; rows count line feeds only
-// (a carriage return is an ordinary byte of its row). An offset past the end
-// is taken as the end.
-TSPoint point_at_offset(std::string_view text, std::size_t offset);
-
 // Replaces the bytes of `text` between the offsets of the range's start and
 // end (characters in UTF-16 code units, resolved with position_to_offset, so
 // positions past a line's end or past the last line are clamped) with
 // `new_text`, and returns the edit that describes the change, computed on the
-// text as it was before.
+// text as it was before. Rows and columns are those of point_at_offset. A
+// "\r" just before the change is part of the edit, since what follows it
+// decides whether it ends its line.
 //
 // A range whose end lies before its start (by byte offset) is taken with its
 // two ends exchanged: the bytes between them are replaced, and the edit

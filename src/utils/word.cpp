@@ -24,14 +24,13 @@ constexpr CodePointRange ALNUM_RANGES[] = {
 std::optional<std::string_view> text_line(std::string_view text, std::uint32_t line) {
   std::size_t start = 0;
   for (std::uint32_t i = 0; i < line; ++i) {
-    std::size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) return std::nullopt;
-    start = nl + 1;
+    std::size_t end = line_break_from(text, start);
+    if (end >= text.size()) return std::nullopt;
+    start = end + 1;
   }
   if (start >= text.size()) return std::nullopt;
-  std::size_t end = text.find('\n', start);
-  if (end == std::string_view::npos) return text.substr(start);
-  if (end > start && text[end - 1] == '\r') --end;
+  std::size_t end = line_break_from(text, start);
+  if (end > start && text[end - 1] == '\r') --end;  // of "\r\n"
   return text.substr(start, end - start);
 }
 

@@ -15,9 +15,9 @@ bool is_alphanumeric_char(char32_t c);
 bool is_identifier_char(char32_t c);
 
 // The line-th line of a text as a line split gives it (counted from 0):
-// lines end at "\n", a "\r" just before it is dropped, and a final "\n" does
-// not start an empty last line (nor does an empty text hold a line). None
-// past the last line.
+// lines end at "\n", "\r\n" or a lone "\r", none of which is part of the
+// line, and a final line end does not start an empty last line (nor does an
+// empty text hold a line). None past the last line.
 std::optional<std::string_view> text_line(std::string_view text, std::uint32_t line);
 
 // The run of identifier characters around an LSP position (character in

@@ -2,23 +2,16 @@
 
 #include <algorithm>
 
+#include "utils/position.h"
+#include "utils/word.h"
 #include "wast/utf8.h"
 
 namespace quarnel::wast {
 
 WastError make_wast_error(std::string_view text, std::size_t offset, std::string message) {
   offset = std::min(offset, text.size());
-  std::size_t line_start = 0;
-  std::uint32_t line = 0;
-  for (std::size_t i = text.find('\n'); i != std::string_view::npos && i < offset;
-       i = text.find('\n', i + 1)) {
-    ++line;
-    line_start = i + 1;
-  }
-  std::size_t line_end = text.find('\n', line_start);
-  if (line_end == std::string_view::npos) line_end = text.size();
-  if (line_end > line_start && text[line_end - 1] == '\r') --line_end;
-  std::string_view source = text.substr(line_start, line_end - line_start);
+  const TextPoint point = point_at_offset(text, offset);
+  std::string_view source = text_line(text, point.line).value_or(std::string_view{});
   if (source.size() > MAX_SOURCE_LINE) {
     std::size_t cut = MAX_SOURCE_LINE;
     // Do not split a UTF-8 sequence: back up over continuation bytes.
@@ -29,8 +22,8 @@ WastError make_wast_error(std::string_view text, std::size_t offset, std::string
   WastError error;
   error.message = printable_utf8(message);
   error.offset = offset;
-  error.line = line;
-  error.column = static_cast<std::uint32_t>(offset - line_start);
+  error.line = point.line;
+  error.column = point.column;
   error.source_line = printable_utf8(source);
   return error;
 }

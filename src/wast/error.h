@@ -13,7 +13,8 @@ struct WastError {
   std::string message;
   // Byte offset of the error in the text.
   std::size_t offset = 0;
-  // 0-based line (lines end at each line feed) and 0-based byte column.
+  // 0-based line (lines end at "\n", "\r\n" or a lone "\r") and 0-based
+  // byte column.
   std::uint32_t line = 0;
   std::uint32_t column = 0;
   // The text of that line without its line end. Lines longer than

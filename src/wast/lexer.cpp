@@ -376,6 +376,8 @@ bool is_id_char(char c) { return char_class(c) == IdChar; }
 Lexer make_lexer(std::string_view text) {
   Lexer lexer;
   lexer.text = text;
+  // A byte order mark that starts the text is no part of it.
+  if (text.starts_with("\xEF\xBB\xBF")) lexer.pos = 3;
   return lexer;
 }
 

@@ -65,6 +65,7 @@ struct Lexer {
   OpenAnnotation skipped{0, 0};
 };
 
+// A lexer at the start of the text, after a byte order mark that begins it.
 Lexer make_lexer(std::string_view text);
 
 // Reads the next token into `token` (Eof at the end); false with `error` set

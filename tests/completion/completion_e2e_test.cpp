@@ -39,8 +39,10 @@ const char* const DOCUMENT = R"((module
   ))
 (module
   (func $other (param i64))
-  (func $second
+  (func $second (local $x i32)
     call $
+    (;é😀;) call $ot
+    (block $exit local.set $x (br $e))
   ))
 )";
 
@@ -101,12 +103,27 @@ TEST_F(CompletionE2E, ItemsByContext) {
   EXPECT_EQ(complete(10, 9), json::parse(R"json([
     {"label":"42i32","kind":15,"detail":"Expand to: (i32.const 42)","insertText":"(i32.const 42)"}])json"));
 
+  // After "$" the names without their "$" as labels; choosing one replaces
+  // the "$" word typed so far with the whole name, which is also what the
+  // editor matches that word against.
   EXPECT_EQ(complete(11, 10), json::parse(R"json([
-    {"label":"add","kind":3,"detail":"(i32 i32) -> (i32)"},
-    {"label":"main","kind":3,"detail":"(i32) -> (no result)"}])json"));
+    {"label":"add","kind":3,"detail":"(i32 i32) -> (i32)","insertText":"$add","filterText":"$add",
+     "textEdit":{"range":{"start":{"line":11,"character":9},"end":{"line":11,"character":10}},"newText":"$add"}},
+    {"label":"main","kind":3,"detail":"(i32) -> (no result)","insertText":"$main","filterText":"$main",
+     "textEdit":{"range":{"start":{"line":11,"character":9},"end":{"line":11,"character":10}},"newText":"$main"}}
+    ])json"));
 
   // The second module's names in the second module.
   EXPECT_EQ(labels(complete(18, 10)), "other second");
+  // A "$" word partly typed after characters outside the BMP: the edit's
+  // range counts UTF-16 units ("😀" is two).
+  json::value partial = complete(19, 20);
+  EXPECT_EQ(labels(partial), "other second");
+  EXPECT_EQ(partial.at(0).at("textEdit"), json::parse(R"json(
+    {"range":{"start":{"line":19,"character":17},"end":{"line":19,"character":20}},"newText":"$other"})json"));
+  // The index space comes from the expression the "$" word is in: a branch
+  // target, though the line began with a local instruction.
+  EXPECT_EQ(labels(complete(20, 36)), "exit");
 
   // A blank line: an empty array, not null; "(" alone: the keywords.
   EXPECT_EQ(complete(12, 4), json::array{});
@@ -118,9 +135,19 @@ TEST_F(CompletionE2E, SignatureOfTheCallAtTheCursor) {
   EXPECT_EQ(signature_help(6, 12), json::parse(R"json({
     "signatures":[{"label":"(func $add (param $a i32) (param $b i32) (result i32))",
                    "documentation":"Adds two numbers.",
-                   "parameters":[{"label":"($a i32)"},{"label":"($b i32)"}],
+                   "parameters":[{"label":[11,25]},{"label":[26,40]}],
                    "activeParameter":0}],
     "activeSignature":0,"activeParameter":0})json"));
+
+  // Anywhere inside the call's parentheses, the argument at the cursor
+  // active: on the "(" of the first argument, just after its ")", on the "("
+  // of the second.
+  for (auto [character, active] : {std::pair{15, 0}, std::pair{28, 0}, std::pair{29, 1}}) {
+    json::value inside = signature_help(6, character);
+    ASSERT_TRUE(inside.is_object()) << character << ": " << json::serialize(inside);
+    EXPECT_EQ(inside.at("activeParameter"), active) << character;
+    EXPECT_EQ(inside.at("signatures").at(0).at("activeParameter"), active) << character;
+  }
 
   // From the line's text after a comment holding non-BMP characters: the
   // character counts UTF-16 units ("😀" is two).

@@ -93,6 +93,16 @@ std::vector<std::string> render_all(const std::vector<CompletionEntry>& items) {
   return out;
 }
 
+// Label, kind and detail of the items after "$" (their edits are tested on
+// their own).
+std::vector<std::string> render_names(const std::vector<CompletionEntry>& items) {
+  std::vector<std::string> out;
+  for (const CompletionEntry& item : items)
+    out.push_back(
+        fmt::format("{} kind={} detail={}", item.label, static_cast<int>(item.kind), item.detail.value_or("")));
+  return out;
+}
+
 const std::string KEYWORDS =
     "func param result local global type memory table elem data import export block loop if else br br_if "
     "br_table return call call_indirect call_ref return_call return_call_indirect return_call_ref drop select nop "
@@ -246,10 +256,24 @@ TEST_F(CompletionTest, NamesAfterDollarByIndexSpace) {
       {"        br $", IN_WORK, {"outer kind=21 detail=block at line 9", "inner kind=21 detail=loop at line 10"}},
       {"  (func $", IN_WORK, functions_and_globals},
       {"  (elem (i32.const 0) $", OUTSIDE, functions_and_globals},
-      // The whole prefix is classified: "call" wins over "local" on one line.
+      // The index space comes from the expression the "$" word is in: the
+      // innermost one still open, without the groups nested in it, from its
+      // last instruction on.
       {"    (local.set $x (call $", IN_WORK,
        {"add kind=3 detail=(i32 i32) -> (i32)", "work kind=3 detail=(i32 f32) -> (no result)",
         "none kind=3 detail=(no params) -> (no result)"}},
+      {"    local.set $x (br $", IN_WORK,
+       {"outer kind=21 detail=block at line 9", "inner kind=21 detail=loop at line 10"}},
+      {"    (call $add (local.get $", IN_WORK, {"p kind=6 detail=(param) i32", "x kind=6 detail=(local) f64"}},
+      {"    (call $add (local.get $p) $", IN_WORK,
+       {"add kind=3 detail=(i32 i32) -> (i32)", "work kind=3 detail=(i32 f32) -> (no result)",
+        "none kind=3 detail=(no params) -> (no result)"}},
+      {"    global.get $g local.get $", IN_WORK, {"p kind=6 detail=(param) i32", "x kind=6 detail=(local) f64"}},
+      {"    br_table $outer 0 $", IN_WORK,
+       {"outer kind=21 detail=block at line 9", "inner kind=21 detail=loop at line 10"}},
+      // A "$" word partly typed: the same list, left to the editor to filter.
+      {"    local.get $x", IN_WORK, {"p kind=6 detail=(param) i32", "x kind=6 detail=(local) f64"}},
+      {"    (global.get $k-", IN_WORK, {"g kind=6 detail=(global mut) i32", "k kind=6 detail=(global) f64"}},
       // Locals and labels come from the function at the line; names of other
       // index spaces do not need one.
       {"local.get $", OUTSIDE, {}},
@@ -260,7 +284,51 @@ TEST_F(CompletionTest, NamesAfterDollarByIndexSpace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
-    EXPECT_EQ(render_all(complete(c.prefix, c.line)), c.items);
+    EXPECT_EQ(render_names(complete(c.prefix, c.line)), c.items);
+  }
+}
+
+// Each name item replaces the "$" word typed so far, from its first "$" to
+// the cursor (byte columns of the cursor's line), with the name as written,
+// and gives the editor that same text to insert and to match the word by.
+TEST_F(CompletionTest, NameItemsReplaceTheTypedDollarWord) {
+  struct Case {
+    std::string_view prefix;
+    std::uint32_t word_start;
+    std::string names;
+  };
+  const Case cases[] = {
+      {"    call $", 9, "$add $work $none"},
+      {"    call $wo", 9, "$add $work $none"},
+      {"    local.get $x$y", 14, "$p $x"},
+      {"\xC3\xA9 (global.get $", 15, "$g $k"},
+      {"(call $add (local.get $a) $", 26, "$add $work $none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    std::string names;
+    for (const CompletionEntry& item : complete(c.prefix)) {
+      ASSERT_TRUE(item.text_edit);
+      EXPECT_EQ(item.text_edit->range,
+                (Range{IN_WORK, c.word_start, IN_WORK, static_cast<std::uint32_t>(c.prefix.size())}));
+      EXPECT_EQ(item.insert_text, item.text_edit->new_text);
+      EXPECT_EQ(item.filter_text, item.text_edit->new_text);
+      EXPECT_EQ(item.label, item.text_edit->new_text.substr(1));
+      names += (names.empty() ? "" : " ") + item.text_edit->new_text;
+    }
+    EXPECT_EQ(names, c.names);
+  }
+  // A name that is no plain identifier is written quoted.
+  Parsed parsed("(module (func $\"a \\\"b\\\"\") (func $ok))");
+  const SymbolTable table = collect_module_symbols(parsed.tree, parsed.text).front().table;
+  std::vector<CompletionEntry> items = provide_completions("call $", table, 0, 6);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].label, "a \"b\"");
+  EXPECT_EQ(items[0].text_edit->new_text, "$\"a \\\"b\\\"\"");
+  EXPECT_EQ(items[1].text_edit->new_text, "$ok");
+  // The shorthands and fixed lists replace nothing.
+  for (std::string_view prefix : {"    l$", "    i32.", "    br"}) {
+    for (const CompletionEntry& item : complete(prefix)) EXPECT_FALSE(item.text_edit || item.filter_text) << prefix;
   }
 }
 

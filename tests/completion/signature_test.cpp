@@ -22,7 +22,7 @@ using model_test::Parsed;
 }  // namespace
 
 void PrintTo(const CallInfo& call, std::ostream* out) {
-  *out << "{" << call.callee << ", \"" << call.arguments << "\", " << static_cast<int>(call.kind) << "}";
+  *out << "{" << call.callee << ", " << call.active_argument << ", " << static_cast<int>(call.kind) << "}";
 }
 
 namespace {
@@ -64,8 +64,16 @@ std::unique_ptr<Document> document_with_cursor(std::string_view body) {
   return std::make_unique<Document>(std::move(text), line, character);
 }
 
-// The whole answer on one line: label, parameters, documentation, active
-// parameter; "null" when there is none.
+// The part of the label a parameter's [start, end) offsets select (UTF-16
+// code units; the labels here are ASCII).
+std::string parameter_text(const SignatureInformation& info, const ParameterInformation& parameter) {
+  EXPECT_LE(parameter.label_start, parameter.label_end);
+  EXPECT_LE(parameter.label_end, info.label.size());
+  return info.label.substr(parameter.label_start, parameter.label_end - parameter.label_start);
+}
+
+// The whole answer on one line: label, the label part of each parameter,
+// documentation, active parameter; "null" when there is none.
 std::string render(const std::optional<SignatureHelp>& help) {
   if (!help) return "null";
   EXPECT_EQ(help->signatures.size(), 1u);
@@ -74,7 +82,7 @@ std::string render(const std::optional<SignatureHelp>& help) {
   EXPECT_EQ(info.active_parameter, help->active_parameter);
   std::string out = info.label + " |";
   for (const ParameterInformation& parameter : info.parameters) {
-    out += " " + parameter.label;
+    out += " " + parameter_text(info, parameter);
     if (parameter.documentation) out += "=" + *parameter.documentation;
   }
   out += " | " + info.documentation.value_or("-");
@@ -88,9 +96,13 @@ std::string help_at(std::string_view body) {
   return render(provide_signature_help(doc->parsed.tree, doc->parsed.text, table, doc->line, doc->character));
 }
 
-const std::string ADD = "(func $add (param $a i32) (param $b i32) (result i32)) | ($a i32) ($b i32) | Adds two numbers.";
+const std::string ADD =
+    "(func $add (param $a i32) (param $b i32) (result i32)) | (param $a i32) (param $b i32) | Adds two numbers.";
+const std::string ONE = "(func $one (param $x i32)) | (param $x i32) | -";
 const std::string SIG_DOC =
     "Indirect call via typed function reference. The last argument must be a function reference of type $sig.";
+const std::string SIG_CALL =
+    "(call_ref $sig) (param i32) (result i32) + funcref | i32 funcref=Function reference to call | " + SIG_DOC;
 
 TEST(SignatureHelp, CallsInTheTreeAndInTheLine) {
   struct Case {
@@ -108,10 +120,9 @@ TEST(SignatureHelp, CallsInTheTreeAndInTheLine) {
       {"(call $missing|)", "null"},
       {"(call 9|)", "null"},
       {"(call_ref $si|g (i32.const 7) (local.get $f))",
-       "(call_ref $sig) (param i32) (result i32) + funcref | (param0 i32) (funcref)=Function reference to call | " +
-           SIG_DOC + " | 0"},
+       SIG_CALL + " | 0"},
       {"(return_call_ref 3| (ref.null 3))",
-       "(return_call_ref 3) (param none) (result none) + funcref | (funcref)=Function reference to call | "
+       "(return_call_ref 3) (param none) (result none) + funcref | funcref=Function reference to call | "
        "Indirect call via typed function reference. The last argument must be a function reference of type 3. | 0"},
       {"(call_ref $s| (ref.null $s))", "null"},
       {"(call_ref 2| (ref.null $s))", "null"},
@@ -123,23 +134,70 @@ TEST(SignatureHelp, CallsInTheTreeAndInTheLine) {
       // call_ref the type.
       {"(call $a|dd (call_ref $sig (i32.const 1) (local.get $f)) (i32.const 2))", ADD + " | 0"},
       {"(call $add (call_ref $s|ig (i32.const 1) (local.get $f)) (i32.const 2))",
-       "(call_ref $sig) (param i32) (result i32) + funcref | (param0 i32) (funcref)=Function reference to call | " +
-           SIG_DOC + " | 0"},
+       SIG_CALL + " | 0"},
+      // Anywhere inside a folded call's parentheses: on the "(" of an
+      // argument, on the blanks between arguments, inside an argument that is
+      // no call, on the next line. The active parameter is the argument the
+      // cursor is in; a cursor touching an argument's ")" is still in it, one
+      // after the blank that follows in the next.
+      {"(call $add |(i32.const 1) (i32.const 2))", ADD + " | 0"},
+      {"(|call $add (i32.const 1) (i32.const 2))", ADD + " | 0"},
+      {"(call $add (i32.const 1)| (i32.const 2))", ADD + " | 0"},
+      {"(call $add (i32.const 1) |(i32.const 2))", ADD + " | 1"},
+      {"(call $add (i32.const 1)  | (i32.const 2))", ADD + " | 1"},
+      {"(call $add (i32.const 1) (i32.const |2))", ADD + " | 1"},
+      {"(call $add (i32.const 1) (i32.add (i32.const 2) |(i32.const 3)))", ADD + " | 1"},
+      {"(call $add\n      (i32.const 1)\n      |(i32.const 2))", ADD + " | 1"},
+      // Past the last parameter the count is clamped to the parameters shown.
+      {"(call $add (i32.const 1) (i32.const 2) |)", ADD + " | 2"},
+      {"(call $one (i32.const 1) |(i32.const 2))", ONE + " | 1"},
+      {"(call_ref $sig (i32.const 7) |(local.get $f))",
+       SIG_CALL + " | 1"},
+      // The innermost call around the cursor answers.
+      {"(call $add (call $one (i32.const |1)) (i32.const 2))", ONE + " | 0"},
+      {"(call $add (call $one (i32.const 1)) |(i32.const 2))", ADD + " | 1"},
+      // Before the call's own "(" and after its ")" the cursor is outside.
+      {"|(call $add (i32.const 1) (i32.const 2))", "null"},
+      {"(call $add (i32.const 1) (i32.const 2))|", "null"},
       // No call node in the tree: the line's innermost unclosed "(".
       {"call $add (|", ADD + " | 0"},
       {"call $add (i32.const 1, |", ADD + " | 1"},
-      {"call $one (1, 2, |", "(func $one (param $x i32)) | ($x i32) | - | 1"},
+      {"call $one (1, 2, |", ONE + " | 1"},
       {"call_ref $pair (1, 2, |",
-       "(call_ref $pair) (param i32 f64) (result none) + funcref | (param0 i32) (param1 f64) "
-       "(funcref)=Function reference to call | Indirect call via typed function reference. The last argument must be "
-       "a function reference of type $pair. | 2"},
+       "(call_ref $pair) (param i32 f64) (result none) + funcref | i32 f64 funcref=Function reference to call | "
+       "Indirect call via typed function reference. The last argument must be a function reference of type $pair. "
+       "| 2"},
       {"return_call $add (|", "null"},
-      {";; \xF0\x9F\x98\x80\xC3\xA9 call $one (x, |", "(func $one (param $x i32)) | ($x i32) | - | 1"},
+      {";; \xF0\x9F\x98\x80\xC3\xA9 call $one (x, |", ONE + " | 1"},
+      // An unfinished folded call: the argument being opened.
+      {"(call $add (i32.const 1) (|", ADD + " | 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     EXPECT_EQ(help_at(c.body), c.expected);
   }
+}
+
+// The offsets count UTF-16 code units of the label: "\xC3\xA9" is one,
+// "\xF0\x9F\x98\x80" two (and four bytes).
+TEST(SignatureHelp, ParameterOffsetsCountUtf16Units) {
+  Parsed parsed(
+      "(module\n"
+      "  (func $\"\xC3\xA9\xF0\x9F\x98\x80\" (param $a i32) (param i64))\n"
+      "  (func (call 0 (i32.const 1) (i64.const 2))))\n");
+  const SymbolTable table = collect_module_symbols(parsed.tree, parsed.text).front().table;
+  std::optional<SignatureHelp> help = provide_signature_help(parsed.tree, parsed.text, table, 2, 14);
+  ASSERT_TRUE(help);
+  const SignatureInformation& info = help->signatures.front();
+  EXPECT_EQ(info.label, "(func $\xC3\xA9\xF0\x9F\x98\x80 (param $a i32) (param i64))");
+  ASSERT_EQ(info.parameters.size(), 2u);
+  EXPECT_EQ(std::make_pair(info.parameters[0].label_start, info.parameters[0].label_end), std::make_pair(11u, 25u));
+  EXPECT_EQ(std::make_pair(info.parameters[1].label_start, info.parameters[1].label_end), std::make_pair(26u, 37u));
+  EXPECT_EQ(help->active_parameter, 0u);
+  // On the "(" of the second argument.
+  help = provide_signature_help(parsed.tree, parsed.text, table, 2, 30);
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->active_parameter, 1u);
 }
 
 TEST(SignatureHelp, CallInfoFromLine) {
@@ -148,13 +206,22 @@ TEST(SignatureHelp, CallInfoFromLine) {
     std::optional<CallInfo> expected;
   };
   const Case cases[] = {
-      {"    call $f (", CallInfo{"$f", "", CallKind::Call}},
+      {"    call $f (", CallInfo{"$f", 0, CallKind::Call}},
       {"    return_call $f (", std::nullopt},
-      {"    call_ref $sig (a, b", CallInfo{"$sig", "a, b", CallKind::CallRef}},
-      {"\treturn_call_ref 3 (x,", CallInfo{"3", "x,", CallKind::ReturnCallRef}},
-      {"(call $f (i32.const 1) (", CallInfo{"$f", "", CallKind::Call}},
-      {"(call $f (i32.add (i32.const 1) (i32.const 2)", CallInfo{"$f", "i32.add (i32.const 1) (i32.const 2)", CallKind::Call}},
-      {"(call $f(", CallInfo{"$f", "", CallKind::Call}},
+      {"    call_ref $sig (a, b", CallInfo{"$sig", 1, CallKind::CallRef}},
+      {"\treturn_call_ref 3 (x,", CallInfo{"3", 1, CallKind::ReturnCallRef}},
+      // Inside a folded call the arguments are counted, not commas.
+      {"(call $f (i32.const 1) (", CallInfo{"$f", 1, CallKind::Call}},
+      {"(call $f (i32.const 1)", CallInfo{"$f", 0, CallKind::Call}},
+      {"(call $f (i32.const 1) ", CallInfo{"$f", 1, CallKind::Call}},
+      {"(call $f (i32.add (i32.const 1) (i32.const 2)", CallInfo{"$f", 0, CallKind::Call}},
+      {"  (return_call $f (x) (y) (z", CallInfo{"$f", 2, CallKind::Call}},
+      {"(call_ref $t (x) (", CallInfo{"$t", 1, CallKind::CallRef}},
+      {"(return_call_ref $t ", CallInfo{"$t", 0, CallKind::ReturnCallRef}},
+      {"(call $f(", CallInfo{"$f", 0, CallKind::Call}},
+      {"(call $g (call $f (x) (", CallInfo{"$f", 1, CallKind::Call}},
+      {"(call $g (call $f (x)) (", CallInfo{"$g", 1, CallKind::Call}},
+      {"(call_indirect $t (", std::nullopt},
       {"call_indirect $t (", std::nullopt},
       {"x_call $f (", std::nullopt},
       {"call (", std::nullopt},
@@ -169,7 +236,7 @@ TEST(SignatureHelp, CallInfoFromLine) {
     EXPECT_EQ(call_info_from_line(text, 1, static_cast<std::uint32_t>(c.line.size())), c.expected);
   }
   // The cursor ends the prefix; a line past the text has no call.
-  EXPECT_EQ(call_info_from_line("call $f (x, y", 0, 11), (CallInfo{"$f", "x,", CallKind::Call}));
+  EXPECT_EQ(call_info_from_line("call $f (x, y", 0, 11), (CallInfo{"$f", 1, CallKind::Call}));
   EXPECT_EQ(call_info_from_line("call $f (", 1, 0), std::nullopt);
 }
 

@@ -1,10 +1,11 @@
 // Fuzz target: one document through the server's own handlers. The input is
 // the document's text followed by four bytes that choose the positions and
-// names of the requests. The document is opened (parse, symbol tables, every
-// diagnostic), each of the nine requests is asked at chosen positions, and
-// the document is closed; the reference parser's diagnostic of the delayed
-// run is computed as well. Every message and answer must be valid, and every
-// range in them must lie inside the document.
+// names of the requests (and the schedule of the server's handlers). The
+// document is opened (parse, symbol tables, every diagnostic, the delayed
+// run with the reference parser's diagnostic), each of the nine requests is
+// asked at chosen positions, and the document is closed. Every message and
+// answer must be valid, and every range in them must lie inside the
+// document.
 
 #include <algorithm>
 #include <cstddef>
@@ -19,7 +20,6 @@
 
 #include "fuzz/fuzz_server.h"
 #include "native/lsp/json_rpc.h"
-#include "native/server/delayed_diagnostics.h"
 #include "native/server/documents.h"
 #include "native/server/request_handlers.h"
 #include "utils/utf8.h"
@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text = utf8_lossy(bytes);
 
   fuzz::FuzzServer server;
+  server.set_schedule(seed);
   Backend& backend = server.backend();
   server.check().uri = std::string(URI);
   server.check().text = text;
@@ -72,19 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "references");
     std::string_view name = NEW_NAMES[choices.below(std::size(NEW_NAMES))];
     check_answer(server, server.run(on_rename(backend, lsp::RenameParams{uri, at, std::string(name)})), "rename");
-  }
-  // What the delayed run adds: the reference parser's first error. Its range
-  // is one byte wide, so it may end past its line; an error at the end of
-  // the text lies at the start of the line after the last.
-  if (std::optional<lsp::Diagnostic> diagnostic = reference_parser_diagnostic(text)) {
-    server.check()(lsp::serialize_notification("textDocument/publishDiagnostics",
-                                               json::object{{"uri", "file:///elsewhere.wat"},
-                                                            {"diagnostics", json::array{lsp::to_json(*diagnostic)}}}));
-    const lsp::Position start = diagnostic->range.start;
-    auto lines = static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    if (start.line != lines || start.character != 0) {
-      fuzz::check_ranges_inside(lsp::to_json(lsp::Range{start, start}), text, "reference parser diagnostic");
-    }
   }
   check_answer(server, server.run(on_document_symbol(backend, lsp::TextDocumentParams{uri})), "documentSymbol");
   check_answer(server, server.run(on_folding_range(backend, lsp::TextDocumentParams{uri})), "foldingRange");

@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::EditScript script =
       fuzz::read_edit_script(std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::FuzzServer server;
+  server.set_schedule(size);
   Backend& backend = server.backend();
   const std::string uri(URI);
   const std::string key = uri_to_key(uri);
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::size_t next = 0;
   while (next < script.edits.size()) {
-    std::string current = **backend.documents.get(key);
+    std::string current = *current_state(backend, key)->text;
     lsp::DidChangeParams params{uri, {}};
     do {
       const fuzz::ScriptEdit& edit = script.edits[next++];
@@ -108,9 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (model) server.check().text = *model;
     server.run(on_did_change(backend, std::move(params)));
 
-    std::string stored = **backend.documents.get(key);
+    DocumentHandle state = current_state(backend, key);
+    const std::string& stored = *state->text;
     if (model && stored != *model) fuzz::fail("the stored text is not the edited text", stored);
-    if (auto tree = backend.trees.get(key)) check_tree(tree->get(), stored);
+    if (state->tree) check_tree(state->tree.get(), stored);
     model = stored;
   }
   server.run(on_did_close(backend, lsp::DidCloseParams{uri}));

@@ -102,15 +102,52 @@ void SentMessageCheck::operator()(std::string_view body) const {
   if (uri.empty() || !method || *method != "textDocument/publishDiagnostics") return;
   const json::value* params = object.if_contains("params");
   const json::value* sent_uri = params && params->is_object() ? params->get_object().if_contains("uri") : nullptr;
-  if (sent_uri && sent_uri->is_string() && sent_uri->get_string() == uri) check_ranges_inside(*params, text, body);
+  if (!sent_uri || !sent_uri->is_string() || sent_uri->get_string() != uri) return;
+  const json::value* diagnostics = params->get_object().if_contains("diagnostics");
+  if (!diagnostics || !diagnostics->is_array()) fail("a publication without a list", body);
+  const TextLines lines{text};
+  for (const json::value& diagnostic : diagnostics->get_array()) {
+    // The reference parser's range is one byte wide, so it may end past its
+    // line; an error at the end of the text lies at the start of the line
+    // after the last.
+    const json::value* source = diagnostic.is_object() ? diagnostic.get_object().if_contains("source") : nullptr;
+    if (source && *source == "wast-validator") {
+      auto start = position(diagnostic.at("range").at("start"));
+      if (!start) fail("a diagnostic without a start", body);
+      if (!lines.holds(*start) && !(start->line == lines.count() && start->character == 0))
+        fail("a reference parser diagnostic starts outside the document", body);
+      continue;
+    }
+    check_value(diagnostic, lines, body);
+  }
 }
 
 FuzzServer::FuzzServer()
     : check_(std::make_shared<SentMessageCheck>()),
       sink_(std::make_shared<const lsp::MessageSink>([check = check_](std::string body) { (*check)(body); })),
-      backend_(make_backend(lsp::ClientHandle(sink_), background_.get_executor())) {}
+      backend_(make_backend(lsp::ClientHandle(sink_), pool_.get_executor())) {
+  backend_->diagnostics_delay = std::chrono::milliseconds(0);
+}
 
 FuzzServer::~FuzzServer() { backend_.reset(); }
+
+void FuzzServer::set_schedule(std::uint64_t seed) { schedule_ = Choices(seed); }
+
+bool FuzzServer::step_one() {
+  const bool pool_first = schedule_.below(2) == 0;
+  asio::io_context& first = pool_first ? pool_ : io_;
+  asio::io_context& second = pool_first ? io_ : pool_;
+  first.restart();
+  if (first.poll_one() > 0) return true;
+  second.restart();
+  return second.poll_one() > 0;
+}
+
+std::size_t FuzzServer::step(std::size_t count) {
+  std::size_t ran = 0;
+  while (ran < count && step_one()) ++ran;
+  return ran;
+}
 
 void FuzzServer::run(asio::awaitable<void> task) {
   bool done = false;
@@ -124,8 +161,8 @@ void FuzzServer::run(asio::awaitable<void> task) {
 }
 
 void FuzzServer::drain() {
-  io_.restart();
-  io_.run();
+  while (step_one()) {
+  }
 }
 
 void FuzzServer::finish(std::exception_ptr error, bool done) {

@@ -1,9 +1,15 @@
 #pragma once
 
-// The server in process, for the fuzz targets: a backend on a private
-// io_context whose messages to the editor are checked and then dropped, and
-// the checks that every input must pass. A failed check aborts, so that the
-// fuzzer (or the replay test) reports the input.
+// The server in process, for the fuzz targets: a backend whose messages to
+// the editor are checked and then dropped, and the checks that every input
+// must pass. A failed check aborts, so that the fuzzer (or the replay test)
+// reports the input.
+//
+// The loop's tasks and the worker pool's (analyses, request computations,
+// delayed runs) run on two private contexts, one handler at a time, the
+// next taken from one or the other as a schedule seeded by the input
+// chooses: so the handlers interleave in the many orders the real threads
+// allow. The delayed runs wait no time, so they run too.
 
 #include <cstdint>
 #include <exception>
@@ -29,7 +35,8 @@ namespace quarnel::fuzz {
 
 // Checks one message body that the server sends: valid JSON and valid UTF-8,
 // never an internal error, and every range of published diagnostics inside
-// the text of `document` when the message names that document's URI.
+// the text of `document` when the message names that document's URI (the
+// reference parser's diagnostic may also start at the line after the last).
 struct SentMessageCheck {
   std::string uri;
   std::string text;
@@ -40,6 +47,18 @@ struct SentMessageCheck {
 // (start not after end, lines and characters within the text's lines).
 void check_ranges_inside(const boost::json::value& answer, std::string_view text, std::string_view what);
 
+// A small deterministic generator of the choices a fuzz input leaves open
+// (positions, names), seeded from the input's bytes.
+class Choices {
+ public:
+  explicit Choices(std::uint64_t seed) : state_(seed) {}
+  std::uint32_t next();
+  std::uint32_t below(std::uint32_t bound) { return bound == 0 ? 0 : next() % bound; }
+
+ private:
+  std::uint64_t state_;
+};
+
 class FuzzServer {
  public:
   FuzzServer();
@@ -47,7 +66,12 @@ class FuzzServer {
 
   Backend& backend() { return *backend_; }
   std::shared_ptr<Backend> backend_pointer() { return backend_; }
+  // The loop's context.
   boost::asio::io_context& io() { return io_; }
+  // Seeds the schedule that picks the context of each next handler.
+  void set_schedule(std::uint64_t seed);
+  // Runs at most `count` handlers that are ready; how many ran.
+  std::size_t step(std::size_t count);
   lsp::ClientHandle client() const { return lsp::ClientHandle(sink_); }
   // What every message the server sends is checked against.
   SentMessageCheck& check() { return *check_; }
@@ -70,27 +94,15 @@ class FuzzServer {
 
  private:
   void drain();
+  bool step_one();
   static void finish(std::exception_ptr error, bool done);
 
-  // Tasks spawned on `background_` (the delayed diagnostics) never run: they
-  // are dropped with it, after the backend.
-  boost::asio::io_context background_;
+  Choices schedule_{0};
+  boost::asio::io_context pool_;
   boost::asio::io_context io_;
   std::shared_ptr<SentMessageCheck> check_;
   std::shared_ptr<const lsp::MessageSink> sink_;
   std::shared_ptr<Backend> backend_;
-};
-
-// A small deterministic generator of the choices a fuzz input leaves open
-// (positions, names), seeded from the input's bytes.
-class Choices {
- public:
-  explicit Choices(std::uint64_t seed) : state_(seed) {}
-  std::uint32_t next();
-  std::uint32_t below(std::uint32_t bound) { return bound == 0 ? 0 : next() % bound; }
-
- private:
-  std::uint64_t state_;
 };
 
 // An LSP position for `text`: mostly the position of a byte offset (its

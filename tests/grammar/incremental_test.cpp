@@ -51,7 +51,7 @@ void apply(std::string& text, TSTree* tree, const Edit& edit) {
 // Fragments that edits insert: tokens, partial tokens and the openers and
 // closers of comments, strings and forms.
 const std::vector<std::string> FRAGMENTS = {
-    "(",   ")",         " ",        "\n",     "nop ",  "(i32.const 1)", "$x",  "\"",  ";;",
+    "(",   ")",         " ",        "\n",     "\r",   "nop ",  "(i32.const 1)", "$x",  "\"",  ";;",
     "(;",  ";)",        "(@a",      "block ", "end ",  "i32.add ",      "0",   "7_",  "0x",
     ".",   "offset=",   "call_indirect ", "select ", "(result i32)", "local.get 0 ", "then", "\\",
     "i8x16", ".shuffle", "_s",      "v128.const i32x4 ", "(func)",  "f32.const -inf ", "\t",

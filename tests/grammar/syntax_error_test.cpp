@@ -31,7 +31,7 @@ TEST(SyntaxErrors, RejectedNextToAccepted) {
       {"(global i32 call_indirect)", "(global i32 call_indirect nop)"},
       // control
       {"(func try nop delegate 0)", "(func try nop delegate 0 end)"},
-      {"(func (try (do)))", "(func (try (do) (catch_all)))"},
+      {"(func (try (do) (delegate)))", "(func (try (do)))"},
       {"(func br_table)", "(func br_table 0)"},
       {"(func table.copy $a)", "(func table.copy $a $b)"},
       // immediates
@@ -56,6 +56,7 @@ TEST(SyntaxErrors, RejectedNextToAccepted) {
       {"(func i32.const 0xg)", "(func i32.const 0)"},
       {"(func $)", "(func $$)"},
       {"(data \"a\nb\")", "(data \"a\\\nb\")"},
+      {"(data \"a\rb\")", "(data \"a\\\rb\")"},
       {"(data \"\\1x\")", "(data \"\\1f\")"},
       {"(data \"\\u{}\")", "(data \"\\u{0}\")"},
       // comments

@@ -1,6 +1,6 @@
 // Every top-level text module of the WebAssembly test suite parses without an
-// ERROR or missing node, unless it uses a construct that this grammar does not
-// cover.
+// ERROR or missing node, unless it belongs to a proposal outside WebAssembly
+// 3.0 and uses a construct of it that this grammar does not cover.
 
 #include <gtest/gtest.h>
 
@@ -16,22 +16,21 @@ namespace {
 
 struct UncoveredConstruct {
   const char* description;
+  const char* directory;  // of the proposal's scripts in the test suite
   std::regex pattern;
   unsigned modules = 0;
 };
 
-// Constructs of the test suite that the grammar does not describe. A module
-// that fails to parse must show at least one of them.
+// Constructs of proposals outside WebAssembly 3.0 that the grammar does not
+// describe. A module that fails to parse must come from one of these
+// proposals and show its construct.
 std::vector<UncoveredConstruct> uncovered_constructs() {
   return {
-      {"script module definitions \"(module definition ...)\"", std::regex(R"(^\(module\s+definition\b)")},
       {"custom descriptors: \"(descriptor ...)\", \"(describes ...)\", \"(exact ...)\"",
-       std::regex(R"(\((descriptor|describes|exact)\b)")},
-      {"custom page sizes \"(pagesize ...)\"", std::regex(R"(\(pagesize\b)")},
-      {"wide arithmetic: i64.add128, i64.sub128, i64.mul_wide_s/u",
+       "proposals/custom-descriptors/", std::regex(R"(\((descriptor|describes|exact)\b)")},
+      {"custom page sizes \"(pagesize ...)\"", "proposals/custom-page-sizes/", std::regex(R"(\(pagesize\b)")},
+      {"wide arithmetic: i64.add128, i64.sub128, i64.mul_wide_s/u", "proposals/wide-arithmetic/",
        std::regex(R"(\bi64\.(add128|sub128|mul_wide_[su])\b)")},
-      {"a flat call_indirect followed by a flat call_indirect that ends the list",
-       std::regex(R"(\bcall_indirect\s+(return_)?call_indirect\s*\))")},
   };
 }
 
@@ -48,7 +47,7 @@ TEST(TestSuite, ValidModulesParseWithoutErrors) {
     }
     bool explained = false;
     for (UncoveredConstruct& construct : uncovered) {
-      if (std::regex_search(module.text, construct.pattern)) {
+      if (module.file.starts_with(construct.directory) && std::regex_search(module.text, construct.pattern)) {
         construct.modules++;
         explained = true;
       }

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "support.h"
+#include "tree_sitter_bindings/parser.h"
+#include "utils/position.h"
 
 namespace quarnel::grammar_test {
 namespace {
@@ -83,13 +85,17 @@ TEST(Tokens, StringsAndComments) {
       // A backslash before a line break keeps the break as content.
       {"(data \"a\\\nb\")", "( | data | \" | \" | )"},
       {"(data \"a\\\r\nb\")", "( | data | \" | \" | )"},
+      {"(data \"a\\\rb\")", "( | data | \" | \" | )"},
       // A raw line break may stand right before the closing quote.
       {"(data \"a\n  \")", "( | data | \" | \" | )"},
       {"(data \"a\n ;; c\n\")", "( | data | \" | comment_line=;; c | \" | )"},
       {"(data \";; x\")", "( | data | \" | \" | )"},
       {"(data \" (; c ;)\")", "( | data | \" | comment_block=(; c ;) | \" | )"},
       {"(data \"x (; c ;)\")", "( | data | \" | \" | )"},
-      {"(module) ;; x\r\n", "( | module | ) | comment_line=;; x\r"},
+      // A line comment ends at any line end: "\n", "\r\n" or a lone "\r".
+      {"(module) ;; x\r\n", "( | module | ) | comment_line=;; x"},
+      {"(module ;; x\r(func))", "( | module | comment_line=;; x | ( | func | ) | )"},
+      {"(module (@a ;; )\r) (func))", "( | module | annotation=(@a ;; )\r) | ( | func | ) | )"},
       {"(module) ;; x", "( | module | ) | comment_line=;; x"},
       {"(module (; a (; b ;) c ;))", "( | module | comment_block=(; a (; b ;) c ;) | )"},
       {"(module (@name \"m\" (x \")\")) (func))",
@@ -98,6 +104,33 @@ TEST(Tokens, StringsAndComments) {
       {"\xEF\xBB\xBF(module\xC2\xA0\v\f(func\xE2\x80\x8B)\xE2\x81\xA0)", "( | module | ( | func | ) | )"},
   };
   for (const Case& c : cases) EXPECT_EQ(token_line(c.input), c.tokens) << c.input;
+}
+
+// The grammar reads a lone "\r" as it reads "\n": a tree of the text with
+// every lone "\r" given as "\n" (parse_text) is the tree of the text itself,
+// but with rows that count every line end.
+TEST(Tokens, LoneCarriageReturnReadsAsALineFeed) {
+  const std::string texts[] = {
+      "(module ;; c\r(func))\r",
+      "(module\r  (data \"a\\\rb\" \"c\r\")\r\r  (func $f))",
+      "(module (@a ;; )\r) (; x\r;)\r\n(func)\r)",
+      "(data \"a\rb\")",
+  };
+  for (const std::string& text : texts) {
+    std::string lines = text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i] == '\r' && (i + 1 == lines.size() || lines[i + 1] != '\n')) lines[i] = '\n';
+    Tree raw = parse(text);
+    TSParser* parser = create_parser();
+    Tree read = Tree(parse_text(parser, nullptr, text));
+    ts_parser_delete(parser);
+    EXPECT_EQ(to_sexp(ts_tree_root_node(raw.get()), true), to_sexp(ts_tree_root_node(parse(lines).get()), true))
+        << text;
+    EXPECT_EQ(to_sexp(ts_tree_root_node(read.get()), true), to_sexp(ts_tree_root_node(raw.get()), true)) << text;
+    TSNode root = ts_tree_root_node(read.get());
+    EXPECT_EQ(ts_node_end_point(root).row, point_at_offset(text, ts_node_end_byte(root)).line) << text;
+    EXPECT_EQ(ts_node_end_point(root).column, point_at_offset(text, ts_node_end_byte(root)).column) << text;
+  }
 }
 
 }  // namespace

@@ -66,9 +66,14 @@ size_t form_end(const std::string& s, size_t i) {
   return s.size();
 }
 
+struct Atom {
+  size_t offset;
+  std::string text;
+};
+
 // The first words of a form: enough to see what kind of module it is.
-std::vector<std::string> leading_atoms(const std::string& form) {
-  std::vector<std::string> atoms;
+std::vector<Atom> leading_atoms(const std::string& form) {
+  std::vector<Atom> atoms;
   size_t i = 1;
   while (i < form.size() && atoms.size() < 4) {
     char c = form[i];
@@ -85,20 +90,24 @@ std::vector<std::string> leading_atoms(const std::string& form) {
       while (i < form.size() && !std::isspace(static_cast<unsigned char>(form[i])) && form[i] != '(' &&
              form[i] != ')')
         ++i;
-      atoms.push_back(form.substr(start, i - start));
+      atoms.push_back({start, form.substr(start, i - start)});
     }
   }
   return atoms;
 }
 
-bool is_text_module(const std::string& form) {
-  std::vector<std::string> atoms = leading_atoms(form);
-  if (atoms.empty() || atoms[0] != "module") return false;
+// Whether a form is a module written as text. The "definition" keyword of a
+// script's module definition is blanked out, leaving the module it defines.
+bool take_text_module(std::string& form) {
+  std::vector<Atom> atoms = leading_atoms(form);
+  if (atoms.empty() || atoms[0].text != "module") return false;
+  if (atoms.size() > 1 && atoms[1].text == "instance") return false;
   size_t next = 1;
-  if (next < atoms.size() && atoms[next] == "definition") next++;
-  if (next < atoms.size() && atoms[next][0] == '$') next++;
-  if (next < atoms.size() && (atoms[next] == "binary" || atoms[next] == "quote")) return false;
-  if (atoms.size() > 1 && atoms[1] == "instance") return false;
+  const bool definition = next < atoms.size() && atoms[next].text == "definition";
+  if (definition) next++;
+  if (next < atoms.size() && atoms[next].text[0] == '$') next++;
+  if (next < atoms.size() && (atoms[next].text == "binary" || atoms[next].text == "quote")) return false;
+  if (definition) form.replace(atoms[1].offset, atoms[1].text.size(), atoms[1].text.size(), ' ');
   return true;
 }
 
@@ -115,7 +124,7 @@ std::vector<WastModule> top_level_modules(const std::string& file, const std::st
     } else if (script[i] == '(') {
       size_t end = form_end(script, i);
       std::string form = script.substr(i, end - i);
-      if (is_text_module(form)) {
+      if (take_text_module(form)) {
         unsigned line = 1 + static_cast<unsigned>(std::count(script.begin(), script.begin() + i, '\n'));
         modules.push_back({file, line, form});
       }

@@ -15,7 +15,8 @@ struct WastModule {
 
 // Every top-level "(module ...)" form of a script that is written as text:
 // forms whose body is "binary" or "quote" (after an optional "definition" and
-// name) and module instances are left out.
+// name) and module instances are left out. The "definition" keyword of a
+// module definition, which belongs to the script format, is blanked out.
 std::vector<WastModule> top_level_modules(const std::string& file, const std::string& script);
 
 // Every module of every .wast file under `dir`, files in sorted order.

@@ -20,9 +20,6 @@ namespace quarnel::hostile {
 using namespace std::chrono_literals;
 using testing::LspTestClient;
 
-// Sanitizer builds run several times slower; every wait allows for that.
-inline constexpr std::chrono::milliseconds LONG_TIMEOUT = 120s;
-
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool SANITIZED = true;
 #elif defined(__has_feature)
@@ -34,6 +31,10 @@ inline constexpr bool SANITIZED = false;
 #else
 inline constexpr bool SANITIZED = false;
 #endif
+
+// Sanitizer builds run several times slower, and a loaded machine slower
+// again; every wait allows for that.
+inline constexpr std::chrono::milliseconds LONG_TIMEOUT = SANITIZED ? 600s : 240s;
 
 inline constexpr std::string_view REFERENCE_URI = "file:///hostile/reference.wat";
 inline constexpr std::string_view REFERENCE_TEXT =

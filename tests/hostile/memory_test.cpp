@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
@@ -16,15 +17,18 @@ namespace {
 
 namespace json = boost::json;
 
-// The server's resident set in kilobytes (VmRSS of /proc/<pid>/status).
-std::optional<long> resident_kb(pid_t pid) {
+// A field of /proc/<pid>/status in kilobytes ("VmRSS:", "VmHWM:").
+std::optional<long> status_kb(pid_t pid, std::string_view field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   }
   return std::nullopt;
 }
+
+// The server's resident set.
+std::optional<long> resident_kb(pid_t pid) { return status_kb(pid, "VmRSS:"); }
 
 // A module of some 1.4 kB with functions, a global, a memory and a syntax
 // error, so that every cycle builds symbol tables and diagnostics.
@@ -72,6 +76,41 @@ TEST(HostileMemory, OpenCloseCyclesGiveMemoryBack) {
     constexpr long BOUND_KB = 8 * 1024;
     EXPECT_LT(*end - *start, BOUND_KB) << "resident " << *start << " kB after 500 cycles, " << *end << " kB after "
                                        << cycles;
+  }
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+TEST(HostileMemory, LargeDocumentsGiveTheirMemoryBackWhenClosed) {
+  LspTestClient client;
+  start_with_reference(client);
+  // Deeply nested and wide: the analysis walks deep trees with big stacks.
+  std::string text = "(module\n";
+  for (int i = 0; text.size() < (SANITIZED ? 1u : 4u) << 19; ++i) {
+    text += "  (func $f" + std::to_string(i) + " (param $p i32) (result i32)\n    ";
+    for (int d = 0; d < 40; ++d) text += "(i32.add (local.get $p) ";
+    text += "(i32.const 1)" + std::string(40, ')') + ")\n";
+  }
+  text += ")\n";
+  std::optional<long> start = resident_kb(client.pid());
+  ASSERT_TRUE(start);
+  for (int round = 0; round < 2; ++round) {
+    const std::string uri = "file:///hostile/large-" + std::to_string(round) + ".wat";
+    client.open_document(uri, text);
+    ASSERT_TRUE(published_for(client, uri));  // at once
+    ASSERT_TRUE(published_for(client, uri));  // the delayed run
+    client.notify("textDocument/didClose", json::object{{"textDocument", json::object{{"uri", uri}}}});
+    ASSERT_EQ(published_for(client, uri), json::array{});
+  }
+  // A request about a closed document is answered after its close.
+  ASSERT_TRUE(client.call("textDocument/hover", position_params("file:///hostile/large-1.wat", 0, 1), LONG_TIMEOUT));
+  std::optional<long> end = resident_kb(client.pid());
+  std::optional<long> peak = status_kb(client.pid(), "VmHWM:");
+  ASSERT_TRUE(end && peak);
+  if (!SANITIZED) {
+    // Back close to where it was: at most a quarter of what the documents took.
+    EXPECT_LT(*end - *start, (*peak - *start) / 4)
+        << "resident " << *start << " kB before, " << *peak << " kB at the peak, " << *end << " kB after closing";
   }
   expect_reference_intact(client);
   expect_clean_exit(client);

@@ -4,6 +4,8 @@
 // not read, keeps its documents, and exits 0 at the end of input.
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
@@ -92,6 +94,44 @@ TEST(HostileStream, OversizedMessageIsSkippedWholeAndReported) {
   auto hover = client.call("textDocument/hover", position_params("file:///hostile/huge.wat", 0, 15));
   ASSERT_TRUE(hover);
   EXPECT_EQ(hover->at("result"), nullptr);
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+TEST(HostileStream, AStalledEditorGetsOnlyTheNewestPublicationOfADocument) {
+  LspTestClient client;
+  start_with_reference(client);
+  constexpr std::string_view uri = "file:///hostile/stalled.wat";
+  // A thousand findings: each list is larger than the pipe holds.
+  std::string functions;
+  for (int i = 0; i < 1000; ++i) functions += "  (func (result i32) (i64.const 1))\n";
+  auto text = [&](int blank_lines) { return std::string(static_cast<std::size_t>(blank_lines), '\n') + "(module\n" + functions + ")\n"; };
+  client.open_document(uri, text(0));
+  auto first = published_for(client, uri);
+  ASSERT_TRUE(first);
+  ASSERT_GE(first->size(), 1000u);
+  constexpr int CHANGES = 200;
+  client.pause_reading();
+  for (int i = 1; i <= CHANGES; ++i) {
+    client.notify("textDocument/didChange",
+                  json::object{{"textDocument", json::object{{"uri", uri}, {"version", i + 1}}},
+                               {"contentChanges", json::array{json::object{{"text", text(i)}}}}});
+    // Time for each change to be analysed and published on its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  client.resume_reading();
+  ASSERT_TRUE(client.call("textDocument/documentSymbol", json::object{{"textDocument", json::object{{"uri", uri}}}},
+                          LONG_TIMEOUT));
+  // Everything published after the stall, up to and past the delayed run.
+  std::vector<json::array> lists;
+  while (auto list = published_for(client, uri, lists.empty() ? LONG_TIMEOUT : std::chrono::milliseconds(2000)))
+    lists.push_back(std::move(*list));
+  ASSERT_FALSE(lists.empty());
+  EXPECT_LT(lists.size(), std::size_t{CHANGES / 4}) << "superseded publications were queued, not replaced";
+  // The last one describes the last change: every finding moved down by its blank lines.
+  ASSERT_FALSE(lists.back().empty());
+  EXPECT_EQ(lists.back().at(0).at("range").at("start").at("line"),
+            first->at(0).at("range").at("start").at("line").to_number<int>() + CHANGES);
   expect_reference_intact(client);
   expect_clean_exit(client);
 }

@@ -26,6 +26,12 @@ TEST(PositionToOffset, Table) {
       {"", 3, 7, 0},
       {"ab\n", 1, 4, 3},  // the empty last line after a final newline
       {"ab\r\ncd", 0, 3, 3},  // "\r" belongs to its line
+      {"ab\rcd", 1, 1, 4},     // a lone "\r" ends its line
+      {"ab\rcd", 0, 9, 2},
+      {"a\r\rb\r\nc\nd", 2, 1, 4},  // "\r", "\r", "\r\n" and "\n" each end a line
+      {"a\r\rb\r\nc\nd", 3, 0, 6},
+      {"a\r\rb\r\nc\nd", 4, 5, 9},
+      {"ab\r", 1, 4, 3},       // the empty last line after a final "\r"
       {EMOJI + "x", 0, 1, 4},  // inside a surrogate pair: after the character
       {EMOJI + "x", 0, 2, 4},
       {EMOJI + "x", 0, 3, 5},
@@ -60,11 +66,44 @@ TEST(RangeToLsp, Table) {
       {"a" + EMOJI + "b\n" + EMOJI, {0, 5, 1, 4}, {0, 3, 1, 2}},
       {"x\n" + E_ACUTE + E_ACUTE, {0, 0, 1, 4}, {0, 0, 1, 2}},
       {E_ACUTE + "\r\nb", {0, 3, 1, 1}, {0, 2, 1, 1}},  // "\r" counts as one unit
+      {"a\r" + E_ACUTE + "b\r" + E_ACUTE, {1, 2, 2, 2}, {1, 1, 2, 1}},  // lone "\r" line ends
   };
   for (const auto& c : cases) {
     EXPECT_EQ(range_to_lsp(c.text, c.bytes), c.utf16) << c.text;
     EXPECT_EQ(range_to_lsp(c.text, build_line_starts(c.text), c.bytes), c.utf16) << c.text;
   }
+}
+
+// Rows and byte columns of offsets, lines ending at "\n", "\r\n" or a lone
+// "\r"; the syntax tree counts its rows the same way.
+TEST(PointAtOffset, CountsEveryLineEnd) {
+  const std::string text = "ab\rc\r\nd\ne\r";
+  const std::pair<std::size_t, TextPoint> cases[] = {
+      {0, {0, 0}}, {2, {0, 2}},   {3, {1, 0}},  {4, {1, 1}},  // the "\r" ends line 0
+      {5, {1, 2}}, {6, {2, 0}},   {8, {3, 0}},  {9, {3, 1}},  // "\r\n": its "\r" is a byte of line 1
+      {10, {4, 0}}, {99, {4, 0}},  // the end, after a final "\r"
+  };
+  for (const auto& [offset, point] : cases) {
+    TextPoint got = point_at_offset(text, offset);
+    EXPECT_EQ(got.line, point.line) << offset;
+    EXPECT_EQ(got.column, point.column) << offset;
+    EXPECT_EQ(advance_point(text, point_at_offset(text, 2), 2, offset).line, point.line) << offset;
+  }
+  EXPECT_EQ(line_start_at(text, 5), 3u);
+  EXPECT_EQ(line_start_at(text, 3), 3u);
+  EXPECT_EQ(line_start_at(text, 2), 0u);
+  EXPECT_EQ(line_start_at(text, 10), 10u);
+  EXPECT_EQ(build_line_starts(text).starts, (std::vector<std::uint64_t>{0, 3, 6, 8, 10}));
+}
+
+// A text of many lines that end in lone "\r" is not scanned to its end at
+// every line.
+TEST(PointAtOffset, LongTextsOfCarriageReturns) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "(nop)\r";
+  TextPoint end = point_at_offset(text, text.size());
+  EXPECT_EQ(end.line, 200000u);
+  EXPECT_EQ(position_to_offset(text, 150000, 2), 150000u * 6 + 2);
 }
 
 TEST(RangeToLsp, PointsOutsideTheTextDoNotFail) {

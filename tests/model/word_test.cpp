@@ -24,6 +24,8 @@ TEST(WordAtPosition, Table) {
       {"a", 4, 0, std::nullopt},
       {"(call $my-func_2)", 0, 8, "$my-func_2"},
       {"x\r\n$abc\r\n", 1, 4, "$abc"},  // "\r" is not part of the line
+      {"x\r$abc\r", 1, 4, "$abc"},      // nor is a lone "\r", which ends it
+      {"x\r$abc\r", 2, 0, std::nullopt},
       {"$caf\xC3\xA9 x", 0, 5, "$caf\xC3\xA9"},
       {"\xF0\x9F\x98\x80 $v", 0, 2, std::nullopt},  // after an emoji (two units)
       {"\xF0\x9F\x98\x80 $v", 0, 3, "$v"},

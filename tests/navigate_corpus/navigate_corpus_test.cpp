@@ -128,10 +128,18 @@ struct Checker {
     if (faults.size() < 20) faults.push_back(file + ": " + what);
   }
 
-  void check_outline(const std::vector<SymbolNode>& nodes) {
+  // Every outline range lies in the document, every selection range in its
+  // entry's range and every child in its parent's.
+  void check_outline(const std::vector<SymbolNode>& nodes, const SymbolNode* parent = nullptr) {
+    auto contains = [](const Range& outer, const Range& inner) {
+      return std::pair(outer.start_line, outer.start_character) <= std::pair(inner.start_line, inner.start_character) &&
+             std::pair(inner.end_line, inner.end_character) <= std::pair(outer.end_line, outer.end_character);
+    };
     for (const SymbolNode& node : nodes) {
       check(node.range, "outline entry " + node.name, 0, 0);
-      if (node.children) check_outline(*node.children);
+      if (!contains(node.range, node.selection_range)) fault("outline selection outside its entry: " + node.name);
+      if (parent && !contains(parent->range, node.range)) fault("outline child outside its parent: " + node.name);
+      if (node.children) check_outline(*node.children, &node);
     }
   }
 };

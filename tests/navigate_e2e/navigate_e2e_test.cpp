@@ -384,26 +384,39 @@ TEST(NavigateE2E, TwoModuleDocument) {
       {"startLine":9,"endLine":10,"kind":"comment"}])json"));
 
   // The outline: the first module's items, then the second's, in one list.
+  // A function's range covers the whole function, so that its parameters
+  // and labels lie inside it; every selection range is the name, or the
+  // whole definition when there is none.
   json::value outline = s.result("textDocument/documentSymbol", document(uri));
   EXPECT_EQ(outline, json::parse(R"json([
       {"name":"$f","detail":"($a i32)","kind":12,
-       "range":{"start":{"line":1,"character":8},"end":{"line":1,"character":10}},
+       "range":{"start":{"line":1,"character":2},"end":{"line":2,"character":28}},
        "selectionRange":{"start":{"line":1,"character":8},"end":{"line":1,"character":10}},
        "children":[{"name":"$a","detail":"i32","kind":13,
-                    "range":{"start":{"line":1,"character":18},"end":{"line":1,"character":20}},
+                    "range":{"start":{"line":1,"character":11},"end":{"line":1,"character":25}},
                     "selectionRange":{"start":{"line":1,"character":18},"end":{"line":1,"character":20}}}]},
       {"name":"(memory 0)","detail":"1","kind":19,
-       "range":{"start":{"line":3,"character":0},"end":{"line":3,"character":0}},
-       "selectionRange":{"start":{"line":3,"character":0},"end":{"line":3,"character":0}}},
+       "range":{"start":{"line":3,"character":2},"end":{"line":3,"character":12}},
+       "selectionRange":{"start":{"line":3,"character":2},"end":{"line":3,"character":12}}},
       {"name":"$f","detail":"()","kind":12,
-       "range":{"start":{"line":5,"character":8},"end":{"line":5,"character":10}},
+       "range":{"start":{"line":5,"character":2},"end":{"line":7,"character":17}},
        "selectionRange":{"start":{"line":5,"character":8},"end":{"line":5,"character":10}},
        "children":[{"name":"$b","detail":"block","kind":20,
-                    "range":{"start":{"line":6,"character":11},"end":{"line":6,"character":13}},
+                    "range":{"start":{"line":6,"character":5},"end":{"line":7,"character":15}},
                     "selectionRange":{"start":{"line":6,"character":11},"end":{"line":6,"character":13}}}]},
       {"name":"$g","detail":"mut i64","kind":14,
-       "range":{"start":{"line":8,"character":10},"end":{"line":8,"character":12}},
+       "range":{"start":{"line":8,"character":2},"end":{"line":8,"character":37}},
        "selectionRange":{"start":{"line":8,"character":10},"end":{"line":8,"character":12}}}])json"));
+
+  // Unnamed parameters and locals have their own ranges, in UTF-16 units.
+  std::string unnamed = s.open("(module (func (param i32 f64)\n  (; \xF0\x9F\x98\x80 ;) (local i64)))");
+  json::value children = s.result("textDocument/documentSymbol", document(unnamed)).at(0).at("children");
+  json::array ranges;
+  for (const json::value& child : children.as_array()) {
+    EXPECT_EQ(child.at("range"), child.at("selectionRange"));
+    ranges.push_back(child.at("range"));
+  }
+  EXPECT_EQ(ranges, ranges_json({{0, 21, 0, 24}, {0, 25, 0, 28}, {1, 18, 1, 21}}));
 }
 
 }  // namespace

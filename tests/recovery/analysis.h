@@ -20,7 +20,7 @@
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/analysis_parse.h"
 #include "tree_sitter_bindings/parser.h"
-#include "utils/text_edit.h"
+#include "utils/position.h"
 
 namespace quarnel::recovery_test {
 
@@ -45,14 +45,18 @@ inline Analysis analyse(std::string text, const TreeHandle* old = nullptr, bool 
     a.tree = TreeHandle(parsed.tree, parsed.recovery);
     a.analysed = parsed.recovery ? parsed.recovered_text : a.text;
   } else {
-    a.tree = TreeHandle(ts_parser_parse_string(parser.get(), old ? old->get() : nullptr, a.text.data(),
-                                               static_cast<std::uint32_t>(a.text.size())));
+    a.tree = TreeHandle(parse_text(parser.get(), old ? old->get() : nullptr, a.text));
     a.analysed = a.text;
   }
   a.syntax = document_syntax_diagnostics(a.tree.get(), a.analysed, a.tree.recovery());
   a.modules = collect_module_symbols(a.tree.get(), a.analysed);
   a.semantic = compute_semantic_diagnostics(a.tree.get(), a.analysed, a.modules);
   return a;
+}
+
+inline TSPoint tree_point(std::string_view text, std::size_t offset) {
+  TextPoint point = point_at_offset(text, offset);
+  return TSPoint{point.line, point.column};
 }
 
 // Replaces `removed` bytes at `offset` with `inserted` and re-analyses the
@@ -64,10 +68,10 @@ inline Analysis edit(const Analysis& before, std::size_t offset, std::size_t rem
   change.start_byte = static_cast<std::uint32_t>(offset);
   change.old_end_byte = static_cast<std::uint32_t>(offset + removed);
   change.new_end_byte = static_cast<std::uint32_t>(offset + inserted.size());
-  change.start_point = point_at_offset(text, offset);
-  change.old_end_point = point_at_offset(text, offset + removed);
+  change.start_point = tree_point(text, offset);
+  change.old_end_point = tree_point(text, offset + removed);
   text = text.substr(0, offset) + std::string(inserted) + text.substr(offset + removed);
-  change.new_end_point = point_at_offset(text, offset + inserted.size());
+  change.new_end_point = tree_point(text, offset + inserted.size());
   TreeHandle old = before.tree;
   old.edit(change);
   return analyse(std::move(text), &old, recover);

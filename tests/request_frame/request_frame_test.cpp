@@ -10,6 +10,7 @@
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+#include "native/server/parse_pipeline.h"
 #include "native/server/request_frame.h"
 #include "native/server/request_handlers.h"
 #include "parser/module_symbols.h"
@@ -76,15 +77,15 @@ struct Server {
       })),
       io.get_executor());
 
-  // Stores a document as an update would: text, symbol tables and tree.
-  void store(const std::string& uri, const std::string& text) {
-    TSParser* parser = create_parser();
-    TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
-    ts_parser_delete(parser);
-    std::string key = uri_to_key(uri);
-    backend->documents.insert(key, std::make_shared<const std::string>(text));
-    backend->symbols.insert(key, std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(tree, text)));
-    backend->trees.insert(key, TreeHandle(tree));
+  // Stores a document as an update would: its analysed state, with the
+  // symbol tables replaced when a list is given.
+  void store(const std::string& uri, const std::string& text,
+             std::optional<std::vector<ModuleSymbols>> modules = std::nullopt) {
+    DocumentState state{uri, uri_to_key(uri), std::nullopt, next_generation(*backend),
+                        std::make_shared<const std::string>(text)};
+    parse_document(state, nullptr);
+    if (modules) state.modules = std::make_shared<const std::vector<ModuleSymbols>>(std::move(*modules));
+    store_state(*backend, std::make_shared<const DocumentState>(std::move(state)), false);
   }
 
   json::value run(asio::awaitable<json::value> request) {
@@ -129,34 +130,27 @@ TEST(RequestFrame, MissingDocumentOrModuleAnswersNone) {
   EXPECT_EQ(with_document(*s.backend, "file:///b.wat", [](const DocumentView&) { return 1; }), std::nullopt);
 
   // A document whose module list is empty has no module at any position.
-  s.backend->symbols.insert("file:///a.wat", std::make_shared<const std::vector<ModuleSymbols>>());
+  s.store("file:///a.wat", "(module)", std::vector<ModuleSymbols>{});
   EXPECT_EQ(with_module_at(*s.backend, "file:///a.wat", {0, 0}, compute), std::nullopt);
   EXPECT_EQ(with_document(*s.backend, "file:///a.wat", [](const DocumentView&) { return 1; }), 1);
-
-  // Each entry missing in turn.
-  for (auto remove : {+[](Backend& b) { b.documents.remove("file:///a.wat"); },
-                      +[](Backend& b) { b.symbols.remove("file:///a.wat"); },
-                      +[](Backend& b) { b.trees.remove("file:///a.wat"); }}) {
-    Server t;
-    t.store("file:///a.wat", "(module)");
-    remove(*t.backend);
-    EXPECT_EQ(with_document(*t.backend, "file:///a.wat", [](const DocumentView&) { return 1; }), std::nullopt);
-  }
 }
 
-TEST(RequestFrame, SnapshotIsReleasedWhenTheFrameReturns) {
+TEST(RequestFrame, AFrameReadsOneStateWhileTheStoreMovesOn) {
   Server s;
-  s.store("file:///a.wat", "(module)");
-  EXPECT_TRUE(with_document(*s.backend, "file:///a.wat", [](const DocumentView&) { return true; }));
-  // A writer of the same shards gets its exclusive locks at once.
-  s.store("file:///a.wat", "(module $again)");
-  EXPECT_EQ(**s.backend->documents.get("file:///a.wat"), "(module $again)");
+  s.store("file:///a.wat", "(module $first)");
+  auto seen = with_document(*s.backend, "FILE:///a.wat", [&](const DocumentView& document) {
+    // A change stored meanwhile replaces the state without touching this one.
+    s.store("file:///a.wat", "(module $again)");
+    return std::make_tuple(std::string(document.text), std::string(document.uri),
+                           ts_node_end_byte(ts_tree_root_node(document.tree)));
+  });
+  EXPECT_EQ(seen, std::make_tuple(std::string("(module $first)"), std::string("file:///a.wat"), 15u));
+  EXPECT_EQ(*document_snapshot(*s.backend, "file:///a.wat")->text, "(module $again)");
 }
 
 TEST(RequestFrame, ReferencesWarnsWhenNoDocumentOrModule) {
   Server s;
-  s.store("file:///empty.wat", "(module)");
-  s.backend->symbols.insert("file:///empty.wat", std::make_shared<const std::vector<ModuleSymbols>>());
+  s.store("file:///empty.wat", "(module)", std::vector<ModuleSymbols>{});
   for (const char* uri : {"file:///never.wat", "file:///empty.wat"}) {
     s.sent.clear();
     EXPECT_EQ(s.run(on_references(*s.backend, {uri, {0, 0}, true})), json::value(nullptr)) << uri;

@@ -3,6 +3,7 @@
 
 #include "native/lsp/service.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,7 @@ TEST(MessageLoopTest, HeaderErrorsAreLoggedAsWarnings) {
 struct Gates {
   std::vector<std::shared_ptr<asio::steady_timer>> timers;
   std::vector<std::string> log;
+  std::map<std::string, SupersededFlag> superseded;  // of each writer, by name
 
   asio::awaitable<json::value> hold(std::string name) {
     auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor,
@@ -214,21 +216,36 @@ struct Gates {
   void open(std::size_t i) { timers.at(i)->cancel(); }
 };
 
+// Opens every gate, again and again, until the loop has nothing left.
+void open_all_until_done(Harness& h, Gates& gates) {
+  for (std::size_t round = 0; round < 64 && h.loop->accepted() > 0; ++round) {
+    for (std::size_t t = 0; t < gates.timers.size(); ++t) gates.open(t);
+    h.settle();
+  }
+}
+
 Router gated_router(Gates& gates) {
   Router router;
   router["initialize"] = Route{MethodKind::Request, [](const json::value&) {
-                                 return PreparedCall{std::nullopt, []() -> asio::awaitable<json::value> {
+                                 return PreparedCall{std::nullopt, Access::Reader, nullptr,
+                                                     []() -> asio::awaitable<json::value> {
                                                        co_return json::value(nullptr);
                                                      }};
                                }};
+  // A request, about the document of "key" when it is given.
   router["slow"] = Route{MethodKind::Request, [&gates](const json::value& params) {
                            std::string name(params.at("name").as_string());
-                           return PreparedCall{std::nullopt, [&gates, name] { return gates.hold(name); }};
+                           std::optional<std::string> key;
+                           if (const json::value* k = params.as_object().if_contains("key")) key = std::string(k->as_string());
+                           return PreparedCall{key, Access::Reader, nullptr, [&gates, name] { return gates.hold(name); }};
                          }};
   router["touch"] = Route{MethodKind::Notification, [&gates](const json::value& params) {
                             std::string name(params.at("name").as_string());
                             std::string key(params.at("key").as_string());
-                            return PreparedCall{key, [&gates, name] { return gates.hold(name); }};
+                            auto superseded = std::make_shared<std::atomic<bool>>(false);
+                            gates.superseded[name] = superseded;
+                            return PreparedCall{key, Access::Writer, superseded,
+                                                [&gates, name] { return gates.hold(name); }};
                           }};
   return router;
 }
@@ -273,6 +290,109 @@ TEST(MessageLoopTest, NotificationsOfOneKeyRunInArrivalOrder) {
   h.settle();
   EXPECT_EQ(gates.log.back(), "end a2");
   EXPECT_EQ(h.loop->in_progress(), 0u);
+}
+
+TEST(MessageLoopTest, RequestsWaitForTheEarlierWritersOfTheirKeyOnly) {
+  Harness h;  // outlives the gates, whose timers run on it
+  Gates gates;
+  h.start(gated_router(gates));
+  h.request(0, "initialize");
+  auto reader = [&](int id, const char* name, const char* key) {
+    h.request(id, "slow", json::object{{"name", name}, {"key", key}});
+  };
+  h.notify("touch", json::object{{"name", "w1"}, {"key", "a"}});
+  reader(1, "r1", "a");
+  reader(2, "r2", "a");
+  h.notify("touch", json::object{{"name", "w2"}, {"key", "a"}});
+  reader(3, "r3", "a");
+  reader(4, "b1", "b");
+  // Only the first writer of "a" and the reader of "b" run.
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start w1", "start b1"}));
+  EXPECT_EQ(h.loop->in_progress(), 2u);
+  gates.open(0);  // w1
+  h.settle();
+  // The two readers behind it run side by side; the second writer waits for both.
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start w1", "start b1", "end w1", "start r1", "start r2"}));
+  gates.open(3);  // r2
+  h.settle();
+  EXPECT_EQ(gates.log.back(), "end r2");
+  gates.open(2);  // r1
+  h.settle();
+  EXPECT_EQ(gates.log.back(), "start w2");
+  gates.open(4);  // w2
+  h.settle();
+  EXPECT_EQ(gates.log.back(), "start r3");
+  for (std::size_t i : {1, 5}) gates.open(i);
+  h.settle();
+  for (int id = 1; id <= 4; ++id) EXPECT_EQ(h.answer(id), 0) << id;
+  EXPECT_EQ(h.loop->in_progress(), 0u);
+  EXPECT_EQ(h.loop->accepted(), 0u);
+  // Each writer had a reader behind it: neither was superseded.
+  EXPECT_FALSE(*gates.superseded.at("w1"));
+  EXPECT_FALSE(*gates.superseded.at("w2"));
+}
+
+TEST(MessageLoopTest, AWriterRightBehindAnotherSupersedesIt) {
+  Harness h;
+  Gates gates;
+  h.start(gated_router(gates));
+  h.request(0, "initialize");
+  h.notify("touch", json::object{{"name", "w1"}, {"key", "a"}});
+  h.notify("touch", json::object{{"name", "w2"}, {"key", "a"}});
+  h.notify("touch", json::object{{"name", "w3"}, {"key", "a"}});
+  h.request(1, "slow", json::object{{"name", "r"}, {"key", "a"}});
+  h.notify("touch", json::object{{"name", "w4"}, {"key", "a"}});
+  h.notify("touch", json::object{{"name", "other"}, {"key", "b"}});
+  EXPECT_TRUE(*gates.superseded.at("w1"));
+  EXPECT_TRUE(*gates.superseded.at("w2"));
+  EXPECT_FALSE(*gates.superseded.at("w3"));  // the reader sees its result
+  EXPECT_FALSE(*gates.superseded.at("w4"));
+  EXPECT_FALSE(*gates.superseded.at("other"));
+  open_all_until_done(h, gates);
+  EXPECT_EQ(h.loop->accepted(), 0u);
+}
+
+TEST(MessageLoopTest, CallsWaitingForTheirKeyHoldNoPlace) {
+  Harness h;
+  Gates gates;
+  h.start(gated_router(gates));
+  h.request(0, "initialize");
+  h.notify("touch", json::object{{"name", "w"}, {"key", "big"}});
+  for (int i = 1; i <= 6; ++i) h.request(i, "slow", json::object{{"name", "big" + std::to_string(i)}, {"key", "big"}});
+  // Requests about other documents still find places: three beside the writer.
+  for (int i = 7; i <= 10; ++i) h.request(i, "slow", json::object{{"name", "small" + std::to_string(i)}, {"key", "small"}});
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start w", "start small7", "start small8", "start small9"}));
+  EXPECT_EQ(h.loop->in_progress(), 4u);
+  EXPECT_EQ(h.loop->accepted(), 11u);
+  open_all_until_done(h, gates);
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(h.answer(i), 0) << i;
+}
+
+TEST(MessageLoopTest, CancellingAWaitingRequestAnswersAtOnceAndItNeverRuns) {
+  Harness h;
+  Gates gates;
+  h.start(gated_router(gates));
+  h.request(0, "initialize");
+  // One request waits for its document's writer, one for a running place.
+  h.notify("touch", json::object{{"name", "w"}, {"key", "a"}});
+  h.request(1, "slow", json::object{{"name", "behind writer"}, {"key", "a"}});
+  for (int i = 2; i <= 5; ++i) h.request(i, "slow", json::object{{"name", std::to_string(i)}});
+  EXPECT_EQ(h.loop->in_progress(), 4u);
+  h.notify("$/cancelRequest", json::object{{"id", 1}});
+  h.notify("$/cancelRequest", json::object{{"id", 5}});
+  EXPECT_EQ(h.answer(1), -32800);
+  EXPECT_EQ(h.answer(5), -32800);
+  for (std::size_t i = 0; i < 4; ++i) gates.open(i);
+  h.settle();
+  EXPECT_EQ(gates.log.size(), 8u);  // four started, four ended: nothing more ran
+  for (const std::string& entry : gates.log) {
+    EXPECT_EQ(entry.find("behind writer"), std::string::npos);
+    EXPECT_NE(entry, "start 5");
+  }
+  EXPECT_EQ(h.loop->accepted(), 0u);
+  int answers = 0;
+  for (const json::value& message : h.out) answers += message.as_object().contains("id") && message.at("id") == 5;
+  EXPECT_EQ(answers, 1);
 }
 
 TEST(MessageLoopTest, CancelledRequestIsAnsweredOnce) {

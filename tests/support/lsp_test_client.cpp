@@ -46,6 +46,7 @@ LspTestClient::LspTestClient(std::string server_path) {
 }
 
 LspTestClient::~LspTestClient() {
+  resume_reading();
   close_stdin();
   if (!wait_exit(2s)) {
     ::kill(pid_, SIGKILL);
@@ -147,10 +148,27 @@ std::string LspTestClient::stray_output() {
   return stray_;
 }
 
+void LspTestClient::pause_reading() {
+  std::lock_guard lock(mutex_);
+  paused_ = true;
+}
+
+void LspTestClient::resume_reading() {
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+  }
+  resumed_.notify_all();
+}
+
 void LspTestClient::read_loop() {
   lsp::FrameDecoder decoder;
   char buffer[65536];
   for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      resumed_.wait(lock, [&] { return !paused_; });
+    }
     ssize_t n = ::read(stdout_fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;

@@ -70,6 +70,10 @@ class LspTestClient {
   std::string stray_output();
   // The server's process id.
   pid_t pid() const { return pid_; }
+  // Stops reading the server's output (as a stalled editor does) until
+  // resumed; the server's writes then block once the pipe is full.
+  void pause_reading();
+  void resume_reading();
 
  private:
   void read_loop();
@@ -87,6 +91,8 @@ class LspTestClient {
   std::deque<boost::json::object> messages_;
   std::string stray_;
   bool output_closed_ = false;
+  bool paused_ = false;
+  std::condition_variable resumed_;
   std::thread reader_;
 };
 

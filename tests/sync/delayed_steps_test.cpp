@@ -28,6 +28,7 @@ TEST(ReferenceParserDiagnostic, ModuleThenScript) {
     EXPECT_FALSE(reference_parser_diagnostic(blank)) << blank;
   }
   EXPECT_FALSE(reference_parser_diagnostic("(module (func (export \"f\") (result i32) i32.const 1))"));
+  EXPECT_FALSE(reference_parser_diagnostic("\xEF\xBB\xBF(module (func))"));  // a byte order mark first
   // Not a module, but a script whose commands all parse.
   EXPECT_FALSE(reference_parser_diagnostic(
       "(module (func (export \"f\") (result i32) i32.const 1))\n"

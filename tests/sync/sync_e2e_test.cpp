@@ -147,17 +147,28 @@ struct ClientDocument {
     std::size_t line, character;
   };
 
+  // Whether the unit at `i` ends its line: a "\n", or a "\r" not followed by
+  // one (the "\r" of "\r\n" is part of its line).
+  bool ends_line(std::size_t i) const {
+    return text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'));
+  }
+
+  std::size_t line_end(std::size_t start) const {
+    while (start < text.size() && !ends_line(start)) ++start;
+    return start;
+  }
+
   // The index of a position: a line past the last gives the end, a
   // character past its line's end the line's end, and a character inside a
   // surrogate pair the index after the pair.
   std::size_t index_of(Position p) const {
     std::size_t start = 0;
     for (std::size_t l = 0; l < p.line; ++l) {
-      std::size_t feed = text.find(u'\n', start);
-      if (feed == std::u16string::npos) return text.size();
-      start = feed + 1;
+      std::size_t end = line_end(start);
+      if (end == text.size()) return text.size();
+      start = end + 1;
     }
-    std::size_t end = std::min(text.find(u'\n', start), text.size());
+    std::size_t end = line_end(start);
     std::size_t index = start + std::min(p.character, end - start);
     if (index < end && is_low_surrogate(text[index])) ++index;
     return index;
@@ -166,7 +177,7 @@ struct ClientDocument {
   Position position_of(std::size_t index) const {
     std::size_t line = 0, start = 0;
     for (std::size_t i = 0; i < index; ++i) {
-      if (text[i] == u'\n') {
+      if (ends_line(i)) {
         ++line;
         start = i + 1;
       }
@@ -208,10 +219,10 @@ struct ClientDocument {
   bool parses_as_fresh() const { return tree_string(tree) == tree_string(parse(to_utf8(text), TreeHandle{})); }
 };
 
-// Fragments that the random edits insert: tokens and pieces of tokens,
-// line ends, and characters of two, three and four UTF-8 bytes.
+// Fragments that the random edits insert: tokens and pieces of tokens, the
+// three line ends, and characters of two, three and four UTF-8 bytes.
 const std::vector<std::string> FRAGMENTS = {
-    "(",  ")",  " ",  "\n",  "\r\n",  "nop ",  "(i32.const 1)",  "$x",  "\"",  ";;",  "(;",  ";)",
+    "(",  ")",  " ",  "\n",  "\r\n",  "\r",  "nop ",  "(i32.const 1)",  "$x",  "\"",  ";;",  "(;",  ";)",
     "\xC3\xA9",  "\xE6\x97\xA5\xE6\x9C\xAC",  "\xF0\x9F\x98\x80",  "$\xC3\xA9t\xC3\xA9",
     ";; \xF0\x9D\x84\x9E comment\n",  "(func $f (param i32) (result i32) local.get 0)",  "local.get $x ",
     "i32.add",  "(local $l i32)",  "(memory 1)",  "\"\xF0\x9F\x98\x80\"",  "block end",  "(export \"\xC3\xA9\" (func 0))",
@@ -223,6 +234,7 @@ const std::vector<std::string> WHOLE_TEXTS = {
     "(module\n  (func $\xC3\xA9 (param $x i32) (result i32)\n    local.get $x))\n",
     "(module (func (export \"\xF0\x9F\x98\x80\") nop)\r\n  (memory 1))",
     "(module\n  (func $a nop\n",
+    "(module\r  (func $a (param $p i32) local.get $p)\r  ;; \xC3\xA9\r  (memory 1))\r",
 };
 
 const std::string START_TEXT =
@@ -396,9 +408,16 @@ TEST(DelayedDiagnostics, TwoQuickChangesPublishOnlyTheLastDelayedList) {
   published(client, uri, DELAYED_TIMEOUT);  // the open's delayed list
   change(client, uri, json::array{whole(TEXT_A)});
   change(client, uri, json::array{whole(TEXT_B)});
-  EXPECT_FALSE(has_source(published(client, uri), "wast-validator"));
-  EXPECT_FALSE(has_source(published(client, uri), "wast-validator"));
+  // The immediate lists: the second change's, perhaps after the first's
+  // (dropped when the second came right behind it); no delayed list between.
+  int immediate = 0;
   json::array delayed = published(client, uri, DELAYED_TIMEOUT);
+  while (!has_source(delayed, "wast-validator") && immediate < 3) {
+    ++immediate;
+    delayed = published(client, uri, DELAYED_TIMEOUT);
+  }
+  EXPECT_GE(immediate, 1);
+  EXPECT_LE(immediate, 2);
   EXPECT_EQ(reference_line(delayed), std::optional<std::int64_t>(1)) << json::serialize(delayed);
   EXPECT_FALSE(next_publication(client, uri, QUIET_PERIOD));
 }
@@ -409,8 +428,10 @@ TEST(DelayedDiagnostics, CloseDuringTheWaitIsTheLastPublication) {
   const std::string uri = "file:///closed.wat";
   client.open_document(uri, TEXT_A);
   client.notify("textDocument/didClose", json::object{{"textDocument", text_document(uri)}});
-  published(client, uri);  // the open's list
-  EXPECT_EQ(published(client, uri), json::array{});
+  // The open's list may come first, or be dropped for the close right
+  // behind it; the close's empty list comes last.
+  json::array first = published(client, uri);
+  if (!first.empty()) EXPECT_EQ(published(client, uri), json::array{});
   EXPECT_FALSE(next_publication(client, uri, QUIET_PERIOD));
 }
 

@@ -34,8 +34,16 @@ const Case CASES[] = {
     {"deletion across lines", "ab\ncd\nef", {0, 1, 2, 1}, "", "af", 1, 7, 1, {0, 1}, {2, 1}, {0, 1}},
     {"carriage return is a byte of its row", "a\r\nb", {0, 1, 1, 0}, "\r\n\r\n", "a\r\n\r\nb", 1, 3, 5, {0, 1},
      {1, 0}, {2, 0}},
-    {"character past the line's end is the line's end", "a\r\nb", {0, 9, 0, 9}, "X", "a\rX\nb", 2, 2, 3,
-     {0, 2}, {0, 2}, {0, 3}},
+    // The "\r" before the change ends its row once "X" follows it: the edit
+    // takes it in.
+    {"character past the line's end is the line's end", "a\r\nb", {0, 9, 0, 9}, "X", "a\rX\nb", 1, 2, 3,
+     {0, 1}, {0, 2}, {1, 1}},
+    {"a lone carriage return ends its row", "a\rb\rc", {1, 1, 1, 1}, "X", "a\rbX\rc", 3, 3, 4, {1, 1}, {1, 1},
+     {1, 2}},
+    {"a line feed after a lone carriage return joins it", "a\rb", {1, 0, 1, 0}, "\n", "a\r\nb", 1, 2, 3, {0, 1},
+     {1, 0}, {1, 0}},
+    {"deleting the line feed of a carriage return and line feed", "a\r\nb", {0, 2, 1, 0}, "", "a\rb", 1, 3, 2,
+     {0, 1}, {1, 0}, {1, 0}},
     {"start and end past the last line append", "ab\ncd", {7, 0, 9, 4}, "!", "ab\ncd!", 5, 5, 6, {1, 2}, {1, 2},
      {1, 3}},
     {"end past the last line replaces to the end", "ab\ncd", {0, 1, 5, 0}, "", "a", 1, 5, 1, {0, 1}, {1, 2},

@@ -128,6 +128,8 @@ TEST(FunctionFindings, BlocksAndFoldedExpressions) {
         {"type mismatch: expected i32, found f32",
          "try (result i32) i32.const 1 i32.const 2 catch $f end"}}},
       {"folded legacy try", "(module (func (result i32) (try (result i32) (do nop) (catch_all nop))))", {}},
+      {"folded legacy try without a clause", "(module (func (result i32) (try (result i32) (do (i32.const 1)))))",
+       {}},
       {"loop params", "(module (func (result i32) i32.const 1 loop (param i32) (result i32) end))", {}},
   });
 }
@@ -139,6 +141,10 @@ TEST(FunctionFindings, CallIndirect) {
        {}},
       {"flat call_indirect followed", "(module " + types +
            "(func i32.const 1 i32.const 0 call_indirect (type $ii) drop))", {}},
+      {"a chain of flat call_indirect that ends the list: each call is checked",
+       "(module (type $v (func (param i32))) (table 1 funcref) "
+       "(func f32.const 1 i32.const 0 i32.const 2 i32.const 0 call_indirect (type $v) call_indirect 0 (type $v)))",
+       {{"type mismatch: expected i32, found f32", "call_indirect 0 (type $v)"}}},
       {"folded call_indirect", "(module " + types +
            "(func (result i64) (call_indirect (type $ii) (f32.const 1) (i32.const 0))))",
        {{"type mismatch: expected i32, found f32", "(call_indirect (type $ii) (f32.const 1) (i32.const 0))"}}},

@@ -40,8 +40,18 @@ TEST(WastPositions, LinesAndColumns) {
   expect_at("(module\r\n", {9, 1, 0, ""});
   // A lexical error: its offset, not the parser's.
   expect_at("(module)\r\n(func \"abc\n", {16, 1, 6, "(func \"abc"});
-  // A lone carriage return does not end a line.
-  expect_at("x\r\x01", {2, 0, 2, "x\r\x01"});
+  // A lone carriage return ends a line, as a line feed does.
+  expect_at("x\r\x01", {2, 1, 0, "\x01"});
+  expect_at("(module\r  (func (foo)))\r", {17, 1, 9, "  (func (foo)))"});
+}
+
+TEST(WastPositions, ByteOrderMarkStartsTheText) {
+  EXPECT_FALSE(module_error("\xEF\xBB\xBF(module)"));
+  EXPECT_FALSE(testing::script_error("\xEF\xBB\xBF(module $m)\n(register \"m\" $m)"));
+  // Its three bytes still count in offsets and columns.
+  expect_at("\xEF\xBB\xBF(module (foo))", {12, 0, 12, "\xEF\xBB\xBF(module (foo))"});
+  // Anywhere else it is an illegal character.
+  EXPECT_EQ(testing::outcome(module_error("(module \xEF\xBB\xBF)")), "illegal character");
 }
 
 TEST(WastPositions, SourceLineIsPrintable) {

@@ -45,10 +45,16 @@ boost::asio::awaitable<void> ClientHandle::show_message(MessageType type, std::s
   co_await send_notification(std::string("window/showMessage"), message_params(type, std::move(message)));
 }
 
-boost::asio::awaitable<void> ClientHandle::publish_diagnostics(std::string uri,
-                                                               std::vector<Diagnostic> diagnostics) const {
-  co_await send_notification(std::string("textDocument/publishDiagnostics"),
-                             diagnostics_params(std::move(uri), diagnostics));
+std::string ClientHandle::publication_body(const std::string& uri, const std::vector<Diagnostic>& diagnostics) {
+  return serialize_notification("textDocument/publishDiagnostics", diagnostics_params(uri, diagnostics));
+}
+
+void ClientHandle::post_publication(const std::string& uri, std::string body) const {
+  if (superseding_ && *superseding_) {
+    (*superseding_)(uri, std::move(body));
+  } else if (sink_ && *sink_) {
+    (*sink_)(std::move(body));
+  }
 }
 
 }  // namespace quarnel::lsp

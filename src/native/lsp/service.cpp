@@ -17,11 +17,12 @@ namespace json = boost::json;
 namespace asio = boost::asio;
 
 MessageLoop::MessageLoop(asio::any_io_executor executor, Router router, std::shared_ptr<const MessageSink> out,
-                         std::size_t max_in_progress)
+                         std::size_t max_in_progress, std::size_t max_accepted)
     : executor_(executor),
       router_(std::move(router)),
       out_(std::move(out)),
       max_in_progress_(max_in_progress),
+      max_accepted_(max_accepted),
       wakeup_(executor) {}
 
 void MessageLoop::push(InboundEvent event) {
@@ -44,7 +45,15 @@ void MessageLoop::send(std::string body) const {
 asio::awaitable<int> MessageLoop::run() {
   auto self = shared_from_this();
   for (;;) {
-    while (inbox_.empty()) co_await wait();
+    if (!inbox_.empty() && jobs_.size() >= max_accepted_) {
+      // Full: only cancellations are taken, since they may make room and
+      // cannot wait behind the requests they cancel.
+      take_cancellations();
+    }
+    if (inbox_.empty() || jobs_.size() >= max_accepted_) {
+      co_await wait();
+      continue;
+    }
     InboundEvent event = std::move(inbox_.front());
     inbox_.pop_front();
     if (on_consumed_ && event.kind == InboundEvent::Kind::Message) on_consumed_();
@@ -52,7 +61,7 @@ asio::awaitable<int> MessageLoop::run() {
     switch (event.kind) {
       case InboundEvent::Kind::End:
         // Let what was already read finish and answer.
-        while (in_progress_ > 0) co_await wait();
+        while (!jobs_.empty()) co_await wait();
         co_return 0;
       case InboundEvent::Kind::HeaderError:
         send(serialize_notification(
@@ -67,20 +76,8 @@ asio::awaitable<int> MessageLoop::run() {
     if (message.kind == IncomingMessage::Kind::Notification && message.method == "exit") {
       co_return state_ == State::ShutDown ? 0 : 1;
     }
-    if (needs_slot(message)) {
-      while (in_progress_ >= max_in_progress_) {
-        // Cancellations cannot wait behind the requests they cancel.
-        take_cancellations();
-        co_await wait();
-      }
-    }
     handle_message(std::move(message));
   }
-}
-
-bool MessageLoop::needs_slot(const IncomingMessage& message) {
-  if (message.kind == IncomingMessage::Kind::Request) return true;
-  return message.kind == IncomingMessage::Kind::Notification && message.method != "$/cancelRequest";
 }
 
 void MessageLoop::take_cancellations() {
@@ -89,8 +86,11 @@ void MessageLoop::take_cancellations() {
     if (it->kind == InboundEvent::Kind::Message && message.kind == IncomingMessage::Kind::Notification &&
         message.method == "$/cancelRequest") {
       if (on_consumed_) on_consumed_();
-      if (state_ == State::Initialized) cancel_request(message.params);
+      json::value params = message.params;
       it = inbox_.erase(it);
+      if (state_ == State::Initialized) cancel_request(params);
+      // Cancelling an unread request may have changed the inbox.
+      it = inbox_.begin();
     } else {
       ++it;
     }
@@ -128,7 +128,7 @@ void MessageLoop::handle_request(IncomingMessage& message) {
     send(serialize_error(message.id, ErrorCode::MethodNotFound));
     return;
   }
-  Job job{message.id, true, {}};
+  Job job{message.id, true, false, Phase::Waiting, {}};
   try {
     job.call = route->second.prepare(message.params);
   } catch (const InvalidParams&) {
@@ -140,8 +140,7 @@ void MessageLoop::handle_request(IncomingMessage& message) {
   }
   if (is_initialize) state_ = State::Initialized;
   if (message.method == "shutdown") state_ = State::ShutDown;
-  requests_[json::serialize(message.id)] = false;
-  start(std::move(job));
+  accept(std::move(job));
 }
 
 void MessageLoop::handle_notification(IncomingMessage& message) {
@@ -153,7 +152,7 @@ void MessageLoop::handle_notification(IncomingMessage& message) {
   }
   auto route = router_.find(message.method);
   if (route == router_.end() || route->second.kind != MethodKind::Notification) return;
-  Job job{nullptr, false, {}};
+  Job job{nullptr, false, false, Phase::Waiting, {}};
   try {
     job.call = route->second.prepare(message.params);
   } catch (const std::exception& error) {
@@ -165,62 +164,123 @@ void MessageLoop::handle_notification(IncomingMessage& message) {
                      {"message", fmt::format("Ignored {}: {}", message.method, error.what())}}));
     return;
   }
-  start(std::move(job));
+  accept(std::move(job));
 }
 
 void MessageLoop::cancel_request(const json::value& params) {
   const json::object* object = params.if_object();
   const json::value* id = object ? object->if_contains("id") : nullptr;
   if (!id) return;
-  auto it = requests_.find(json::serialize(*id));
-  if (it == requests_.end() || it->second) return;
-  // The handler runs on; its answer is dropped in favour of this one.
-  it->second = true;
-  send(serialize_error(*id, ErrorCode::RequestCancelled));
+  for (auto& [number, job] : jobs_) {
+    if (!job.is_request || job.cancelled || job.id != *id) continue;
+    send(serialize_error(*id, ErrorCode::RequestCancelled));
+    if (job.phase == Phase::Running) {
+      // The handler runs on; its answer is dropped in favour of this one.
+      job.cancelled = true;
+    } else {
+      // Still waiting: it never runs.
+      forget(number);
+      start_ready();
+      wake();
+    }
+    return;
+  }
+  cancel_unread_request(*id);
 }
 
-void MessageLoop::start(Job job) {
-  ++in_progress_;
-  if (job.call.sequence_key) {
-    auto [it, first] = sequences_.try_emplace(*job.call.sequence_key);
-    if (!first) {
-      it->second.push_back(std::move(job));
+bool MessageLoop::cancel_unread_request(const json::value& id) {
+  for (auto it = inbox_.begin(); it != inbox_.end(); ++it) {
+    if (it->kind != InboundEvent::Kind::Message || it->message.kind != IncomingMessage::Kind::Request ||
+        it->message.id != id)
+      continue;
+    if (on_consumed_) on_consumed_();
+    inbox_.erase(it);
+    send(serialize_error(id, ErrorCode::RequestCancelled));
+    return true;
+  }
+  return false;
+}
+
+void MessageLoop::accept(Job job) {
+  const std::uint64_t number = next_number_++;
+  Job& accepted = jobs_.emplace(number, std::move(job)).first->second;
+  if (!accepted.call.order_key) {
+    make_ready(number);
+    start_ready();
+    return;
+  }
+  const std::string key = *accepted.call.order_key;
+  std::deque<std::uint64_t>& calls = keys_[key];
+  if (accepted.call.access == Access::Writer && !calls.empty()) {
+    PreparedCall& last = jobs_.at(calls.back()).call;
+    if (last.access == Access::Writer && last.superseded) last.superseded->store(true);
+  }
+  calls.push_back(number);
+  advance(key);
+  start_ready();
+}
+
+void MessageLoop::advance(const std::string& key) {
+  auto found = keys_.find(key);
+  if (found == keys_.end()) return;
+  const std::deque<std::uint64_t>& calls = found->second;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    Job& job = jobs_.at(calls[i]);
+    if (job.call.access == Access::Writer) {
+      if (i == 0 && job.phase == Phase::Waiting) make_ready(calls[i]);
+      // Nothing behind a writer starts before it has completed.
       return;
     }
+    if (job.phase == Phase::Waiting) make_ready(calls[i]);
   }
-  spawn(std::move(job));
 }
 
-void MessageLoop::spawn(Job job) {
-  auto run = job.call.run;
-  asio::co_spawn(executor_, run(),
-                 [self = shared_from_this(), job = std::move(job)](std::exception_ptr error, json::value result) {
-                   self->finish(job, error, std::move(result));
-                 });
+void MessageLoop::make_ready(std::uint64_t number) {
+  jobs_.at(number).phase = Phase::Ready;
+  ready_.push_back(number);
 }
 
-void MessageLoop::finish(const Job& job, std::exception_ptr error, json::value result) {
-  if (job.is_request) {
-    auto it = requests_.find(json::serialize(job.id));
-    bool cancelled = it != requests_.end() && it->second;
-    if (it != requests_.end()) requests_.erase(it);
-    if (!cancelled) {
-      send(error ? serialize_error(job.id, ErrorCode::InternalError) : serialize_response(job.id, result));
-    }
+void MessageLoop::start_ready() {
+  while (running_ < max_in_progress_ && !ready_.empty()) {
+    const std::uint64_t number = ready_.front();
+    ready_.pop_front();
+    Job& job = jobs_.at(number);
+    job.phase = Phase::Running;
+    ++running_;
+    asio::co_spawn(executor_, job.call.run(),
+                   [self = shared_from_this(), number](std::exception_ptr error, json::value result) {
+                     self->finish(number, error, std::move(result));
+                   });
   }
-  if (job.call.sequence_key) {
-    auto it = sequences_.find(*job.call.sequence_key);
-    if (it != sequences_.end()) {
-      if (it->second.empty()) {
-        sequences_.erase(it);
-      } else {
-        Job next = std::move(it->second.front());
-        it->second.pop_front();
-        spawn(std::move(next));
-      }
-    }
+}
+
+void MessageLoop::forget(std::uint64_t number) {
+  auto found = jobs_.find(number);
+  if (found == jobs_.end()) return;
+  std::optional<std::string> key = found->second.call.order_key;
+  if (found->second.phase == Phase::Ready) std::erase(ready_, number);
+  jobs_.erase(found);
+  if (!key) return;
+  auto calls = keys_.find(*key);
+  if (calls == keys_.end()) return;
+  std::erase(calls->second, number);
+  if (calls->second.empty()) {
+    keys_.erase(calls);
+  } else {
+    advance(*key);
   }
-  --in_progress_;
+}
+
+void MessageLoop::finish(std::uint64_t number, std::exception_ptr error, json::value result) {
+  auto found = jobs_.find(number);
+  if (found == jobs_.end()) return;
+  const Job& job = found->second;
+  if (job.is_request && !job.cancelled) {
+    send(error ? serialize_error(job.id, ErrorCode::InternalError) : serialize_response(job.id, result));
+  }
+  --running_;
+  forget(number);
+  start_ready();
   wake();
 }
 
@@ -230,7 +290,9 @@ asio::awaitable<int> serve(int in_fd, int out_fd, std::function<Router(ClientHan
   // the writer is closed what they send is dropped.
   auto writer = std::make_shared<StreamWriter>(out_fd);
   auto sink = std::make_shared<const MessageSink>([writer](std::string body) { writer->push(std::move(body)); });
-  auto loop = std::make_shared<MessageLoop>(executor, build_service(ClientHandle(sink)), sink);
+  auto superseding = std::make_shared<const SupersedingSink>(
+      [writer](std::string key, std::string body) { writer->push_replacing(std::move(key), std::move(body)); });
+  auto loop = std::make_shared<MessageLoop>(executor, build_service(ClientHandle(sink, superseding)), sink);
 
   // The reader posts each event to the loop's executor; the loop returns the
   // reader's credit when it takes a message.

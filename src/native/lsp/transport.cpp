@@ -20,7 +20,22 @@ void StreamWriter::push(std::string body) {
   {
     std::lock_guard lock(mutex_);
     if (closing_) return;
-    queue_.push_back(std::move(body));
+    queue_.push_back({{}, std::move(body)});
+  }
+  ready_.notify_one();
+}
+
+void StreamWriter::push_replacing(std::string key, std::string body) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_) return;
+    for (Queued& queued : queue_) {
+      if (!queued.key.empty() && queued.key == key) {
+        queued.body = std::move(body);
+        return;
+      }
+    }
+    queue_.push_back({std::move(key), std::move(body)});
   }
   ready_.notify_one();
 }
@@ -42,7 +57,7 @@ void StreamWriter::run() {
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
       if (queue_.empty()) return;
-      body = std::move(queue_.front());
+      body = std::move(queue_.front().body);
       queue_.pop_front();
     }
     if (broken) continue;

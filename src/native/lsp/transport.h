@@ -17,7 +17,10 @@
 namespace quarnel::lsp {
 
 // Writes whole framed messages, one after another, on its own thread, so that
-// two messages never interleave on the stream.
+// two messages never interleave on the stream. A message pushed with a key
+// takes the place of the message of the same key still waiting in the
+// queue, if there is one: when the reader of the stream falls behind, only
+// the newest publication of each URI waits, however long the stall.
 class StreamWriter {
  public:
   explicit StreamWriter(int fd);
@@ -27,16 +30,23 @@ class StreamWriter {
 
   // Queues one message body; callable from any thread. Dropped after close().
   void push(std::string body);
+  // The same, replacing in place a queued message pushed with the same key.
+  void push_replacing(std::string key, std::string body);
   // Writes everything queued, then stops the thread.
   void close();
 
  private:
   void run();
 
+  struct Queued {
+    std::string key;  // empty: replaced by nothing
+    std::string body;
+  };
+
   int fd_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<std::string> queue_;
+  std::deque<Queued> queue_;
   bool closing_ = false;
   std::thread thread_;
 };

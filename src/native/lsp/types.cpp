@@ -41,6 +41,14 @@ std::string document_uri(const json::object& params) {
   return string_field(as_object(field(params, "textDocument"), "textDocument"), "uri");
 }
 
+// A document's "version" when it is an integer; anything else (or nothing)
+// is no version, and never refuses the notification.
+std::optional<std::int64_t> document_version(const json::object& document) {
+  const json::value* version = document.if_contains("version");
+  if (version && version->is_int64()) return version->get_int64();
+  return std::nullopt;
+}
+
 }  // namespace
 
 Position decode_position(const json::value& value) {
@@ -55,12 +63,13 @@ Range decode_range(const json::value& value) {
 
 DidOpenParams decode_did_open(const json::value& params) {
   const json::object& document = as_object(field(as_object(params, "params"), "textDocument"), "textDocument");
-  return DidOpenParams{string_field(document, "uri"), string_field(document, "text")};
+  return DidOpenParams{string_field(document, "uri"), string_field(document, "text"), document_version(document)};
 }
 
 DidChangeParams decode_did_change(const json::value& params) {
   const json::object& object = as_object(params, "params");
-  DidChangeParams result{document_uri(object), {}};
+  DidChangeParams result{document_uri(object), {}, {}};
+  result.version = document_version(as_object(field(object, "textDocument"), "textDocument"));
   const json::value& changes = field(object, "contentChanges");
   if (!changes.is_array()) throw InvalidParams("contentChanges must be an array");
   for (const json::value& change : changes.get_array()) {

@@ -45,6 +45,7 @@ struct Diagnostic {
 struct DidOpenParams {
   std::string uri;
   std::string text;
+  std::optional<std::int64_t> version;  // when the editor sent an integer
 };
 
 struct ContentChange {
@@ -55,6 +56,7 @@ struct ContentChange {
 struct DidChangeParams {
   std::string uri;
   std::vector<ContentChange> content_changes;
+  std::optional<std::int64_t> version;  // when the editor sent an integer
 };
 
 struct DidCloseParams {

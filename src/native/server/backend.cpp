@@ -1,6 +1,16 @@
 #include "native/server/backend.h"
 
+#include <malloc.h>
+
 namespace quarnel {
+
+namespace {
+
+// A document from this size on gives its memory back to the system when it
+// closes (it is freed as many small blocks that the allocator would keep).
+constexpr std::size_t LARGE_DOCUMENT_BYTES = std::size_t{1} << 20;
+
+}  // namespace
 
 std::shared_ptr<Backend> make_backend(lsp::ClientHandle client, boost::asio::any_io_executor background) {
   auto backend = std::make_shared<Backend>();
@@ -9,14 +19,68 @@ std::shared_ptr<Backend> make_backend(lsp::ClientHandle client, boost::asio::any
   return backend;
 }
 
-std::optional<DocumentSnapshot> document_snapshot(const Backend& backend, const std::string& key) {
-  auto text = backend.documents.get(key);
-  if (!text) return std::nullopt;
-  auto modules = backend.symbols.get(key);
-  if (!modules) return std::nullopt;
-  auto tree = backend.trees.get(key);
-  if (!tree) return std::nullopt;
-  return DocumentSnapshot{std::move(text), std::move(modules), std::move(tree)};
+DocumentHandle current_state(const Backend& backend, const std::string& key) {
+  auto stored = backend.documents.get(key);
+  return stored ? *stored : nullptr;
+}
+
+DocumentHandle document_snapshot(const Backend& backend, const std::string& key) {
+  DocumentHandle state = current_state(backend, key);
+  if (!state || !state->analysed || !state->tree) return nullptr;
+  return state;
+}
+
+std::uint64_t next_generation(Backend& backend) { return ++backend.last_generation; }
+
+void store_state(Backend& backend, DocumentHandle state, bool publish) {
+  std::optional<std::string> body;
+  if (publish && state->analysed) {
+    std::vector<lsp::Diagnostic> diagnostics;
+    diagnostics.reserve(state->syntax.size() + state->semantic.size());
+    diagnostics.insert(diagnostics.end(), state->syntax.begin(), state->syntax.end());
+    diagnostics.insert(diagnostics.end(), state->semantic.begin(), state->semantic.end());
+    body = lsp::ClientHandle::publication_body(state->uri, diagnostics);
+  }
+  const std::string& uri = state->uri;
+  std::optional<DocumentHandle> replaced;
+  {
+    std::lock_guard lock(backend.publication_mutex);
+    replaced = backend.documents.insert(state->key, state);
+    if (body) backend.client.post_publication(uri, std::move(*body));
+  }
+  // The replaced state is released here, outside the lock.
+}
+
+bool publish_if_current(Backend& backend, const DocumentState& state, const std::vector<lsp::Diagnostic>& diagnostics) {
+  std::string body = lsp::ClientHandle::publication_body(state.uri, diagnostics);
+  std::lock_guard lock(backend.publication_mutex);
+  DocumentHandle current = current_state(backend, state.key);
+  if (!current || current->generation != state.generation) return false;
+  backend.client.post_publication(state.uri, std::move(body));
+  return true;
+}
+
+DocumentHandle remove_document(Backend& backend, const std::string& key, const std::string& close_uri) {
+  const std::string empty = lsp::ClientHandle::publication_body(close_uri, {});
+  DocumentHandle removed;
+  {
+    std::lock_guard lock(backend.publication_mutex);
+    if (auto entry = backend.documents.remove(key)) removed = std::move(entry->second);
+    if (removed && removed->uri != close_uri)
+      backend.client.post_publication(removed->uri, lsp::ClientHandle::publication_body(removed->uri, {}));
+    backend.client.post_publication(close_uri, empty);
+  }
+  // Dropping the sender ends the document's delayed run if it still waits.
+  backend.cancel_signals.remove(key);
+  return removed;
+}
+
+void release_document(DocumentHandle state) {
+  if (!state) return;
+  const bool large = state->text && state->text->size() >= LARGE_DOCUMENT_BYTES;
+  const bool last = state.use_count() == 1;
+  state.reset();
+  if (large && last) malloc_trim(0);
 }
 
 }  // namespace quarnel

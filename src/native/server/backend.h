@@ -1,9 +1,15 @@
 #pragma once
 
 // The server's state for one connection: the client handle and the document
-// store, four concurrent maps keyed by the document's URI key.
+// store, one map from a document's URI key to its current DocumentState,
+// and the store's writes, each of which goes together with what it
+// publishes.
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,72 +18,64 @@
 
 #include "native/lsp/client_handle.h"
 #include "native/server/cancel_signal.h"
-#include "native/server/syntax_tree.h"
+#include "native/server/document_state.h"
 #include "utils/concurrent_map.h"
 
 namespace quarnel {
 
-struct ModuleSymbols;
+// How long after a document's last open or change its delayed diagnostics
+// run.
+inline constexpr std::chrono::milliseconds DIAGNOSTICS_DELAY{500};
 
-// A document's full text; immutable and shared, so copying a map of texts
-// never copies a text.
-using Text = std::shared_ptr<const std::string>;
-// A document's symbol tables, one per module in document order; replaced
-// whole on every parse.
-using ModuleList = std::shared_ptr<const std::vector<ModuleSymbols>>;
-
-// The syntax and semantic diagnostics of a document's last parse, with the
-// text and symbol tables they were computed from. A delayed run whose
-// snapshot holds that same text and tables (and so the tree stored with
-// them by the same parse) publishes these instead of computing them again:
-// the checks are deterministic, so the lists are the ones it would compute.
-struct ParseDiagnostics {
-  Text text;
-  ModuleList modules;
-  std::vector<lsp::Diagnostic> syntax;
-  std::vector<lsp::Diagnostic> semantic;
-};
-using ParseDiagnosticsHandle = std::shared_ptr<const ParseDiagnostics>;
-
-// Read-only views of the whole of a map at one moment (see
-// ConcurrentMap::snapshot), safe to read on any thread.
-using DocumentMapSnapshot = ConcurrentMap<std::string, Text>::Snapshot;
-using SymbolMapSnapshot = ConcurrentMap<std::string, ModuleList>::Snapshot;
-using TreeMapSnapshot = ConcurrentMap<std::string, TreeHandle>::Snapshot;
-using ParseDiagnosticsMapSnapshot = ConcurrentMap<std::string, ParseDiagnosticsHandle>::Snapshot;
-
-struct Backend {
+struct Backend : std::enable_shared_from_this<Backend> {
   lsp::ClientHandle client;
-  ConcurrentMap<std::string, Text> documents;
-  ConcurrentMap<std::string, ModuleList> symbols;
-  ConcurrentMap<std::string, TreeHandle> trees;
-  // What each document's last parse published (see ParseDiagnostics).
-  ConcurrentMap<std::string, ParseDiagnosticsHandle> parse_diagnostics;
+  // Every open document's current state.
+  ConcurrentMap<std::string, DocumentHandle> documents;
   // The sender of each document's pending delayed diagnostics.
   ConcurrentMap<std::string, CancelSender> cancel_signals;
-  // The worker pool that background tasks are spawned on.
+  // The worker pool that analyses, request computations and delayed runs
+  // are run on, off the message loop.
   boost::asio::any_io_executor background;
+  std::chrono::milliseconds diagnostics_delay = DIAGNOSTICS_DELAY;
+  // Held while a state is stored or removed together with its publication,
+  // and while a delayed run checks that its state is current and publishes:
+  // so the editor receives a document's lists in the order of its states,
+  // and nothing after the empty list of its close.
+  std::mutex publication_mutex;
+  std::atomic<std::uint64_t> last_generation{0};
 };
 
-// A new backend with empty maps.
+// A new backend with an empty store.
 std::shared_ptr<Backend> make_backend(lsp::ClientHandle client, boost::asio::any_io_executor background);
 
-// Read access to one document's text, symbol tables and syntax tree at once.
-// Holds the shared locks of the three shards of its key: release it before
-// suspending, since a document notification of the same key needs them
-// exclusively and runs on the same thread.
-struct DocumentSnapshot {
-  ConcurrentMap<std::string, Text>::ReadGuard text;
-  ConcurrentMap<std::string, ModuleList>::ReadGuard modules;
-  ConcurrentMap<std::string, TreeHandle>::ReadGuard tree;
+// The state a request reads: the document's current state when it was
+// analysed and has a tree; none when the document is not open (or its parse
+// yielded no tree). No lock is held once it returns.
+DocumentHandle document_snapshot(const Backend& backend, const std::string& key);
 
-  const std::string& document_text() const { return **text; }
-  const std::vector<ModuleSymbols>& module_list() const { return **modules; }
-  const TreeHandle& syntax_tree() const { return *tree; }
-};
+// The document's current state, analysed or not; none when it is not open.
+DocumentHandle current_state(const Backend& backend, const std::string& key);
 
-// The snapshot of a key, or none when any of the three entries is missing.
-// The locks are taken in the order documents, symbols, trees.
-std::optional<DocumentSnapshot> document_snapshot(const Backend& backend, const std::string& key);
+// A fresh generation number for a new state.
+std::uint64_t next_generation(Backend& backend);
+
+// Makes `state` the document's current state. With `publish`, its immediate
+// diagnostics (syntax, then semantic) are published to its URI in the same
+// step. The replaced state is released on the calling thread.
+void store_state(Backend& backend, DocumentHandle state, bool publish);
+
+// Publishes `diagnostics` for the document of `state` only while `state` is
+// still its current state; whether it did.
+bool publish_if_current(Backend& backend, const DocumentState& state, const std::vector<lsp::Diagnostic>& diagnostics);
+
+// Removes the document of `key` and, in the same step, publishes an empty
+// list to the URI it was opened under and to `close_uri` when that is
+// spelled otherwise (or when the document was not open). Its pending
+// delayed run is ended. Returns the removed state.
+DocumentHandle remove_document(Backend& backend, const std::string& key, const std::string& close_uri);
+
+// Drops a reference to a state; when it was the last one of a large
+// document, the memory freed is given back to the system.
+void release_document(DocumentHandle state);
 
 }  // namespace quarnel

@@ -6,7 +6,7 @@
 namespace quarnel {
 namespace json = boost::json;
 
-json::value completion_item_to_json(const CompletionEntry& item) {
+json::value completion_item_to_json(const CompletionEntry& item, RangeConverter& convert) {
   json::object out;
   out["label"] = item.label;
   if (item.kind != CompletionKind::Unset) out["kind"] = static_cast<int>(item.kind);
@@ -14,13 +14,18 @@ json::value completion_item_to_json(const CompletionEntry& item) {
   if (item.documentation) out["documentation"] = *item.documentation;
   if (item.insert_text) out["insertText"] = *item.insert_text;
   if (item.insert_format != InsertFormat::Unset) out["insertTextFormat"] = static_cast<int>(item.insert_format);
+  if (item.filter_text) out["filterText"] = *item.filter_text;
+  if (item.text_edit) {
+    out["textEdit"] = json::object{{"range", lsp::to_json(convert(item.text_edit->range))},
+                                   {"newText", item.text_edit->new_text}};
+  }
   return out;
 }
 
-json::value completion_items_to_json(const std::vector<CompletionEntry>& items) {
+json::value completion_items_to_json(const std::vector<CompletionEntry>& items, RangeConverter& convert) {
   json::array out;
   out.reserve(items.size());
-  for (const CompletionEntry& item : items) out.push_back(completion_item_to_json(item));
+  for (const CompletionEntry& item : items) out.push_back(completion_item_to_json(item, convert));
   return out;
 }
 
@@ -29,7 +34,7 @@ json::value signature_help_to_json(const SignatureHelp& help) {
   for (const SignatureInformation& signature : help.signatures) {
     json::array parameters;
     for (const ParameterInformation& parameter : signature.parameters) {
-      json::object p{{"label", parameter.label}};
+      json::object p{{"label", json::array{parameter.label_start, parameter.label_end}}};
       if (parameter.documentation) p["documentation"] = *parameter.documentation;
       parameters.push_back(std::move(p));
     }

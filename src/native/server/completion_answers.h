@@ -8,13 +8,15 @@
 
 #include "features/completion.h"
 #include "features/signature.h"
+#include "native/server/request_frame.h"
 
 namespace quarnel {
 
-// A plain array of CompletionItems in list order (not a CompletionList).
-boost::json::value completion_items_to_json(const std::vector<CompletionEntry>& items);
+// A plain array of CompletionItems in list order (not a CompletionList);
+// the ranges of their edits are turned into the editor's UTF-16 ranges.
+boost::json::value completion_items_to_json(const std::vector<CompletionEntry>& items, RangeConverter& convert);
 
-boost::json::value completion_item_to_json(const CompletionEntry& item);
+boost::json::value completion_item_to_json(const CompletionEntry& item, RangeConverter& convert);
 
 boost::json::value signature_help_to_json(const SignatureHelp& help);
 

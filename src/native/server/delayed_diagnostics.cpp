@@ -1,7 +1,6 @@
 #include "native/server/delayed_diagnostics.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 #include <variant>
 
@@ -14,12 +13,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "diagnostics_core/diagnostics.h"
-#include "diagnostics_core/recovered_syntax.h"
 #include "diagnostics_core/validator.h"
-#include "native/server/uri.h"
-#include "parser/symbol_table.h"
-#include "tree_sitter_bindings/analysis_parse.h"
 #include "utils/position.h"
 #include "utils/text.h"
 #include "wast/parser.h"
@@ -29,19 +23,13 @@ namespace quarnel {
 namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
 
-void schedule_diagnostics(Backend& backend, const std::string& key) {
-  if (auto previous = backend.cancel_signals.get(key)) previous->send(true);
+void schedule_diagnostics(Backend& backend, const DocumentState& state) {
+  if (auto previous = backend.cancel_signals.get(state.key)) previous->send(true);
   auto [sender, receiver] = make_cancel_signal();
   // The sender this replaces is dropped here, after the shard's lock.
-  backend.cancel_signals.insert(key, std::move(sender));
-
-  lsp::ClientHandle client = backend.client;
-  DocumentMapSnapshot documents = backend.documents.snapshot();
-  TreeMapSnapshot trees = backend.trees.snapshot();
-  SymbolMapSnapshot symbols = backend.symbols.snapshot();
-  ParseDiagnosticsMapSnapshot parsed = backend.parse_diagnostics.snapshot();
-  DelayedDiagnosticsTask task{key,    std::move(receiver), std::move(documents), std::move(trees), std::move(symbols),
-                              std::move(parsed), client};
+  backend.cancel_signals.insert(state.key, std::move(sender));
+  DelayedDiagnosticsTask task{backend.weak_from_this(), state.key, state.generation, std::move(receiver),
+                              backend.diagnostics_delay};
   // A strand keeps the timer's and the cancellation's completions from
   // running at once on two workers. Nothing waits for the task.
   asio::co_spawn(asio::make_strand(backend.background), run_delayed_diagnostics(std::move(task)), asio::detached);
@@ -85,46 +73,29 @@ void sort_by_start(std::vector<lsp::Diagnostic>& diagnostics) {
 }
 
 asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task) {
-  asio::steady_timer timer(co_await asio::this_coro::executor, DIAGNOSTICS_DELAY);
+  asio::steady_timer timer(co_await asio::this_coro::executor, task.delay);
   auto first = co_await (timer.async_wait(asio::as_tuple(asio::use_awaitable)) ||
                          task.cancel.async_wait(asio::as_tuple(asio::use_awaitable)));
   // Cancelled while waiting (a newer change or a close): publish nothing.
   if (first.index() != 0) co_return;
 
-  const Text* stored = task.documents.find(task.key);
-  if (!stored || !*stored) co_return;
-  Text text = *stored;
-  std::string_view source = *text;
+  std::shared_ptr<Backend> backend = task.backend.lock();
+  if (!backend) co_return;
+  DocumentHandle state = current_state(*backend, task.key);
+  if (!state || state->generation != task.generation || !state->analysed) co_return;
 
+  // The immediate lists were computed from this very state's text and tree.
   std::vector<lsp::Diagnostic> diagnostics;
-  const TreeHandle* stored_tree = task.trees.find(task.key);
-  // A copy of its own for this thread; it shares the stored tree's nodes.
-  TreeHandle tree = stored_tree ? *stored_tree : TreeHandle{};
-  const ModuleList* modules = task.symbols.find(task.key);
-  const ParseDiagnosticsHandle* parsed = task.parse_diagnostics.find(task.key);
-  if (tree && modules && parsed && *parsed && (*parsed)->text == text && (*parsed)->modules == *modules) {
-    // The last parse computed these from this very text, tree and tables.
-    diagnostics = (*parsed)->syntax;
-    diagnostics.insert(diagnostics.end(), (*parsed)->semantic.begin(), (*parsed)->semantic.end());
-  } else if (tree) {
-    // The tree was parsed from the analysis text when it carries a recovery.
-    std::string recovered;
-    std::string_view analysed = analysis_text(source, tree.recovery(), recovered);
-    diagnostics = document_syntax_diagnostics(tree.get(), analysed, tree.recovery());
-    if (modules && *modules) {
-      std::vector<lsp::Diagnostic> semantic = compute_semantic_diagnostics(tree.get(), analysed, **modules);
-      diagnostics.insert(diagnostics.end(), std::make_move_iterator(semantic.begin()),
-                         std::make_move_iterator(semantic.end()));
-    }
-  }
-  if (std::optional<lsp::Diagnostic> reference = reference_parser_diagnostic(source)) {
+  diagnostics.reserve(state->syntax.size() + state->semantic.size() + 1);
+  diagnostics.insert(diagnostics.end(), state->syntax.begin(), state->syntax.end());
+  diagnostics.insert(diagnostics.end(), state->semantic.begin(), state->semantic.end());
+  if (std::optional<lsp::Diagnostic> reference = reference_parser_diagnostic(*state->text)) {
     diagnostics.push_back(std::move(*reference));
   }
   sort_by_start(diagnostics);
-
-  std::optional<std::string> uri = key_to_uri(task.key);
-  if (!uri) co_return;
-  co_await task.client.publish_diagnostics(std::move(*uri), std::move(diagnostics));
+  publish_if_current(*backend, *state, diagnostics);
+  // Closed meanwhile: this may be the last reference to the document.
+  if (!current_state(*backend, task.key)) release_document(std::move(state));
 }
 
 }  // namespace quarnel

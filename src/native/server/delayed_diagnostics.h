@@ -2,10 +2,12 @@
 
 // The second, fuller diagnostics run of a document: DIAGNOSTICS_DELAY after
 // its last open or change (unless a newer change or a close comes first) the
-// syntax and semantic diagnostics are computed again, the reference parser's
-// first error is added, and the list is published sorted by position.
+// reference parser's first error is added to the immediate diagnostics of
+// that state, and the list is published sorted by position.
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,30 +22,26 @@
 
 namespace quarnel {
 
-inline constexpr std::chrono::milliseconds DIAGNOSTICS_DELAY{500};
-
-// One delayed run. The maps are snapshots of the backend's taken when the
-// run was scheduled: they hold every open document, share the stored texts,
-// symbol tables and trees, and never see a later change.
+// One delayed run: the document and the state it was scheduled for. It
+// reads the state only once its delay has elapsed, and only while that is
+// still the document's current state.
 struct DelayedDiagnosticsTask {
+  std::weak_ptr<Backend> backend;
   std::string key;
+  std::uint64_t generation = 0;
   CancelReceiver cancel;
-  DocumentMapSnapshot documents;
-  TreeMapSnapshot trees;
-  SymbolMapSnapshot symbols;
-  // What the last parses published, reused where the snapshots match them.
-  ParseDiagnosticsMapSnapshot parse_diagnostics;
-  lsp::ClientHandle client;
+  std::chrono::milliseconds delay = DIAGNOSTICS_DELAY;
 };
 
-// Ends the document's waiting run, if any, and starts a new one on the
-// background executor. Never suspends; its cost does not grow with the
-// number of open documents.
-void schedule_diagnostics(Backend& backend, const std::string& key);
+// Ends the document's waiting run, if any, and starts a new one for
+// `state` on the worker pool. Never suspends.
+void schedule_diagnostics(Backend& backend, const DocumentState& state);
 
-// The run itself: waits DIAGNOSTICS_DELAY or until cancelled, whichever
-// comes first; once the delay has elapsed it no longer watches the
-// cancellation and publishes.
+// The run itself: waits its delay or until cancelled, whichever comes
+// first; then, while its state is still the document's current one, adds
+// the reference parser's diagnostic to the state's immediate lists, sorts
+// them and publishes. A newer change or a close (even one that comes while
+// it computes) drops its list.
 boost::asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task);
 
 // The reference parser's diagnostic of a text, its range in UTF-16 code

@@ -1,5 +1,6 @@
 #include "native/server/documents.h"
 
+#include "native/server/background.h"
 #include "native/server/delayed_diagnostics.h"
 #include "native/server/parse_pipeline.h"
 #include "native/server/uri.h"
@@ -10,50 +11,57 @@ namespace {
 
 Text make_text(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
 
-// Stores what a parse produced: the text always, the tree only when one came
-// back (otherwise the previous tree and symbol tables stay).
-void store_document(Backend& backend, const std::string& key, Text text, std::optional<TreeHandle> tree) {
-  backend.documents.insert(key, std::move(text));
-  if (tree) backend.trees.insert(key, std::move(*tree));
-}
+bool is_superseded(const lsp::SupersededFlag& superseded) { return superseded && superseded->load(); }
 
 // The same range as the server's record; characters still in UTF-16 units.
 Range to_range(const lsp::Range& range) {
   return Range{range.start.line, range.start.character, range.end.line, range.end.character};
 }
 
+// Analyses the new state (unless a later change already waits), stores it
+// with its publication and schedules its delayed run.
+void finish_update(Backend& backend, DocumentState state, const TreeHandle* old_tree,
+                   const lsp::SupersededFlag& superseded) {
+  if (is_superseded(superseded)) {
+    // Only the text goes on, with the edits recorded in the old tree for the
+    // next parse.
+    if (old_tree) state.tree = *old_tree;
+    store_state(backend, std::make_shared<const DocumentState>(std::move(state)), false);
+    return;
+  }
+  parse_document(state, old_tree);
+  auto stored = std::make_shared<const DocumentState>(std::move(state));
+  const bool publish = stored->tree && !is_superseded(superseded);
+  store_state(backend, stored, publish);
+  if (publish) schedule_diagnostics(backend, *stored);
+}
+
 }  // namespace
 
-boost::asio::awaitable<void> update_document(Backend& backend, std::string key, Text text) {
-  std::optional<TreeHandle> tree = co_await parse_document(backend, key, text, nullptr);
-  store_document(backend, key, std::move(text), std::move(tree));
-  schedule_diagnostics(backend, key);
+void update_document(Backend& backend, const std::string& uri, Text text, std::optional<std::int64_t> version,
+                     const lsp::SupersededFlag& superseded) {
+  DocumentState state{uri, uri_to_key(uri), version, next_generation(backend), std::move(text)};
+  finish_update(backend, std::move(state), nullptr, superseded);
 }
 
-boost::asio::awaitable<void> on_did_open(Backend& backend, lsp::DidOpenParams params) {
-  co_await update_document(backend, uri_to_key(params.uri), make_text(std::move(params.text)));
-}
-
-boost::asio::awaitable<void> on_did_change(Backend& backend, lsp::DidChangeParams params) {
-  std::string key = uri_to_key(params.uri);
-  Text text;
-  if (auto stored = backend.documents.get(key)) text = *stored;
-  if (!text) {
+void change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::SupersededFlag& superseded) {
+  DocumentHandle current = current_state(backend, uri_to_key(params.uri));
+  if (!current) {
     // A change of a document that is not open opens it with the first
     // change's text; the other changes are not applied.
-    if (params.content_changes.empty()) co_return;
-    co_await update_document(backend, key, make_text(std::move(params.content_changes.front().text)));
-    co_return;
+    if (params.content_changes.empty()) return;
+    update_document(backend, params.uri, make_text(std::move(params.content_changes.front().text)), params.version,
+                    superseded);
+    return;
   }
   // A private copy of the stored tree records the edits; the stored tree,
-  // which snapshots and delayed runs may be reading, is never edited.
+  // which requests and delayed runs may be reading, is never edited.
   std::optional<TreeHandle> old_tree;
-  if (auto stored = backend.trees.get(key)) {
-    if (*stored) old_tree = *stored;
-  }
+  if (current->tree) old_tree = current->tree;
 
   // The stored text is shared and never changed: the changes apply to a
   // copy, made on the first ranged change.
+  Text text = current->text;
   std::optional<std::string> edited;
   for (lsp::ContentChange& change : params.content_changes) {
     if (!change.range) {
@@ -69,20 +77,34 @@ boost::asio::awaitable<void> on_did_change(Backend& backend, lsp::DidChangeParam
   }
   if (edited) text = make_text(std::move(*edited));
 
-  std::optional<TreeHandle> tree = co_await parse_document(backend, key, text, old_tree ? &*old_tree : nullptr);
-  store_document(backend, key, std::move(text), std::move(tree));
-  schedule_diagnostics(backend, key);
+  // The document keeps the URI it was opened under.
+  DocumentState state{current->uri, current->key, params.version, next_generation(backend), std::move(text)};
+  current.reset();
+  finish_update(backend, std::move(state), old_tree ? &*old_tree : nullptr, superseded);
+}
+
+void close_document(Backend& backend, const std::string& uri) {
+  release_document(remove_document(backend, uri_to_key(uri), uri));
+}
+
+// The work is made outside the co_await expression (see in_background).
+boost::asio::awaitable<void> on_did_open(Backend& backend, lsp::DidOpenParams params,
+                                         lsp::SupersededFlag superseded) {
+  auto work = in_background(backend, [&backend, &params, superseded] {
+    update_document(backend, params.uri, make_text(std::move(params.text)), params.version, superseded);
+  });
+  co_await std::move(work);
+}
+
+boost::asio::awaitable<void> on_did_change(Backend& backend, lsp::DidChangeParams params,
+                                           lsp::SupersededFlag superseded) {
+  auto work = in_background(backend, [&backend, &params, superseded] { change_document(backend, params, superseded); });
+  co_await std::move(work);
 }
 
 boost::asio::awaitable<void> on_did_close(Backend& backend, lsp::DidCloseParams params) {
-  std::string key = uri_to_key(params.uri);
-  co_await backend.client.publish_diagnostics(params.uri, {});
-  // One map at a time; each removed entry is released outside its shard lock.
-  backend.documents.remove(key);
-  backend.symbols.remove(key);
-  backend.trees.remove(key);
-  backend.parse_diagnostics.remove(key);
-  backend.cancel_signals.remove(key);
+  auto work = in_background(backend, [&backend, &params] { close_document(backend, params.uri); });
+  co_await std::move(work);
 }
 
 }  // namespace quarnel

@@ -1,12 +1,12 @@
 #include "native/server/parse_pipeline.h"
 
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/recovered_syntax.h"
-#include "native/server/uri.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/analysis_parse.h"
 #include "tree_sitter_bindings/parser.h"
@@ -21,37 +21,24 @@ struct ParserDeleter {
 
 }  // namespace
 
-boost::asio::awaitable<std::optional<TreeHandle>> parse_document(Backend& backend, std::string key, Text text,
-                                                                 const TreeHandle* old_tree) {
+void parse_document(DocumentState& state, const TreeHandle* old_tree) {
+  state.analysed = true;
   // A parser for this one parse; the grammar's tables are shared by all.
   std::unique_ptr<TSParser, ParserDeleter> parser(create_parser());
   // The analysis reads the document with its unclosed fields closed (the
   // document itself when nothing is unclosed); the tree carries how the two
   // texts differ.
-  AnalysisParse parsed = parse_for_analysis(parser.get(), *text, old_tree ? old_tree->get() : nullptr,
+  AnalysisParse parsed = parse_for_analysis(parser.get(), *state.text, old_tree ? old_tree->get() : nullptr,
                                             old_tree ? old_tree->recovery() : nullptr);
-  TreeHandle tree(parsed.tree, parsed.recovery);
-  if (!tree) co_return std::nullopt;
-  std::string_view source = parsed.recovery ? std::string_view(parsed.recovered_text) : std::string_view(*text);
+  state.tree = TreeHandle(parsed.tree, parsed.recovery);
+  if (!state.tree) return;
+  std::string_view source = parsed.recovery ? std::string_view(parsed.recovered_text) : std::string_view(*state.text);
 
-  std::vector<lsp::Diagnostic> syntax = document_syntax_diagnostics(tree.get(), source, tree.recovery());
-
+  state.syntax = document_syntax_diagnostics(state.tree.get(), source, state.tree.recovery());
   // The symbol tables are built whole on every parse; nothing is reused.
-  ModuleList modules = std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(tree.get(), source));
-  std::vector<lsp::Diagnostic> semantic = compute_semantic_diagnostics(tree.get(), source, *modules);
-  backend.symbols.insert(key, modules);
-
-  std::vector<lsp::Diagnostic> diagnostics;
-  diagnostics.reserve(syntax.size() + semantic.size());
-  diagnostics.insert(diagnostics.end(), syntax.begin(), syntax.end());
-  diagnostics.insert(diagnostics.end(), semantic.begin(), semantic.end());
-  // Kept for the delayed run, which would compute the same two lists.
-  backend.parse_diagnostics.insert(
-      key, std::make_shared<const ParseDiagnostics>(
-               ParseDiagnostics{text, std::move(modules), std::move(syntax), std::move(semantic)}));
-  if (std::optional<std::string> uri = key_to_uri(key))
-    co_await backend.client.publish_diagnostics(std::move(*uri), std::move(diagnostics));
-  co_return tree;
+  state.modules =
+      std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(state.tree.get(), source));
+  state.semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
 }
 
 }  // namespace quarnel

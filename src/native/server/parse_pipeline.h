@@ -1,23 +1,19 @@
 #pragma once
 
-// Analysis of a document after a change.
+// Analysis of a document's text: the parse, the symbol tables and the
+// immediate diagnostics, all of one text.
 
-#include <optional>
-#include <string>
-
-#include <boost/asio/awaitable.hpp>
-
-#include "native/server/backend.h"
+#include "native/server/document_state.h"
 #include "native/server/syntax_tree.h"
 
 namespace quarnel {
 
-// Parses `text` (reusing `old_tree`, a private copy of the previous tree with
-// every edit since recorded, when given; only read here), replaces the
-// document's symbol tables and publishes its diagnostics. Returns the new
-// tree, owned by the caller, or none when parsing yields no tree; then
-// nothing is stored or published.
-boost::asio::awaitable<std::optional<TreeHandle>> parse_document(Backend& backend, std::string key, Text text,
-                                                                 const TreeHandle* old_tree);
+// Parses `state.text` (reusing `old_tree`, a private copy of the previous
+// tree with every edit since recorded, when given; only read here) and fills
+// in what follows from it: the tree, the symbol tables and the syntax and
+// semantic diagnostics; the state is then analysed. When the parse yields
+// no tree, the state keeps no tree, no symbol tables and no diagnostics.
+// Synchronous and self-contained: it runs on any thread.
+void parse_document(DocumentState& state, const TreeHandle* old_tree);
 
 }  // namespace quarnel

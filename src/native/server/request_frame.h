@@ -1,15 +1,11 @@
 #pragma once
 
-// The frame shared by the editor requests about one document: find the
-// document's snapshot, pick the module at the position, compute the answer
-// while the snapshot is held, convert the answer's ranges for the editor,
-// and release the snapshot before anything is sent.
-//
-// The frame functions are synchronous: the snapshot lives in their own frame
-// and is released when they return, so a handler that awaits a send only
-// after the call never suspends while it holds the locks of the document's
-// shards (a document notification of the same key needs them exclusively
-// and runs on the same thread).
+// The frame shared by the editor requests about one document: take the
+// document's current state, pick the module at the position, compute the
+// answer from that one state, and convert the answer's ranges for the
+// editor. The frame functions are synchronous and hold no lock: the state is
+// an immutable value held by shared pointer, so they run on any thread, and
+// the request handlers run them on the worker pool.
 
 #include <tree_sitter/api.h>
 
@@ -46,6 +42,8 @@ const ModuleSymbols* module_at_position(std::span<const ModuleSymbols> modules, 
 // One open document as a request sees it, valid only inside the frame.
 struct DocumentView {
   std::string_view key;
+  // The URI the document was opened under; the Locations of an answer name it.
+  std::string_view uri;
   std::string_view text;
   const TSTree* tree = nullptr;
   std::span<const ModuleSymbols> modules;
@@ -73,20 +71,16 @@ class RangeConverter {
   std::optional<LineStarts> lines_;
 };
 
-// The URI a Location of the document names: the key parsed again as a URI;
-// none when it does not parse.
-inline std::optional<std::string> location_uri(const DocumentView& document) { return key_to_uri(document.key); }
-
 // Runs `compute` on the open document of `uri` and returns its answer, which
-// must own its data; none when the document is not open (its text, symbol
-// tables or tree missing).
+// must own its data; none when the document is not open (or has no tree).
 template <typename Compute>
 auto with_document(const Backend& backend, std::string_view uri, Compute&& compute)
     -> std::optional<std::invoke_result_t<Compute&, const DocumentView&>> {
-  std::string key = uri_to_key(uri);
-  std::optional<DocumentSnapshot> snapshot = document_snapshot(backend, key);
-  if (!snapshot) return std::nullopt;
-  DocumentView view{key, snapshot->document_text(), snapshot->syntax_tree().get(), snapshot->module_list()};
+  DocumentHandle state = document_snapshot(backend, uri_to_key(uri));
+  if (!state) return std::nullopt;
+  // A handle of the tree for this thread alone; it shares the stored nodes.
+  TreeHandle tree = state->tree;
+  DocumentView view{state->key, state->uri, *state->text, tree.get(), *state->modules};
   return compute(view);
 }
 

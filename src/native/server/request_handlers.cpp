@@ -3,13 +3,13 @@
 #include <boost/json/object.hpp>
 
 #include "features/hover.h"
+#include "native/server/background.h"
 #include "native/server/completion_answers.h"
 #include "native/server/request_frame.h"
 
-// Each request computes its answer inside the request frame, synchronously,
-// and only then suspends (to log or to answer): the document's snapshot is
-// never held across a suspension. Every failure to find something answers
-// null.
+// Each request computes its answer inside the request frame, on the worker
+// pool, from the document's one current state. Every failure to find
+// something answers null.
 
 namespace quarnel {
 namespace json = boost::json;
@@ -18,8 +18,9 @@ namespace asio = boost::asio;
 namespace {
 
 json::value completion_at(const PositionView& at) {
-  return completion_items_to_json(
-      provide_completions(at.document.text, at.module->table, at.line, at.character));
+  RangeConverter convert(at.document.text);
+  return completion_items_to_json(provide_completions(at.document.text, at.module->table, at.line, at.character),
+                                  convert);
 }
 
 json::value signature_help_at(const PositionView& at) {
@@ -28,9 +29,10 @@ json::value signature_help_at(const PositionView& at) {
   return help ? signature_help_to_json(*help) : json::value(nullptr);
 }
 
-json::value answer_at(const Backend& backend, const std::string& uri, lsp::Position position,
-                      json::value (*compute)(const PositionView&)) {
-  return with_module_at(backend, uri, position, compute).value_or(nullptr);
+asio::awaitable<json::value> answer_at(Backend& backend, const std::string& uri, lsp::Position position,
+                                       json::value (*compute)(const PositionView&)) {
+  co_return co_await in_background(
+      backend, [&] { return with_module_at(backend, uri, position, compute).value_or(nullptr); });
 }
 
 // A Hover of one markdown text, without a range.
@@ -44,15 +46,15 @@ json::value hover_at(const PositionView& view) {
 }  // namespace
 
 asio::awaitable<json::value> on_hover(Backend& backend, lsp::TextDocumentPositionParams params) {
-  co_return answer_at(backend, params.uri, params.position, hover_at);
+  co_return co_await answer_at(backend, params.uri, params.position, hover_at);
 }
 
 asio::awaitable<json::value> on_completion(Backend& backend, lsp::TextDocumentPositionParams params) {
-  co_return answer_at(backend, params.uri, params.position, completion_at);
+  co_return co_await answer_at(backend, params.uri, params.position, completion_at);
 }
 
 asio::awaitable<json::value> on_signature_help(Backend& backend, lsp::TextDocumentPositionParams params) {
-  co_return answer_at(backend, params.uri, params.position, signature_help_at);
+  co_return co_await answer_at(backend, params.uri, params.position, signature_help_at);
 }
 
 }  // namespace quarnel

@@ -21,6 +21,8 @@ template <typename Params>
 using RequestHandler = asio::awaitable<json::value> (*)(Backend&, Params);
 template <typename Params>
 using NotificationHandler = asio::awaitable<void> (*)(Backend&, Params);
+template <typename Params>
+using WriterHandler = asio::awaitable<void> (*)(Backend&, Params, lsp::SupersededFlag);
 
 template <typename Params>
 asio::awaitable<json::value> call_request(std::shared_ptr<Backend> backend, RequestHandler<Params> handler,
@@ -36,27 +38,46 @@ asio::awaitable<json::value> call_notification(std::shared_ptr<Backend> backend,
 }
 
 template <typename Params>
-Route request(std::shared_ptr<Backend> backend, Params (*decode)(const json::value&),
-              RequestHandler<Params> handler) {
+asio::awaitable<json::value> call_writer(std::shared_ptr<Backend> backend, WriterHandler<Params> handler,
+                                         Params params, lsp::SupersededFlag superseded) {
+  // Made outside the co_await expression (see in_background).
+  auto work = handler(*backend, std::move(params), std::move(superseded));
+  co_await std::move(work);
+  co_return nullptr;
+}
+
+// A request about one document: answered on the document as every earlier
+// open, change and close of it left it.
+template <typename Params>
+Route document_request(std::shared_ptr<Backend> backend, Params (*decode)(const json::value&),
+                       RequestHandler<Params> handler) {
   return Route{MethodKind::Request, [backend, decode, handler](const json::value& raw) {
                  Params params = decode(raw);
-                 return PreparedCall{std::nullopt, [backend, handler, params]() {
+                 return PreparedCall{uri_to_key(params.uri), lsp::Access::Reader, nullptr,
+                                     [backend, handler, params]() {
                                        return call_request<Params>(backend, handler, params);
                                      }};
                }};
 }
 
+// Notifications of one document take effect one after another in arrival
+// order; the requests about it wait for those that came before them.
 template <typename Params>
 Route document_notification(std::shared_ptr<Backend> backend, Params (*decode)(const json::value&),
-                            NotificationHandler<Params> handler) {
+                            WriterHandler<Params> handler) {
   return Route{MethodKind::Notification, [backend, decode, handler](const json::value& raw) {
                  Params params = decode(raw);
-                 // Notifications of one document take effect in arrival order.
-                 std::string key = uri_to_key(params.uri);
-                 return PreparedCall{std::move(key), [backend, handler, params]() {
-                                       return call_notification<Params>(backend, handler, params);
+                 auto superseded = std::make_shared<std::atomic<bool>>(false);
+                 return PreparedCall{uri_to_key(params.uri), lsp::Access::Writer, superseded,
+                                     [backend, handler, params, superseded]() {
+                                       return call_writer<Params>(backend, handler, params, superseded);
                                      }};
                }};
+}
+
+asio::awaitable<void> close_handler(Backend& backend, lsp::DidCloseParams params, lsp::SupersededFlag) {
+  // A close always publishes its empty list.
+  co_await on_did_close(backend, std::move(params));
 }
 
 // The lifecycle methods take their parameters unread: any object (or none
@@ -72,20 +93,21 @@ lsp::Router make_router(std::shared_ptr<Backend> backend) {
   lsp::Router router;
   router["initialize"] = Route{MethodKind::Request, [backend](const json::value& raw) {
                                  json::value params = lifecycle_params(raw, true);
-                                 return PreparedCall{std::nullopt, [backend, params]() {
+                                 return PreparedCall{std::nullopt, lsp::Access::Reader, nullptr, [backend, params]() {
                                                        return call_request<json::value>(backend, on_initialize,
                                                                                         params);
                                                      }};
                                }};
   router["initialized"] = Route{MethodKind::Notification, [backend](const json::value& raw) {
                                   json::value params = lifecycle_params(raw, false);
-                                  return PreparedCall{std::nullopt, [backend, params]() {
+                                  return PreparedCall{std::nullopt, lsp::Access::Reader, nullptr,
+                                                      [backend, params]() {
                                                         return call_notification<json::value>(
                                                             backend, on_initialized, params);
                                                       }};
                                 }};
   router["shutdown"] = Route{MethodKind::Request, [backend](const json::value&) {
-                               return PreparedCall{std::nullopt, [backend]() {
+                               return PreparedCall{std::nullopt, lsp::Access::Reader, nullptr, [backend]() {
                                                      return call_request<json::value>(
                                                          backend, [](Backend& b, json::value) { return on_shutdown(b); },
                                                          nullptr);
@@ -93,16 +115,16 @@ lsp::Router make_router(std::shared_ptr<Backend> backend) {
                              }};
   router["textDocument/didOpen"] = document_notification(backend, lsp::decode_did_open, on_did_open);
   router["textDocument/didChange"] = document_notification(backend, lsp::decode_did_change, on_did_change);
-  router["textDocument/didClose"] = document_notification(backend, lsp::decode_did_close, on_did_close);
-  router["textDocument/hover"] = request(backend, lsp::decode_position_params, on_hover);
-  router["textDocument/completion"] = request(backend, lsp::decode_position_params, on_completion);
-  router["textDocument/signatureHelp"] = request(backend, lsp::decode_position_params, on_signature_help);
-  router["textDocument/definition"] = request(backend, lsp::decode_position_params, on_definition);
-  router["textDocument/references"] = request(backend, lsp::decode_reference_params, on_references);
-  router["textDocument/documentSymbol"] = request(backend, lsp::decode_document_params, on_document_symbol);
-  router["textDocument/prepareRename"] = request(backend, lsp::decode_position_params, on_prepare_rename);
-  router["textDocument/rename"] = request(backend, lsp::decode_rename_params, on_rename);
-  router["textDocument/foldingRange"] = request(backend, lsp::decode_document_params, on_folding_range);
+  router["textDocument/didClose"] = document_notification(backend, lsp::decode_did_close, close_handler);
+  router["textDocument/hover"] = document_request(backend, lsp::decode_position_params, on_hover);
+  router["textDocument/completion"] = document_request(backend, lsp::decode_position_params, on_completion);
+  router["textDocument/signatureHelp"] = document_request(backend, lsp::decode_position_params, on_signature_help);
+  router["textDocument/definition"] = document_request(backend, lsp::decode_position_params, on_definition);
+  router["textDocument/references"] = document_request(backend, lsp::decode_reference_params, on_references);
+  router["textDocument/documentSymbol"] = document_request(backend, lsp::decode_document_params, on_document_symbol);
+  router["textDocument/prepareRename"] = document_request(backend, lsp::decode_position_params, on_prepare_rename);
+  router["textDocument/rename"] = document_request(backend, lsp::decode_rename_params, on_rename);
+  router["textDocument/foldingRange"] = document_request(backend, lsp::decode_document_params, on_folding_range);
   return router;
 }
 

@@ -13,12 +13,12 @@ namespace quarnel {
 // decoded, dot segments removed); none when the text is not an absolute URI.
 std::optional<std::string> normalize_uri(std::string_view uri);
 
-// The key of a document URI: its normalized form, so that two spellings of
-// one URI name one document. A text that is not a URI is its own key, so the
-// document is still kept; nothing is published for such a key.
+// The key of a document URI; never fails. Spellings that an editor may use
+// for one file give one key: the normalized form above, with characters
+// that a URI may not hold (spaces, non-ASCII bytes, brackets, a "%" that
+// starts no escape) percent-encoded first, and a Windows drive letter
+// ("C:", "c%3A") in one form. A text that is still no absolute URI after
+// that (a bare path, "") is its own key, with the same encoding applied.
 std::string uri_to_key(std::string_view uri);
-
-// The URI to publish to for a key; none when the key is not a URI.
-std::optional<std::string> key_to_uri(std::string_view key);
 
 }  // namespace quarnel

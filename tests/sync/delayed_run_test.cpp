@@ -1,6 +1,6 @@
-// The delayed run publishes the last parse's syntax and semantic lists when
-// its snapshot holds the very text, tree and symbol tables they came from,
-// and computes them again otherwise.
+// The delayed run in process: it publishes the immediate lists of its state
+// with the reference parser's diagnostic, sorted, and only while its state
+// is still the document's current one.
 
 #include <memory>
 #include <string>
@@ -29,24 +29,22 @@ const std::string URI = "file:///a.wat";
 
 struct Server {
   asio::io_context io;
-  asio::io_context background;
   std::vector<json::value> sent;
   std::shared_ptr<Backend> backend = make_backend(
       lsp::ClientHandle(std::make_shared<const lsp::MessageSink>([this](std::string body) {
         sent.push_back(json::parse(body));
       })),
-      background.get_executor());
+      io.get_executor());
 
-  void open() {
-    asio::co_spawn(io, on_did_open(*backend, {URI, TEXT}), [](std::exception_ptr error) {
+  Server() { backend->diagnostics_delay = std::chrono::milliseconds(0); }
+
+  // Runs the handlers and the delayed runs they schedule to their end.
+  void run(asio::awaitable<void> task) {
+    asio::co_spawn(io, std::move(task), [](std::exception_ptr error) {
       if (error) std::rethrow_exception(error);
     });
+    io.restart();
     io.run();
-  }
-  // Runs the waiting delayed runs to their end.
-  void run_delayed() {
-    background.restart();
-    background.run();
   }
   const json::array& diagnostics(std::size_t i) { return sent.at(i).at("params").at("diagnostics").as_array(); }
   bool published(std::size_t i, std::string_view message) {
@@ -54,28 +52,11 @@ struct Server {
       if (d.at("message").as_string() == message) return true;
     return false;
   }
-
-  // Replaces the stored lists of the last parse by a copy with one more
-  // semantic diagnostic, with the text given, and schedules a new run.
-  void mark_stored_lists(Text text) {
-    const std::string key = uri_to_key(URI);
-    ParseDiagnostics marked;
-    {
-      auto stored = backend->parse_diagnostics.get(key);
-      ASSERT_TRUE(stored && *stored);
-      marked = **stored;
-    }
-    marked.text = std::move(text);
-    marked.semantic.push_back(lsp::Diagnostic{{{0, 0}, {0, 1}}, 1, std::nullopt, std::string("quarnel"), "marker"});
-    backend->parse_diagnostics.insert(key, std::make_shared<const ParseDiagnostics>(std::move(marked)));
-    schedule_diagnostics(*backend, key);
-  }
 };
 
-TEST(DelayedReuse, PublishesTheSortedImmediateListsAndTheReferenceError) {
+TEST(DelayedRun, PublishesTheSortedImmediateListsAndTheReferenceError) {
   Server s;
-  s.open();
-  s.run_delayed();
+  s.run(on_did_open(*s.backend, {URI, TEXT}));
   ASSERT_EQ(s.sent.size(), 2u);
   const json::array& immediate = s.diagnostics(0);
   const json::array& delayed = s.diagnostics(1);
@@ -91,26 +72,35 @@ TEST(DelayedReuse, PublishesTheSortedImmediateListsAndTheReferenceError) {
   EXPECT_TRUE(s.published(1, reference->message));
 }
 
-TEST(DelayedReuse, OnlyWhenTheSnapshotHoldsTheSameParse) {
-  {
+TEST(DelayedRun, PublishesOnlyWhileItsStateIsCurrent) {
+  struct Case {
+    const char* name;
+    void (*after_schedule)(Backend&);
+    std::size_t publications;  // after the immediate one
+  };
+  const Case cases[] = {
+      {"still current", [](Backend&) {}, 1},
+      // Another state stored without a run of its own: the first run drops its list.
+      {"replaced", [](Backend& backend) {
+         DocumentHandle current = current_state(backend, uri_to_key(URI));
+         DocumentState next = *current;
+         next.generation = next_generation(backend);
+         store_state(backend, std::make_shared<const DocumentState>(std::move(next)), false);
+       }, 0},
+      // Closed: the empty list is the last word, even for a run that no cancel reached.
+      {"closed", [](Backend& backend) {
+         std::lock_guard lock(backend.publication_mutex);
+         backend.documents.remove(uri_to_key(URI));
+       }, 0},
+  };
+  for (const Case& c : cases) {
     Server s;
-    s.open();
-    Text stored;
-    if (auto guard = s.backend->documents.get(uri_to_key(URI))) stored = *guard;
-    s.mark_stored_lists(stored);
-    s.run_delayed();
-    ASSERT_EQ(s.sent.size(), 2u);
-    EXPECT_TRUE(s.published(1, "marker"));
-  }
-  {
-    // An equal text, but not the stored one: computed again.
-    Server s;
-    s.open();
-    s.mark_stored_lists(std::make_shared<const std::string>(TEXT));
-    s.run_delayed();
-    ASSERT_EQ(s.sent.size(), 2u);
-    EXPECT_FALSE(s.published(1, "marker"));
-    EXPECT_EQ(s.diagnostics(1).size(), s.diagnostics(0).size() + 1);
+    // The delayed run is spawned on the context but not run before the case.
+    asio::co_spawn(s.io, on_did_open(*s.backend, {URI, TEXT}), [](std::exception_ptr) {});
+    while (s.sent.empty()) s.io.run_one();
+    c.after_schedule(*s.backend);
+    s.io.run();
+    EXPECT_EQ(s.sent.size(), 1 + c.publications) << c.name;
   }
 }
 

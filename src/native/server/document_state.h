@@ -1,0 +1,62 @@
+#pragma once
+
+// One open document at one moment, whole: the text the editor sent and
+// everything the server derived from that very text. A state is built
+// completely before anyone sees it and never changes afterwards; the store
+// replaces a document's state with one write, and readers (the requests,
+// the delayed diagnostics) hold it by shared pointer for as long as they
+// need it, on any thread, without a lock. So a reader sees one version of
+// a document, never parts of two.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/lsp/types.h"
+#include "native/server/syntax_tree.h"
+
+namespace quarnel {
+
+struct ModuleSymbols;
+
+// A document's full text; immutable and shared.
+using Text = std::shared_ptr<const std::string>;
+// A document's symbol tables, one per module in document order.
+using ModuleList = std::shared_ptr<const std::vector<ModuleSymbols>>;
+
+struct DocumentState {
+  // The URI exactly as the editor wrote it when it opened the document
+  // (or in the change that opened it); every publication goes to it.
+  std::string uri;
+  // The store's key of the document (uri_to_key of `uri`).
+  std::string key;
+  // The editor's version number of this text, when it sent an integer; kept
+  // as sent, never interpreted.
+  std::optional<std::int64_t> version;
+  // Tells the states of the store apart: every state gets a new one. What
+  // is published about a state goes out only while it is the document's
+  // current state.
+  std::uint64_t generation = 0;
+  Text text;
+  // The syntax tree of `text`; empty when the parse yielded none. In a
+  // state that was not analysed: the previous tree with the edits since
+  // recorded, kept only as the old tree of the next parse.
+  TreeHandle tree;
+  // The symbol tables of `text`, never null in an analysed state.
+  ModuleList modules;
+  // The immediate diagnostics of `text`: syntax errors, then the semantic
+  // findings, in the order the checks produce them (characters in UTF-16
+  // code units).
+  std::vector<lsp::Diagnostic> syntax;
+  std::vector<lsp::Diagnostic> semantic;
+  // False for a state whose analysis was skipped because a later change of
+  // the document was already waiting: it holds the text (and the edited
+  // old tree) only, and no request is ever ordered onto it.
+  bool analysed = false;
+};
+
+using DocumentHandle = std::shared_ptr<const DocumentState>;
+
+}  // namespace quarnel

@@ -50,11 +50,13 @@ BrokenModule broken_module() {
 
 struct Parser {
   std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser{create_parser(), ts_parser_delete};
+  std::string recovered_text;  // the analysis text of the last parse, when recovered
 
   TreeHandle parse(const std::string& text, const TreeHandle* old, bool recover) {
     if (!recover) return TreeHandle(parse_text(parser.get(), old ? old->get() : nullptr, text));
     AnalysisParse parsed =
         parse_for_analysis(parser.get(), text, old ? old->get() : nullptr, old ? old->recovery() : nullptr);
+    recovered_text = std::move(parsed.recovered_text);
     return TreeHandle(parsed.tree, parsed.recovery);
   }
 };
@@ -94,8 +96,7 @@ void keystrokes(benchmark::State& state, bool recover, bool analyse) {
     tree = parser.parse(m.text, &old, recover);
     benchmark::DoNotOptimize(tree.get());
     if (!analyse) continue;
-    std::string storage;
-    std::string_view analysed = analysis_text(m.text, tree.recovery(), storage);
+    std::string_view analysed = tree.recovery() ? std::string_view(parser.recovered_text) : std::string_view(m.text);
     auto syntax = document_syntax_diagnostics(tree.get(), analysed, tree.recovery());
     auto modules = collect_module_symbols(tree.get(), analysed);
     auto semantic = compute_semantic_diagnostics(tree.get(), analysed, modules);

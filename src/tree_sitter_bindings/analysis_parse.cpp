@@ -7,7 +7,6 @@
 #include "tree_sitter_bindings/parser.h"
 #include "utils/position.h"
 
-
 namespace quarnel {
 namespace {
 
@@ -135,12 +134,6 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
   }
   if (!recovery.patches.empty()) parse.recovery = std::make_shared<const FieldRecovery>(std::move(recovery));
   return parse;
-}
-
-std::string_view analysis_text(std::string_view document, const FieldRecovery* recovery, std::string& storage) {
-  if (!recovery || recovery->patches.empty()) return document;
-  storage = apply_patches(document, recovery->patches);
-  return storage;
 }
 
 }  // namespace quarnel

@@ -32,8 +32,4 @@ struct AnalysisParse {
 AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const TSTree* old_tree,
                                  const FieldRecovery* old_recovery);
 
-// The text an analysis reads: the document with the recovery's patches, or
-// the document itself without a recovery (then `storage` stays empty).
-std::string_view analysis_text(std::string_view document, const FieldRecovery* recovery, std::string& storage);
-
 }  // namespace quarnel

@@ -153,7 +153,7 @@ void check_duplicate_id(TSNode node, std::string_view text, FirstUses& names, st
   if (!identifier) return;
   std::string_view id = node_text(*identifier, text);
   if (id.empty() || id.front() != '$') return;
-  if (names.try_emplace(std::string(id), node_range(*identifier)).second) return;
+  if (names.try_emplace(normalize_identifier(id), node_range(*identifier)).second) return;
   out.push_back(module_finding(fmt::format("Duplicate {} identifier {}", word, id), node_range(*identifier)));
 }
 
@@ -214,7 +214,7 @@ void check_duplicate_fields(TSNode struct_type, std::string_view text, TextSet& 
       for_each_child(child, [&](TSNode part) {
         if (node_kind(part) != "identifier") return;
         std::string_view name = node_text(part, text);
-        if (!fields.insert(std::string(name)).second)
+        if (!fields.insert(normalize_identifier(name)).second)
           out.push_back(module_finding(fmt::format("duplicate field {}", name), node_range(part)));
       });
     } else if (kind != "(" && kind != ")" && kind != "struct") {

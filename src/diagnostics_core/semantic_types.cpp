@@ -314,10 +314,12 @@ std::optional<ValType> local_type(const TypingContext& ctx, TSNode node) {
   if (!function) return std::nullopt;
   std::optional<std::string_view> text = first_immediate(ctx, node);
   if (!text) return std::nullopt;
+  std::string storage;
+  const std::string_view key = identifier_key(*text, storage);
   auto strip = [](std::string_view s) { return s.starts_with('$') ? s.substr(1) : s; };
   auto matches = [&](const Variable& v) {
     if (!v.name) return false;
-    return strip(*v.name) == strip(*text) || *v.name == *text;
+    return strip(*v.name) == strip(key) || *v.name == key;
   };
   for (const Variable& p : function->params)
     if (matches(p)) return p.value_type;
@@ -727,11 +729,7 @@ std::vector<ValType> result_types(const TypingContext& ctx, TSNode node, std::st
       if (st) {
         const FieldType* field = nullptr;
         if (immediates[1].starts_with('$')) {
-          for (const FieldType& f : st->fields)
-            if (f.name && *f.name == immediates[1]) {
-              field = &f;
-              break;
-            }
+          if (std::optional<std::size_t> i = field_by_name(*st, immediates[1])) field = &st->fields[*i];
         } else if (auto n = decimal_position(immediates[1], st->fields.size())) {
           field = &st->fields[*n];
         }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "diagnostics_core/subtype.h"
+#include "parser/literals.h"
 #include "utils/node.h"
 
 namespace quarnel {
@@ -185,6 +186,8 @@ std::optional<std::vector<ValType>> pop_label_types(TypeChecker& checker, std::s
 }
 
 std::optional<std::size_t> find_label(const TypeChecker& checker, std::string_view text) {
+  std::string storage;
+  text = identifier_key(text, storage);
   std::size_t depth = 0;
   for (auto it = checker.frames.rbegin(); it != checker.frames.rend(); ++it, ++depth)
     if (it->label && *it->label == text) return depth;

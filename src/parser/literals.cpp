@@ -34,6 +34,10 @@ std::optional<std::uint64_t> parse_radix(std::string_view s, unsigned radix, std
   return value;
 }
 
+bool is_quoted_identifier(std::string_view text) {
+  return text.size() > 2 && text.starts_with("$\"") && text.ends_with("\"");
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> parse_int_literal(std::string_view text) {
@@ -50,7 +54,7 @@ std::optional<std::uint64_t> parse_decimal_u64(std::string_view text) {
 }
 
 std::string normalize_identifier(std::string_view text) {
-  if (!(text.size() > 2 && text.starts_with("$\"") && text.ends_with("\""))) return std::string(text);
+  if (!is_quoted_identifier(text)) return std::string(text);
   std::string_view inner = text.substr(2, text.size() - 3);
   std::string bytes = "$";
   std::size_t i = 0;
@@ -91,6 +95,12 @@ std::string normalize_identifier(std::string_view text) {
     i += 2;
   }
   return utf8_lossy(bytes);
+}
+
+std::string_view identifier_key(std::string_view text, std::string& storage) {
+  if (!is_quoted_identifier(text)) return text;
+  storage = normalize_identifier(text);
+  return storage;
 }
 
 std::string_view clean_comment_line(std::string_view line) {

@@ -24,6 +24,11 @@ std::optional<std::uint64_t> parse_decimal_u64(std::string_view text);
 // followed by its unescaped characters; any other text is returned unchanged.
 std::string normalize_identifier(std::string_view text);
 
+// The key an identifier is compared by: a plain text is its own key, a
+// quoted one ("$" and a quoted string) is normalised into `storage`, so that
+// the quoted and the plain spelling of a name meet.
+std::string_view identifier_key(std::string_view text, std::string& storage);
+
 // One line of a block comment with its decoration ("*" margin) removed.
 std::string_view clean_comment_line(std::string_view line);
 

@@ -20,7 +20,8 @@ void push_named(std::vector<Entry>& list, NameMap& names, Entry entry) {
 
 template <typename Entry>
 const Entry* find_named(const std::vector<Entry>& list, const NameMap& names, std::string_view name) {
-  auto it = names.find(name);
+  std::string storage;
+  auto it = names.find(identifier_key(name, storage));
   if (it == names.end() || it->second >= list.size()) return nullptr;
   return &list[it->second];
 }
@@ -92,6 +93,8 @@ const FunctionEntry* function_at_offset(const SymbolTable& t, std::uint32_t line
 }
 
 const BlockLabel* label_by_name(std::string_view name, const std::vector<BlockLabel>& labels) {
+  std::string storage;
+  name = identifier_key(name, storage);
   for (const BlockLabel& label : labels)
     if (label.name == name) return &label;
   return nullptr;
@@ -104,9 +107,19 @@ std::optional<Range> label_name_range(std::string_view name, const std::vector<B
 }
 
 const Variable* variable_by_name(std::string_view name, const std::vector<Variable>& variables) {
+  std::string storage;
+  name = identifier_key(name, storage);
   for (const Variable& variable : variables)
     if (variable.name && *variable.name == name) return &variable;
   return nullptr;
+}
+
+std::optional<std::size_t> field_by_name(const CompositeType::Struct& structure, std::string_view name) {
+  std::string storage, field_storage;
+  name = identifier_key(name, storage);
+  for (std::size_t i = 0; i < structure.fields.size(); ++i)
+    if (const auto& field = structure.fields[i].name; field && identifier_key(*field, field_storage) == name) return i;
+  return std::nullopt;
 }
 
 std::optional<Range> variable_name_range(std::string_view name, const FunctionEntry& function) {

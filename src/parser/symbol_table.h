@@ -199,7 +199,8 @@ void push_tag(SymbolTable& table, TagEntry entry);
 void push_data(SymbolTable& table, DataEntry entry);
 void push_elem(SymbolTable& table, ElemEntry entry);
 
-// Lookups by exact "$" name (case-sensitive, "$" included); null when absent.
+// Lookups by "$" name (case-sensitive, "$" included); a quoted name is looked
+// up by its normalised form, as the maps hold it. Null when absent.
 const FunctionEntry* function_by_name(const SymbolTable& table, std::string_view name);
 const GlobalEntry* global_by_name(const SymbolTable& table, std::string_view name);
 const TableEntry* table_by_name(const SymbolTable& table, std::string_view name);
@@ -221,9 +222,13 @@ const FunctionEntry* function_at_line(const SymbolTable& table, std::uint32_t li
 // wins. Falls back to function_at_line when no span holds it.
 const FunctionEntry* function_at_offset(const SymbolTable& table, std::uint32_t line, std::uint64_t offset);
 
+// Labels and variables are compared by normalised name too.
 const BlockLabel* label_by_name(std::string_view name, const std::vector<BlockLabel>& labels);
 std::optional<Range> label_name_range(std::string_view name, const std::vector<BlockLabel>& labels);
 const Variable* variable_by_name(std::string_view name, const std::vector<Variable>& variables);
+// The position of the struct field of that name (field names are kept as
+// written and compared normalised).
+std::optional<std::size_t> field_by_name(const CompositeType::Struct& structure, std::string_view name);
 // A parameter of that name, else a local.
 std::optional<Range> variable_name_range(std::string_view name, const FunctionEntry& function);
 

@@ -157,6 +157,13 @@ TEST(ImportAndDefinitionPasses, Table) {
        [](const SymbolTable& t) {
          EXPECT_NE(global_by_name(t, "$my g"), nullptr);
          EXPECT_NE(function_by_name(t, "$f"), nullptr);
+         EXPECT_NE(function_by_name(t, "$\"f\""), nullptr);  // looked up by its normalised form
+       }},
+      {"a quoted reference to a type resolves",
+       "(module (type $t (struct)) (global (ref null $\"t\") (ref.null $t)) (func (param (ref $\"t\"))))",
+       [](const SymbolTable& t) {
+         EXPECT_EQ(t.globals[0].value_type, ValType::ref_null(0));
+         EXPECT_EQ(types_of(t.functions[0].params), (V{ValType::ref(0)}));
        }},
   });
 }

@@ -311,6 +311,13 @@ TEST(FunctionFindings, OperandAndResultTypesFromImmediates) {
       {"struct.get by field name", "(module (type $s (struct (field i16) (field $x f64))) "
                                    "(func (param (ref $s)) (result i32) local.get 0 struct.get $s $x))",
        {{"type mismatch: expected i32, found f64", "local.get 0 struct.get $s $x"}}},
+      {"quoted and plain names of a field and a parameter meet",
+       "(module (type $s (struct (field $\"x\" f64))) (func (param $p (ref $s)) (result i32) "
+       "local.get $\"p\" struct.get $s $x))",
+       {{"type mismatch: expected i32, found f64", "local.get $\"p\" struct.get $s $x"}}},
+      {"quoted and plain names of a label meet",
+       "(module (func block $b (result i32) f32.const 1 br $\"b\" end drop))",
+       {{"type mismatch: expected i32, found f32", "br $\"b\""}}},
       {"locals and params by name and number", "(module (func (param $p f32) (result i64) (local $l i64) "
                                                "local.get $p local.set 1 local.get $l))",
        {{"type mismatch: expected i64, found f32", "local.set 1"}}},

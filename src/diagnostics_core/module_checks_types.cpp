@@ -122,7 +122,7 @@ void check_type_def_ref(TSNode node, std::string_view text, const SymbolTable& t
   });
 }
 
-BlockSignature collect_block_signature(TSNode node, std::string_view text) {
+BlockSignature collect_block_signature(TSNode node, std::string_view text, const SymbolTable& table) {
   BlockSignature signature;
   auto collect = [&](auto&& self, TSNode block) -> void {
     for_each_child(block, [&](TSNode child) {
@@ -130,10 +130,10 @@ BlockSignature collect_block_signature(TSNode node, std::string_view text) {
       if (kind == "type_use") {
         signature.type_use = child;
       } else if (kind == "func_type_params" || kind == "func_type_params_many") {
-        collect_value_types(child, text, signature.params);
+        collect_value_types(child, text, table, signature.params);
         signature.seen = true;
       } else if (kind == "func_type_results") {
-        collect_value_types(child, text, signature.results);
+        collect_value_types(child, text, table, signature.results);
         signature.seen = true;
       } else if (kind == "block_block" || kind == "block_loop" || kind == "block_if" || kind == "if_block" ||
                  kind == "block_try_table" || kind == "block_try") {
@@ -150,7 +150,7 @@ bool block_type_use_at(TSNode node, std::string_view kind, std::string_view text
   if (kind == "block_block" || kind == "block_loop" || kind == "block_if" || kind == "if_block" ||
       kind == "block_try_table" || kind == "block_try" || kind == "instr_block" || kind == "expr1_block" ||
       kind == "expr1_loop")
-    report_signature_mismatch(collect_block_signature(node, text), text, table, out);
+    report_signature_mismatch(collect_block_signature(node, text, table), text, table, out);
   return true;
 }
 

@@ -133,6 +133,19 @@ TEST(ModuleStructure, InlineFunctionTypes) {
        "(module (type $s (struct)) (type $t (func (param (ref $s)) (result (ref null func))))\n"
        "  (func (type $t) (param (ref $s)) (result (ref null func)) (ref.null func)))",
        {}},
+      {"an inline reference to a type definition differs from a numeric parameter",
+       "(module (type $t (func)) (type $u (func (param i32))) (func (type $u) (param (ref $t))))",
+       {{"Inline function type does not match the type reference", "(type $u)"}}},
+      {"inline references to another definition, or without null, differ",
+       "(module (type $a (struct)) (type $b (struct (field i32))) (type $t (func (param (ref null $a))))\n"
+       "  (func (type $t) (param (ref null $b)))\n"
+       "  (func (type $t) (param (ref $a))))",
+       {{"Inline function type does not match the type reference", "(type $t)"},
+        {"Inline function type does not match the type reference", "(type $t)", "", 1}}},
+      {"inline references to equivalent definitions, by name or number, match",
+       "(module (type $a (struct)) (type $b (struct)) (type $t (func (param (ref null $a)) (result (ref 1))))\n"
+       "  (func (type $t) (param (ref null $b)) (result (ref $a)) unreachable))",
+       {}},
   });
 }
 

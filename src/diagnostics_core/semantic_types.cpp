@@ -38,6 +38,17 @@ bool is_immediate_kind(std::string_view kind) { return kind == "index" || kind =
 
 bool starts_with_op(std::string_view kind) { return kind.starts_with("op_"); }
 
+// The trimmed text of the node's first direct "index" or "identifier" child.
+std::optional<std::string_view> own_immediate(const TypingContext& ctx, TSNode node) {
+  std::optional<std::string_view> text;
+  for_each_child(node, [&](TSNode child) {
+    if (!is_immediate_kind(node_kind(child))) return true;
+    text = trimmed(ctx, child);
+    return false;
+  });
+  return text;
+}
+
 // A position read as a plain decimal number, below `size`.
 std::optional<std::uint64_t> decimal_position(std::string_view text, std::size_t size) {
   std::optional<std::uint64_t> n = parse_decimal_u64(text);
@@ -66,16 +77,6 @@ std::vector<ValType> param_types(const FunctionEntry& function) {
 }
 
 ValType packed_as_i32(ValType t) { return (t.kind == K::I8 || t.kind == K::I16) ? ValType(K::I32) : t; }
-
-// The element type of the array type named by the first immediate; I32 for
-// the packed types; Unknown when it is not an array type or not found.
-ValType array_element_operand(const TypingContext& ctx, TSNode node) {
-  const TypeEntry* type = immediate_type_entry(ctx, node);
-  if (!type) return K::Unknown;
-  const auto* array = type->composite.as_array();
-  if (!array) return K::Unknown;
-  return packed_as_i32(array->element);
-}
 
 // The parameters of the tag named by the text: a "$" name, else a plain
 // decimal position.
@@ -126,13 +127,7 @@ Signature call_indirect_signature(const TypingContext& ctx, TSNode node) {
     return {func->params, func->results};
   }
   if (type_use) {
-    std::optional<std::string_view> text;
-    for_each_child(*type_use, [&](TSNode child) {
-      if (!is_immediate_kind(node_kind(child))) return true;
-      text = trimmed(ctx, child);
-      return false;
-    });
-    if (text) {
+    if (std::optional<std::string_view> text = own_immediate(ctx, *type_use)) {
       if (std::optional<std::uint64_t> n = parse_decimal_u64(*text); n && *n >= ctx.table.types.size()) {
         if (std::optional<Signature> implicit = implicit_signature(ctx.table, *n)) return std::move(*implicit);
       }
@@ -250,12 +245,29 @@ const TypeEntry* immediate_type_entry(const TypingContext& ctx, TSNode node) {
   return type_by_name_or_literal(ctx.table, *text);
 }
 
-const TableEntry* table_of_first_immediate(const TypingContext& ctx, TSNode node) {
-  if (ctx.table.tables.empty()) return nullptr;
-  if (std::optional<std::string_view> text = first_immediate(ctx, node)) {
-    if (const TableEntry* t = table_by_name_or_literal(ctx.table, *text)) return t;
+ValType array_element_operand(const TypingContext& ctx, TSNode node) {
+  const TypeEntry* type = immediate_type_entry(ctx, node);
+  if (!type) return K::Unknown;
+  const auto* array = type->composite.as_array();
+  if (!array) return K::Unknown;
+  return packed_as_i32(array->element);
+}
+
+namespace {
+
+// The table that the text names, else the first table; null without tables.
+const TableEntry* table_or_first(const SymbolTable& table, std::optional<std::string_view> text) {
+  if (table.tables.empty()) return nullptr;
+  if (text) {
+    if (const TableEntry* t = table_by_name_or_literal(table, *text)) return t;
   }
-  return &ctx.table.tables.front();
+  return &table.tables.front();
+}
+
+}  // namespace
+
+const TableEntry* table_of_first_immediate(const TypingContext& ctx, TSNode node) {
+  return table_or_first(ctx.table, first_immediate(ctx, node));
 }
 
 const TableEntry* table_of_leading_immediate(const TypingContext& ctx, TSNode node) {
@@ -391,12 +403,7 @@ std::vector<ValType> value_types_of_group(const TypingContext& ctx, TSNode group
 }
 
 const TypeEntry* type_use_entry(const TypingContext& ctx, TSNode type_use) {
-  std::optional<std::string_view> text;
-  for_each_child(type_use, [&](TSNode child) {
-    if (!is_immediate_kind(node_kind(child))) return true;
-    text = trimmed(ctx, child);
-    return false;
-  });
+  std::optional<std::string_view> text = own_immediate(ctx, type_use);
   if (!text) return nullptr;
   if (const TypeEntry* t = type_by_name(ctx.table, *text)) return t;
   if (auto n = decimal_position(*text, ctx.table.types.size())) return &ctx.table.types[*n];
@@ -410,7 +417,9 @@ const TypeEntry* call_indirect_type_entry(const TypingContext& ctx, TSNode node)
 
 std::vector<ValType> call_indirect_operand_types(const TypingContext& ctx, TSNode node) {
   std::vector<ValType> types = call_indirect_signature(ctx, node).params;
-  types.push_back(table_index_type(ctx, node));
+  // The table is named by the call's own index, never by its type use's.
+  const TableEntry* table = table_or_first(ctx.table, own_immediate(ctx, node));
+  types.push_back(table && table->table64 ? K::I64 : K::I32);
   return types;
 }
 
@@ -509,7 +518,7 @@ std::optional<std::vector<ValType>> operand_types(const TypingContext& ctx, TSNo
   if (m == "array.len") return List{unknown};
   if (m == "array.fill") return List{unknown, i32, array_element_operand(ctx, node), i32};
   if (m == "array.copy") return List{unknown, i32, unknown, i32, i32};
-  if (m == "array.new_fixed")
+  if (m == "array.new_fixed")  // the checker pops these with pop_repeated, never through this list
     return List(static_cast<std::size_t>(fixed_length_immediate(ctx, node)), array_element_operand(ctx, node));
   if (m == "array.new_data" || m == "array.new_elem") return List{i32, i32};
   if (m == "array.init_data" || m == "array.init_elem") return List{unknown, i32, i32, i32};

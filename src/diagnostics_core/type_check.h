@@ -62,6 +62,9 @@ void pop_operands(TypeChecker& checker, const std::vector<ValType>& expected, TS
                   std::optional<std::string_view> name);
 void pop_operands_above(TypeChecker& checker, const std::vector<ValType>& expected, TSNode node,
                         std::optional<std::string_view> name, std::size_t height, bool unreachable);
+// pop_operands of `count` operands of one type, without listing them (the
+// count may come from an immediate of any size).
+void pop_repeated(TypeChecker& checker, ValType type, std::uint64_t count, TSNode node, std::string_view name);
 std::optional<ValType> peek_operand(const TypeChecker& checker, std::size_t depth);
 void push_operand(TypeChecker& checker, ValType type);
 

@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <unordered_set>
-
 #include "diagnostics_core/module_checks.h"
 #include "diagnostics_core/module_checks_steps.h"
 #include "parser/literals.h"
@@ -160,18 +158,7 @@ void check_block_type_uses(TSNode node, std::string_view text, const SymbolTable
 }
 
 std::uint64_t type_index_bound(const SymbolTable& table) {
-  std::unordered_set<FuncSignature> signatures;
-  for (const TypeEntry& type : table.types)
-    if (const CompositeType::Func* func = type.composite.as_func()) signatures.insert({func->params, func->results});
-  std::uint64_t bound = table.types.size();
-  for (const FunctionEntry& function : table.functions) {
-    if (function.has_type_use) continue;
-    FuncSignature signature;
-    for (const Variable& param : function.params) signature.params.push_back(param.value_type);
-    signature.results = function.results;
-    if (signatures.insert(std::move(signature)).second) ++bound;
-  }
-  return bound;
+  return table.types.size() + implicit_signature_count(table);
 }
 
 void check_type_definitions(const ModuleFields& m, std::string_view text, const SymbolTable& table,

@@ -69,13 +69,6 @@ const std::vector<ValType>* function_params_of(const TypeEntry* type) {
   return func ? &func->params : nullptr;
 }
 
-std::vector<ValType> param_types(const FunctionEntry& function) {
-  std::vector<ValType> types;
-  types.reserve(function.params.size());
-  for (const Variable& p : function.params) types.push_back(p.value_type);
-  return types;
-}
-
 ValType packed_as_i32(ValType t) { return (t.kind == K::I8 || t.kind == K::I16) ? ValType(K::I32) : t; }
 
 // The parameters of the tag named by the text: a "$" name, else a plain
@@ -90,27 +83,6 @@ struct Signature {
   std::vector<ValType> params;
   std::vector<ValType> results;
 };
-
-// The implicit function type at index n (n at or past the declared types):
-// the distinct signatures of the functions without a type use, in function
-// order, that no declared function type already has.
-std::optional<Signature> implicit_signature(const SymbolTable& table, std::uint64_t n) {
-  std::size_t declared = table.types.size();
-  if (n < declared) return std::nullopt;
-  std::vector<FuncSignature> taken;
-  for (const TypeEntry& type : table.types)
-    if (const auto* func = type.composite.as_func()) taken.push_back({func->params, func->results});
-  std::uint64_t next_index = declared;
-  for (const FunctionEntry& function : table.functions) {
-    if (function.has_type_use) continue;
-    FuncSignature signature{param_types(function), function.results};
-    if (std::find(taken.begin(), taken.end(), signature) != taken.end()) continue;
-    if (next_index == n) return Signature{std::move(signature.params), std::move(signature.results)};
-    taken.push_back(std::move(signature));
-    ++next_index;
-  }
-  return std::nullopt;
-}
 
 // The type named by the call's type use, or else by its first index.
 const TypeEntry* call_indirect_declared_type(const TypingContext& ctx, TSNode node) {
@@ -129,7 +101,8 @@ Signature call_indirect_signature(const TypingContext& ctx, TSNode node) {
   if (type_use) {
     if (std::optional<std::string_view> text = own_immediate(ctx, *type_use)) {
       if (std::optional<std::uint64_t> n = parse_decimal_u64(*text); n && *n >= ctx.table.types.size()) {
-        if (std::optional<Signature> implicit = implicit_signature(ctx.table, *n)) return std::move(*implicit);
+        if (std::optional<FuncSignature> implicit = implicit_signature(ctx.table, *n))
+          return {std::move(implicit->params), std::move(implicit->results)};
       }
     }
   }

@@ -258,6 +258,29 @@ TEST(FunctionPass, Table) {
          EXPECT_EQ(t.functions[2].index, 2u);
          EXPECT_EQ(t.functions[3].index, 3u);
        }},
+      {"imported parameters are numbered one by one across their groups",
+       "(module (import \"a\" \"f\" (func $imp (param i32 i64 f32) (param $n i32))))",
+       [](const SymbolTable& t) {
+         const auto& params = t.functions[0].params;
+         ASSERT_EQ(params.size(), 4u);
+         for (std::uint64_t i = 0; i < params.size(); ++i) EXPECT_EQ(params[i].index, i);
+         EXPECT_EQ(params[3].name, "$n");
+       }},
+      {"implicit signatures: one per new signature, the definitions' own not repeated",
+       "(module (type (func (param i32))) (import \"m\" \"f\" (func (param f32)))"
+       " (func (param i32)) (func (param i64)) (func (param f32)) (func (type 0)) (func (param i64) (result i32))"
+       " (func (type 2) (param i64)) (func (type 4)))",
+       [](const SymbolTable& t) {
+         EXPECT_EQ(implicit_signature_count(t), 3u);
+         EXPECT_EQ(implicit_signature(t, 0), std::nullopt);  // a definition, not implicit
+         EXPECT_EQ(implicit_signature(t, 1), (FuncSignature{{ValType::F32}, {}}));
+         EXPECT_EQ(implicit_signature(t, 2), (FuncSignature{{ValType::I64}, {}}));
+         EXPECT_EQ(implicit_signature(t, 3), (FuncSignature{{ValType::I64}, {ValType::I32}}));
+         EXPECT_EQ(implicit_signature(t, 4), std::nullopt);
+         // Type uses see the implicit signatures of the functions before them only.
+         EXPECT_EQ(t.functions[6].type_index, 2u);
+         EXPECT_EQ(t.functions[7].type_index, std::nullopt);
+       }},
       {"labels in pre-order",
        "(module (func (block $outer (loop $inner (if (i32.const 0) (then)))) block $b end $b"
        " (try_table $tt) (if $i (i32.const 1) (then))))",

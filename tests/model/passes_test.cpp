@@ -428,11 +428,26 @@ TEST(DocComments, Table) {
       {"an empty comment contributes nothing",
        "(module\n  ;;\n  (func $f))",
        [](const SymbolTable& t) { EXPECT_EQ(t.functions[0].doc, std::nullopt); }},
-      {"only the first two semicolons go",
+      {"the doc marker goes whole",
        "(module\n  ;;; doc\n  (func $f)\n\n  ;; second\n  (func $g))",
        [](const SymbolTable& t) {
-         EXPECT_EQ(t.functions[0].doc, "; doc");
+         EXPECT_EQ(t.functions[0].doc, "doc");
          EXPECT_EQ(t.functions[1].doc, "second");
+       }},
+      {"a doc comment block ends at any module field",
+       ";; doc a\n(func $a)\n;; doc b\n(func $b)\n;; doc c\n(func $c)\n;; doc d\n(type (func))\n(func $d)",
+       [](const SymbolTable& t) {
+         EXPECT_EQ(t.functions[0].doc, "doc a");
+         EXPECT_EQ(t.functions[1].doc, "doc b");
+         EXPECT_EQ(t.functions[2].doc, "doc c");
+         EXPECT_EQ(t.functions[3].doc, std::nullopt);
+       }},
+      {"a function without a comment of its own has none",
+       "(module\n  ;; doc a\n  (func $a)\n  (func $b)\n\n  (func $c))",
+       [](const SymbolTable& t) {
+         EXPECT_EQ(t.functions[0].doc, "doc a");
+         EXPECT_EQ(t.functions[1].doc, std::nullopt);
+         EXPECT_EQ(t.functions[2].doc, std::nullopt);
        }},
       {"a function on row 0 has none",
        "(func $f) ;; trailing\n(func $g)",

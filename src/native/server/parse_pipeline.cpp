@@ -36,8 +36,10 @@ boost::asio::awaitable<std::optional<TreeHandle>> parse_document(Backend& backen
   // A parser for this one parse; the grammar's tables are shared by all.
   std::unique_ptr<TSParser, ParserDeleter> parser(create_parser());
   const std::string& source = *text;
-  TSInput input{const_cast<std::string*>(&source), read_text, TSInputEncodingUTF8};
-  TreeHandle tree(ts_parser_parse(parser.get(), old_tree ? old_tree->get() : nullptr, input));
+  TSInput input{const_cast<std::string*>(&source), read_text, TSInputEncodingUTF8, nullptr};
+  // No progress callback: a parse is never cancelled.
+  TreeHandle tree(
+      ts_parser_parse_with_options(parser.get(), old_tree ? old_tree->get() : nullptr, input, TSParseOptions{}));
   if (!tree) co_return std::nullopt;
 
   std::vector<lsp::Diagnostic> syntax = compute_syntax_diagnostics(tree.get(), source);

@@ -8,14 +8,15 @@
 // of them, summarising every child again. On text that makes it recover
 // once per token, such as nesting where the grammar allows none, the ERROR
 // node grows by a child or two per recovery, so n recoveries cost n^2 steps
-// (20,000 levels of blocks in a struct field's type: minutes). Below, an
-// ERROR node that recovery would build with more than ERROR_GATHER children
-// gets all but its last ERROR_KEEP children gathered into one hidden
-// error-repeat node first: the node the runtime itself wraps skipped tokens
-// in, which every reader of the tree sees through, so the ERROR node shows
-// the same children in the same places. Each recovery then copies at most a
-// few dozen children, and a gathering costs ERROR_GATHER steps once per
-// ERROR_GATHER - ERROR_KEEP children.
+// (20,000 levels of blocks in a struct field's type: 21 s instead of 0.5 s;
+// 70,000 levels: more than ten minutes). Below, an ERROR node that recovery
+// would build with more than ERROR_GATHER children gets all but its last
+// ERROR_KEEP children gathered into one hidden error-repeat node first: the
+// node the runtime itself wraps skipped tokens in, which every reader of the
+// tree sees through, so the ERROR node shows the same children in the same
+// places. Each recovery then copies at most a few dozen children, and a
+// gathering costs ERROR_GATHER steps once per ERROR_GATHER - ERROR_KEEP
+// children.
 
 #include "alloc.c"
 #include "get_changed_ranges.c"

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "diagnostics_core/arity.h"
+#include "diagnostics_core/semantic.h"
 #include "parser/literals.h"
 #include "utils/node.h"
 #include "utils/text.h"
@@ -95,12 +96,26 @@ struct OperandParts {
   std::optional<TSNode> folded;
   std::optional<TSNode> instr;
   std::optional<std::string_view> mnemonic;
+  std::optional<TSNode> block;  // a folded block, loop, if or try_table instead of an instruction
 };
+
+bool is_folded_block_kind(std::string_view kind) {
+  return kind == "expr1_block" || kind == "expr1_loop" || kind == "expr1_if" || kind == "expr1_try_table";
+}
 
 OperandParts operand_parts(TSNode operand, std::string_view text) {
   OperandParts parts;
   parts.expr1 = find_child_by_kind(operand, "expr1");
-  if (parts.expr1) parts.folded = find_child_by_kind(*parts.expr1, "expr1_plain");
+  if (parts.expr1) {
+    for_each_child(*parts.expr1, [&](TSNode child) {
+      std::string_view kind = node_kind(child);
+      if (kind == "expr1_plain")
+        parts.folded = child;
+      else if (is_folded_block_kind(kind) && !parts.block)
+        parts.block = child;
+      return !parts.folded;
+    });
+  }
   if (parts.folded) parts.instr = find_child_by_kind(*parts.folded, "instr_plain");
   if (parts.instr) parts.mnemonic = folded_mnemonic(*parts.instr, text);
   return parts;
@@ -134,9 +149,15 @@ std::size_t missing_nested_operands(const OperandParts& operand, std::string_vie
 
 // The values a folded operand gives, where they are known: the results of its
 // instruction's row, of the called function for "call" and of the function
-// type for "call_ref".
+// type for "call_ref", or of a folded block's type (unknown when the block
+// takes parameters, which come from the operands before it).
 std::optional<std::size_t> operand_values(const OperandParts& operand, std::string_view text,
                                           const SymbolTable& table) {
+  if (!operand.folded && operand.block) {
+    const TypingContext ctx{text, table};
+    if (!block_params(ctx, *operand.block).empty()) return std::nullopt;
+    return block_results(ctx, *operand.block).size();
+  }
   std::optional<std::string_view> mnemonic = operand.mnemonic;
   if (!mnemonic) return std::nullopt;
   mnemonic = first_word(*mnemonic);  // "v128.const" of a constant with its lanes
@@ -177,11 +198,32 @@ bool leaves_no_value(TSNode item, std::string_view text, const SymbolTable& tabl
   return f && f->results.empty();
 }
 
+// True when `list` is the body of a legacy catch (not a catch_all), which
+// starts with the values its tag carries.
+bool is_catch_body(TSNode list, TSNode body_of) {
+  std::string_view kind = node_kind(body_of);
+  if (kind == "try_catch_clause") return true;
+  if (kind != "block_try") return false;
+  bool after_catch = false;
+  for_each_child(body_of, [&](TSNode child) {
+    if (ts_node_eq(child, list)) return false;
+    std::string_view child_kind = node_kind(child);
+    if (child_kind == "catch")
+      after_catch = true;
+    else if (child_kind == "catch_all")
+      after_catch = false;
+    return true;
+  });
+  return after_catch;
+}
+
 // True when values may already be on the stack where the instruction `item`
 // of `list` starts: an earlier instruction of the list may have left one, or
-// the list is the body of a block whose type may take parameters.
+// the list is the body of a block whose type may take parameters, or of a
+// catch.
 bool values_before(TSNode list, TSNode item, std::string_view text, const SymbolTable& table) {
   TSNode body_of = ts_node_parent(list);
+  if (!ts_node_is_null(body_of) && is_catch_body(list, body_of)) return true;
   if (!ts_node_is_null(body_of) && node_kind(body_of) == "try_do_clause") body_of = ts_node_parent(body_of);
   if (!ts_node_is_null(body_of) && node_kind(body_of) != "module_field_func" &&
       (find_child_by_kind(body_of, "type_use") || find_child_by_kind(body_of, "func_type_params_many")))
@@ -303,7 +345,7 @@ const FoldedCheckCache::PathFacts& path_facts(std::span<const TSNode> ancestors,
       std::string_view holder = node_kind(ancestors[i - 1]);
       operand = holder == "expr" || holder.starts_with("expr1_");
     }
-    facts.nested = kind != "instr_list" && (operand || (i > 0 && cache.path[i - 1].nested));
+    facts.nested = operand || (i > 0 && cache.path[i - 1].nested);
     facts.list = kind == "instr_list" || is_stop(kind) ? static_cast<int>(i) : (i > 0 ? cache.path[i - 1].list : -1);
     cache.path[i] = facts;
   }
@@ -412,8 +454,8 @@ std::optional<std::string_view> folded_target_immediate(TSNode node, std::string
 
 bool is_nested_operand(TSNode node) {
   for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) {
-    // The earlier instructions of a block body may give the operands.
-    if (node_kind(p) == "instr_list") return false;
+    // Through block bodies too: whether their earlier instructions give the
+    // operands is values_may_precede's question.
     if (node_kind(p) != "expr") continue;
     TSNode holder = ts_node_parent(p);
     if (ts_node_is_null(holder)) continue;

@@ -62,8 +62,7 @@ void check_struct_field(TSNode instr_plain, std::string_view text, const SymbolT
 
   std::optional<std::size_t> field;
   if (field_reference.starts_with('$')) {
-    for (std::size_t i = 0; i < shape->fields.size() && !field; ++i)
-      if (shape->fields[i].name == field_reference) field = i;
+    field = field_by_name(*shape, field_reference);
     if (!field) {
       report(out, instr_plain, fmt::format("unknown field {}", field_reference));
       return;

@@ -234,6 +234,8 @@ std::optional<std::uint64_t> local_index_of(TSNode instr_plain, std::string_view
 
 std::optional<std::uint64_t> local_index_by_name(std::string_view reference, const FunctionEntry& function) {
   if (!reference.starts_with('$')) return parse_decimal_u64(reference);
+  std::string storage;
+  reference = identifier_key(reference, storage);
   for (std::size_t i = 0; i < function.params.size(); ++i)
     if (function.params[i].name == reference) return i;
   for (std::size_t i = 0; i < function.locals.size(); ++i)

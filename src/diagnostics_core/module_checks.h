@@ -75,9 +75,10 @@ void check_tag_type(TSNode node, std::vector<DiagnosticRecord>& out);
 // The type definition a "type_use" node names, or null.
 const TypeEntry* resolve_type_use(TSNode type_use, std::string_view text, const SymbolTable& table);
 
-// The value types written below the node, `Unknown` for those that are no
-// value-type keyword.
-void collect_value_types(TSNode node, std::string_view text, std::vector<ValType>& list);
+// The value types written below the node: the value-type keywords and the
+// references to a type definition (by name or number, resolved in the
+// table); `Unknown` for every other form.
+void collect_value_types(TSNode node, std::string_view text, const SymbolTable& table, std::vector<ValType>& list);
 
 // Same length, same variants, and the same index for references (no
 // subtyping).
@@ -160,7 +161,7 @@ struct BlockSignature {
   std::vector<ValType> results;
   bool seen = false;
 };
-BlockSignature collect_block_signature(TSNode node, std::string_view text);
+BlockSignature collect_block_signature(TSNode node, std::string_view text, const SymbolTable& table);
 // Blocks whose inline signature differs from their type use.
 void check_block_type_uses(TSNode node, std::string_view text, const SymbolTable& table,
                            std::vector<DiagnosticRecord>& out);

@@ -6,6 +6,7 @@
 
 #include "diagnostics_core/module_checks.h"
 #include "diagnostics_core/module_checks_steps.h"
+#include "diagnostics_core/subtype.h"
 #include "parser/literals.h"
 #include "utils/node.h"
 #include "utils/text.h"
@@ -26,14 +27,18 @@ Range item_range(const Entry& entry) {
   return Range{entry.start_line, 0, entry.start_line, 0};
 }
 
-// Inline types are read from their keywords only; a reference type written
-// as "(ref ...)" reads as Unknown and matches whatever the type use declares
-// at its position, so that valid signatures are never reported.
-bool inline_types_match(const std::vector<ValType>& written, const std::vector<ValType>& declared) {
+// Inline types are read from their keywords and their references to type
+// definitions; another "(ref ...)" form reads as Unknown and matches whatever
+// the type use declares at its position, so that valid signatures are never
+// reported. Two references to equivalent definitions match.
+bool inline_types_match(const std::vector<ValType>& written, const std::vector<ValType>& declared,
+                        const SymbolTable& table) {
   if (written.size() != declared.size()) return false;
   for (std::size_t i = 0; i < written.size(); ++i) {
-    if (written[i].kind == ValType::Unknown || declared[i].kind == ValType::Unknown) continue;
-    if (!same_value_types({written[i]}, {declared[i]})) return false;
+    const ValType w = written[i], d = declared[i];
+    if (w.kind == ValType::Unknown || d.kind == ValType::Unknown) continue;
+    if (w.has_index() && w.kind == d.kind && types_equivalent(w.index, d.index, table)) continue;
+    if (!same_value_types({w}, {d})) return false;
   }
   return true;
 }
@@ -153,7 +158,7 @@ void check_duplicate_id(TSNode node, std::string_view text, FirstUses& names, st
   if (!identifier) return;
   std::string_view id = node_text(*identifier, text);
   if (id.empty() || id.front() != '$') return;
-  if (names.try_emplace(std::string(id), node_range(*identifier)).second) return;
+  if (names.try_emplace(normalize_identifier(id), node_range(*identifier)).second) return;
   out.push_back(module_finding(fmt::format("Duplicate {} identifier {}", word, id), node_range(*identifier)));
 }
 
@@ -214,7 +219,7 @@ void check_duplicate_fields(TSNode struct_type, std::string_view text, TextSet& 
       for_each_child(child, [&](TSNode part) {
         if (node_kind(part) != "identifier") return;
         std::string_view name = node_text(part, text);
-        if (!fields.insert(std::string(name)).second)
+        if (!fields.insert(normalize_identifier(name)).second)
           out.push_back(module_finding(fmt::format("duplicate field {}", name), node_range(part)));
       });
     } else if (kind != "(" && kind != ")" && kind != "struct") {
@@ -250,13 +255,19 @@ const TypeEntry* resolve_type_use(TSNode type_use, std::string_view text, const 
   return decided ? found : nullptr;
 }
 
-void collect_value_types(TSNode node, std::string_view text, std::vector<ValType>& list) {
+void collect_value_types(TSNode node, std::string_view text, const SymbolTable& table, std::vector<ValType>& list) {
   for_each_child(node, [&](TSNode child) {
     std::string_view kind = node_kind(child);
-    if (kind == "value_type" || kind == "ref_type")
-      list.push_back(parse_value_type(node_text(child, text)).value_or(ValType::Unknown));
-    else
-      collect_value_types(child, text, list);
+    if (kind == "value_type" || kind == "ref_type") {
+      std::optional<ValType> type = parse_value_type(node_text(child, text));
+      if (!type) {
+        ValType reference = resolve_ref_type(child, text, table);
+        if (reference.has_index()) type = reference;
+      }
+      list.push_back(type.value_or(ValType::Unknown));
+    } else {
+      collect_value_types(child, text, table, list);
+    }
   });
 }
 
@@ -272,10 +283,10 @@ void check_inline_func_types(const ModuleFields& m, std::string_view text, const
       if (kind == "type_use") {
         signature.type_use = child;
       } else if (kind == "func_type_params") {
-        collect_value_types(child, text, signature.params);
+        collect_value_types(child, text, table, signature.params);
         signature.seen = true;
       } else if (kind == "func_type_results") {
-        collect_value_types(child, text, signature.results);
+        collect_value_types(child, text, table, signature.results);
         signature.seen = true;
       }
     });
@@ -290,7 +301,8 @@ void report_signature_mismatch(const BlockSignature& signature, std::string_view
   if (!type) return;
   const CompositeType::Func* func = type->composite.as_func();
   if (!func) return;
-  if (inline_types_match(signature.params, func->params) && inline_types_match(signature.results, func->results))
+  if (inline_types_match(signature.params, func->params, table) &&
+      inline_types_match(signature.results, func->results, table))
     return;
   out.push_back(
       new_diagnostic("Inline function type does not match the type reference", node_range(*signature.type_use)));

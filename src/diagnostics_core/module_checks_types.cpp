@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <unordered_set>
-
 #include "diagnostics_core/module_checks.h"
 #include "diagnostics_core/module_checks_steps.h"
 #include "parser/literals.h"
@@ -122,7 +120,7 @@ void check_type_def_ref(TSNode node, std::string_view text, const SymbolTable& t
   });
 }
 
-BlockSignature collect_block_signature(TSNode node, std::string_view text) {
+BlockSignature collect_block_signature(TSNode node, std::string_view text, const SymbolTable& table) {
   BlockSignature signature;
   auto collect = [&](auto&& self, TSNode block) -> void {
     for_each_child(block, [&](TSNode child) {
@@ -130,10 +128,10 @@ BlockSignature collect_block_signature(TSNode node, std::string_view text) {
       if (kind == "type_use") {
         signature.type_use = child;
       } else if (kind == "func_type_params" || kind == "func_type_params_many") {
-        collect_value_types(child, text, signature.params);
+        collect_value_types(child, text, table, signature.params);
         signature.seen = true;
       } else if (kind == "func_type_results") {
-        collect_value_types(child, text, signature.results);
+        collect_value_types(child, text, table, signature.results);
         signature.seen = true;
       } else if (kind == "block_block" || kind == "block_loop" || kind == "block_if" || kind == "if_block" ||
                  kind == "block_try_table" || kind == "block_try") {
@@ -150,7 +148,7 @@ bool block_type_use_at(TSNode node, std::string_view kind, std::string_view text
   if (kind == "block_block" || kind == "block_loop" || kind == "block_if" || kind == "if_block" ||
       kind == "block_try_table" || kind == "block_try" || kind == "instr_block" || kind == "expr1_block" ||
       kind == "expr1_loop")
-    report_signature_mismatch(collect_block_signature(node, text), text, table, out);
+    report_signature_mismatch(collect_block_signature(node, text, table), text, table, out);
   return true;
 }
 
@@ -160,18 +158,7 @@ void check_block_type_uses(TSNode node, std::string_view text, const SymbolTable
 }
 
 std::uint64_t type_index_bound(const SymbolTable& table) {
-  std::unordered_set<FuncSignature> signatures;
-  for (const TypeEntry& type : table.types)
-    if (const CompositeType::Func* func = type.composite.as_func()) signatures.insert({func->params, func->results});
-  std::uint64_t bound = table.types.size();
-  for (const FunctionEntry& function : table.functions) {
-    if (function.has_type_use) continue;
-    FuncSignature signature;
-    for (const Variable& param : function.params) signature.params.push_back(param.value_type);
-    signature.results = function.results;
-    if (signatures.insert(std::move(signature)).second) ++bound;
-  }
-  return bound;
+  return table.types.size() + implicit_signature_count(table);
 }
 
 void check_type_definitions(const ModuleFields& m, std::string_view text, const SymbolTable& table,

@@ -7,6 +7,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include "diagnostics_core/semantic_control.h"
+#include "parser/literals.h"
 #include "utils/node.h"
 #include "utils/text.h"
 
@@ -91,7 +92,7 @@ const CompositeType::Func* block_type_use(const TypingContext& ctx, const BlockS
 std::optional<std::string> block_label(const TypingContext& ctx, const BlockShape& block) {
   std::optional<TSNode> id = block.first_here_or_in_body("identifier");
   if (!id) return std::nullopt;
-  return std::string(trim(node_text(*id, ctx.text)));
+  return normalize_identifier(trim(node_text(*id, ctx.text)));
 }
 
 std::vector<ValType> block_params(const TypingContext& ctx, const BlockShape& block) {

@@ -39,7 +39,7 @@ void check_list_call(TypeChecker& checker, const TypingContext& ctx, TSNode node
 // The mnemonic of an "instr_plain" node.
 std::optional<std::string_view> instruction_name(TSNode node, std::string_view text);
 
-// A block's label (as written), parameter and result types.
+// A block's label (normalised), parameter and result types.
 std::optional<std::string> block_label(const TypingContext& ctx, TSNode node);
 std::vector<ValType> block_params(const TypingContext& ctx, TSNode node);
 std::vector<ValType> block_results(const TypingContext& ctx, TSNode node);

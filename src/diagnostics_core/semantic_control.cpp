@@ -87,6 +87,8 @@ void check_br_table(TypeChecker& checker, const TypingContext& ctx, TSNode node,
     // The operands the branch carries, deepest first, where present: a target
     // whose type differs from the default's still agrees when the operand
     // itself matches it (reference labels may be distinct supertypes of it).
+    // An operand of unknown type agrees only with targets that some value
+    // could match at once: a numeric type is matched by itself alone.
     std::vector<std::optional<ValType>> carried;
     if (expected) {
       for (std::size_t k = expected->size(); k-- > 0;) carried.push_back(peek_operand(checker, k));
@@ -99,7 +101,11 @@ void check_br_table(TypeChecker& checker, const TypingContext& ctx, TSNode node,
       if (!inconsistent && reachable) {
         for (std::size_t k = 0; k < types->size(); ++k) {
           if (value_type_equal((*types)[k], (*expected)[k])) continue;
-          if (carried[k] && value_type_matches(*carried[k], (*types)[k])) continue;
+          if (carried[k] && carried[k]->kind == K::Unknown) {
+            if (!is_numeric((*types)[k]) && !is_numeric((*expected)[k])) continue;
+          } else if (carried[k] && value_type_matches(*carried[k], (*types)[k])) {
+            continue;
+          }
           inconsistent = true;
           break;
         }
@@ -402,8 +408,13 @@ void check_default(TypeChecker& checker, const TypingContext& ctx, TSNode node, 
       return;
     }
   }
-  std::vector<ValType> operands = instruction_operands(ctx, node, m);
-  if (!operands.empty()) pop_operands(checker, operands, node, m);
+  if (m == "array.new_fixed") {
+    // The length immediate may be of any size: its operands are not listed.
+    pop_repeated(checker, array_element_operand(ctx, node), fixed_length_immediate(ctx, node), node, m);
+  } else {
+    std::vector<ValType> operands = instruction_operands(ctx, node, m);
+    if (!operands.empty()) pop_operands(checker, operands, node, m);
+  }
 
   if (m == "global.set")
     check_global_set(checker, ctx, node);
@@ -508,10 +519,17 @@ std::vector<ValType> non_null_by_groups(const TypingContext& ctx, const std::vec
 
 // ---- labels ---------------------------------------------------------------
 
-std::optional<std::size_t> catch_label_depth(const TypeChecker& checker, std::string_view text) {
+// A catch clause's label: a "$" name, or a number counted from the frame
+// that encloses the try_table. A number naming no open frame is reported.
+std::optional<std::size_t> catch_label_depth(TypeChecker& checker, TSNode node, std::string_view text) {
   if (text.starts_with('$')) return find_label(checker, text);
-  if (auto n = parse_decimal_u64(text)) return static_cast<std::size_t>(*n) + 1;
-  return std::nullopt;
+  std::optional<std::uint64_t> n = parse_decimal_u64(text);
+  if (!n) return std::nullopt;
+  if (checker.frames.empty() || *n >= checker.frames.size() - 1) {
+    report(checker, node, fmt::format("unknown label {}", *n), "unknown-label");
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(*n) + 1;
 }
 
 }  // namespace
@@ -665,7 +683,7 @@ void check_catch_clause(TypeChecker& checker, const TypingContext& ctx, TSNode n
     label = immediates[0];
   }
 
-  std::optional<std::size_t> depth = catch_label_depth(checker, *label);
+  std::optional<std::size_t> depth = catch_label_depth(checker, node, *label);
   if (!depth) return;
   std::optional<std::vector<ValType>> types = label_types(checker, *depth);
   if (!types) return;

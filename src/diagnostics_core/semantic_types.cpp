@@ -38,6 +38,17 @@ bool is_immediate_kind(std::string_view kind) { return kind == "index" || kind =
 
 bool starts_with_op(std::string_view kind) { return kind.starts_with("op_"); }
 
+// The trimmed text of the node's first direct "index" or "identifier" child.
+std::optional<std::string_view> own_immediate(const TypingContext& ctx, TSNode node) {
+  std::optional<std::string_view> text;
+  for_each_child(node, [&](TSNode child) {
+    if (!is_immediate_kind(node_kind(child))) return true;
+    text = trimmed(ctx, child);
+    return false;
+  });
+  return text;
+}
+
 // A position read as a plain decimal number, below `size`.
 std::optional<std::uint64_t> decimal_position(std::string_view text, std::size_t size) {
   std::optional<std::uint64_t> n = parse_decimal_u64(text);
@@ -58,24 +69,7 @@ const std::vector<ValType>* function_params_of(const TypeEntry* type) {
   return func ? &func->params : nullptr;
 }
 
-std::vector<ValType> param_types(const FunctionEntry& function) {
-  std::vector<ValType> types;
-  types.reserve(function.params.size());
-  for (const Variable& p : function.params) types.push_back(p.value_type);
-  return types;
-}
-
 ValType packed_as_i32(ValType t) { return (t.kind == K::I8 || t.kind == K::I16) ? ValType(K::I32) : t; }
-
-// The element type of the array type named by the first immediate; I32 for
-// the packed types; Unknown when it is not an array type or not found.
-ValType array_element_operand(const TypingContext& ctx, TSNode node) {
-  const TypeEntry* type = immediate_type_entry(ctx, node);
-  if (!type) return K::Unknown;
-  const auto* array = type->composite.as_array();
-  if (!array) return K::Unknown;
-  return packed_as_i32(array->element);
-}
 
 // The parameters of the tag named by the text: a "$" name, else a plain
 // decimal position.
@@ -89,27 +83,6 @@ struct Signature {
   std::vector<ValType> params;
   std::vector<ValType> results;
 };
-
-// The implicit function type at index n (n at or past the declared types):
-// the distinct signatures of the functions without a type use, in function
-// order, that no declared function type already has.
-std::optional<Signature> implicit_signature(const SymbolTable& table, std::uint64_t n) {
-  std::size_t declared = table.types.size();
-  if (n < declared) return std::nullopt;
-  std::vector<FuncSignature> taken;
-  for (const TypeEntry& type : table.types)
-    if (const auto* func = type.composite.as_func()) taken.push_back({func->params, func->results});
-  std::uint64_t next_index = declared;
-  for (const FunctionEntry& function : table.functions) {
-    if (function.has_type_use) continue;
-    FuncSignature signature{param_types(function), function.results};
-    if (std::find(taken.begin(), taken.end(), signature) != taken.end()) continue;
-    if (next_index == n) return Signature{std::move(signature.params), std::move(signature.results)};
-    taken.push_back(std::move(signature));
-    ++next_index;
-  }
-  return std::nullopt;
-}
 
 // The type named by the call's type use, or else by its first index.
 const TypeEntry* call_indirect_declared_type(const TypingContext& ctx, TSNode node) {
@@ -126,15 +99,10 @@ Signature call_indirect_signature(const TypingContext& ctx, TSNode node) {
     return {func->params, func->results};
   }
   if (type_use) {
-    std::optional<std::string_view> text;
-    for_each_child(*type_use, [&](TSNode child) {
-      if (!is_immediate_kind(node_kind(child))) return true;
-      text = trimmed(ctx, child);
-      return false;
-    });
-    if (text) {
+    if (std::optional<std::string_view> text = own_immediate(ctx, *type_use)) {
       if (std::optional<std::uint64_t> n = parse_decimal_u64(*text); n && *n >= ctx.table.types.size()) {
-        if (std::optional<Signature> implicit = implicit_signature(ctx.table, *n)) return std::move(*implicit);
+        if (std::optional<FuncSignature> implicit = implicit_signature(ctx.table, *n))
+          return {std::move(implicit->params), std::move(implicit->results)};
       }
     }
   }
@@ -250,12 +218,29 @@ const TypeEntry* immediate_type_entry(const TypingContext& ctx, TSNode node) {
   return type_by_name_or_literal(ctx.table, *text);
 }
 
-const TableEntry* table_of_first_immediate(const TypingContext& ctx, TSNode node) {
-  if (ctx.table.tables.empty()) return nullptr;
-  if (std::optional<std::string_view> text = first_immediate(ctx, node)) {
-    if (const TableEntry* t = table_by_name_or_literal(ctx.table, *text)) return t;
+ValType array_element_operand(const TypingContext& ctx, TSNode node) {
+  const TypeEntry* type = immediate_type_entry(ctx, node);
+  if (!type) return K::Unknown;
+  const auto* array = type->composite.as_array();
+  if (!array) return K::Unknown;
+  return packed_as_i32(array->element);
+}
+
+namespace {
+
+// The table that the text names, else the first table; null without tables.
+const TableEntry* table_or_first(const SymbolTable& table, std::optional<std::string_view> text) {
+  if (table.tables.empty()) return nullptr;
+  if (text) {
+    if (const TableEntry* t = table_by_name_or_literal(table, *text)) return t;
   }
-  return &ctx.table.tables.front();
+  return &table.tables.front();
+}
+
+}  // namespace
+
+const TableEntry* table_of_first_immediate(const TypingContext& ctx, TSNode node) {
+  return table_or_first(ctx.table, first_immediate(ctx, node));
 }
 
 const TableEntry* table_of_leading_immediate(const TypingContext& ctx, TSNode node) {
@@ -314,10 +299,12 @@ std::optional<ValType> local_type(const TypingContext& ctx, TSNode node) {
   if (!function) return std::nullopt;
   std::optional<std::string_view> text = first_immediate(ctx, node);
   if (!text) return std::nullopt;
+  std::string storage;
+  const std::string_view key = identifier_key(*text, storage);
   auto strip = [](std::string_view s) { return s.starts_with('$') ? s.substr(1) : s; };
   auto matches = [&](const Variable& v) {
     if (!v.name) return false;
-    return strip(*v.name) == strip(*text) || *v.name == *text;
+    return strip(*v.name) == strip(key) || *v.name == key;
   };
   for (const Variable& p : function->params)
     if (matches(p)) return p.value_type;
@@ -389,12 +376,7 @@ std::vector<ValType> value_types_of_group(const TypingContext& ctx, TSNode group
 }
 
 const TypeEntry* type_use_entry(const TypingContext& ctx, TSNode type_use) {
-  std::optional<std::string_view> text;
-  for_each_child(type_use, [&](TSNode child) {
-    if (!is_immediate_kind(node_kind(child))) return true;
-    text = trimmed(ctx, child);
-    return false;
-  });
+  std::optional<std::string_view> text = own_immediate(ctx, type_use);
   if (!text) return nullptr;
   if (const TypeEntry* t = type_by_name(ctx.table, *text)) return t;
   if (auto n = decimal_position(*text, ctx.table.types.size())) return &ctx.table.types[*n];
@@ -408,7 +390,9 @@ const TypeEntry* call_indirect_type_entry(const TypingContext& ctx, TSNode node)
 
 std::vector<ValType> call_indirect_operand_types(const TypingContext& ctx, TSNode node) {
   std::vector<ValType> types = call_indirect_signature(ctx, node).params;
-  types.push_back(table_index_type(ctx, node));
+  // The table is named by the call's own index, never by its type use's.
+  const TableEntry* table = table_or_first(ctx.table, own_immediate(ctx, node));
+  types.push_back(table && table->table64 ? K::I64 : K::I32);
   return types;
 }
 
@@ -507,7 +491,7 @@ std::optional<std::vector<ValType>> operand_types(const TypingContext& ctx, TSNo
   if (m == "array.len") return List{unknown};
   if (m == "array.fill") return List{unknown, i32, array_element_operand(ctx, node), i32};
   if (m == "array.copy") return List{unknown, i32, unknown, i32, i32};
-  if (m == "array.new_fixed")
+  if (m == "array.new_fixed")  // the checker pops these with pop_repeated, never through this list
     return List(static_cast<std::size_t>(fixed_length_immediate(ctx, node)), array_element_operand(ctx, node));
   if (m == "array.new_data" || m == "array.new_elem") return List{i32, i32};
   if (m == "array.init_data" || m == "array.init_elem") return List{unknown, i32, i32, i32};
@@ -727,11 +711,7 @@ std::vector<ValType> result_types(const TypingContext& ctx, TSNode node, std::st
       if (st) {
         const FieldType* field = nullptr;
         if (immediates[1].starts_with('$')) {
-          for (const FieldType& f : st->fields)
-            if (f.name && *f.name == immediates[1]) {
-              field = &f;
-              break;
-            }
+          if (std::optional<std::size_t> i = field_by_name(*st, immediates[1])) field = &st->fields[*i];
         } else if (auto n = decimal_position(immediates[1], st->fields.size())) {
           field = &st->fields[*n];
         }

@@ -29,6 +29,9 @@ std::uint64_t fixed_length_immediate(const TypingContext& ctx, TSNode node);
 // Module items named by an immediate.
 const FunctionEntry* lookup_function(const SymbolTable& table, std::string_view text);
 const TypeEntry* immediate_type_entry(const TypingContext& ctx, TSNode node);
+// The element type of the array type named by the first immediate; I32 for
+// the packed types; Unknown when it is not an array type or not found.
+ValType array_element_operand(const TypingContext& ctx, TSNode node);
 const TableEntry* table_of_first_immediate(const TypingContext& ctx, TSNode node);
 const TableEntry* table_of_leading_immediate(const TypingContext& ctx, TSNode node);
 const TableEntry* table_by_name_or_literal(const SymbolTable& table, std::string_view text);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "diagnostics_core/subtype.h"
+#include "parser/literals.h"
 #include "utils/node.h"
 
 namespace quarnel {
@@ -34,6 +35,37 @@ void report_surplus(TypeChecker& checker, std::size_t height, TSNode node) {
   if (surplus > 0)
     report(checker, node, fmt::format("type mismatch: block leaves {} extra value(s) on stack", surplus),
            TYPE_MISMATCH);
+}
+
+// pop_operands_above for n expected types, the i-th (from 0, deepest first)
+// given by expected_at(i).
+template <typename ExpectedAt>
+void pop_expected_above(TypeChecker& checker, std::uint64_t n, ExpectedAt&& expected_at, TSNode node,
+                        std::optional<std::string_view> name, std::size_t height, bool unreachable) {
+  std::size_t count = checker.operands.size();
+  std::size_t available = count > height ? count - height : 0;
+  if (!unreachable && available < n) {
+    if (name) {
+      report(checker, node,
+             fmt::format("Stack underflow: '{}' requires {} {} but only {} available on stack", *name, n,
+                         plural_values(n), available),
+             STACK_UNDERFLOW);
+    } else {
+      report(checker, node,
+             fmt::format("type mismatch: expected {} {} on stack, found {}", n, plural_values(n), available),
+             TYPE_MISMATCH);
+    }
+    truncate_to(checker, height);
+    return;
+  }
+  for (std::uint64_t i = n; i-- > 0;) {
+    // At the height the rest is Unknown (unreachable code) or missing: neither is reported.
+    if (checker.operands.size() <= height) break;
+    ValType actual = *pop_raw(checker);
+    ValType expected = expected_at(i);
+    if (!value_type_matches(actual, expected))
+      report(checker, node, fmt::format("type mismatch: expected {}, found {}", expected, actual), TYPE_MISMATCH);
+  }
 }
 
 }  // namespace
@@ -132,34 +164,14 @@ void pop_operands(TypeChecker& checker, const std::vector<ValType>& expected, TS
 
 void pop_operands_above(TypeChecker& checker, const std::vector<ValType>& expected, TSNode node,
                         std::optional<std::string_view> name, std::size_t height, bool unreachable) {
-  std::size_t n = expected.size();
-  std::size_t count = checker.operands.size();
-  std::size_t available = count > height ? count - height : 0;
-  if (!unreachable && available < n) {
-    if (name) {
-      report(checker, node,
-             fmt::format("Stack underflow: '{}' requires {} {} but only {} available on stack", *name, n,
-                         plural_values(n), available),
-             STACK_UNDERFLOW);
-    } else {
-      report(checker, node,
-             fmt::format("type mismatch: expected {} {} on stack, found {}", n, plural_values(n), available),
-             TYPE_MISMATCH);
-    }
-    truncate_to(checker, height);
-    return;
-  }
-  for (std::size_t i = n; i-- > 0;) {
-    std::optional<ValType> actual;
-    if (checker.operands.size() <= height) {
-      if (unreachable) actual = ValType(ValType::Unknown);
-    } else {
-      actual = pop_raw(checker);
-    }
-    if (!actual) continue;
-    if (!value_type_matches(*actual, expected[i]))
-      report(checker, node, fmt::format("type mismatch: expected {}, found {}", expected[i], *actual), TYPE_MISMATCH);
-  }
+  pop_expected_above(
+      checker, expected.size(), [&](std::uint64_t i) { return expected[i]; }, node, name, height, unreachable);
+}
+
+void pop_repeated(TypeChecker& checker, ValType type, std::uint64_t count, TSNode node, std::string_view name) {
+  pop_expected_above(
+      checker, count, [&](std::uint64_t) { return type; }, node, name, innermost_height(checker),
+      innermost_unreachable(checker));
 }
 
 std::optional<ValType> peek_operand(const TypeChecker& checker, std::size_t depth) {
@@ -185,6 +197,8 @@ std::optional<std::vector<ValType>> pop_label_types(TypeChecker& checker, std::s
 }
 
 std::optional<std::size_t> find_label(const TypeChecker& checker, std::string_view text) {
+  std::string storage;
+  text = identifier_key(text, storage);
   std::size_t depth = 0;
   for (auto it = checker.frames.rbegin(); it != checker.frames.rend(); ++it, ++depth)
     if (it->label && *it->label == text) return depth;

@@ -28,7 +28,7 @@ enum class FrameKind : std::uint8_t {
 struct ControlFrame {
   std::vector<ValType> params;
   std::vector<ValType> results;
-  std::optional<std::string> label;  // "$" label as written; none when unlabelled
+  std::optional<std::string> label;  // "$" label, normalised; none when unlabelled
   std::size_t height = 0;            // operand count when the frame was opened
   bool unreachable = false;
   FrameKind kind = FrameKind::Block;
@@ -62,6 +62,9 @@ void pop_operands(TypeChecker& checker, const std::vector<ValType>& expected, TS
                   std::optional<std::string_view> name);
 void pop_operands_above(TypeChecker& checker, const std::vector<ValType>& expected, TSNode node,
                         std::optional<std::string_view> name, std::size_t height, bool unreachable);
+// pop_operands of `count` operands of one type, without listing them (the
+// count may come from an immediate of any size).
+void pop_repeated(TypeChecker& checker, ValType type, std::uint64_t count, TSNode node, std::string_view name);
 std::optional<ValType> peek_operand(const TypeChecker& checker, std::size_t depth);
 void push_operand(TypeChecker& checker, ValType type);
 
@@ -69,6 +72,7 @@ void push_operand(TypeChecker& checker, ValType type);
 std::optional<std::vector<ValType>> label_types(const TypeChecker& checker, std::size_t depth);
 std::optional<std::vector<ValType>> pop_label_types(TypeChecker& checker, std::size_t depth, TSNode node,
                                                     std::string_view name);
+// The innermost frame whose label names the same as the text (compared normalised).
 std::optional<std::size_t> find_label(const TypeChecker& checker, std::string_view text);
 
 // Matching of value types.

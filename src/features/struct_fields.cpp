@@ -145,11 +145,7 @@ std::optional<std::uint64_t> type_immediate_index(TSNode index, std::string_view
 std::optional<std::uint64_t> struct_field_index(const TypeEntry& type, std::string_view word) {
   const CompositeType::Struct* structure = type.composite.as_struct();
   if (!structure) return std::nullopt;
-  if (word.starts_with('$')) {
-    for (std::size_t i = 0; i < structure->fields.size(); ++i)
-      if (structure->fields[i].name == word) return i;
-    return std::nullopt;
-  }
+  if (word.starts_with('$')) return field_by_name(*structure, word);
   std::optional<std::uint64_t> n = parse_int_literal(word);
   if (!n || *n >= structure->fields.size()) return std::nullopt;
   return n;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "parser/fields.h"
 #include "parser/literals.h"
@@ -54,13 +53,6 @@ std::vector<Variable> parse_variables(TSNode node, std::string_view text, const 
   return variables;
 }
 
-std::vector<ValType> variable_types(const std::vector<Variable>& variables) {
-  std::vector<ValType> types;
-  types.reserve(variables.size());
-  for (const Variable& v : variables) types.push_back(v.value_type);
-  return types;
-}
-
 std::vector<Variable> unnamed_params(const std::vector<ValType>& types) {
   std::vector<Variable> params;
   params.reserve(types.size());
@@ -78,21 +70,10 @@ std::optional<ResolvedTypeUse> resolve_type_use_text(std::string_view t, const S
     return ResolvedTypeUse{unnamed_params(func->params), func->results, entry->index};
   }
   if (!number) return std::nullopt;
-  // Past the definitions: the implicit signatures of the functions without a
-  // type use, in order, each new one taking the next index.
-  std::uint64_t wanted = *number - table.types.size();
-  std::unordered_set<FuncSignature> seen;
-  for (const TypeEntry& type : table.types)
-    if (const auto* func = type.composite.as_func()) seen.insert(FuncSignature{func->params, func->results});
-  std::uint64_t implicit = 0;
-  for (const FunctionEntry& function : table.functions) {
-    if (function.has_type_use) continue;
-    FuncSignature signature{variable_types(function.params), function.results};
-    if (!seen.insert(signature).second) continue;
-    if (implicit == wanted) return ResolvedTypeUse{unnamed_params(signature.params), signature.results, *number};
-    ++implicit;
-  }
-  return std::nullopt;
+  // Past the definitions: the implicit signatures of the functions so far.
+  std::optional<FuncSignature> signature = implicit_signature(table, *number);
+  if (!signature) return std::nullopt;
+  return ResolvedTypeUse{unnamed_params(signature->params), std::move(signature->results), *number};
 }
 
 // Applies the type use of a function node to the parameters and results
@@ -270,8 +251,9 @@ FunctionEntry parse_imported_function(TSNode node, std::string_view text, const 
   } else {
     for_each_child(node, [&](TSNode func_type) {
       if (node_kind(func_type) != "func_type") return;
+      const std::uint64_t before = entry.params.size();
       for (Variable& param : parse_params(func_type, text, &table)) {
-        param.index += entry.params.size();
+        param.index += before;
         entry.params.push_back(std::move(param));
       }
       for (ValType result : parse_results(func_type, text, &table)) entry.results.push_back(result);
@@ -327,7 +309,7 @@ void fill_missing_type_indices(SymbolTable& table) {
   if (first_of_signature.empty()) return;
   for (FunctionEntry& function : table.functions) {
     if (function.type_index) continue;
-    auto it = first_of_signature.find(FuncSignature{variable_types(function.params), function.results});
+    auto it = first_of_signature.find(FuncSignature{param_types(function), function.results});
     if (it != first_of_signature.end()) function.type_index = it->second;
   }
 }

@@ -35,6 +35,10 @@ std::optional<std::uint64_t> parse_radix(std::string_view s, unsigned radix, std
   return value;
 }
 
+bool is_quoted_identifier(std::string_view text) {
+  return text.size() > 2 && text.starts_with("$\"") && text.ends_with("\"");
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> parse_int_literal(std::string_view text) {
@@ -51,7 +55,7 @@ std::optional<std::uint64_t> parse_decimal_u64(std::string_view text) {
 }
 
 std::string normalize_identifier(std::string_view text) {
-  if (!(text.size() > 2 && text.starts_with("$\"") && text.ends_with("\""))) return std::string(text);
+  if (!is_quoted_identifier(text)) return std::string(text);
   std::string_view inner = text.substr(2, text.size() - 3);
   std::string bytes = "$";
   std::size_t i = 0;
@@ -94,6 +98,12 @@ std::string normalize_identifier(std::string_view text) {
   return utf8_lossy(bytes);
 }
 
+std::string_view identifier_key(std::string_view text, std::string& storage) {
+  if (!is_quoted_identifier(text)) return text;
+  storage = normalize_identifier(text);
+  return storage;
+}
+
 std::string_view clean_comment_line(std::string_view line) {
   std::string_view s = trim(line);
   if (s.starts_with("*")) s = trim(s.substr(1));
@@ -105,7 +115,9 @@ std::optional<std::string> extract_doc_comment(std::span<const std::string_view>
     std::string_view t = trim(texts.front());
     texts = texts.subspan(1);
     std::string result;
-    if (t.starts_with(";;")) {
+    if (t.starts_with(";;;")) {
+      result = trim(t.substr(3));  // the doc marker
+    } else if (t.starts_with(";;")) {
       result = trim(t.substr(2));
     } else if (t.size() >= 4 && t.starts_with("(;") && t.ends_with(";)")) {
       std::string_view body = t.substr(2, t.size() - 4);
@@ -131,13 +143,17 @@ std::optional<std::string> extract_doc_comment(std::span<const std::string_view>
 
 std::vector<ContainerComment> container_comments(TSNode container, std::string_view text) {
   std::vector<ContainerComment> comments;
+  std::size_t waiting = 0;  // the comments not yet followed by a module field
   for_each_child(container, [&](TSNode child) {
     std::string_view kind = node_kind(child);
     // A line comment ends on its own row, a block comment on the row of ";)".
-    if (kind == "comment_line")
+    if (kind == "comment_line") {
       comments.push_back({ts_node_start_byte(child), ts_node_start_point(child).row, node_text(child, text)});
-    else if (kind == "comment_block")
+    } else if (kind == "comment_block") {
       comments.push_back({ts_node_start_byte(child), ts_node_end_point(child).row, node_text(child, text)});
+    } else if (kind == "module_field") {
+      for (; waiting < comments.size(); ++waiting) comments[waiting].next_field_start = ts_node_start_byte(child);
+    }
   });
   return comments;
 }
@@ -169,11 +185,13 @@ std::optional<std::string> function_doc_comment(TSNode field, std::uint32_t modu
   auto before_end = std::lower_bound(comments.begin(), comments.end(), module_field_start,
                                      [](const ContainerComment& c, std::uint32_t start) { return c.start_byte < start; });
 
-  // From the nearest comment upwards: each taken comment ends on the row
-  // just above (or one blank row above) the previous one.
+  // From the nearest comment upwards, among those after the previous module
+  // field: each taken comment ends on the row just above (or one blank row
+  // above) the previous one.
   std::vector<std::string_view> taken;
   std::int64_t r = static_cast<std::int64_t>(field_row) - 1;
-  for (auto it = std::make_reverse_iterator(before_end); it != comments.rend(); ++it) {
+  for (auto it = std::make_reverse_iterator(before_end);
+       it != comments.rend() && it->next_field_start == module_field_start; ++it) {
     std::int64_t e = it->end_row;
     if (e <= r && r - e <= 1) {
       taken.push_back(it->text);

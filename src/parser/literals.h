@@ -24,6 +24,11 @@ std::optional<std::uint64_t> parse_decimal_u64(std::string_view text);
 // followed by its unescaped characters; any other text is returned unchanged.
 std::string normalize_identifier(std::string_view text);
 
+// The key an identifier is compared by: a plain text is its own key, a
+// quoted one ("$" and a quoted string) is normalised into `storage`, so that
+// the quoted and the plain spelling of a name meet.
+std::string_view identifier_key(std::string_view text, std::string& storage);
+
 // One line of a block comment with its decoration ("*" margin) removed.
 std::string_view clean_comment_line(std::string_view line);
 
@@ -32,7 +37,8 @@ std::string_view clean_comment_line(std::string_view line);
 std::optional<std::string> extract_doc_comment(std::span<const std::string_view>& texts);
 
 // The doc comment of a "module_field_func" node: the comments written
-// directly above it (one blank line allowed between them), in order.
+// directly above it (one blank line allowed between them) and after the
+// module field before it, in order.
 std::optional<std::string> function_doc_comment(TSNode field, std::string_view text);
 
 // The line and block comments among the children of a "module" node or the
@@ -42,6 +48,9 @@ struct ContainerComment {
   std::uint32_t start_byte = 0;
   std::uint32_t end_row = 0;  // a line comment ends on its own row
   std::string_view text;
+  // Where the first "module_field" child after the comment starts (none:
+  // UINT32_MAX); a doc comment block ends at any module field.
+  std::uint32_t next_field_start = UINT32_MAX;
 };
 std::vector<ContainerComment> container_comments(TSNode container, std::string_view text);
 

@@ -20,14 +20,47 @@ void push_named(std::vector<Entry>& list, NameMap& names, Entry entry) {
 
 template <typename Entry>
 const Entry* find_named(const std::vector<Entry>& list, const NameMap& names, std::string_view name) {
-  auto it = names.find(name);
+  std::string storage;
+  auto it = names.find(identifier_key(name, storage));
   if (it == names.end() || it->second >= list.size()) return nullptr;
   return &list[it->second];
 }
 
+// Brings the implicit signatures up to date with the table's lists: anew
+// when type definitions were added since, else by the functions added since.
+void index_signatures(const SymbolTable& t, ImplicitSignatures& s) {
+  if (s.types_indexed != t.types.size()) {
+    s = ImplicitSignatures{};
+    for (const TypeEntry& type : t.types)
+      if (const auto* func = type.composite.as_func())
+        s.first_type_index.try_emplace(FuncSignature{func->params, func->results}, type.index);
+    s.types_indexed = t.types.size();
+  }
+  for (; s.functions_indexed < t.functions.size(); ++s.functions_indexed) {
+    const FunctionEntry& function = t.functions[s.functions_indexed];
+    if (function.has_type_use) continue;
+    FuncSignature signature{param_types(function), function.results};
+    if (!s.first_type_index.try_emplace(signature, t.types.size() + s.list.size()).second) continue;
+    s.list.push_back(std::move(signature));
+  }
+}
+
+// The table's own index when it is current (as it is once the passes have
+// run), else one built into `scratch`.
+const ImplicitSignatures& current_signatures(const SymbolTable& t, ImplicitSignatures& scratch) {
+  const ImplicitSignatures& own = t.implicit_signatures;
+  if (own.types_indexed == t.types.size() && own.functions_indexed == t.functions.size()) return own;
+  scratch = own;
+  index_signatures(t, scratch);
+  return scratch;
+}
+
 }  // namespace
 
-void push_function(SymbolTable& t, FunctionEntry e) { push_named(t.functions, t.function_names, std::move(e)); }
+void push_function(SymbolTable& t, FunctionEntry e) {
+  push_named(t.functions, t.function_names, std::move(e));
+  index_signatures(t, t.implicit_signatures);
+}
 void push_global(SymbolTable& t, GlobalEntry e) { push_named(t.globals, t.global_names, std::move(e)); }
 void push_table(SymbolTable& t, TableEntry e) { push_named(t.tables, t.table_names, std::move(e)); }
 void push_memory(SymbolTable& t, MemoryEntry e) { push_named(t.memories, t.memory_names, std::move(e)); }
@@ -61,6 +94,25 @@ const ElemEntry* elem_by_name(const SymbolTable& t, std::string_view name) {
   return find_named(t.elems, t.elem_names, name);
 }
 
+std::vector<ValType> param_types(const FunctionEntry& function) {
+  std::vector<ValType> types;
+  types.reserve(function.params.size());
+  for (const Variable& param : function.params) types.push_back(param.value_type);
+  return types;
+}
+
+std::optional<FuncSignature> implicit_signature(const SymbolTable& t, std::uint64_t n) {
+  ImplicitSignatures scratch;
+  const ImplicitSignatures& s = current_signatures(t, scratch);
+  if (n < t.types.size() || n - t.types.size() >= s.list.size()) return std::nullopt;
+  return s.list[n - t.types.size()];
+}
+
+std::size_t implicit_signature_count(const SymbolTable& t) {
+  ImplicitSignatures scratch;
+  return current_signatures(t, scratch).list.size();
+}
+
 const TypeEntry* type_by_name_or_index(const SymbolTable& t, std::string_view text) {
   if (const TypeEntry* named = type_by_name(t, text)) return named;
   auto position = parse_decimal_u64(text);
@@ -92,6 +144,8 @@ const FunctionEntry* function_at_offset(const SymbolTable& t, std::uint32_t line
 }
 
 const BlockLabel* label_by_name(std::string_view name, const std::vector<BlockLabel>& labels) {
+  std::string storage;
+  name = identifier_key(name, storage);
   for (const BlockLabel& label : labels)
     if (label.name == name) return &label;
   return nullptr;
@@ -104,9 +158,19 @@ std::optional<Range> label_name_range(std::string_view name, const std::vector<B
 }
 
 const Variable* variable_by_name(std::string_view name, const std::vector<Variable>& variables) {
+  std::string storage;
+  name = identifier_key(name, storage);
   for (const Variable& variable : variables)
     if (variable.name && *variable.name == name) return &variable;
   return nullptr;
+}
+
+std::optional<std::size_t> field_by_name(const CompositeType::Struct& structure, std::string_view name) {
+  std::string storage, field_storage;
+  name = identifier_key(name, storage);
+  for (std::size_t i = 0; i < structure.fields.size(); ++i)
+    if (const auto& field = structure.fields[i].name; field && identifier_key(*field, field_storage) == name) return i;
+  return std::nullopt;
 }
 
 std::optional<Range> variable_name_range(std::string_view name, const FunctionEntry& function) {

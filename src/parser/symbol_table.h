@@ -173,6 +173,19 @@ struct NameHash {
 // "$" name to position in the namespace's list; the last entry of a name wins.
 using NameMap = std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>>;
 
+// The function types that a type use may name past the type definitions:
+// the signatures of the functions without a type use, in function order,
+// each one that no function type definition and no earlier such function
+// already has. Kept up to date by push_function (the type definitions come
+// first); read through implicit_signature.
+struct ImplicitSignatures {
+  std::vector<FuncSignature> list;  // the j-th takes the type index (number of types) + j
+  // Every signature met so far, definitions first, with its first type index.
+  std::unordered_map<FuncSignature, std::uint64_t> first_type_index;
+  std::size_t types_indexed = 0;      // type entries taken in
+  std::size_t functions_indexed = 0;  // function entries taken in
+};
+
 struct SymbolTable {
   std::vector<FunctionEntry> functions;
   std::vector<GlobalEntry> globals;
@@ -190,6 +203,7 @@ struct SymbolTable {
   NameMap tag_names;
   NameMap data_names;
   NameMap elem_names;
+  ImplicitSignatures implicit_signatures;
 };
 
 // One module's table with the range of its "module" node (of the root node
@@ -211,7 +225,8 @@ void push_tag(SymbolTable& table, TagEntry entry);
 void push_data(SymbolTable& table, DataEntry entry);
 void push_elem(SymbolTable& table, ElemEntry entry);
 
-// Lookups by exact "$" name (case-sensitive, "$" included); null when absent.
+// Lookups by "$" name (case-sensitive, "$" included); a quoted name is looked
+// up by its normalised form, as the maps hold it. Null when absent.
 const FunctionEntry* function_by_name(const SymbolTable& table, std::string_view name);
 const GlobalEntry* global_by_name(const SymbolTable& table, std::string_view name);
 const TableEntry* table_by_name(const SymbolTable& table, std::string_view name);
@@ -220,6 +235,15 @@ const TypeEntry* type_by_name(const SymbolTable& table, std::string_view name);
 const TagEntry* tag_by_name(const SymbolTable& table, std::string_view name);
 const DataEntry* data_by_name(const SymbolTable& table, std::string_view name);
 const ElemEntry* elem_by_name(const SymbolTable& table, std::string_view name);
+
+// The value types of a function's parameters.
+std::vector<ValType> param_types(const FunctionEntry& function);
+
+// The implicit function type with the type index n (at or past the number of
+// types), or none.
+std::optional<FuncSignature> implicit_signature(const SymbolTable& table, std::uint64_t n);
+// The number of implicit function types.
+std::size_t implicit_signature_count(const SymbolTable& table);
 
 // A type by name, else by a decimal position ("+" allowed) below the number of types.
 const TypeEntry* type_by_name_or_index(const SymbolTable& table, std::string_view text);
@@ -233,9 +257,13 @@ const FunctionEntry* function_at_line(const SymbolTable& table, std::uint32_t li
 // wins. Falls back to function_at_line when no span holds it.
 const FunctionEntry* function_at_offset(const SymbolTable& table, std::uint32_t line, std::uint64_t offset);
 
+// Labels and variables are compared by normalised name too.
 const BlockLabel* label_by_name(std::string_view name, const std::vector<BlockLabel>& labels);
 std::optional<Range> label_name_range(std::string_view name, const std::vector<BlockLabel>& labels);
 const Variable* variable_by_name(std::string_view name, const std::vector<Variable>& variables);
+// The position of the struct field of that name (field names are kept as
+// written and compared normalised).
+std::optional<std::size_t> field_by_name(const CompositeType::Struct& structure, std::string_view name);
 // A parameter of that name, else a local.
 std::optional<Range> variable_name_range(std::string_view name, const FunctionEntry& function);
 

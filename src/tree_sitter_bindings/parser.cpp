@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "tree_sitter_bindings/wide_nodes.h"
 #include "utils/position.h"
 
 namespace quarnel {
@@ -24,12 +23,9 @@ void require_grammar_abi_version(uint32_t version) {
 }
 
 TSParser* create_parser() {
-  // Also links the runtime's guard against over-wide nodes into every
-  // program that parses.
-  static_cast<void>(wide_node_guard_active());
   TSParser* parser = ts_parser_new();
   const TSLanguage* language = tree_sitter_wat();
-  uint32_t version = ts_language_version(language);
+  uint32_t version = ts_language_abi_version(language);
   require_grammar_abi_version(version);
   // The runtime may still refuse a version in the accepted range that it does
   // not know; a parser without a language would silently produce no trees.

@@ -47,10 +47,9 @@ std::size_t depth() {
 }
 
 // Nesting where the grammar expects none (or left open at the end) ends in
-// one error node that gathers every token of it: tens of thousands of levels
-// give it more children than the tree-sitter runtime records (which the
-// bindings work around), but analysing that node at 100,000 levels takes
-// many minutes, so these shapes stop at 40,000.
+// one error node that gathers every token of it, tens of thousands of
+// children; analysing that node at 100,000 levels takes many minutes, so
+// these shapes stop at 40,000.
 std::size_t error_depth() { return std::min<std::size_t>(depth(), 40'000); }
 
 // Runs `f` to its end on a new thread with a stack of `bytes`.

@@ -102,7 +102,7 @@ std::vector<SymbolInfo> symbols(const TSLanguage* language) {
 TEST(Catalogue, RecordVersionAndInventory) {
   const TSLanguage* language = tree_sitter_wat();
   EXPECT_EQ(language, tree_sitter_wat());
-  EXPECT_EQ(ts_language_version(language), 14u);
+  EXPECT_EQ(ts_language_abi_version(language), 14u);
   EXPECT_EQ(language->token_count, 172u);
   EXPECT_EQ(language->external_token_count, 3u);
   EXPECT_EQ(language->alias_count, 1u);

@@ -59,12 +59,11 @@ TEST(HostileDocument, MillionNestedParentheses) {
   expect_clean_exit(client);
 }
 
-// Documents that make one syntax node of more than 65,535 children, more
-// than the tree-sitter runtime can record: the error recovery gathering
-// unclosed nesting, nesting where no instruction may stand, or every
-// function after a typo, and a valid module with that many comments in a
-// row. Each is analysed, with a syntax error exactly when it is broken, and
-// answered.
+// Documents that make one syntax node of more than 65,535 children (more
+// than a 16-bit child count holds): the error recovery gathering unclosed
+// nesting, nesting where no instruction may stand, or every function after
+// a typo, and a valid module with that many comments in a row. Each is
+// analysed, with a syntax error exactly when it is broken, and answered.
 TEST(HostileDocument, NodesWithMoreChildrenThanTheRuntimeRecords) {
   constexpr std::size_t N = 70'000;
   auto repeat = [](std::string_view piece, std::size_t n) {

@@ -41,14 +41,22 @@ std::string cycle_text() {
   return text + "  (func $broken (i32.add)\n";
 }
 
+std::string cycle_uri(int i) { return "file:///hostile/cycle/" + std::to_string(i) + ".wat"; }
+
+void close_document(LspTestClient& client, const std::string& uri) {
+  client.notify("textDocument/didClose", json::object{{"textDocument", json::object{{"uri", uri}}}});
+}
+
 // Opens and closes `count` documents, each under a URI of its own, then
-// waits until the server has answered a request sent after them all.
+// waits until the server has answered a request sent after them all. Each
+// document is closed after the next one is opened: a close right behind the
+// open of its document would let the server skip that document's analysis.
 void cycle(LspTestClient& client, int first, int count, const std::string& text) {
   for (int i = first; i < first + count; ++i) {
-    std::string uri = "file:///hostile/cycle/" + std::to_string(i) + ".wat";
-    client.open_document(uri, text);
-    client.notify("textDocument/didClose", json::object{{"textDocument", json::object{{"uri", uri}}}});
+    client.open_document(cycle_uri(i), text);
+    if (i > first) close_document(client, cycle_uri(i - 1));
   }
+  close_document(client, cycle_uri(first + count - 1));
   auto answer = client.call("textDocument/hover", position_params(REFERENCE_URI, 8, 11), LONG_TIMEOUT);
   ASSERT_TRUE(answer);
   // Drop the publications, so that the client does not hold them all.

@@ -38,7 +38,7 @@ TEST(FoldedOperandCount, FixedArity) {
       {"operands that give no value or several say nothing about the count",
        "(module (func $pair (result i32 i32) (i32.const 1) (i32.const 2))"
        " (func (drop (i32.add (call $pair))) (drop (i32.add (nop) (i32.const 1) (i32.const 2)))"
-       " (drop (i32.add (block (result i32) (i32.const 1)) (i32.const 1) (i32.const 2)))))",
+       " (drop (i32.add (block (result i32 i32) (i32.const 1) (i32.const 2)) (i32.const 1)))))",
        {}},
       {"a call giving one value is one operand",
        "(module (func $one (result i32) (i32.const 1))"
@@ -46,6 +46,40 @@ TEST(FoldedOperandCount, FixedArity) {
        {{TOO_MANY_ADD, "i32.add (call $one) (call $one) (call $one)"}}},
       {"a folded br_if is never counted",
        "(module (func (block (drop (br_if 0 (i32.const 1))))))", {}},
+  });
+}
+
+TEST(FoldedOperandCount, FoldedBlocks) {
+  run_cases(Family::Counts, {
+      {"a folded block giving one value is one operand",
+       "(module (func (drop (i32.add (block (result i32) (i32.const 1))))))",
+       {{TOO_FEW_ADD, "i32.add (block (result i32) (i32.const 1))"}}},
+      {"a folded block giving one value, among too many",
+       "(module (func (drop (i32.add (block (result i32) (i32.const 1)) (i32.const 1) (i32.const 2)))))",
+       {{TOO_MANY_ADD, "i32.add (block (result i32) (i32.const 1)) (i32.const 1) (i32.const 2)"}}},
+      {"a folded block with parameters takes operands before it",
+       "(module (func (drop (i32.add (i32.const 1) (i32.const 2) (block (param i32) (result i32))))))", {}},
+      {"a folded if by its type use",
+       "(module (type $t (func (result i32))) (func (param i32) (drop (i32.add (if (type $t) (local.get 0)"
+       " (then (i32.const 1)) (else (i32.const 2)))))))",
+       {{TOO_FEW_ADD, "i32.add (if (type $t) (local.get 0) (then (i32.const 1)) (else (i32.const 2)))"}}},
+      {"the first instruction of a block body inside an operand",
+       "(module (func (drop (block (result i32) (i32.add (i32.const 2))))))",
+       {{TOO_FEW_ADD, "i32.add (i32.const 2)"}}},
+      {"the first instruction of a then branch, and of a nested flat block",
+       "(module (func (param i32) (drop (if (result i32) (local.get 0) (then (i32.add (i32.const 2)))"
+       " (else (block (result i32) block (result i32) (i32.add (i32.const 3)) end))))))",
+       {{TOO_FEW_ADD, "i32.add (i32.const 2)"}, {"Instruction 'i32.add' expects 2 operands, but got 1",
+                                                  "i32.add (i32.const 3)"}}},
+      {"a block body that starts with its parameters or a catch body with its tag's",
+       "(module (tag $e (param i32)) (func (param i32)"
+       " (drop (if (param i32) (result i32) (local.get 0) (local.get 0) (then (i32.add (i32.const 2))) (else)))"
+       " (drop (try (result i32) (do (i32.const 1)) (catch $e (i32.add (i32.const 2)))))"
+       " (drop (block (result i32) try (result i32) i32.const 1 catch $e (i32.add (i32.const 2)) end))))",
+       {}},
+      {"a catch_all body starts empty",
+       "(module (func (drop (try (result i32) (do (i32.const 1)) (catch_all (i32.add (i32.const 2)))))))",
+       {{TOO_FEW_ADD, "i32.add (i32.const 2)"}}},
   });
 }
 

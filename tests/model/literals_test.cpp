@@ -69,7 +69,7 @@ TEST(ExtractDocComment, YieldsEachNonEmptyText) {
   EXPECT_EQ(extract_doc_comment(remaining), "first");
   EXPECT_EQ(extract_doc_comment(remaining), "one\ntwo\n\nthree");
   EXPECT_EQ(extract_doc_comment(remaining), "(; open");
-  EXPECT_EQ(extract_doc_comment(remaining), "; doc");
+  EXPECT_EQ(extract_doc_comment(remaining), "doc");  // the doc marker ";;;" goes whole
   EXPECT_EQ(extract_doc_comment(remaining), std::nullopt);
   EXPECT_TRUE(remaining.empty());
 }

@@ -157,6 +157,13 @@ TEST(ImportAndDefinitionPasses, Table) {
        [](const SymbolTable& t) {
          EXPECT_NE(global_by_name(t, "$my g"), nullptr);
          EXPECT_NE(function_by_name(t, "$f"), nullptr);
+         EXPECT_NE(function_by_name(t, "$\"f\""), nullptr);  // looked up by its normalised form
+       }},
+      {"a quoted reference to a type resolves",
+       "(module (type $t (struct)) (global (ref null $\"t\") (ref.null $t)) (func (param (ref $\"t\"))))",
+       [](const SymbolTable& t) {
+         EXPECT_EQ(t.globals[0].value_type, ValType::ref_null(0));
+         EXPECT_EQ(types_of(t.functions[0].params), (V{ValType::ref(0)}));
        }},
   });
 }
@@ -250,6 +257,29 @@ TEST(FunctionPass, Table) {
          EXPECT_EQ(t.functions[2].results, (V{ValType::F64}));
          EXPECT_EQ(t.functions[2].index, 2u);
          EXPECT_EQ(t.functions[3].index, 3u);
+       }},
+      {"imported parameters are numbered one by one across their groups",
+       "(module (import \"a\" \"f\" (func $imp (param i32 i64 f32) (param $n i32))))",
+       [](const SymbolTable& t) {
+         const auto& params = t.functions[0].params;
+         ASSERT_EQ(params.size(), 4u);
+         for (std::uint64_t i = 0; i < params.size(); ++i) EXPECT_EQ(params[i].index, i);
+         EXPECT_EQ(params[3].name, "$n");
+       }},
+      {"implicit signatures: one per new signature, the definitions' own not repeated",
+       "(module (type (func (param i32))) (import \"m\" \"f\" (func (param f32)))"
+       " (func (param i32)) (func (param i64)) (func (param f32)) (func (type 0)) (func (param i64) (result i32))"
+       " (func (type 2) (param i64)) (func (type 4)))",
+       [](const SymbolTable& t) {
+         EXPECT_EQ(implicit_signature_count(t), 3u);
+         EXPECT_EQ(implicit_signature(t, 0), std::nullopt);  // a definition, not implicit
+         EXPECT_EQ(implicit_signature(t, 1), (FuncSignature{{ValType::F32}, {}}));
+         EXPECT_EQ(implicit_signature(t, 2), (FuncSignature{{ValType::I64}, {}}));
+         EXPECT_EQ(implicit_signature(t, 3), (FuncSignature{{ValType::I64}, {ValType::I32}}));
+         EXPECT_EQ(implicit_signature(t, 4), std::nullopt);
+         // Type uses see the implicit signatures of the functions before them only.
+         EXPECT_EQ(t.functions[6].type_index, 2u);
+         EXPECT_EQ(t.functions[7].type_index, std::nullopt);
        }},
       {"labels in pre-order",
        "(module (func (block $outer (loop $inner (if (i32.const 0) (then)))) block $b end $b"
@@ -398,11 +428,26 @@ TEST(DocComments, Table) {
       {"an empty comment contributes nothing",
        "(module\n  ;;\n  (func $f))",
        [](const SymbolTable& t) { EXPECT_EQ(t.functions[0].doc, std::nullopt); }},
-      {"only the first two semicolons go",
+      {"the doc marker goes whole",
        "(module\n  ;;; doc\n  (func $f)\n\n  ;; second\n  (func $g))",
        [](const SymbolTable& t) {
-         EXPECT_EQ(t.functions[0].doc, "; doc");
+         EXPECT_EQ(t.functions[0].doc, "doc");
          EXPECT_EQ(t.functions[1].doc, "second");
+       }},
+      {"a doc comment block ends at any module field",
+       ";; doc a\n(func $a)\n;; doc b\n(func $b)\n;; doc c\n(func $c)\n;; doc d\n(type (func))\n(func $d)",
+       [](const SymbolTable& t) {
+         EXPECT_EQ(t.functions[0].doc, "doc a");
+         EXPECT_EQ(t.functions[1].doc, "doc b");
+         EXPECT_EQ(t.functions[2].doc, "doc c");
+         EXPECT_EQ(t.functions[3].doc, std::nullopt);
+       }},
+      {"a function without a comment of its own has none",
+       "(module\n  ;; doc a\n  (func $a)\n  (func $b)\n\n  (func $c))",
+       [](const SymbolTable& t) {
+         EXPECT_EQ(t.functions[0].doc, "doc a");
+         EXPECT_EQ(t.functions[1].doc, std::nullopt);
+         EXPECT_EQ(t.functions[2].doc, std::nullopt);
        }},
       {"a function on row 0 has none",
        "(func $f) ;; trailing\n(func $g)",

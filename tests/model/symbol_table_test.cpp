@@ -31,6 +31,26 @@ TEST(SymbolTable, LastEntryOfANameWinsAndBothStay) {
   EXPECT_TRUE(found->is_mutable);
 }
 
+TEST(SymbolTable, QuotedNamesAreLookedUpNormalised) {
+  SymbolTable table = new_symbol_table();
+  push_function(table, function_on_lines("$add", 0, 0));
+  EXPECT_NE(function_by_name(table, "$\"add\""), nullptr);
+  EXPECT_NE(function_by_name(table, "$\"\\61dd\""), nullptr);  // "\61" is "a"
+  EXPECT_EQ(function_by_name(table, "$\"ADD\""), nullptr);
+
+  FunctionEntry f;
+  f.params = {Variable{"$x", ValType::I64, 0, Range{1, 10, 1, 12}, false}};
+  f.labels = {BlockLabel{"$a b", "block", Range{3, 9, 3, 14}, 3}};
+  EXPECT_EQ(variable_name_range("$\"x\"", f), (Range{1, 10, 1, 12}));
+  EXPECT_EQ(label_name_range("$\"a b\"", f.labels), (Range{3, 9, 3, 14}));
+
+  // Field names are kept as written: either spelling finds either.
+  CompositeType::Struct fields{{FieldType{"$\"p\"", ValType::I32, false}, FieldType{"$q", ValType::I64, false}}};
+  EXPECT_EQ(field_by_name(fields, "$p"), 0u);
+  EXPECT_EQ(field_by_name(fields, "$\"q\""), 1u);
+  EXPECT_EQ(field_by_name(fields, "$r"), std::nullopt);
+}
+
 TEST(SymbolTable, LookupsAreExact) {
   SymbolTable table = new_symbol_table();
   push_function(table, function_on_lines("$add", 0, 0));

@@ -103,6 +103,9 @@ TEST(ModuleStructure, DuplicateIdentifiers) {
         {"Duplicate memory identifier $m", "$m", "", 1},
         {"Duplicate type identifier $s", "$s", "", 1},
         {"Duplicate tag identifier $e", "$e", "", 1}}},
+      {"quoted and plain spellings of one name collide, shown as written",
+       "(module (func $\"f\") (func $f) (type (struct (field $x i32) (field $\"x\" i64))))",
+       {{"Duplicate func identifier $f", "$f"}, {"duplicate field $\"x\"", "$\"x\""}}},
       {"definitions inside a recursion group take no part", "(module (rec (type $r (struct)) (type $r (struct))))", {}},
       {"repeated field names of one struct type",
        "(module (type (struct (field $a i32) (field $b i64) (field $a f32))) (type (struct (field $a i32))))",
@@ -129,6 +132,19 @@ TEST(ModuleStructure, InlineFunctionTypes) {
       {"an inline reference type matches the reference type of the type use",
        "(module (type $s (struct)) (type $t (func (param (ref $s)) (result (ref null func))))\n"
        "  (func (type $t) (param (ref $s)) (result (ref null func)) (ref.null func)))",
+       {}},
+      {"an inline reference to a type definition differs from a numeric parameter",
+       "(module (type $t (func)) (type $u (func (param i32))) (func (type $u) (param (ref $t))))",
+       {{"Inline function type does not match the type reference", "(type $u)"}}},
+      {"inline references to another definition, or without null, differ",
+       "(module (type $a (struct)) (type $b (struct (field i32))) (type $t (func (param (ref null $a))))\n"
+       "  (func (type $t) (param (ref null $b)))\n"
+       "  (func (type $t) (param (ref $a))))",
+       {{"Inline function type does not match the type reference", "(type $t)"},
+        {"Inline function type does not match the type reference", "(type $t)", "", 1}}},
+      {"inline references to equivalent definitions, by name or number, match",
+       "(module (type $a (struct)) (type $b (struct)) (type $t (func (param (ref null $a)) (result (ref 1))))\n"
+       "  (func (type $t) (param (ref null $b)) (result (ref $a)) unreachable))",
        {}},
   });
 }

@@ -61,6 +61,22 @@ TEST(WalkFindings, UnusedParametersAndLocals) {
        "(module (func (param $a i32) (param $b i32) (local $c i32) (local $d i32)\n"
        "  (local.set $c (local.get $a)) local.get 1 local.tee 3 drop))",
        {}},
+      {"reads and writes by the quoted or the plain spelling of a name",
+       "(module (func (param $\"x\" i32) (param $y i32) (result i32) (local $\"l\" i32)\n"
+       "  local.get $\"y\" local.set $l local.get $\"x\"))",
+       {}},
+  });
+}
+
+TEST(WalkFindings, QuotedNamesAreResolved) {
+  run_cases({
+      {"references by the quoted spelling of a name",
+       "(module (type $t (struct)) (global $g i32 (i32.const 0)) (func $f (param (ref null $\"t\"))\n"
+       "  global.get $\"g\" drop ref.null $t call $\"f\" block $b br $\"b\" end))",
+       {}},
+      {"an undefined quoted name is reported normalised",
+       "(module (func call $\"no such\"))",
+       {{"Undefined function '$no such'", "$\"no such\""}}},
   });
 }
 

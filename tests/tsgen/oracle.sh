@@ -27,6 +27,10 @@
 # e.g. --file PATH, --skip STAGE, --mutations N, --edit-files N, --max-diffs N.
 # Exit status: 0 agreement, 1 differences or errors, 77 skipped (no generator,
 # or the package could not be fetched).
+# The comparison program links the tree-sitter runtime that the build made:
+# QUARNEL_TREE_SITTER_LIB (default: libtree_sitter_runtime.a of the build
+# folder) with the headers in QUARNEL_TREE_SITTER_INCLUDE (default: those of
+# scripts/tree_sitter_runtime); ctest sets both.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -62,7 +66,8 @@ esac
 generator="$root/tools/tsgen/cli.js"
 against=generated
 perturb=""
-work="${QUARNEL_BUILD_DIR:-$root/build}/tsgen-oracle"
+build="${QUARNEL_BUILD_DIR:-$root/build}"
+work="$build/tsgen-oracle"
 fast=0
 sizes=(--files 500 --mutations 500 --edit-files 100 --edits 8)
 driver_args=()
@@ -93,6 +98,11 @@ if [ "$against" = generated ] && [ ! -f "$generator" ]; then
   skip "the generator $generator does not exist yet; nothing to compare"
 fi
 command -v node >/dev/null || skip "node is not installed"
+runtime_lib="${QUARNEL_TREE_SITTER_LIB:-$build/libtree_sitter_runtime.a}"
+runtime_include="${QUARNEL_TREE_SITTER_INCLUDE:-}"
+[ -n "$runtime_include" ] || runtime_include="$("$root/scripts/tree_sitter_runtime")/include" ||
+  die "the tree-sitter runtime's headers are missing (scripts/tree_sitter_runtime)"
+[ -f "$runtime_lib" ] || die "the tree-sitter runtime $runtime_lib is not built (scripts/setup builds it)"
 mkdir -p "$work"
 work="$(cd "$work" && pwd)"
 
@@ -163,7 +173,7 @@ compile_once() {  # output, then compiler command; atomic, so parallel runs may 
   printf '%d.%d s\n' $((us / 1000000)) $((us / 100000 % 10)) >"$out.time"
 }
 compile_time() { cat "$1.time" 2>/dev/null || echo "?"; }
-driver_key="$(sha_of "$here"/driver/*)"
+driver_key="$(sha_of "$here"/driver/* "$runtime_include/tree_sitter/api.h")"
 driver_o="$obj/driver-$driver_key.o"
 shipped_o="$obj/$pkg_name-shipped-$(sha_of "$pkg/src/parser.c").o"
 scanner_o=()
@@ -174,7 +184,9 @@ build_shared() {
   # several times faster than compiling its files one by one.
   if [ ! -f "$driver_o" ]; then
     for src in "$here"/driver/*.cpp; do echo "#include \"$src\""; done >"$obj/driver-$driver_key.cpp"
-    compile_once "$driver_o" g++ -std=c++20 -O1 -Wall -Wextra -c "$obj/driver-$driver_key.cpp" ||
+    # The driver reads the records through the generator's own parser.h.
+    compile_once "$driver_o" g++ -std=c++20 -O1 -Wall -Wextra -I "$runtime_include" -I "$root/grammar/src" \
+      -c "$obj/driver-$driver_key.cpp" ||
       { echo "the comparison program does not compile"; return 1; }
   fi
   compile_once "$shipped_o" gcc "${cc_flags[@]}" -w -I "$pkg/src" "-Dtree_sitter_$lang=oracle_shipped_language" \
@@ -255,9 +267,9 @@ compile_once "$ours_o" gcc -std=c99 "${cc_flags[@]}" -Wall -Wno-unused -Wno-miss
   "-Dtree_sitter_$lang=oracle_generated_language" -c "$ours/src/parser.c" ||
   die "our parser.c does not compile as C99"
 echo "compile time at -O0 (information): shipped parser.c $(compile_time "$shipped_o"), ours $(compile_time "$ours_o")"
-bin="$work/$lang/oracle-$driver_key-$ours_key"
+bin="$work/$lang/oracle-$driver_key-$ours_key-$(sha_of "$runtime_lib")"
 compile_once "$bin" g++ "$driver_o" "$shipped_o" "$ours_o" "${scanner_o[@]}" \
-  $(pkg-config --libs tree-sitter) || die "the comparison program does not link"
+  "$runtime_lib" || die "the comparison program does not link"
 
 # --- run it ---
 dumps="$work/$lang/differences"

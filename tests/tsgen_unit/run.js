@@ -1,10 +1,14 @@
 #!/usr/bin/env node
 'use strict';
 // Generator tests for features the published-grammar oracle does not cover:
-// small grammars are generated, compiled against the system runtime and
-// parsed; grammar mistakes must fail with a clear message and exit status 1.
+// small grammars are generated, compiled against the tree-sitter runtime that
+// the build made and parsed; grammar mistakes must fail with a clear message
+// and exit status 1.
 //
 // usage: run.js [--work DIR] [--only NAME]
+// The runtime: QUARNEL_TREE_SITTER_LIB (default build/libtree_sitter_runtime.a)
+// and its headers in QUARNEL_TREE_SITTER_INCLUDE (default: those of
+// scripts/tree_sitter_runtime); ctest sets both.
 
 const fs = require('fs');
 const path = require('path');
@@ -19,6 +23,9 @@ const option = (name, fallback) => {
 };
 const work = path.resolve(option('--work', path.join(root, 'build/tsgen-unit')));
 const only = option('--only', null);
+const runtime_lib = process.env.QUARNEL_TREE_SITTER_LIB || path.join(root, 'build/libtree_sitter_runtime.a');
+const runtime_include = process.env.QUARNEL_TREE_SITTER_INCLUDE ||
+  path.join(execFileSync(path.join(root, 'scripts/tree_sitter_runtime'), { encoding: 'utf8' }).trim(), 'include');
 
 const PARSE_CASES = [
   {
@@ -278,8 +285,8 @@ for (const c of PARSE_CASES) {
   const exe = path.join(dir, 'parse');
   try {
     execFileSync('cc', ['-std=c99', '-Wall', '-Werror', '-Wno-unused-but-set-variable', '-O0',
-      `-I${path.join(dir, 'src')}`, `-DLANGUAGE_FUNCTION=tree_sitter_${c.name}`,
-      ...sources, '-o', exe, '-ltree-sitter'], { stdio: 'pipe' });
+      `-I${path.join(dir, 'src')}`, `-I${runtime_include}`, `-DLANGUAGE_FUNCTION=tree_sitter_${c.name}`,
+      ...sources, runtime_lib, '-o', exe], { stdio: 'pipe' });
   } catch (e) {
     fail(c.name, `compilation failed: ${e.stderr}`);
     continue;

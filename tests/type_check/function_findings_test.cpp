@@ -157,6 +157,18 @@ TEST(FunctionFindings, CallIndirect) {
       {"table64 index", "(module " + types + "(table $t i64 1 funcref) "
            "(func (result i64) i32.const 1 i64.const 0 call_indirect $t (type $ii)))",
        {}},
+      {"a type use alone names no table",
+       "(module (table 1 funcref) (table i64 1 funcref) (type (func)) (type (func)) "
+       "(func i32.const 0 call_indirect (type 1)))",
+       {}},
+      {"a folded type use alone names no table",
+       "(module (table 1 funcref) (table i64 1 funcref) (type (func)) (type (func)) "
+       "(func (call_indirect (type 1) (i32.const 0))))",
+       {}},
+      {"the table named beside the type use",
+       "(module (table 1 funcref) (table i64 1 funcref) (type (func)) (type (func)) "
+       "(func i32.const 0 call_indirect 1 (type 1)))",
+       {{"type mismatch: expected i64, found i32", "call_indirect 1 (type 1)"}}},
       {"return_call_indirect results", "(module " + types +
            "(func (result i32) i32.const 1 i32.const 0 return_call_indirect (type $ii)))",
        {{"type mismatch: 'return_call_indirect $ii' returns (i64) but enclosing function returns (i32)",
@@ -183,6 +195,15 @@ TEST(FunctionFindings, Branches) {
       {"br_table reference targets that both accept the operand",
        "(module (type $t (func)) (func (param (ref null $t)) (result funcref) block (result funcref) "
        "block (result (ref null $t)) local.get 0 i32.const 0 br_table 0 1 end end))",
+       {}},
+      {"br_table targets of a numeric and a reference type, operand of unknown type",
+       "(module (func (param i32) (result externref) (block $l1 (result externref) (drop (block $l2 (result i32) "
+       "(br_table $l2 $l1 $l2 (ref.null extern) (local.get 0)))) (ref.null extern))))",
+       {{"type mismatch: br_table targets have inconsistent types",
+         "br_table $l2 $l1 $l2"}}},
+      {"br_table reference targets, operand of unknown type",
+       "(module (type $t (func)) (func (param i32) (result funcref) (block $l1 (result funcref) "
+       "(block $l2 (result (ref null $t)) (br_table $l2 $l1 $l2 (ref.null func) (local.get 0))))))",
        {}},
       {"br_table unknown depth", "(module (func block i32.const 0 br_table 0 9 end))",
        {{"unknown label 9", "br_table 0 9", "unknown-label"}}},
@@ -223,6 +244,13 @@ TEST(FunctionFindings, Branches) {
       {"catch_all to a label with results", "(module (func block (result i32) try_table (catch_all 0) end "
                                             "i32.const 0 end drop))",
        {{"type mismatch", "(catch_all 0)"}}},
+      {"catch_all past the frames", "(module (func block try_table (catch_all 1) end end))", {}},
+      {"catch_all past the frames, reported",
+       "(module (func try_table (catch_all 1) end))",
+       {{"unknown label 1", "(catch_all 1)", "unknown-label"}}},
+      {"catch_all with the largest depth", "(module (func block (result i32) try_table (catch_all 18446744073709551615) "
+                                           "end i32.const 0 end drop))",
+       {{"unknown label 18446744073709551615", "(catch_all 18446744073709551615)", "unknown-label"}}},
       {"catch_all_ref carries an unknown reference", "(module (func block (result i32) try_table (catch_all_ref 0) end "
                                                      "i32.const 0 end drop))",
        {}},
@@ -311,12 +339,27 @@ TEST(FunctionFindings, OperandAndResultTypesFromImmediates) {
       {"array.new_fixed", "(module (type $a (array f32)) (func (result (ref $a)) f32.const 1 i32.const 2 "
                           "f32.const 3 array.new_fixed $a 3))",
        {{"type mismatch: expected f32, found i32", "array.new_fixed $a 3"}}},
+      {"array.new_fixed of the largest length", "(module (type $a (array i32)) (func (result (ref $a)) i32.const 1 "
+                                                "array.new_fixed $a 4294967295))",
+       {{"Stack underflow: 'array.new_fixed' requires 4294967295 values but only 1 available on stack",
+         "array.new_fixed $a 4294967295", "stack-underflow"}}},
+      {"array.new_fixed of a huge length in unreachable code",
+       "(module (type $a (array i32)) (func (result (ref $a)) unreachable f32.const 1 "
+       "(array.new_fixed $a 18446744073709551615)))",
+       {{"type mismatch: expected i32, found f32", "array.new_fixed $a 18446744073709551615"}}},
       {"struct.get of a packed field", "(module (type $s (struct (field i16) (field $x f64))) "
                                        "(func (param (ref $s)) (result i32) local.get 0 struct.get_s $s 0))",
        {}},
       {"struct.get by field name", "(module (type $s (struct (field i16) (field $x f64))) "
                                    "(func (param (ref $s)) (result i32) local.get 0 struct.get $s $x))",
        {{"type mismatch: expected i32, found f64", "local.get 0 struct.get $s $x"}}},
+      {"quoted and plain names of a field and a parameter meet",
+       "(module (type $s (struct (field $\"x\" f64))) (func (param $p (ref $s)) (result i32) "
+       "local.get $\"p\" struct.get $s $x))",
+       {{"type mismatch: expected i32, found f64", "local.get $\"p\" struct.get $s $x"}}},
+      {"quoted and plain names of a label meet",
+       "(module (func block $b (result i32) f32.const 1 br $\"b\" end drop))",
+       {{"type mismatch: expected i32, found f32", "br $\"b\""}}},
       {"locals and params by name and number", "(module (func (param $p f32) (result i64) (local $l i64) "
                                                "local.get $p local.set 1 local.get $l))",
        {{"type mismatch: expected i64, found f32", "local.set 1"}}},

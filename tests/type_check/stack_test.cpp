@@ -129,15 +129,17 @@ TEST(Frames, LabelTypesOfLoopsAreTheirParams) {
   EXPECT_EQ(pop_label_types(checker, 7, NO_NODE, "br"), std::nullopt);
 }
 
-TEST(Frames, FindLabelPrefersTheInnermostAndComparesBytes) {
+TEST(Frames, FindLabelPrefersTheInnermostAndComparesNormalisedNames) {
   TypeChecker checker = function_with_results({});
   push_frame(checker, FrameKind::Block, {}, {}, "$a");
   push_frame(checker, FrameKind::Block, {}, {}, std::nullopt);
   push_frame(checker, FrameKind::Block, {}, {}, "$a");
-  push_frame(checker, FrameKind::Block, {}, {}, "$\"q\"");
+  push_frame(checker, FrameKind::Block, {}, {}, "$q");  // frames hold normalised labels
   EXPECT_EQ(find_label(checker, "$a"), 1u);
+  EXPECT_EQ(find_label(checker, "$\"a\""), 1u);
   EXPECT_EQ(find_label(checker, "$\"q\""), 0u);
-  EXPECT_EQ(find_label(checker, "$q"), std::nullopt);
+  EXPECT_EQ(find_label(checker, "$q"), 0u);
+  EXPECT_EQ(find_label(checker, "$Q"), std::nullopt);
 }
 
 TEST(Else, UnreachableThenBranchIsNotComparedAndParamsComeBack) {

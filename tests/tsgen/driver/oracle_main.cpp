@@ -11,6 +11,7 @@
 #include "query_compare.h"
 #include "report.h"
 #include "table_access.h"
+#include "timed_parse.h"
 #include "tree_compare.h"
 
 #include <chrono>
@@ -171,9 +172,8 @@ struct OracleRun {
 TSTree *parse(OracleRun &o, TSParser *p, const std::string &text, TSTree *old, const std::string &what) {
   set_activity(what);
   alarm(o.opt.timeout_seconds * 2 + 5);
-  TSTree *t = ts_parser_parse_string(p, old, text.data(), static_cast<uint32_t>(text.size()));
+  TSTree *t = parse_within(p, text, old, o.opt.timeout_seconds);
   alarm(0);
-  if (!t) ts_parser_reset(p);
   return t;
 }
 
@@ -250,7 +250,7 @@ void explain(OracleRun &o, const std::string &text, const TreeDifference &d, con
     if (b) ts_tree_delete(b);
   }
   if (o.opt.trace && subject.size() <= 256 * 1024) {
-    auto la = parse_log(o.ps, subject), lb = parse_log(o.po, subject);
+    auto la = parse_log(o.ps, subject, o.opt.timeout_seconds), lb = parse_log(o.po, subject, o.opt.timeout_seconds);
     std::printf("%s", describe_log_divergence(la, lb, "    ").c_str());
   }
   std::string where = dump(o, text, ".input");
@@ -425,12 +425,10 @@ int main(int argc, char **argv) {
   o.po = ts_parser_new();
   if (!ts_parser_set_language(o.ps, o.shipped)) { std::printf("FAIL: the runtime rejects the shipped record\n"); return 1; }
   if (!ts_parser_set_language(o.po, o.ours)) {
-    std::printf("FAIL: the runtime rejects our record (version %u; accepted: %d..%d)\n", ts_language_version(o.ours),
+    std::printf("FAIL: the runtime rejects our record (version %u; accepted: %d..%d)\n", ts_language_abi_version(o.ours),
                 TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION, TREE_SITTER_LANGUAGE_VERSION);
     return 1;
   }
-  ts_parser_set_timeout_micros(o.ps, uint64_t(o.opt.timeout_seconds) * 1000000);
-  ts_parser_set_timeout_micros(o.po, uint64_t(o.opt.timeout_seconds) * 1000000);
   for (uint32_t s = 1; s < o.shipped->token_count; s++) {
     const TSSymbolMetadata &m = o.shipped->symbol_metadata[s];
     if (m.visible && !m.named && o.shipped->symbol_names[s]) o.tokens.emplace_back(o.shipped->symbol_names[s]);
@@ -517,7 +515,8 @@ int main(int argc, char **argv) {
     report_section("queries");
     set_activity("comparing query matches");
     std::vector<CorpusFile> subset(sample.begin(), sample.begin() + std::min(sample.size(), o.opt.query_files));
-    compare_queries(o.shipped, o.ours, o.ps, o.po, oracle_query_source(o.shipped, o.opt.queries), subset, o.tally);
+    compare_queries(o.shipped, o.ours, o.ps, o.po, oracle_query_source(o.shipped, o.opt.queries), subset,
+                    o.opt.timeout_seconds, o.tally);
   }
 
   long agreed = corpus.agreed + mutated.agreed + edits.agreed;

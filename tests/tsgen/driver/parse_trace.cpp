@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "timed_parse.h"
+
 namespace {
 
 void collect(void *payload, TSLogType type, const char *message) {
@@ -26,10 +28,10 @@ std::string normalised(const std::string &line) {
 
 }  // namespace
 
-std::vector<std::string> parse_log(TSParser *parser, const std::string &text) {
+std::vector<std::string> parse_log(TSParser *parser, const std::string &text, unsigned timeout_seconds) {
   std::vector<std::string> lines;
   ts_parser_set_logger(parser, TSLogger{&lines, collect});
-  TSTree *tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<uint32_t>(text.size()));
+  TSTree *tree = parse_within(parser, text, nullptr, timeout_seconds);
   ts_parser_set_logger(parser, TSLogger{nullptr, nullptr});
   if (tree) ts_tree_delete(tree);
   else lines.emplace_back("(parse did not finish)");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-std::vector<std::string> parse_log(TSParser *parser, const std::string &text);
+std::vector<std::string> parse_log(TSParser *parser, const std::string &text, unsigned timeout_seconds);
 
 // Multi-line description of the first divergence of two logs, or a note that
 // they agree (then the trees differ only in node metadata).

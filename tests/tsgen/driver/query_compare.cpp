@@ -1,5 +1,6 @@
 #include "query_compare.h"
 
+#include "timed_parse.h"
 #include "tree_compare.h"
 
 #include <cstdio>
@@ -52,7 +53,7 @@ std::string oracle_query_source(const TSLanguage *shipped, const std::vector<std
 }
 
 void compare_queries(const TSLanguage *s, const TSLanguage *o, TSParser *ps, TSParser *po, const std::string &source,
-                     const std::vector<CorpusFile> &files, Tally &tally) {
+                     const std::vector<CorpusFile> &files, unsigned timeout_seconds, Tally &tally) {
   uint32_t offset_s = 0, offset_o = 0;
   TSQueryError error_s = TSQueryErrorNone, error_o = TSQueryErrorNone;
   TSQuery *qs = ts_query_new(s, source.data(), static_cast<uint32_t>(source.size()), &offset_s, &error_s);
@@ -70,8 +71,8 @@ void compare_queries(const TSLanguage *s, const TSLanguage *o, TSParser *ps, TSP
     for (const auto &f : files) {
       std::string text;
       if (!read_file(f.path, text)) continue;
-      TSTree *a = ts_parser_parse_string(ps, nullptr, text.data(), static_cast<uint32_t>(text.size()));
-      TSTree *b = ts_parser_parse_string(po, nullptr, text.data(), static_cast<uint32_t>(text.size()));
+      TSTree *a = parse_within(ps, text, nullptr, timeout_seconds);
+      TSTree *b = parse_within(po, text, nullptr, timeout_seconds);
       if (a && b) {
         compared++;
         auto ma = matches(qs, a), mb = matches(qo, b);

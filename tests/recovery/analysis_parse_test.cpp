@@ -30,15 +30,16 @@ TEST(AnalysisParse, FieldsAfterAnUnclosedExpressionKeepTheirSymbolsAndFindings) 
 }
 
 TEST(AnalysisParse, KeptTextThatTheParserReadsWithAParenthesisLessIsCutToTheHeader) {
-  // The parser reads "(call $)" as an error that holds the "(" of the call,
-  // so the ")" written after it would close the module.
+  // The runtime's error recovery reads the complete "(call $ (i32.const 0))"
+  // with the "(" of the call inside an error, so that the ")" written after
+  // it would close the module.
   Analysis a = analyse(
       "(module\n"
-      "  (func $a (call $) (drop\n"
+      "  (func $a (call $ (i32.const 0)) (drop\n"
       "  (func $b))\n");
   EXPECT_EQ(a.analysed,
             "(module\n"
-            "  (func $a)              \n"
+            "  (func $a)                            \n"
             "  (func $b))\n");
   ASSERT_TRUE(a.tree.recovery());
   EXPECT_EQ(a.tree.recovery()->unclosed.at(0).cut, FieldCut::Header);

@@ -131,6 +131,17 @@ Position position_of(std::string_view text, std::size_t offset) {
   return {line, static_cast<std::uint32_t>(column)};
 }
 
+std::vector<Position> spread_positions(const std::string& text, std::string_view before, std::size_t count) {
+  std::vector<Position> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t at = text.find(before, (2 * i + 1) * text.size() / (2 * count));
+    if (at == std::string::npos) at = text.find(before);
+    if (at == std::string::npos) break;
+    out.push_back(position_of(text, at + before.size() + 1));
+  }
+  return out;
+}
+
 Edit next_edit(std::string& text, std::size_t i, std::size_t count) {
   const std::size_t place = (2 * i + 1) * text.size() / (2 * count);
   if (i % 2 == 0) {

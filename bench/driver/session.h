@@ -82,6 +82,11 @@ struct Position {
 };
 Position position_of(std::string_view text, std::size_t offset);
 
+// `count` places spread evenly over the text, each the second character
+// after the next occurrence of `before` (the first when none follows): with
+// `before` "(local.get " the identifier's first letter after its "$".
+std::vector<Position> spread_positions(const std::string& text, std::string_view before, std::size_t count);
+
 // The edit number `i` of `count` spread over the text, applied to `text`:
 // even ones replace the first digit of the next "i32.const" operand at or
 // after their place, odd ones insert a space at the start of the next line.

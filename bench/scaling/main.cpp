@@ -6,9 +6,9 @@
 // makes (hover, completion, signature help, definition, references,
 // document symbols, folding ranges, prepare rename and rename). The table
 // gives the medians, the ratio of each size's time to the previous size's,
-// and the exponent k of the fit time ~ size^k from the smallest to the
-// largest size: doubling the size should at most double the time (k near
-// 1); a path whose ratios or exponent say worse is marked and listed.
+// and the exponent k of the fit time ~ size^k over all sizes: doubling the
+// size should at most double the time (k near 1); a path whose exponent
+// says worse is listed.
 //
 // A step that takes longer than --budget seconds at one size is not
 // measured at the larger sizes of its shape (a quadratic path would
@@ -214,20 +214,25 @@ void measure_shape_size(const Options& o, Shape shape, std::size_t size, ShapeRu
   }
 }
 
-// The exponent k of time ~ size^k between the first and the last size that
-// have a time.
+// The exponent k of time ~ size^k: the least-squares slope of log time
+// over log size through every size measured (one noisy size moves it less
+// than it moves a ratio).
 std::optional<double> exponent(const std::map<std::size_t, double>& times) {
   if (times.size() < 2) return std::nullopt;
-  const auto& [s0, t0] = *times.begin();
-  const auto& [s1, t1] = *times.rbegin();
-  if (t0 <= 0 || t1 <= 0) return std::nullopt;
-  return std::log(t1 / t0) / std::log(static_cast<double>(s1) / static_cast<double>(s0));
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const auto& [size, t] : times) {
+    if (t <= 0) return std::nullopt;
+    const double x = std::log(static_cast<double>(size)), y = std::log(t);
+    n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+  }
+  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
-// Worse than linear: a doubling that more than about doubles a time that is
-// large enough to be measured well, or an exponent clearly above 1.
-constexpr double FLAG_RATIO = 2.5;
-constexpr double FLAG_EXPONENT = 1.25;
+// Worse than linear: an exponent clearly above 1 on times large enough to
+// be measured well. A single doubling that more than triples a time is
+// marked in the table as well (on a loaded machine one size may be slow).
+constexpr double FLAG_RATIO = 3;
+constexpr double FLAG_EXPONENT = 1.15;
 constexpr double NOISE_MS = 5;  // times below this are too noisy to flag on
 
 std::string report(const Options& o, const std::map<Shape, ShapeRun>& runs, const std::string& load_before) {
@@ -237,8 +242,9 @@ std::string report(const Options& o, const std::map<Shape, ShapeRun>& runs, cons
   out += fmt::format(
       "Load average (1, 5, 15 min) before: {}; after: {}. One fresh server per shape and size; medians of {} "
       "keystrokes and {} samples of each request. Ratios: each size's time over the previous size's; k: the "
-      "exponent of time ~ size^k from the smallest to the largest size measured. ⚠ marks a ratio above {} (on "
-      "times of {} ms or more) or k above {}.\n",
+      "exponent of time ~ size^k fitted over the sizes measured (least squares on the logarithms). ⚠ marks a ratio "
+      "above {} (on times of {} ms or more) and k above {}; the list at the end names the paths whose k is above it "
+      "or that went over the budget.\n",
       load_before, load_average(), o.edits, o.requests, FLAG_RATIO, NOISE_MS, FLAG_EXPONENT);
   std::vector<std::string> flagged;
   for (const auto& [shape, run] : runs) {
@@ -257,19 +263,17 @@ std::string report(const Options& o, const std::map<Shape, ShapeRun>& runs, cons
         out += t == times.end() ? std::string(" — |") : fmt::format(" {} |", ms(t->second));
       }
       std::string ratios;
-      bool bad = false;
       for (auto it = times.begin(); std::next(it) != times.end(); ++it) {
         const auto next = std::next(it);
         const double r = next->second / std::max(it->second, 1e-3);
         const bool over = r > FLAG_RATIO && next->second >= NOISE_MS;
-        bad = bad || over;
         ratios += fmt::format("{}{:.1f}{}", ratios.empty() ? "" : " ", r, over ? "⚠" : "");
       }
       const std::optional<double> k = exponent(times);
       const bool steep = k && *k > FLAG_EXPONENT && times.rbegin()->second >= NOISE_MS;
       if (run.over_budget.count(step)) ratios += fmt::format(" (over {:g} s: larger sizes left out)", o.budget_seconds);
       out += fmt::format(" {} | {}{} |\n", ratios, k ? fmt::format("{:.2f}", *k) : "", steep ? " ⚠" : "");
-      if (bad || steep || run.over_budget.count(step))
+      if (steep || run.over_budget.count(step))
         flagged.push_back(fmt::format("{}: {} (k = {})", shape_name(shape), step, k ? fmt::format("{:.2f}", *k) : "?"));
     }
     out += "| resident memory after open ÷ text size |";

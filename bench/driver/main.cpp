@@ -100,14 +100,6 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-// A false error on a valid module ends the benchmark: its timings would
-// describe an error path that users of valid code never take.
-void require_no_errors(const Publication& p, const std::string& what) {
-  if (p.errors == 0) return;
-  throw std::runtime_error(fmt::format("{}: {} Error diagnostic(s) on a valid generated module, the first at {}",
-                                       what, p.errors, p.first_error));
-}
-
 struct SizeResults {
   std::vector<double> open, keystroke, delayed, hover, completion, references, symbols;
   // Hovers on a small document while this one opens.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <boost/json/object.hpp>
+#include <fmt/format.h>
 
 namespace quarnel::bench {
 namespace json = boost::json;
@@ -52,6 +53,12 @@ std::size_t status_field(pid_t pid, std::string_view field) {
 }
 
 }  // namespace
+
+void require_no_errors(const Publication& p, const std::string& what) {
+  if (p.errors == 0) return;
+  throw std::runtime_error(fmt::format("{}: {} Error diagnostic(s) on a valid generated module, the first at {}", what,
+                                       p.errors, p.first_error));
+}
 
 ServerSession::ServerSession(const std::string& server_path) : client_(server_path) {
   if (!client_.initialize()) throw std::runtime_error("the server does not answer initialize");

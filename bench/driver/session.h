@@ -36,6 +36,11 @@ struct Publication {
   std::string first_error;  // the message of the first one, with its line
 };
 
+// Throws when the publication holds an Error diagnostic: the benchmark
+// modules are valid, so it is a false error, and timings would describe an
+// error path that users of valid code never take. `what` names the step.
+void require_no_errors(const Publication& p, const std::string& what);
+
 class ServerSession {
  public:
   explicit ServerSession(const std::string& server_path);

@@ -122,12 +122,6 @@ struct ShapeRun {
   std::set<std::string> over_budget;           // steps not measured at the larger sizes
 };
 
-void require_no_errors(const Publication& p, const std::string& what) {
-  if (p.errors == 0) return;
-  throw std::runtime_error(
-      fmt::format("{}: {} Error diagnostic(s), the first at {}", what, p.errors, p.first_error));
-}
-
 json::value document_params(const std::string& uri) { return json::object{{"textDocument", json::object{{"uri", uri}}}}; }
 
 // `samples` round trips of one request, each with the parameters of one

@@ -201,7 +201,7 @@ std::map<std::size_t, DocumentCountResults> measure_open_documents(const Options
   return results;
 }
 
-std::string ms(const std::optional<double>& v) { return v ? ms(*v) : "n/a"; }
+std::string ms_or_na(const std::optional<double>& v) { return v ? ms(*v) : "n/a"; }
 std::string ratio(std::optional<double> ours, std::optional<double> theirs) {
   if (!ours || !theirs || *theirs <= 0) return "n/a";
   return fmt::format("{:.2f}", *ours / *theirs);
@@ -237,7 +237,7 @@ std::string report(const Options& o, const std::map<std::size_t, SizeResults>& s
   row("completion, p50", [](const SizeResults& r) { return ms(median(r.completion)); });
   row("references, p50", [](const SizeResults& r) { return ms(median(r.references)); });
   row("documentSymbol, p50", [](const SizeResults& r) { return ms(median(r.symbols)); });
-  row("wabt: wat2wasm --enable-all", [](const SizeResults& r) { return ms(r.wat2wasm); });
+  row("wabt: wat2wasm --enable-all", [](const SizeResults& r) { return ms_or_na(r.wat2wasm); });
   row("wabt: two-step parse (wat2wasm + wast2json)", [](const SizeResults& r) {
     return r.wat2wasm && r.wast2json ? ms(*r.wat2wasm + *r.wast2json) : std::string("n/a");
   });

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
+#include <vector>
+
 namespace quarnel::bench {
 namespace {
 
@@ -50,24 +53,43 @@ void commented_one_liners(std::string& out, std::size_t target) {
   out += ")\n";
 }
 
-// A third of the text is type definitions, the rest functions of
-// indirect calls through the last types: the type index grows with the size.
+// The value types of the j-th implicit signature: j written in bijective
+// base 4 over i32, i64, f32, f64, so that every j gives another list.
+std::vector<std::string_view> implicit_params(unsigned j) {
+  static constexpr std::string_view TYPES[] = {"i32", "i64", "f32", "f64"};
+  std::vector<std::string_view> params;
+  for (unsigned n = j + 1; n > 0; n = (n - 1) / 4) params.push_back(TYPES[(n - 1) % 4]);
+  return params;
+}
+
+// A quarter of the text is type definitions, a quarter functions without a
+// type use, each of a signature of its own (the implicit function types,
+// numbered after the definitions), and the rest functions of indirect calls
+// through the last types of both kinds: the type indices grow with the size.
 void indirect_calls(std::string& out, std::size_t target) {
   out += "(module\n  (table $t 16 funcref)\n";
   unsigned types = 0;
-  while (out.size() < target / 3) {
+  while (out.size() < target / 4) {
     out += fmt::format("  (type $t{0} (func (param i32 i32) (result i32)))\n", types);
     ++types;
   }
+  unsigned implicit = 0;
+  while (out.size() < target / 2) {
+    out += fmt::format("  (func $s{} (param", implicit);
+    for (std::string_view type : implicit_params(implicit)) out += fmt::format(" {}", type);
+    out += "))\n";
+    ++implicit;
+  }
   out += "  (func $g (param $a i32) (result i32) (local.get $a))\n";
   for (unsigned n = 0; out.size() < target; ++n) {
-    const unsigned first = types - 1 - n % 8;
-    const unsigned second = types - 1 - (n + 3) % 8;
+    const unsigned j = implicit - 1 - n % 8;
+    std::string operands;
+    for (std::string_view type : implicit_params(j)) operands += fmt::format(" ({}.const {})", type, n % 10);
     out += fmt::format(
         "  (func $f{0} (param $a i32) (param $b i32) (result i32)\n"
-        "    (drop (call_indirect (type {1}) (local.get $a) (local.get $b) (i32.const {3})))\n"
-        "    (call_indirect $t (type {2}) (call $g (local.get $b)) (local.get $a) (i32.const {4})))\n",
-        n, first, second, n % 16, (n + 5) % 16);
+        "    (call_indirect (type {1}){2} (i32.const {4}))\n"
+        "    (call_indirect $t (type {3}) (call $g (local.get $b)) (local.get $a) (i32.const {5})))\n",
+        n, types + j, operands, types - 1 - (n + 3) % 8, n % 16, (n + 5) % 16);
   }
   out += ")\n";
 }

@@ -16,7 +16,7 @@ enum class Shape {
   SmallFunctions,      // many small functions calling each other
   HugeFunction,        // one function whose body is the whole size
   CommentedOneLiners,  // many one-line functions, each with a comment line above
-  IndirectCalls,       // many "call_indirect (type N)" with N near the last of many types
+  IndirectCalls,       // many "call_indirect (type N)" with N near the last of many types, defined and implicit
   DeepNesting,         // one function nested as deep as the size allows
 };
 

@@ -25,12 +25,14 @@
 
 #include "corpus_checks/script_modules.h"
 #include "diagnostics_core/diagnostics.h"
+#include "diagnostics_core/recovered_syntax.h"
 #include "diagnostics_core/tree_sitter.h"
 #include "generator/shapes.h"
 #include "generator/wat_generator.h"
 #include "incremental/edit_generator.h"
 #include "native/lsp/client_handle.h"
 #include "native/server/parse_pipeline.h"
+#include "parser/field_recovery.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
 #include "utils/position.h"
@@ -63,11 +65,14 @@ DocumentState analyse_change(const DocumentState& previous, std::string text, co
   return next;
 }
 
-// What is published about a text and its tree, analysed whole.
-std::string full_analysis(const TSTree* tree, const std::string& text) {
-  std::vector<lsp::Diagnostic> all = compute_syntax_diagnostics(tree, text);
-  const std::vector<ModuleSymbols> modules = collect_module_symbols(tree, text);
-  for (lsp::Diagnostic& d : compute_semantic_diagnostics(tree, text, modules)) all.push_back(std::move(d));
+// What is published about a text and its tree, analysed whole. A tree
+// parsed from the text with its unclosed fields closed is analysed on that
+// analysis text, as the server does.
+std::string full_analysis(const TSTree* tree, const std::string& text, const FieldRecovery* recovery = nullptr) {
+  const std::string analysed = recovery ? apply_patches(text, recovery->patches) : text;
+  std::vector<lsp::Diagnostic> all = document_syntax_diagnostics(tree, analysed, recovery);
+  const std::vector<ModuleSymbols> modules = collect_module_symbols(tree, analysed);
+  for (lsp::Diagnostic& d : compute_semantic_diagnostics(tree, analysed, modules)) all.push_back(std::move(d));
   return lsp::ClientHandle::publication_body(URI, all);
 }
 
@@ -120,7 +125,7 @@ void run_edits(const std::string& name, const std::string& original, std::uint64
     ASSERT_EQ(*next.text, text) << name;
     ASSERT_TRUE(next.tree) << name;
     const std::string got = published(next);
-    ASSERT_EQ(got, full_analysis(next.tree.get(), text))
+    ASSERT_EQ(got, full_analysis(next.tree.get(), text, next.tree.recovery()))
         << name << ", seed " << seed << ", edit " << i << " (" << incremental::edit_kind_name(edit.kind) << ")";
     TreeHandle fresh(parse_text(parser.get(), nullptr, text));
     broken = ts_node_has_error(fresh.root_node()) ? broken + 1 : 0;

@@ -64,7 +64,8 @@ static void quarnel_table_entry(const TSLanguage *self, TSStateId state, TSSymbo
 }
 
 // ts_subtree_compress, which rotates the left spine of a repetition, with the
-// parse state of each moved node set from its new first child.
+// parse state of each moved node set from its new first child (the one line
+// marked below).
 static void quarnel_subtree_compress(MutableSubtree self, unsigned count, const TSLanguage *language,
                                      MutableSubtreeArray *stack) {
   unsigned initial_stack_size = stack->size;
@@ -95,8 +96,12 @@ static void quarnel_subtree_compress(MutableSubtree self, unsigned count, const 
     tree = array_pop(stack);
     MutableSubtree child = ts_subtree_to_mut_unsafe(ts_subtree_children(tree)[0]);
     MutableSubtree grandchild = ts_subtree_to_mut_unsafe(ts_subtree_children(child)[child.ptr->child_count - 1]);
-    // The moved node: it now starts where its first child does.
-    grandchild.ptr->parse_state = ts_subtree_parse_state(ts_subtree_children(grandchild)[0]);
+    // The moved node now starts where its first child does. A node's state
+    // is where the parser stood at its start; a token's may be another one
+    // of the same lexing (a token reused across states), so a node moved
+    // onto a token gets no state and is not reused whole.
+    const Subtree first = ts_subtree_children(grandchild)[0];
+    grandchild.ptr->parse_state = ts_subtree_child_count(first) > 0 ? ts_subtree_parse_state(first) : TS_TREE_STATE_NONE;
     ts_subtree_summarize_children(grandchild, language);
     ts_subtree_summarize_children(child, language);
     ts_subtree_summarize_children(tree, language);

@@ -5,9 +5,9 @@
 // the semantic diagnostics, the publication's JSON body, a position's byte
 // offset on the last line, and the whole analysis of a change as the server
 // runs it. The keystroke inserts one space at the start of a line in the
-// middle of the text. The incremental re-parse is also measured on the
-// scaling benchmark's shapes of many small functions, with and without a
-// comment line above each, at 1, 4 and 10 MB.
+// middle of the text. The incremental re-parse is also measured on three of
+// the scaling benchmark's shapes (many small functions, with and without a
+// comment line above each, and one huge function) at 1, 4 and 10 MB.
 
 #include <benchmark/benchmark.h>
 
@@ -146,10 +146,9 @@ void BM_IncrementalParse(benchmark::State& state) {
   for (auto _ : state) TreeHandle tree(parse_text(parser.get(), k.edited_tree.get(), k.after));
 }
 
-// The re-parse on a shape (the first argument), with the
-// number of top-level nodes of the new tree and of those that the parser
-// built again rather than took over from the old tree (a node taken over
-// keeps its id).
+// The re-parse on a shape (the first argument), with the number of top-level
+// nodes of the new tree and of those that the parser built again rather than
+// took over from the old tree (a node taken over keeps its id).
 void BM_IncrementalParseShape(benchmark::State& state) {
   const auto shape = static_cast<bench::Shape>(state.range(0));
   const Reparse& k = shape_keystroke(shape, static_cast<std::size_t>(state.range(1)));
@@ -219,7 +218,8 @@ KEYSTROKE_PHASE(BM_PositionToOffsetLastLine);
 KEYSTROKE_PHASE(BM_TreeCopyAndEdit);
 KEYSTROKE_PHASE(BM_IncrementalParse);
 BENCHMARK(BM_IncrementalParseShape)
-    ->ArgsProduct({{static_cast<int>(bench::Shape::SmallFunctions), static_cast<int>(bench::Shape::CommentedOneLiners)},
+    ->ArgsProduct({{static_cast<int>(bench::Shape::SmallFunctions), static_cast<int>(bench::Shape::CommentedOneLiners),
+                    static_cast<int>(bench::Shape::HugeFunction)},
                    {1, 4, 10}})
     ->Unit(benchmark::kMillisecond);
 KEYSTROKE_PHASE(BM_ChangedRanges);

@@ -5,17 +5,22 @@
 // the semantic diagnostics, the publication's JSON body, a position's byte
 // offset on the last line, and the whole analysis of a change as the server
 // runs it. The keystroke inserts one space at the start of a line in the
-// middle of the text.
+// middle of the text. The incremental re-parse is also measured on three of
+// the scaling benchmark's shapes (many small functions, with and without a
+// comment line above each, and one huge function) at 1, 4 and 10 MB.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/tree_sitter.h"
+#include "generator/shapes.h"
 #include "generator/wat_generator.h"
 #include "native/lsp/client_handle.h"
 #include "native/server/parse_pipeline.h"
@@ -30,7 +35,7 @@ using namespace quarnel;
 
 // A module, its tree, and the same module after the keystroke with the
 // edited old tree and the tree re-parsed from it.
-struct Keystroke {
+struct Reparse {
   std::string before;
   std::string after;
   Range range;  // of the keystroke, in the text before (ASCII: characters are bytes)
@@ -38,6 +43,25 @@ struct Keystroke {
   TreeHandle old_tree;     // the tree of `before`
   TreeHandle edited_tree;  // a copy of it with the edit recorded
   TreeHandle new_tree;     // `after` re-parsed from the edited tree
+};
+
+// The keystroke in `text`, its trees made.
+void make_reparse(Reparse& k, std::string text) {
+  k.before = std::move(text);
+  const std::size_t at = k.before.find('\n', k.before.size() / 2) + 1;
+  const TextPoint p = point_at_offset(k.before, at);
+  k.range = Range{p.line, p.column, p.line, p.column};
+  k.after = k.before;
+  k.edit = apply_range_change(k.after, k.range, " ");
+  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
+  k.old_tree = TreeHandle(parse_text(parser.get(), nullptr, k.before));
+  k.edited_tree = k.old_tree;
+  k.edited_tree.edit(k.edit);
+  k.new_tree = TreeHandle(parse_text(parser.get(), k.edited_tree.get(), k.after));
+}
+
+// The keystroke in the generated module, with its analysis.
+struct Keystroke : Reparse {
   std::vector<ModuleSymbols> modules;
   std::vector<lsp::Diagnostic> semantic;
 };
@@ -47,20 +71,28 @@ const Keystroke& keystroke(std::size_t megabytes) {
   std::unique_ptr<Keystroke>& k = made[megabytes];
   if (k) return *k;
   k = std::make_unique<Keystroke>();
-  k->before = bench::generate_wat_module(megabytes << 20);
-  const std::size_t at = k->before.find('\n', k->before.size() / 2) + 1;
-  const TextPoint p = point_at_offset(k->before, at);
-  k->range = Range{p.line, p.column, p.line, p.column};
-  k->after = k->before;
-  k->edit = apply_range_change(k->after, k->range, " ");
-  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
-  k->old_tree = TreeHandle(parse_text(parser.get(), nullptr, k->before));
-  k->edited_tree = k->old_tree;
-  k->edited_tree.edit(k->edit);
-  k->new_tree = TreeHandle(parse_text(parser.get(), k->edited_tree.get(), k->after));
+  make_reparse(*k, bench::generate_wat_module(megabytes << 20));
   k->modules = collect_module_symbols(k->new_tree.get(), k->after);
   k->semantic = compute_semantic_diagnostics(k->new_tree.get(), k->after, k->modules);
   return *k;
+}
+
+// The keystroke in a module of a scaling shape.
+const Reparse& shape_keystroke(bench::Shape shape, std::size_t megabytes) {
+  static std::map<std::pair<bench::Shape, std::size_t>, std::unique_ptr<Reparse>> made;
+  std::unique_ptr<Reparse>& k = made[{shape, megabytes}];
+  if (k) return *k;
+  k = std::make_unique<Reparse>();
+  make_reparse(*k, bench::generate_shape(shape, megabytes << 20));
+  return *k;
+}
+
+// The top-level nodes of the text's module form.
+std::vector<TSNode> module_children(const TSTree* tree) {
+  TSNode module = ts_node_named_child(ts_tree_root_node(tree), 0);
+  std::vector<TSNode> children(ts_node_child_count(module));
+  for (std::uint32_t i = 0; i < children.size(); ++i) children[i] = ts_node_child(module, i);
+  return children;
 }
 
 std::size_t megabytes(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
@@ -112,6 +144,25 @@ void BM_IncrementalParse(benchmark::State& state) {
   const Keystroke& k = keystroke(megabytes(state));
   std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
   for (auto _ : state) TreeHandle tree(parse_text(parser.get(), k.edited_tree.get(), k.after));
+}
+
+// The re-parse on a shape (the first argument), with the number of top-level
+// nodes of the new tree and of those that the parser built again rather than
+// took over from the old tree (a node taken over keeps its id).
+void BM_IncrementalParseShape(benchmark::State& state) {
+  const auto shape = static_cast<bench::Shape>(state.range(0));
+  const Reparse& k = shape_keystroke(shape, static_cast<std::size_t>(state.range(1)));
+  state.SetLabel(std::string(bench::shape_name(shape)));
+  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
+  for (auto _ : state) TreeHandle tree(parse_text(parser.get(), k.edited_tree.get(), k.after));
+
+  std::set<const void*> old_ids;
+  for (TSNode node : module_children(k.edited_tree.get())) old_ids.insert(node.id);
+  const std::vector<TSNode> children = module_children(k.new_tree.get());
+  std::size_t built = 0;
+  for (TSNode node : children) built += old_ids.count(node.id) == 0;
+  state.counters["top_level"] = static_cast<double>(children.size());
+  state.counters["built_again"] = static_cast<double>(built);
 }
 
 void BM_ChangedRanges(benchmark::State& state) {
@@ -166,6 +217,11 @@ KEYSTROKE_PHASE(BM_LineStarts);
 KEYSTROKE_PHASE(BM_PositionToOffsetLastLine);
 KEYSTROKE_PHASE(BM_TreeCopyAndEdit);
 KEYSTROKE_PHASE(BM_IncrementalParse);
+BENCHMARK(BM_IncrementalParseShape)
+    ->ArgsProduct({{static_cast<int>(bench::Shape::SmallFunctions), static_cast<int>(bench::Shape::CommentedOneLiners),
+                    static_cast<int>(bench::Shape::HugeFunction)},
+                   {1, 4, 10}})
+    ->Unit(benchmark::kMillisecond);
 KEYSTROKE_PHASE(BM_ChangedRanges);
 KEYSTROKE_PHASE(BM_SyntaxDiagnostics);
 KEYSTROKE_PHASE(BM_SymbolTables);

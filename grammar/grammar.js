@@ -916,7 +916,10 @@ module.exports = grammar({
       /[^u0-9a-fA-F]/,
     )))),
 
-    // Ends at a line end: "\n", "\r\n" or a lone "\r".
-    comment_line: ($) => seq(token(seq(';;', /[^\n\r]*/))),
+    // Ends at a line end: "\n", "\r\n" or a lone "\r". A token, not a rule
+    // around one: after an extra that is a rule the parser lexes nothing and
+    // may reuse no node of the previous tree, so each field after a line
+    // comment would be parsed again on every edit.
+    comment_line: ($) => token(seq(';;', /[^\n\r]*/)),
   },
 });

@@ -1,6 +1,7 @@
 // The tree-sitter runtime, built from its own sources (QUARNEL_TREE_SITTER_DIR,
 // the release's lib/) as one translation unit, as its src/lib.c builds it:
-// the same files in the same order, with one change in the error recovery.
+// the same files in the same order, with one change in the error recovery
+// and one in the reuse of repetitions (below the first).
 //
 // When the parser recovers from an error, it pops the trees skipped since
 // the error and the ERROR node already on the stack, copies that node's
@@ -39,9 +40,81 @@ static Subtree quarnel_new_error_node(SubtreeArray *children, bool extra, const 
   return ts_subtree_new_error_node(children, extra, language);
 }
 
+// A repetition (`repeat(x)`) is a hidden node built as a left-leaning chain
+// `r -> r r | x` and rebalanced after the parse. Where the parser has just
+// built `r r` and the next item may follow, the table holds two actions: the
+// reduction, and a shift marked as a repetition, which the parser never
+// takes. The runtime marks every node it reduces under more than one action
+// as fragile, a node no later parse reuses: so every piece of every
+// repetition was fragile, and an incremental parse went down to the items and
+// pushed them one by one: a keystroke in a module of 80,000 fields pushed
+// 80,000 fields and built the chain again. Below, the parser's view of a
+// table entry leaves out a repetition shift that follows another action,
+// which changes nothing but the fragility of those reductions; and the
+// rebalancing gives each node it moves the parse state where the node now
+// starts (its first child's), so that a piece of a repetition is reused
+// where the parser stands in the state the piece starts in, as any node is.
+// An edit then re-parses the edited item and pushes O(log n) pieces.
+static void quarnel_table_entry(const TSLanguage *self, TSStateId state, TSSymbol symbol, TableEntry *result) {
+  ts_language_table_entry(self, state, symbol, result);
+  if (result->action_count > 1) {
+    const TSParseAction *last = &result->actions[result->action_count - 1];
+    if (last->type == TSParseActionTypeShift && last->shift.repetition) result->action_count--;
+  }
+}
+
+// ts_subtree_compress, which rotates the left spine of a repetition, with the
+// parse state of each moved node set from its new first child (the one line
+// marked below).
+static void quarnel_subtree_compress(MutableSubtree self, unsigned count, const TSLanguage *language,
+                                     MutableSubtreeArray *stack) {
+  unsigned initial_stack_size = stack->size;
+
+  MutableSubtree tree = self;
+  TSSymbol symbol = tree.ptr->symbol;
+  for (unsigned i = 0; i < count; i++) {
+    if (tree.ptr->ref_count > 1 || tree.ptr->child_count < 2) break;
+
+    MutableSubtree child = ts_subtree_to_mut_unsafe(ts_subtree_children(tree)[0]);
+    if (child.data.is_inline || child.ptr->child_count < 2 || child.ptr->ref_count > 1 ||
+        child.ptr->symbol != symbol)
+      break;
+
+    MutableSubtree grandchild = ts_subtree_to_mut_unsafe(ts_subtree_children(child)[0]);
+    if (grandchild.data.is_inline || grandchild.ptr->child_count < 2 || grandchild.ptr->ref_count > 1 ||
+        grandchild.ptr->symbol != symbol)
+      break;
+
+    ts_subtree_children(tree)[0] = ts_subtree_from_mut(grandchild);
+    ts_subtree_children(child)[0] = ts_subtree_children(grandchild)[grandchild.ptr->child_count - 1];
+    ts_subtree_children(grandchild)[grandchild.ptr->child_count - 1] = ts_subtree_from_mut(child);
+    array_push(stack, tree);
+    tree = grandchild;
+  }
+
+  while (stack->size > initial_stack_size) {
+    tree = array_pop(stack);
+    MutableSubtree child = ts_subtree_to_mut_unsafe(ts_subtree_children(tree)[0]);
+    MutableSubtree grandchild = ts_subtree_to_mut_unsafe(ts_subtree_children(child)[child.ptr->child_count - 1]);
+    // The moved node now starts where its first child does. A node's state
+    // is where the parser stood at its start; a token's may be another one
+    // of the same lexing (a token reused across states), so a node moved
+    // onto a token gets no state and is not reused whole.
+    const Subtree first = ts_subtree_children(grandchild)[0];
+    grandchild.ptr->parse_state = ts_subtree_child_count(first) > 0 ? ts_subtree_parse_state(first) : TS_TREE_STATE_NONE;
+    ts_subtree_summarize_children(grandchild, language);
+    ts_subtree_summarize_children(child, language);
+    ts_subtree_summarize_children(tree, language);
+  }
+}
+
 // Only the parser's own calls are redirected.
 #define ts_subtree_new_error_node quarnel_new_error_node
+#define ts_language_table_entry quarnel_table_entry
+#define ts_subtree_compress quarnel_subtree_compress
 #include "parser.c"
+#undef ts_subtree_compress
+#undef ts_language_table_entry
 #undef ts_subtree_new_error_node
 
 #include "query.c"

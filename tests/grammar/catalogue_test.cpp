@@ -47,7 +47,7 @@ const std::set<std::string> NAMED_RULE_KINDS = {
     "op_const", "op_select", "op_simd_const", "op_simd_lane", "op_table_copy", "op_table_init",
     "op_func_bind", "op_let",
     // literals and comments
-    "index", "nat", "int", "float", "offset_value", "align_value", "string", "comment_line",
+    "index", "nat", "int", "float", "offset_value", "align_value", "string",
 };
 
 const std::set<std::string> NAMED_TOKEN_KINDS = {
@@ -55,7 +55,7 @@ const std::set<std::string> NAMED_TOKEN_KINDS = {
     "escape_sequence", "share", "num_type_i32", "num_type_f32", "num_type_f64", "num_type_v128",
     "op_nullary", "op_index", "op_index_opt", "op_index_opt_offset_opt_align_opt",
     "op_simd_offset_opt_align_opt", "op_simd_lane_memarg", "pat00", "pat01", "instr_name",
-    "comment_block", "comment_block_annot", "annotation",
+    "comment_line", "comment_block", "comment_block_annot", "annotation",
 };
 
 const std::set<std::string> ANONYMOUS_KINDS = {
@@ -125,7 +125,7 @@ TEST(Catalogue, RecordVersionAndInventory) {
     else if (meta.named) hidden_rules++;
     else helpers++;
   }
-  EXPECT_EQ(visible_rules, 122u);
+  EXPECT_EQ(visible_rules, 121u);
   EXPECT_EQ(hidden_rules, 8u);
   EXPECT_GT(helpers, 0u);
   std::printf("symbols %u (%u tokens, %u repetition helpers), aliases %u, states %u (%u dense), "
@@ -196,12 +196,12 @@ TEST(Catalogue, HiddenSymbolsAreOnlyTheKnownOnes) {
         hidden_rules.insert(s.name);
       }
     } else if (is_token) {
-      auxiliary_tokens++;  // the contents of a line comment and of a string
+      auxiliary_tokens++;  // the contents of a string
     }
   }
   EXPECT_EQ(hidden_rules, HIDDEN_NAMED_RULES);
   EXPECT_EQ(hidden_named_tokens, 1u);
-  EXPECT_EQ(auxiliary_tokens, 2u);
+  EXPECT_EQ(auxiliary_tokens, 1u);
 }
 
 TEST(Catalogue, OneFieldOneAliasThreeExternals) {
@@ -225,23 +225,18 @@ TEST(Catalogue, OneFieldOneAliasThreeExternals) {
 TEST(Catalogue, ExternalTokensAreValidWhereTheScannerExpectsThem) {
   const TSLanguage* language = tree_sitter_wat();
   const uint32_t externals = language->external_token_count;
-  unsigned extra_ends = 0;
   for (uint32_t state = 0; state < language->state_count; ++state) {
     TSLexMode mode = language->lex_modes[state];
     const bool* valid = language->external_scanner.states + mode.external_lex_state * externals;
-    if (mode.lex_state == static_cast<uint16_t>(-1)) {
-      // The state that closes a line comment: nothing is lexed there.
-      extra_ends++;
-      EXPECT_EQ(mode.external_lex_state, 0u) << "state " << state;
-      continue;
-    }
+    // Every extra is a token: no state ends an extra rule, where the parser
+    // would lex nothing and could reuse no node of the previous tree.
+    EXPECT_NE(mode.lex_state, static_cast<uint16_t>(-1)) << "state " << state;
     // Block comments and annotations are extras everywhere; the annot
     // variant belongs to error recovery (state 0) alone.
     EXPECT_TRUE(valid[0]) << "state " << state;
     EXPECT_TRUE(valid[2]) << "state " << state;
     EXPECT_EQ(valid[1], state == 0) << "state " << state;
   }
-  EXPECT_GT(extra_ends, 0u);
 }
 
 }  // namespace

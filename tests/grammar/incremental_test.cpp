@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,62 @@ TEST(IncrementalParse, RandomEditsMatchFreshParses) {
   std::printf("incremental reparses checked: %u valid texts, %u broken texts\n", valid_checks, broken_checks);
   EXPECT_GT(valid_checks, 0u);
   EXPECT_GT(broken_checks, 0u);
+}
+
+// The top-level nodes of a text's module: the children of its module form.
+std::vector<TSNode> module_children(const TSTree* tree) {
+  TSNode module = ts_node_named_child(ts_tree_root_node(tree), 0);
+  std::vector<TSNode> children;
+  for (uint32_t i = 0; i < ts_node_child_count(module); ++i) children.push_back(ts_node_child(module, i));
+  return children;
+}
+
+// A keystroke in one function of a long module: the other fields, and the
+// comments between them, are taken over from the previous tree. The fields
+// hang in a balanced chain whose pieces the parser reuses whole, so only the
+// edited field and the chain's nodes on the path to it are built again: every
+// other top-level node keeps its id but for about one per level of the chain.
+TEST(IncrementalParse, AnEditInOneFieldReusesTheOtherFields) {
+  struct Case {
+    const char* name;
+    const char* above;  // the line above each function
+  };
+  const Case cases[] = {
+      {"line comments", "  ;; returns its argument plus one\n"},
+      {"block comments", "  (; returns its argument plus one ;)\n"},
+      {"no comments", ""},
+  };
+  constexpr unsigned FUNCTIONS = 512;
+  for (const Case& c : cases) {
+    std::string text = "(module\n";
+    for (unsigned n = 0; n < FUNCTIONS; ++n) {
+      text += c.above;
+      text += "  (func $f" + std::to_string(n) + " (param $a i32) (result i32) (i32.add (local.get $a) (i32.const 1)))\n";
+    }
+    text += ")\n";
+    Tree tree = parse(text);
+    ASSERT_FALSE(has_error(ts_tree_root_node(tree.get()))) << c.name;
+    const std::vector<TSNode> before = module_children(tree.get());
+
+    // One space inserted before the middle function.
+    const size_t at = text.find("(func $f" + std::to_string(FUNCTIONS / 2) + " ");
+    Tree edited(ts_tree_copy(tree.get()));
+    apply(text, edited.get(), {at, 0, " "});
+    Tree reparsed = parse(text, edited.get());
+    EXPECT_EQ(to_sexp(ts_tree_root_node(reparsed.get()), true), to_sexp(ts_tree_root_node(parse(text).get()), true))
+        << c.name;
+
+    const std::vector<TSNode> after = module_children(reparsed.get());
+    ASSERT_EQ(after.size(), before.size()) << c.name;
+    std::set<const void*> old_ids;
+    for (TSNode node : before) old_ids.insert(node.id);
+    size_t renewed = 0;
+    for (TSNode node : after) renewed += old_ids.count(node.id) == 0;
+    // The edited field, and about one node per level of the chain above it.
+    const size_t levels = static_cast<size_t>(std::ceil(std::log2(after.size())));
+    EXPECT_GE(renewed, 1u) << c.name;
+    EXPECT_LE(renewed, 2 * levels + 2) << c.name << ": " << renewed << " of " << after.size() << " top-level nodes new";
+  }
 }
 
 }  // namespace

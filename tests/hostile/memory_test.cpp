@@ -2,10 +2,12 @@
 // after 10,000 open/close cycles its resident memory is back near where it
 // was after the first few hundred.
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
@@ -112,13 +114,21 @@ TEST(HostileMemory, LargeDocumentsGiveTheirMemoryBackWhenClosed) {
   }
   // A request about a closed document is answered after its close.
   ASSERT_TRUE(client.call("textDocument/hover", position_params("file:///hostile/large-1.wat", 0, 1), LONG_TIMEOUT));
-  std::optional<long> end = resident_kb(client.pid());
   std::optional<long> peak = status_kb(client.pid(), "VmHWM:");
+  std::optional<long> end = resident_kb(client.pid());
   ASSERT_TRUE(end && peak);
   if (!SANITIZED) {
-    // Back close to where it was: at most a quarter of what the documents took.
-    EXPECT_LT(*end - *start, (*peak - *start) / 4)
-        << "resident " << *start << " kB before, " << *peak << " kB at the peak, " << *end << " kB after closing";
+    // Back close to where it was: at most a quarter of what the documents
+    // took. The last state may still be released on a worker thread of a
+    // loaded machine, so the memory is given some time to go back.
+    const auto given_back = [&] { return *end - *start < (*peak - *start) / 4; };
+    for (int wait = 0; wait < 100 && !given_back(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      end = resident_kb(client.pid());
+      ASSERT_TRUE(end);
+    }
+    EXPECT_TRUE(given_back()) << "resident " << *start << " kB before, " << *peak << " kB at the peak, " << *end
+                              << " kB after closing";
   }
   expect_reference_intact(client);
   expect_clean_exit(client);

@@ -6,6 +6,7 @@
 
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/tree_sitter.h"
+#include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
 
@@ -27,11 +28,17 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree) {
   state.tree = TreeHandle(parse_text(parser.get(), old_tree ? old_tree->get() : nullptr, source));
   if (!state.tree) return;
 
-  state.syntax = compute_syntax_diagnostics(state.tree.get(), source);
+  std::vector<DiagnosticRecord> syntax = compute_syntax_diagnostics(state.tree.get(), source);
   // The symbol tables are built whole on every parse; nothing is reused.
   state.modules =
       std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(state.tree.get(), source));
-  state.semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
+  std::vector<DiagnosticRecord> semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
+
+  // The published form, converted once for the state.
+  if (syntax.empty() && semantic.empty()) return;
+  const LineStarts lines = build_line_starts(source);
+  append_lsp_diagnostics(std::move(syntax), source, lines, state.syntax);
+  append_lsp_diagnostics(std::move(semantic), source, lines, state.semantic);
 }
 
 }  // namespace quarnel

@@ -8,18 +8,13 @@
 // generated module (a false error: the modules are valid) or stops
 // answering. --smoke runs a few seconds' worth of every step, for CI.
 
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,8 +22,10 @@
 #include <boost/json/object.hpp>
 #include <fmt/format.h>
 
+#include "driver/machine.h"
 #include "driver/peer.h"
 #include "driver/session.h"
+#include "driver/sizes.h"
 #include "driver/stats.h"
 #include "generator/wat_generator.h"
 
@@ -53,24 +50,6 @@ struct Options {
   std::string output;
   std::string label;
 };
-
-std::string size_name(std::size_t bytes) {
-  if (bytes >= 1024 * 1024) return fmt::format("{} MB", bytes / (1024 * 1024));
-  return fmt::format("{} KB", bytes / 1024);
-}
-
-std::vector<std::size_t> parse_list(const std::string& text) {
-  std::vector<std::size_t> out;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    std::size_t scale = 1;
-    if (!item.empty() && (item.back() == 'K' || item.back() == 'k')) scale = 1024;
-    if (!item.empty() && (item.back() == 'M' || item.back() == 'm')) scale = 1024 * 1024;
-    out.push_back(std::stoull(item) * scale);
-  }
-  return out;
-}
 
 Options parse_options(int argc, char** argv) {
   Options o;
@@ -121,14 +100,6 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-// A false error on a valid module ends the benchmark: its timings would
-// describe an error path that users of valid code never take.
-void require_no_errors(const Publication& p, const std::string& what) {
-  if (p.errors == 0) return;
-  throw std::runtime_error(fmt::format("{}: {} Error diagnostic(s) on a valid generated module, the first at {}",
-                                       what, p.errors, p.first_error));
-}
-
 struct SizeResults {
   std::vector<double> open, keystroke, delayed, hover, completion, references, symbols;
   // Hovers on a small document while this one opens.
@@ -141,19 +112,6 @@ struct DocumentCountResults {
   std::size_t peak = 0;
   std::vector<double> keystroke;
 };
-
-// The places of the requests: the identifier after "(local.get " and the
-// name after "(func ", spread over the text.
-std::vector<Position> spread_positions(const std::string& text, std::string_view before, std::size_t count) {
-  std::vector<Position> out;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::size_t at = text.find(before, (2 * i + 1) * text.size() / (2 * count));
-    if (at == std::string::npos) at = text.find(before);
-    if (at == std::string::npos) break;
-    out.push_back(position_of(text, at + before.size() + 1));
-  }
-  return out;
-}
 
 void measure_size(const Options& o, std::size_t size, const std::string& original, SizeResults& r) {
   for (std::size_t run = 0; run < o.runs; ++run) {
@@ -243,38 +201,7 @@ std::map<std::size_t, DocumentCountResults> measure_open_documents(const Options
   return results;
 }
 
-std::string read_first_line(const std::string& path, std::string_view prefix) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(prefix, 0) == 0) {
-      std::size_t colon = line.find(':');
-      std::string value = colon == std::string::npos ? line : line.substr(colon + 1);
-      value.erase(0, value.find_first_not_of(" \t"));
-      return value;
-    }
-  }
-  return "?";
-}
-
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
-std::string machine_description() {
-  utsname u{};
-  uname(&u);
-  const double memory_gb = static_cast<double>(std::stoull(read_first_line("/proc/meminfo", "MemTotal").substr(0))) /
-                           (1024.0 * 1024.0);
-  return fmt::format("{}, {} cores, {:.0f} GB memory, Linux {}", read_first_line("/proc/cpuinfo", "model name"),
-                     sysconf(_SC_NPROCESSORS_ONLN), memory_gb, u.release);
-}
-
-std::string ms(double v) { return v < 10 ? fmt::format("{:.2f}", v) : fmt::format("{:.0f}", v); }
-std::string ms(const std::optional<double>& v) { return v ? ms(*v) : "n/a"; }
+std::string ms_or_na(const std::optional<double>& v) { return v ? ms(*v) : "n/a"; }
 std::string ratio(std::optional<double> ours, std::optional<double> theirs) {
   if (!ours || !theirs || *theirs <= 0) return "n/a";
   return fmt::format("{:.2f}", *ours / *theirs);
@@ -283,10 +210,7 @@ std::string ratio(std::optional<double> ours, std::optional<double> theirs) {
 std::string report(const Options& o, const std::map<std::size_t, SizeResults>& sizes,
                    const std::map<std::size_t, DocumentCountResults>& documents, const std::string& load_before) {
   std::string out;
-  std::time_t now = std::time(nullptr);
-  char date[32];
-  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-  out += fmt::format("Measured {}{} on {}.\n", date, o.label.empty() ? "" : " at " + o.label, machine_description());
+  out += fmt::format("Measured {}{} on {}.\n", utc_now(), o.label.empty() ? "" : " at " + o.label, machine_description());
   out += fmt::format("Load average (1, 5, 15 min) before: {}; after: {}. Medians over {} run(s), {} keystrokes each.\n\n",
                      load_before, load_average(), o.runs, o.edits);
 
@@ -313,7 +237,7 @@ std::string report(const Options& o, const std::map<std::size_t, SizeResults>& s
   row("completion, p50", [](const SizeResults& r) { return ms(median(r.completion)); });
   row("references, p50", [](const SizeResults& r) { return ms(median(r.references)); });
   row("documentSymbol, p50", [](const SizeResults& r) { return ms(median(r.symbols)); });
-  row("wabt: wat2wasm --enable-all", [](const SizeResults& r) { return ms(r.wat2wasm); });
+  row("wabt: wat2wasm --enable-all", [](const SizeResults& r) { return ms_or_na(r.wat2wasm); });
   row("wabt: two-step parse (wat2wasm + wast2json)", [](const SizeResults& r) {
     return r.wat2wasm && r.wast2json ? ms(*r.wat2wasm + *r.wast2json) : std::string("n/a");
   });

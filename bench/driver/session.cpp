@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <boost/json/object.hpp>
+#include <fmt/format.h>
 
 namespace quarnel::bench {
 namespace json = boost::json;
@@ -52,6 +53,12 @@ std::size_t status_field(pid_t pid, std::string_view field) {
 }
 
 }  // namespace
+
+void require_no_errors(const Publication& p, const std::string& what) {
+  if (p.errors == 0) return;
+  throw std::runtime_error(fmt::format("{}: {} Error diagnostic(s) on a valid generated module, the first at {}", what,
+                                       p.errors, p.first_error));
+}
 
 ServerSession::ServerSession(const std::string& server_path) : client_(server_path) {
   if (!client_.initialize()) throw std::runtime_error("the server does not answer initialize");
@@ -129,6 +136,17 @@ Position position_of(std::string_view text, std::size_t offset) {
   const std::size_t line_start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
   const std::size_t column = line_start == std::string_view::npos || offset == 0 ? offset : offset - line_start - 1;
   return {line, static_cast<std::uint32_t>(column)};
+}
+
+std::vector<Position> spread_positions(const std::string& text, std::string_view before, std::size_t count) {
+  std::vector<Position> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t at = text.find(before, (2 * i + 1) * text.size() / (2 * count));
+    if (at == std::string::npos) at = text.find(before);
+    if (at == std::string::npos) break;
+    out.push_back(position_of(text, at + before.size() + 1));
+  }
+  return out;
 }
 
 Edit next_edit(std::string& text, std::size_t i, std::size_t count) {

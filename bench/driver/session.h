@@ -36,6 +36,11 @@ struct Publication {
   std::string first_error;  // the message of the first one, with its line
 };
 
+// Throws when the publication holds an Error diagnostic: the benchmark
+// modules are valid, so it is a false error, and timings would describe an
+// error path that users of valid code never take. `what` names the step.
+void require_no_errors(const Publication& p, const std::string& what);
+
 class ServerSession {
  public:
   explicit ServerSession(const std::string& server_path);
@@ -81,6 +86,11 @@ struct Position {
   std::uint32_t character = 0;
 };
 Position position_of(std::string_view text, std::size_t offset);
+
+// `count` places spread evenly over the text, each the second character
+// after the next occurrence of `before` (the first when none follows): with
+// `before` "(local.get " the identifier's first letter after its "$".
+std::vector<Position> spread_positions(const std::string& text, std::string_view before, std::size_t count);
 
 // The edit number `i` of `count` spread over the text, applied to `text`:
 // even ones replace the first digit of the next "i32.const" operand at or

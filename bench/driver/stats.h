@@ -1,10 +1,13 @@
 #pragma once
 
-// Order statistics of timing samples.
+// Order statistics of timing samples, and how a time is shown.
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 namespace quarnel::bench {
 
@@ -21,5 +24,8 @@ inline double median(const std::vector<double>& samples) { return quantile(sampl
 inline double maximum(const std::vector<double>& samples) {
   return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
 }
+
+// Milliseconds as the tables show them: two decimals below 10, none above.
+inline std::string ms(double v) { return v < 10 ? fmt::format("{:.2f}", v) : fmt::format("{:.0f}", v); }
 
 }  // namespace quarnel::bench

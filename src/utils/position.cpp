@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace quarnel {
 
 std::size_t line_break_from(std::string_view text, std::size_t from) {
@@ -50,6 +49,17 @@ std::size_t line_start_at(std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
   while (offset > 0 && !ends_line(text, offset - 1)) --offset;
   return offset;
+}
+
+LineStarts build_line_starts(std::string_view text) {
+  LineStarts lines;
+  lines.starts.push_back(0);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (ends_line(text, i)) lines.starts.push_back(i + 1);
+    if (c >= 0x80) lines.ascii = false;
+  }
+  return lines;
 }
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace quarnel {
 
@@ -50,5 +51,14 @@ std::size_t line_start_at(std::string_view text, std::size_t offset);
 
 // The point of offset `to`, given the point `at` of offset `from` (from <= to).
 TextPoint advance_point(std::string_view text, TextPoint at, std::size_t from, std::size_t to);
+
+// Start offsets of the lines of a text, and whether the text is ASCII only,
+// so that many positions of one text are found without rescanning it.
+struct LineStarts {
+  std::vector<std::uint64_t> starts;
+  bool ascii = true;
+};
+
+LineStarts build_line_starts(std::string_view text);
 
 }  // namespace quarnel

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "utils/position.h"
 
@@ -29,6 +30,7 @@ TEST(PointAtOffset, CountsEveryLineEnd) {
   EXPECT_EQ(line_start_at(text, 3), 3u);
   EXPECT_EQ(line_start_at(text, 2), 0u);
   EXPECT_EQ(line_start_at(text, 10), 10u);
+  EXPECT_EQ(build_line_starts(text).starts, (std::vector<std::uint64_t>{0, 3, 6, 8, 10}));
 }
 
 // A text of many lines that end in lone "\r" is not scanned to its end at

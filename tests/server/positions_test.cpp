@@ -77,12 +77,6 @@ TEST(RangeToLsp, Table) {
   }
 }
 
-// The line table: where each line starts, "\r", "\r\n" and "\n" each
-// ending a line.
-TEST(BuildLineStarts, CountsEveryLineEnd) {
-  EXPECT_EQ(build_line_starts("ab\rc\r\nd\ne\r").starts, (std::vector<std::uint64_t>{0, 3, 6, 8, 10}));
-}
-
 // A text of many lines that end in lone "\r" is not scanned to its end at
 // every line.
 TEST(PositionToOffset, LongTextsOfCarriageReturns) {

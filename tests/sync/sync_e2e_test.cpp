@@ -426,7 +426,8 @@ TEST(DelayedDiagnostics, CloseDuringTheWaitIsTheLastPublication) {
   LspTestClient client;
   ASSERT_TRUE(client.initialize());
   const std::string uri = "file:///closed.wat";
-  client.open_document(uri, TEXT_A);
+  // A text with an immediate finding, so that the open's list is not empty.
+  client.open_document(uri, "(module (func (call $missing)))");
   client.notify("textDocument/didClose", json::object{{"textDocument", text_document(uri)}});
   // The open's list may come first, or be dropped for the close right
   // behind it; the close's empty list comes last.

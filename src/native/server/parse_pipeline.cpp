@@ -1,13 +1,15 @@
 #include "native/server/parse_pipeline.h"
 
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "diagnostics_core/diagnostics.h"
-#include "diagnostics_core/tree_sitter.h"
+#include "diagnostics_core/recovered_syntax.h"
 #include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
+#include "tree_sitter_bindings/analysis_parse.h"
 #include "tree_sitter_bindings/parser.h"
 
 namespace quarnel {
@@ -24,11 +26,16 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree) {
   state.analysed = true;
   // A parser for this one parse; the grammar's tables are shared by all.
   std::unique_ptr<TSParser, ParserDeleter> parser(create_parser());
-  const std::string& source = *state.text;
-  state.tree = TreeHandle(parse_text(parser.get(), old_tree ? old_tree->get() : nullptr, source));
+  // The analysis reads the document with its unclosed fields closed (the
+  // document itself when nothing is unclosed); the tree carries how the two
+  // texts differ.
+  AnalysisParse parsed = parse_for_analysis(parser.get(), *state.text, old_tree ? old_tree->get() : nullptr,
+                                            old_tree ? old_tree->recovery() : nullptr);
+  state.tree = TreeHandle(parsed.tree, parsed.recovery);
   if (!state.tree) return;
+  std::string_view source = parsed.recovery ? std::string_view(parsed.recovered_text) : std::string_view(*state.text);
 
-  std::vector<DiagnosticRecord> syntax = compute_syntax_diagnostics(state.tree.get(), source);
+  std::vector<DiagnosticRecord> syntax = document_syntax_diagnostics(state.tree.get(), source, state.tree.recovery());
   // The symbol tables are built whole on every parse; nothing is reused.
   state.modules =
       std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(state.tree.get(), source));

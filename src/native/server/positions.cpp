@@ -82,17 +82,6 @@ Cursor to_cursor(std::string_view text, lsp::Position position) {
                 position_to_offset(text, position)};
 }
 
-LineStarts build_line_starts(std::string_view text) {
-  LineStarts lines;
-  lines.starts.push_back(0);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (ends_line(text, i)) lines.starts.push_back(i + 1);
-    if (c >= 0x80) lines.ascii = false;
-  }
-  return lines;
-}
-
 lsp::Range range_to_lsp(std::string_view text, const LineStarts& lines, const Range& range) {
   auto convert = [&](std::uint32_t line, std::uint32_t column) {
     if (lines.ascii || line >= lines.starts.size()) return column;

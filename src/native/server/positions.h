@@ -47,15 +47,6 @@ std::uint32_t cursor_byte_column(std::string_view text, std::uint32_t line, std:
 // position_to_offset.
 Cursor to_cursor(std::string_view text, lsp::Position position);
 
-// Start offsets of the lines of a text, and whether the text is ASCII only,
-// so that many ranges of one text convert without rescanning it.
-struct LineStarts {
-  std::vector<std::uint64_t> starts;
-  bool ascii = true;
-};
-
-LineStarts build_line_starts(std::string_view text);
-
 // The range with each byte column turned into the UTF-16 code units of the
 // characters of its line before that column; lines unchanged. A text of ASCII
 // characters gives back the same numbers. Points the text does not contain

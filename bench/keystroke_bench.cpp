@@ -1,0 +1,185 @@
+// Where the time of one keystroke goes, phase by phase, on the generated
+// modules of 1 MB and 10 MB: the text splice (today a copy of the whole text
+// and an insertion), the tree edit and incremental re-parse, the changed
+// ranges between the two trees, the syntax diagnostics, the symbol tables,
+// the semantic diagnostics, the publication's JSON body, a position's byte
+// offset on the last line, and the whole analysis of a change as the server
+// runs it. The keystroke inserts one space at the start of a line in the
+// middle of the text.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "diagnostics_core/diagnostics.h"
+#include "diagnostics_core/tree_sitter.h"
+#include "generator/wat_generator.h"
+#include "native/lsp/client_handle.h"
+#include "native/server/parse_pipeline.h"
+#include "native/server/positions.h"
+#include "native/server/protocol_diagnostics.h"
+#include "parser/module_symbols.h"
+#include "tree_sitter_bindings/parser.h"
+#include "utils/position.h"
+#include "utils/text_edit.h"
+
+namespace {
+
+using namespace quarnel;
+
+// A module, its tree, and the same module after the keystroke with the
+// edited old tree and the tree re-parsed from it.
+struct Keystroke {
+  std::string before;
+  std::string after;
+  lsp::Range range;  // of the keystroke, in the text before (ASCII: characters are bytes)
+  TSInputEdit edit{};
+  TreeHandle old_tree;     // the tree of `before`
+  TreeHandle edited_tree;  // a copy of it with the edit recorded
+  TreeHandle new_tree;     // `after` re-parsed from the edited tree
+  std::vector<ModuleSymbols> modules;
+  std::vector<lsp::Diagnostic> semantic;
+};
+
+// A change as the server applies it: the editor's range resolved to byte
+// offsets, then the splice.
+TSInputEdit splice(std::string& text, const lsp::Range& range, std::string_view new_text) {
+  return apply_range_change(text, position_to_offset(text, range.start), position_to_offset(text, range.end), new_text);
+}
+
+const Keystroke& keystroke(std::size_t megabytes) {
+  static std::map<std::size_t, std::unique_ptr<Keystroke>> made;
+  std::unique_ptr<Keystroke>& k = made[megabytes];
+  if (k) return *k;
+  k = std::make_unique<Keystroke>();
+  k->before = bench::generate_wat_module(megabytes << 20);
+  const std::size_t at = k->before.find('\n', k->before.size() / 2) + 1;
+  const TextPoint p = point_at_offset(k->before, at);
+  k->range = lsp::Range{{p.line, p.column}, {p.line, p.column}};
+  k->after = k->before;
+  k->edit = splice(k->after, k->range, " ");
+  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
+  k->old_tree = TreeHandle(parse_text(parser.get(), nullptr, k->before));
+  k->edited_tree = k->old_tree;
+  k->edited_tree.edit(k->edit);
+  k->new_tree = TreeHandle(parse_text(parser.get(), k->edited_tree.get(), k->after));
+  k->modules = collect_module_symbols(k->new_tree.get(), k->after);
+  append_lsp_diagnostics(compute_semantic_diagnostics(k->new_tree.get(), k->after, k->modules), k->after,
+                         build_line_starts(k->after), k->semantic);
+  return *k;
+}
+
+std::size_t megabytes(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
+
+// What a change does to the text today: copies the stored text, then splices.
+void BM_TextCopyAndSplice(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  for (auto _ : state) {
+    std::string text = k.before;
+    benchmark::DoNotOptimize(splice(text, k.range, " "));
+  }
+}
+
+// The splice alone, in a text that is not copied (an insertion, then the
+// deletion that undoes it, per iteration).
+void BM_TextSpliceInPlace(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  std::string text = k.before;
+  const lsp::Range inserted{k.range.start, {k.range.start.line, k.range.start.character + 1}};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(splice(text, k.range, " "));
+    benchmark::DoNotOptimize(splice(text, inserted, ""));
+  }
+}
+
+// The line starts of the whole text (what a line index built from scratch costs).
+void BM_LineStarts(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  for (auto _ : state) benchmark::DoNotOptimize(build_line_starts(k.after));
+}
+
+// position_to_offset on the last line: a scan of the text from its start.
+void BM_PositionToOffsetLastLine(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  const TextPoint end = point_at_offset(k.after, k.after.size());
+  for (auto _ : state) benchmark::DoNotOptimize(position_to_offset(k.after, end.line, 0));
+}
+
+void BM_TreeCopyAndEdit(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  for (auto _ : state) {
+    TreeHandle tree = k.old_tree;
+    tree.edit(k.edit);
+    benchmark::DoNotOptimize(tree.get());
+  }
+}
+
+void BM_IncrementalParse(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
+  for (auto _ : state) TreeHandle tree(parse_text(parser.get(), k.edited_tree.get(), k.after));
+}
+
+void BM_ChangedRanges(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  for (auto _ : state) {
+    std::uint32_t count = 0;
+    TSRange* ranges = ts_tree_get_changed_ranges(k.edited_tree.get(), k.new_tree.get(), &count);
+    benchmark::DoNotOptimize(ranges);
+    std::free(ranges);
+  }
+}
+
+void BM_SyntaxDiagnostics(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  for (auto _ : state) benchmark::DoNotOptimize(compute_syntax_diagnostics(k.new_tree.get(), k.after));
+}
+
+void BM_SymbolTables(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  for (auto _ : state) benchmark::DoNotOptimize(collect_module_symbols(k.new_tree.get(), k.after));
+}
+
+void BM_SemanticDiagnostics(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  for (auto _ : state) benchmark::DoNotOptimize(compute_semantic_diagnostics(k.new_tree.get(), k.after, k.modules));
+}
+
+void BM_PublicationBody(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  const std::string uri = "file:///bench/generated.wat";
+  state.counters["diagnostics"] = static_cast<double>(k.semantic.size());
+  for (auto _ : state) benchmark::DoNotOptimize(lsp::ClientHandle::publication_body(uri, k.semantic));
+}
+
+// The whole analysis of the change as the server runs it (the splice and
+// the tree edit excluded).
+void BM_AnalyseChange(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  auto text = std::make_shared<const std::string>(k.after);
+  for (auto _ : state) {
+    DocumentState document;
+    document.text = text;
+    parse_document(document, &k.edited_tree);
+    benchmark::DoNotOptimize(document.semantic.data());
+  }
+}
+
+#define KEYSTROKE_PHASE(name) BENCHMARK(name)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
+KEYSTROKE_PHASE(BM_TextCopyAndSplice);
+KEYSTROKE_PHASE(BM_TextSpliceInPlace);
+KEYSTROKE_PHASE(BM_LineStarts);
+KEYSTROKE_PHASE(BM_PositionToOffsetLastLine);
+KEYSTROKE_PHASE(BM_TreeCopyAndEdit);
+KEYSTROKE_PHASE(BM_IncrementalParse);
+KEYSTROKE_PHASE(BM_ChangedRanges);
+KEYSTROKE_PHASE(BM_SyntaxDiagnostics);
+KEYSTROKE_PHASE(BM_SymbolTables);
+KEYSTROKE_PHASE(BM_SemanticDiagnostics);
+KEYSTROKE_PHASE(BM_PublicationBody);
+KEYSTROKE_PHASE(BM_AnalyseChange);
+
+}  // namespace

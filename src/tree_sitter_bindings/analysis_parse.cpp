@@ -1,0 +1,139 @@
+#include "tree_sitter_bindings/analysis_parse.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "tree_sitter_bindings/parser.h"
+#include "utils/position.h"
+
+namespace quarnel {
+namespace {
+
+// The byte of a patched text at `pos`, for offsets visited in rising order;
+// `next` is the first patch that does not end before the last offset asked.
+char patched_byte(std::string_view text, std::span<const TextPatch> patches, std::size_t& next, std::size_t pos) {
+  while (next < patches.size() && patches[next].start + patches[next].bytes.size() <= pos) ++next;
+  if (next < patches.size() && patches[next].start <= pos) return patches[next].bytes[pos - patches[next].start];
+  return text[pos];
+}
+
+// Records on `tree` (whose text is `text` patched with `before`) a change at
+// every byte that `after` patches differently.
+void record_patch_changes(TSTree* tree, std::string_view text, std::span<const TextPatch> before,
+                          std::span<const TextPatch> after) {
+  struct Span {
+    std::size_t start;
+    std::size_t end;
+  };
+  std::vector<Span> spans;
+  for (auto patches : {before, after})
+    for (const TextPatch& patch : patches)
+      spans.push_back({patch.start, std::min(text.size(), patch.start + patch.bytes.size())});
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+
+  std::size_t next_before = 0;
+  std::size_t next_after = 0;
+  // Points of rising offsets, each found from the one before.
+  std::size_t point_offset = 0;
+  TextPoint point;
+  auto point_at = [&](std::size_t offset) {
+    point = advance_point(text, point, point_offset, offset);
+    point_offset = offset;
+    return TSPoint{point.line, point.column};
+  };
+  std::size_t i = 0;
+  while (i < spans.size()) {
+    Span merged = spans[i++];
+    while (i < spans.size() && spans[i].start <= merged.end) merged.end = std::max(merged.end, spans[i++].end);
+    std::size_t first = merged.end;
+    std::size_t last = merged.start;
+    for (std::size_t pos = merged.start; pos < merged.end; ++pos) {
+      if (patched_byte(text, before, next_before, pos) == patched_byte(text, after, next_after, pos)) continue;
+      first = std::min(first, pos);
+      last = pos + 1;
+    }
+    if (first >= last) continue;
+    TSInputEdit edit{};
+    edit.start_byte = static_cast<std::uint32_t>(first);
+    edit.old_end_byte = edit.new_end_byte = static_cast<std::uint32_t>(last);
+    edit.start_point = point_at(first);
+    edit.old_end_point = edit.new_end_point = point_at(last);
+    ts_tree_edit(tree, &edit);
+  }
+}
+
+// Whether a module field, or a module, of the tree starts at `offset` where
+// it belongs (a module field in a module or at the top, a module at the
+// top), outside any "ERROR" node.
+bool starts_field(TSNode root, std::uint32_t offset) {
+  TSNode node = ts_node_descendant_for_byte_range(root, offset, offset + 1);
+  while (!ts_node_is_null(node) && ts_node_start_byte(node) == offset) {
+    std::string_view kind = ts_node_type(node);
+    if (kind == "ERROR") return false;
+    if (kind == "module_field" || kind == "module") {
+      TSNode parent = ts_node_parent(node);
+      if (ts_node_is_null(parent)) return false;
+      std::string_view outer = ts_node_type(parent);
+      return outer == "ROOT" || (kind == "module_field" && outer == "module");
+    }
+    node = ts_node_parent(node);
+  }
+  return false;
+}
+
+FieldCut deeper(FieldCut cut) { return cut == FieldCut::Expressions ? FieldCut::Header : FieldCut::Whole; }
+
+
+}  // namespace
+
+AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const TSTree* old_tree,
+                                 const FieldRecovery* old_recovery) {
+  AnalysisParse parse;
+  FieldRecovery recovery = recover_fields(text);
+  std::span<const TextPatch> before;
+  if (old_recovery) before = old_recovery->patches;
+  if (!recovery.patches.empty()) parse.recovered_text = apply_patches(text, recovery.patches);
+  std::string_view source = recovery.patches.empty() ? text : std::string_view(parse.recovered_text);
+
+  // The old tree saw the old patches' bytes where the document now may have
+  // its own, or new patches: those bytes count as edited too.
+  TSTree* base = nullptr;
+  if (old_tree && (!before.empty() || !recovery.patches.empty())) {
+    base = ts_tree_copy(old_tree);
+    record_patch_changes(base, text, before, recovery.patches);
+  }
+  parse.tree = parse_text(parser, base ? base : old_tree, source);
+  if (base) ts_tree_delete(base);
+
+  // What a cut field keeps may still hold text that the parser's error
+  // recovery reads with a "(" less, so that the field swallows the next one
+  // after all: such fields are cut further, until the next field stands (a
+  // field can be cut further twice; a few more rounds let a cut that moves
+  // the trouble to a neighbour be followed).
+  for (int round = 0; round < 4 && parse.tree && !recovery.unclosed.empty(); ++round) {
+    std::vector<FieldCut> cuts;
+    bool deepened = false;
+    TSNode root = ts_tree_root_node(parse.tree);
+    for (const UnclosedField& field : recovery.unclosed) {
+      bool stands = field.cut == FieldCut::Whole || starts_field(root, field.next_field);
+      cuts.push_back(stands ? field.cut : deeper(field.cut));
+      deepened = deepened || !stands;
+    }
+    if (!deepened) break;
+    FieldRecovery cut = recover_fields(text, cuts);
+    std::string cut_text = apply_patches(text, cut.patches);
+    TSTree* edited = ts_tree_copy(parse.tree);
+    record_patch_changes(edited, text, recovery.patches, cut.patches);
+    TSTree* reparsed = parse_text(parser, edited, cut_text);
+    ts_tree_delete(edited);
+    ts_tree_delete(parse.tree);
+    parse.tree = reparsed;
+    recovery = std::move(cut);
+    parse.recovered_text = std::move(cut_text);
+  }
+  if (!recovery.patches.empty()) parse.recovery = std::make_shared<const FieldRecovery>(std::move(recovery));
+  return parse;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,35 @@
+#pragma once
+
+// Parsing a document for analysis: the text with its unclosed fields closed
+// (see parser/field_recovery.h), re-parsed incrementally from the tree of the
+// previous analysis.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <tree_sitter/api.h>
+
+#include "parser/field_recovery.h"
+
+namespace quarnel {
+
+struct AnalysisParse {
+  // Owned by the caller; null when parsing yields no tree.
+  TSTree* tree = nullptr;
+  // How the text the tree was parsed from differs from the document; null
+  // when the document was parsed as it stands.
+  std::shared_ptr<const FieldRecovery> recovery;
+  // The analysis text when there is a recovery (the document's own text
+  // otherwise).
+  std::string recovered_text;
+};
+
+// Parses `text` with `parser`. `old_tree`, when given, is the tree of the
+// previous analysis with every edit of the document since recorded, and
+// `old_recovery` that analysis's recovery moved through the same edits (null
+// when it had none); both are only read.
+AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const TSTree* old_tree,
+                                 const FieldRecovery* old_recovery);
+
+}  // namespace quarnel

@@ -1,0 +1,192 @@
+// Random edit sequences over modules of the WebAssembly test suite and
+// generated modules. After every edit the lists that the server's change
+// path publishes (the analysis of a change, given the document's previous
+// state and the edited old tree) must equal, byte for byte, the lists of a
+// full analysis of the same text and tree. And when a parse from scratch of
+// the text has no syntax error, its full analysis must give the same lists
+// too (with errors, tree-sitter's recovery may differ between the two
+// parses, so the lists may too).
+//
+// QUARNEL_INCREMENTAL_EDITS sets the number of edits per module (30 unless
+// set) and QUARNEL_INCREMENTAL_SEEDS the number of seeds (2): a longer run
+// offline is, for example, 2000 and 8.
+
+#include <gtest/gtest.h>
+#include <tree_sitter/api.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corpus_checks/script_modules.h"
+#include "diagnostics_core/diagnostics.h"
+#include "diagnostics_core/recovered_syntax.h"
+#include "diagnostics_core/tree_sitter.h"
+#include "generator/shapes.h"
+#include "generator/wat_generator.h"
+#include "incremental/edit_generator.h"
+#include "native/lsp/client_handle.h"
+#include "native/server/parse_pipeline.h"
+#include "native/server/positions.h"
+#include "native/server/protocol_diagnostics.h"
+#include "parser/field_recovery.h"
+#include "parser/module_symbols.h"
+#include "tree_sitter_bindings/parser.h"
+#include "utils/position.h"
+#include "utils/text_edit.h"
+
+namespace quarnel {
+namespace {
+
+const std::string URI = "file:///incremental.wat";
+
+std::size_t setting(const char* name, std::size_t otherwise) {
+  const char* set = std::getenv(name);
+  return set ? std::strtoull(set, nullptr, 10) : otherwise;
+}
+
+DocumentState new_state(std::string text) {
+  DocumentState state;
+  state.uri = state.key = URI;
+  state.generation = 1;
+  state.text = std::make_shared<const std::string>(std::move(text));
+  return state;
+}
+
+// The analysis under test: the document's next state from its previous
+// state and the old tree with the edit recorded, as the change path makes it.
+DocumentState analyse_change(const DocumentState& previous, std::string text, const TreeHandle& edited_tree) {
+  DocumentState next = new_state(std::move(text));
+  next.generation = previous.generation + 1;
+  parse_document(next, &edited_tree);
+  return next;
+}
+
+// What is published about a text and its tree, analysed whole. A tree
+// parsed from the text with its unclosed fields closed is analysed on that
+// analysis text, as the server does.
+std::string full_analysis(const TSTree* tree, const std::string& text, const FieldRecovery* recovery = nullptr) {
+  const std::string analysed = recovery ? apply_patches(text, recovery->patches) : text;
+  const std::vector<ModuleSymbols> modules = collect_module_symbols(tree, analysed);
+  const LineStarts lines = build_line_starts(analysed);
+  std::vector<lsp::Diagnostic> all;
+  append_lsp_diagnostics(document_syntax_diagnostics(tree, analysed, recovery), analysed, lines, all);
+  append_lsp_diagnostics(compute_semantic_diagnostics(tree, analysed, modules), analysed, lines, all);
+  return lsp::ClientHandle::publication_body(URI, all);
+}
+
+std::string published(const DocumentState& state) {
+  std::vector<lsp::Diagnostic> all = state.syntax;
+  all.insert(all.end(), state.semantic.begin(), state.semantic.end());
+  return lsp::ClientHandle::publication_body(URI, all);
+}
+
+// The byte range [start, end) of the text as the LSP range an editor sends.
+lsp::Range lsp_range(const std::string& text, std::size_t start, std::size_t end) {
+  const TextPoint a = point_at_offset(text, start);
+  const TextPoint b = point_at_offset(text, end);
+  return range_to_lsp(text, Range{a.line, a.column, b.line, b.column});
+}
+
+struct Counts {
+  std::map<incremental::EditKind, std::size_t> edits;
+  std::size_t fresh_compared = 0;  // edits after which a fresh parse had no error
+  std::size_t reopened = 0;        // texts opened afresh after a broken streak
+};
+
+// Runs `edits` random edits of `text`; every difference is a test failure.
+// A text that stays broken this many edits in a row is opened afresh from
+// the original, so that most edits meet text that parses.
+constexpr std::size_t BROKEN_STREAK = 10;
+
+void run_edits(const std::string& name, const std::string& original, std::uint64_t seed, std::size_t edits,
+               Counts& counts) {
+  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
+  std::string text = original;
+  DocumentState state = new_state(text);
+  parse_document(state, nullptr);
+  ASSERT_TRUE(state.tree) << name;
+  incremental::EditGenerator generator(seed);
+  std::size_t broken = 0;
+  for (std::size_t i = 0; i < edits; ++i) {
+    if (broken == BROKEN_STREAK) {
+      text = original;
+      state = new_state(text);
+      parse_document(state, nullptr);
+      broken = 0;
+      ++counts.reopened;
+    }
+    const incremental::TextEdit edit = generator.next(text);
+    ++counts.edits[edit.kind];
+    TreeHandle edited_tree = state.tree;
+    const lsp::Range range = lsp_range(text, edit.start, edit.end);
+    edited_tree.edit(
+        apply_range_change(text, position_to_offset(text, range.start), position_to_offset(text, range.end), edit.text));
+    DocumentState next = analyse_change(state, text, edited_tree);
+    ASSERT_EQ(*next.text, text) << name;
+    ASSERT_TRUE(next.tree) << name;
+    const std::string got = published(next);
+    ASSERT_EQ(got, full_analysis(next.tree.get(), text, next.tree.recovery()))
+        << name << ", seed " << seed << ", edit " << i << " (" << incremental::edit_kind_name(edit.kind) << ")";
+    TreeHandle fresh(parse_text(parser.get(), nullptr, text));
+    broken = ts_node_has_error(fresh.root_node()) ? broken + 1 : 0;
+    if (broken == 0) {
+      ++counts.fresh_compared;
+      ASSERT_EQ(got, full_analysis(fresh.get(), text))
+          << name << ", seed " << seed << ", edit " << i << ": the incremental tree's lists differ from a fresh parse's";
+    }
+    state = std::move(next);
+  }
+}
+
+// A few modules of the test suite of different kinds, and generated ones.
+std::vector<std::pair<std::string, std::string>> seed_modules() {
+  std::vector<std::pair<std::string, std::string>> modules;
+  for (const char* file : {"func.wast", "global.wast", "call_indirect.wast", "type-rec.wast", "ref_func.wast",
+                           "block.wast", "exports.wast", "elem.wast"}) {
+    const std::string path = std::string(QUARNEL_CORPUS_DIR) + "/" + file;
+    std::ifstream in(path);
+    if (!in) continue;
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The largest valid module of the script: the one with the most fields.
+    const corpus_checks::ScriptModule* largest = nullptr;
+    std::vector<corpus_checks::ScriptModule> all = corpus_checks::script_modules(file, script);
+    for (const corpus_checks::ScriptModule& m : all)
+      if (m.expectation == corpus_checks::Expectation::Valid && (!largest || m.text.size() > largest->text.size()))
+        largest = &m;
+    if (largest) modules.emplace_back(file, largest->text);
+  }
+  modules.emplace_back("generated", bench::generate_wat_module(24 * 1024, 3));
+  for (bench::Shape shape : bench::ALL_SHAPES)
+    modules.emplace_back(std::string(bench::shape_name(shape)), bench::generate_shape(shape, 8 * 1024));
+  return modules;
+}
+
+TEST(Incremental, EveryEditPublishesTheFullAnalysis) {
+  const std::size_t edits = setting("QUARNEL_INCREMENTAL_EDITS", 30);
+  const std::size_t seeds = setting("QUARNEL_INCREMENTAL_SEEDS", 2);
+  Counts counts;
+  const auto modules = seed_modules();
+  ASSERT_GE(modules.size(), 6u);
+  for (const auto& [name, text] : modules) {
+    for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
+      SCOPED_TRACE(name);
+      run_edits(name, text, seed, edits, counts);
+      if (HasFatalFailure()) return;
+    }
+  }
+  std::string summary;
+  for (const auto& [kind, n] : counts.edits) summary += std::string(incremental::edit_kind_name(kind)) + " " + std::to_string(n) + ", ";
+  std::cout << "[ edits ] " << summary << "compared with a fresh parse after " << counts.fresh_compared
+            << ", reopened " << counts.reopened << " times\n";
+  // Every kind of edit was made.
+  EXPECT_EQ(counts.edits.size(), 7u) << summary;
+}
+
+}  // namespace
+}  // namespace quarnel

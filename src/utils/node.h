@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "tree_sitter_bindings/parser.h"
 #include "utils/position.h"
+#include "utils/wat_language.h"
 
 namespace quarnel {
 

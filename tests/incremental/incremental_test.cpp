@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "corpus_checks/script_modules.h"
+#include "support/script_modules.h"
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/recovered_syntax.h"
 #include "diagnostics_core/tree_sitter.h"
@@ -154,10 +154,10 @@ std::vector<std::pair<std::string, std::string>> seed_modules() {
     if (!in) continue;
     const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The largest valid module of the script: the one with the most fields.
-    const corpus_checks::ScriptModule* largest = nullptr;
-    std::vector<corpus_checks::ScriptModule> all = corpus_checks::script_modules(file, script);
-    for (const corpus_checks::ScriptModule& m : all)
-      if (m.expectation == corpus_checks::Expectation::Valid && (!largest || m.text.size() > largest->text.size()))
+    const test_support::ScriptModule* largest = nullptr;
+    std::vector<test_support::ScriptModule> all = test_support::script_modules(file, script);
+    for (const test_support::ScriptModule& m : all)
+      if (m.expectation == test_support::Expectation::Valid && (!largest || m.text.size() > largest->text.size()))
         largest = &m;
     if (largest) modules.emplace_back(file, largest->text);
   }

@@ -9,14 +9,13 @@
 
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/tree_sitter.h"
-#include "parser/module_symbols.h"
-#include "tree_support.h"
+#include "support/parsed.h"
 #include "wast/parser.h"
 
 namespace quarnel {
 namespace {
 
-using model_test::Parsed;
+using test_support::ParsedDocument;
 
 // Memory 0 has 32-bit addresses, memory 1 ($m64) 64-bit ones; both are
 // shared, so no shared-memory note is due.
@@ -45,11 +44,10 @@ struct Findings {
 };
 
 Findings findings_of(const std::string& text) {
-  Parsed doc(text);
-  std::vector<ModuleSymbols> modules = collect_module_symbols(doc.tree, doc.text);
-  EXPECT_EQ(modules.size(), 1u) << text;
-  if (modules.size() != 1) return {};
-  return {compute_syntax_diagnostics(doc.tree, doc.text), compute_diagnostics(doc.tree, doc.text, modules[0])};
+  ParsedDocument doc(text);
+  EXPECT_EQ(doc.modules.size(), 1u) << text;
+  if (doc.modules.size() != 1) return {};
+  return {compute_syntax_diagnostics(doc.tree, doc.text), compute_diagnostics(doc.tree, doc.text, doc.modules[0])};
 }
 
 TEST(AtomicMemoryArguments, ValidFormsGetNoDiagnostics) {

@@ -28,7 +28,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include "corpus_checks/script_modules.h"
+#include "support/script_modules.h"
 #include "features/definition.h"
 #include "features/document_symbols.h"
 #include "features/folding.h"
@@ -67,7 +67,7 @@ std::string document_text(const std::filesystem::path& path, bool whole) {
   std::string script = read_file(path);
   if (whole || path.extension() == ".wat") return script;
   std::string text;
-  for (const corpus_checks::ScriptModule& m : corpus_checks::script_modules(path.filename().string(), script))
+  for (const test_support::ScriptModule& m : test_support::script_modules(path.filename().string(), script))
     text += m.text + "\n";
   return text;
 }

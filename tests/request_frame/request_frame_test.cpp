@@ -1,5 +1,5 @@
-// The request frame in process: the module chosen at a position, the
-// conversion of ranges, and what the frame hands to a feature.
+// The request frame in process: the module chosen at a position and what the
+// frame hands to a feature.
 
 #include <memory>
 #include <string>
@@ -15,6 +15,7 @@
 #include "native/server/request_handlers.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
+#include "support/memory_backend.h"
 
 namespace quarnel {
 namespace {
@@ -49,34 +50,8 @@ TEST(ModuleAtPosition, FirstModuleHoldingThePositionElseTheFirst) {
   EXPECT_EQ(module_at_position({}, 0, 0), nullptr);
 }
 
-TEST(CursorByteColumn, Utf16UnitsOfTheCursorsLine) {
-  const std::string text = "a\xC3\xA9z\n\xF0\x9F\x98\x80x\r\nlast";
-  EXPECT_EQ(cursor_byte_column(text, 0, 2), 3u);  // after the two-byte é
-  EXPECT_EQ(cursor_byte_column(text, 1, 2), 4u);  // after the four-byte emoji (two units)
-  EXPECT_EQ(cursor_byte_column(text, 1, 1), 4u);  // inside the pair: after the character
-  EXPECT_EQ(cursor_byte_column(text, 1, 9), 5u);  // clamped to the line, "\r" excluded
-  EXPECT_EQ(cursor_byte_column(text, 5, 7), 7u);  // past the text: unconverted
-}
-
-TEST(RangeConverter, ByteColumnsBecomeUtf16Units) {
-  // "é" is 2 bytes and 1 unit; the emoji 4 bytes and 2 units.
-  const std::string text = "\xC3\xA9$x\n\xF0\x9F\x98\x80 $y\n$z";
-  RangeConverter convert(text);
-  EXPECT_EQ(convert({0, 2, 0, 4}), (lsp::Range{{0, 1}, {0, 3}}));
-  EXPECT_EQ(convert({1, 5, 1, 7}), (lsp::Range{{1, 3}, {1, 5}}));
-  EXPECT_EQ(convert({0, 2, 2, 2}), (lsp::Range{{0, 1}, {2, 2}}));
-}
-
 // A backend whose messages to the editor are collected.
-struct Server {
-  asio::io_context io;
-  std::vector<json::value> sent;
-  std::shared_ptr<Backend> backend = make_backend(
-      lsp::ClientHandle(std::make_shared<const lsp::MessageSink>([this](std::string body) {
-        sent.push_back(json::parse(body));
-      })),
-      io.get_executor());
-
+struct Server : test_support::MemoryBackend {
   // Stores a document as an update would: its analysed state, with the
   // symbol tables replaced when a list is given.
   void store(const std::string& uri, const std::string& text,

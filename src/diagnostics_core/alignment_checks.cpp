@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <limits>
-#include <string>
 
+#include "parser/literals.h"
 #include "utils/node.h"
 
 namespace quarnel {
@@ -28,27 +28,10 @@ std::optional<std::uint64_t> number_of(std::optional<TSNode> holder, std::string
   if (!holder) return std::nullopt;
   std::optional<TSNode> number = find_child_by_kind(*holder, "align_offset_value");
   if (!number) return std::nullopt;
-  return parse_memarg_value(node_text(*number, text));
+  return parse_int_literal(node_text(*number, text));
 }
 
 }  // namespace
-
-std::optional<std::uint64_t> parse_memarg_value(std::string_view text) {
-  std::string digits;
-  digits.reserve(text.size());
-  for (char c : text)
-    if (c != '_') digits += c;
-  int base = 10;
-  std::string_view rest = digits;
-  if (rest.starts_with("0x") || rest.starts_with("0X")) {
-    base = 16;
-    rest.remove_prefix(2);
-  }
-  std::uint64_t value = 0;
-  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value, base);
-  if (rest.empty() || error != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
-  return value;
-}
 
 std::optional<std::uint32_t> natural_alignment_bits(std::string_view text) {
   std::size_t digits = 0;

@@ -16,11 +16,6 @@
 
 namespace quarnel {
 
-// The number of an "offset=" or "align=": "_" separators removed, "0x" or
-// "0X" for hexadecimal, else decimal; none when the digits are missing,
-// invalid or exceed 64 bits. The text is not trimmed.
-std::optional<std::uint64_t> parse_memarg_value(std::string_view text);
-
 // The bit width at the start of a text ("8" of "8_s"); none when it does not
 // start with a digit or the number exceeds 32 bits.
 std::optional<std::uint32_t> natural_alignment_bits(std::string_view text);

@@ -7,11 +7,7 @@
 
 #include <tree_sitter/api.h>
 
-extern "C" {
-// The WAT grammar's language record: constant, process-wide, the same pointer
-// on every call.
-const TSLanguage* tree_sitter_wat(void);
-}
+#include "utils/wat_language.h"
 
 namespace quarnel {
 

@@ -24,7 +24,10 @@ enum class NumberShape : std::uint8_t {
 NumberShape classify_number(std::string_view text);
 
 // Value of an unsigned literal without sign ("123", "0x1_F"), none when it
-// does not fit in 64 bits. The text must have the shape of a Nat.
+// does not fit in 64 bits. The text must have the shape of a Nat. The
+// reference parser reads its numbers itself on purpose: it shares no code
+// with the analysis (whose reader is parse_int_literal in parser/literals.h),
+// so that each can be checked against the other.
 std::optional<std::uint64_t> nat_value(std::string_view text);
 
 // Whether a Nat or Int literal is a valid N-bit integer (uN or sN: unsigned

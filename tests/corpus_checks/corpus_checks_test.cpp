@@ -15,35 +15,28 @@
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/folded_checks.h"
 #include "parser/module_symbols.h"
-#include "script_modules.h"
-#include "tree_sitter_bindings/parser.h"
+#include "support/parsed.h"
+#include "support/script_modules.h"
 #include "utils/node.h"
 
 namespace quarnel::corpus_checks {
 namespace {
 
-struct ParsedModule {
-  TSTree* tree = nullptr;
-  explicit ParsedModule(const std::string& text) {
-    TSParser* parser = create_parser();
-    tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
-    ts_parser_delete(parser);
-  }
-  ~ParsedModule() { ts_tree_delete(tree); }
-  ParsedModule(const ParsedModule&) = delete;
-  ParsedModule& operator=(const ParsedModule&) = delete;
-};
+using test_support::Expectation;
+using test_support::parse_tree;
+using test_support::ScriptModule;
+using test_support::suite_modules;
 
 bool has_syntax_error(TSNode node) { return ts_node_has_error(node); }
 
 // Every semantic finding of a parsed script module, through the driver the
 // server publishes with.
-std::vector<lsp::Diagnostic> module_findings(const TSTree* tree, const std::string& text) {
+std::vector<DiagnosticRecord> module_findings(const TSTree* tree, const std::string& text) {
   return compute_semantic_diagnostics(tree, text, collect_module_symbols(tree, text));
 }
 
-bool is_error(const lsp::Diagnostic& finding) {
-  return finding.severity == static_cast<int>(DiagnosticSeverity::Error) && finding.source == "quarnel";
+bool is_error(const DiagnosticRecord& finding) {
+  return finding.severity == DiagnosticSeverity::Error && finding.source == "quarnel";
 }
 
 TEST(TestSuite, ValidModulesGetNoErrorFindings) {
@@ -52,9 +45,9 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
   unsigned valid = 0, unparsed = 0, false_errors = 0, invalid = 0, invalid_found = 0;
   std::map<std::string, std::pair<unsigned, unsigned>> invalid_by_file;  // found, all
   for (const ScriptModule& module : modules) {
-    ParsedModule parsed(module.text);
-    TSNode root = ts_tree_root_node(parsed.tree);
-    std::vector<lsp::Diagnostic> findings = module_findings(parsed.tree, module.text);
+    const test_support::Tree parsed = parse_tree(module.text);
+    TSNode root = ts_tree_root_node(parsed.get());
+    std::vector<DiagnosticRecord> findings = module_findings(parsed.get(), module.text);
     if (module.expectation == Expectation::Invalid) {
       ++invalid;
       if (!findings.empty()) ++invalid_found;
@@ -69,10 +62,10 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
       if (std::getenv("QUARNEL_CORPUS_VERBOSE")) std::printf("syntax error: %s:%u\n", module.file.c_str(), module.line);
       continue;
     }
-    for (const lsp::Diagnostic& finding : findings) {
+    for (const DiagnosticRecord& finding : findings) {
       if (!is_error(finding)) continue;
       ++false_errors;
-      ADD_FAILURE() << module.file << ":" << module.line + finding.range.start.line << ": " << finding.message;
+      ADD_FAILURE() << module.file << ":" << module.line + finding.range.start_line << ": " << finding.message;
     }
   }
   std::printf("valid modules: %u (%u with syntax errors, not checked), false errors: %u\n", valid, unparsed,
@@ -91,8 +84,8 @@ TEST(TestSuite, TruncatedModulesAreChecked) {
   for (const ScriptModule& module : modules) {
     for (std::size_t part = 1; part < 4; ++part) {
       std::string text = module.text.substr(0, module.text.size() * part / 4);
-      ParsedModule parsed(text);
-      findings += module_findings(parsed.tree, text).size();
+      const test_support::Tree parsed = parse_tree(text);
+      findings += module_findings(parsed.get(), text).size();
     }
   }
   EXPECT_GT(findings, 0u);
@@ -110,8 +103,8 @@ TEST(TestSuite, WalkFoldedCountsMatchThePlainForm) {
     if (module.text.size() > 8192) continue;
     for (std::size_t part : {4, 2}) {
       std::string text = module.text.substr(0, module.text.size() * part / 4);
-      ParsedModule parsed(text);
-      SymbolTable table = collect_module_symbols(parsed.tree, text).front().table;
+      const test_support::Tree parsed = parse_tree(text);
+      SymbolTable table = collect_module_symbols(parsed.get(), text).front().table;
       FoldedCheckCache cache;
       std::vector<TSNode> path;
       auto visit = [&](auto&& self, TSNode node) -> void {
@@ -133,7 +126,7 @@ TEST(TestSuite, WalkFoldedCountsMatchThePlainForm) {
         for_each_child(node, [&](TSNode child) { self(self, child); });
         path.pop_back();
       };
-      visit(visit, ts_tree_root_node(parsed.tree));
+      visit(visit, ts_tree_root_node(parsed.get()));
     }
   }
   EXPECT_GT(nested, 1000u);

@@ -20,7 +20,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 
-#include "corpus_checks/script_modules.h"
+#include "support/script_modules.h"
 #include "fuzz/edit_script.h"
 #include "native/lsp/framing.h"
 
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   const fs::path suite = argv[1];
   const fs::path out = argv[3];
   std::vector<std::string> texts;
-  for (const auto& module : quarnel::corpus_checks::suite_modules(suite.string())) {
+  for (const auto& module : quarnel::test_support::suite_modules(suite.string())) {
     if (module.text.size() <= MAX_SEED) texts.push_back(module.text);
   }
   for (std::string& text : fixture_texts(argv[2])) texts.push_back(std::move(text));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "grammar/support.h"
 #include "tree_sitter_bindings/parser.h"
 
 namespace quarnel::grammar_test {
@@ -14,7 +14,7 @@ TEST(Bindings, CreateParserGivesAParserForTheWatGrammar) {
   EXPECT_EQ(ts_parser_language(parser), tree_sitter_wat());
   ts_parser_delete(parser);
 
-  Tree tree = parse("(module)");
+  Tree tree = parse_tree("(module)");
   EXPECT_STREQ(ts_node_type(ts_tree_root_node(tree.get())), "ROOT");
 }
 

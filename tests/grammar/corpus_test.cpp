@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "grammar/support.h"
 
 namespace quarnel::grammar_test {
 namespace {
@@ -83,7 +83,7 @@ TEST(Corpus, EveryEntryGivesItsExpectedTree) {
   std::vector<CorpusEntry> entries = all_entries();
   ASSERT_FALSE(entries.empty());
   for (const CorpusEntry& entry : entries) {
-    Tree tree = parse(entry.input);
+    Tree tree = parse_tree(entry.input);
     ASSERT_TRUE(tree) << entry.name;
     std::string actual = normalize_sexp(to_sexp(ts_tree_root_node(tree.get())));
     EXPECT_EQ(actual, entry.expected) << entry.file << ": " << entry.name << "\ninput:\n" << entry.input;

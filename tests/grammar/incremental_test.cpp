@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "grammar/support.h"
 #include "wast_modules.h"
 
 namespace quarnel::grammar_test {
@@ -102,8 +102,8 @@ struct Checker {
   // Reparses `text` from the edited `old` tree and checks it against a fresh
   // parse; returns the new tree.
   Tree reparse_and_check(const std::string& text, const TSTree* old, const std::string& step) {
-    Tree incremental = parse(text, old);
-    Tree fresh = parse(text);
+    Tree incremental = parse_tree(text, old);
+    Tree fresh = parse_tree(text);
     TSNode inc_root = ts_tree_root_node(incremental.get());
     TSNode fresh_root = ts_tree_root_node(fresh.get());
     if (!has_error(fresh_root)) {
@@ -126,7 +126,7 @@ TEST(IncrementalParse, RandomEditsMatchFreshParses) {
   std::vector<const WastModule*> candidates;
   for (const WastModule& m : modules) {
     if (m.text.size() < 300 || m.text.size() > 6000) continue;
-    Tree tree = parse(m.text);
+    Tree tree = parse_tree(m.text);
     if (!has_error(ts_tree_root_node(tree.get()))) candidates.push_back(&m);
   }
   std::mt19937 rng(20240607);
@@ -137,7 +137,7 @@ TEST(IncrementalParse, RandomEditsMatchFreshParses) {
   for (const WastModule* module : candidates) {
     Checker checker{module->file + ":" + std::to_string(module->line)};
     std::string text = module->text;
-    Tree tree = parse(text);
+    Tree tree = parse_tree(text);
     std::vector<std::pair<Edit, std::string>> undo;  // edit and the text before it
     for (int step = 0; step < 40; ++step) {
       // Break the text with a random edit, make an edit that keeps it as

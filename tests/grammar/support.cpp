@@ -1,20 +1,11 @@
-#include "support.h"
+#include "grammar/support.h"
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "tree_sitter_bindings/parser.h"
 
 namespace quarnel::grammar_test {
-
-Tree parse(std::string_view text, const TSTree* old_tree) {
-  TSParser* parser = create_parser();
-  TSTree* tree =
-      ts_parser_parse_string(parser, old_tree, text.data(), static_cast<uint32_t>(text.size()));
-  ts_parser_delete(parser);
-  return Tree(tree);
-}
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 // Parsing and printing helpers shared by the grammar tests.
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,16 +9,12 @@
 
 #include <tree_sitter/api.h>
 
+#include "support/parsed.h"
+
 namespace quarnel::grammar_test {
 
-struct TreeDeleter {
-  void operator()(TSTree* tree) const { ts_tree_delete(tree); }
-};
-using Tree = std::unique_ptr<TSTree, TreeDeleter>;
-
-// Parses `text` with a fresh WAT parser, reusing `old_tree` (already edited)
-// when given.
-Tree parse(std::string_view text, const TSTree* old_tree = nullptr);
+using test_support::parse_tree;
+using test_support::Tree;
 
 // The tree as an S-expression: named nodes as "(kind children...)", anonymous
 // nodes as their quoted kind text, fields as "name: " before the child,

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "support.h"
+#include "grammar/support.h"
 
 namespace quarnel::grammar_test {
 namespace {
 
 bool parses_cleanly(const std::string& text) {
-  Tree tree = parse(text);
+  Tree tree = parse_tree(text);
   return !has_error(ts_tree_root_node(tree.get()));
 }
 
@@ -75,7 +75,7 @@ TEST(SyntaxErrors, RejectedNextToAccepted) {
 
 TEST(SyntaxErrors, BlockCommentsInErrorRecoveryBecomeAnnotComments) {
   const std::string text = "(module) @ (; c ;)";
-  Tree tree = parse(text);
+  Tree tree = parse_tree(text);
   TSNode root = ts_tree_root_node(tree.get());
   EXPECT_TRUE(has_error(root));
   std::string sexp = to_sexp(root);

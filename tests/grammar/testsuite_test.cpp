@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "grammar/support.h"
 #include "wast_modules.h"
 
 namespace quarnel::grammar_test {
@@ -40,7 +40,7 @@ TEST(TestSuite, ValidModulesParseWithoutErrors) {
   std::vector<UncoveredConstruct> uncovered = uncovered_constructs();
   unsigned clean = 0;
   for (const WastModule& module : modules) {
-    Tree tree = parse(module.text);
+    Tree tree = parse_tree(module.text);
     if (!has_error(ts_tree_root_node(tree.get()))) {
       clean++;
       continue;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support.h"
+#include "grammar/support.h"
 #include "tree_sitter_bindings/parser.h"
 #include "utils/position.h"
 
@@ -14,7 +14,7 @@ namespace quarnel::grammar_test {
 namespace {
 
 std::string token_line(const std::string& text) {
-  Tree tree = parse(text);
+  Tree tree = parse_tree(text);
   TSNode root = ts_tree_root_node(tree.get());
   std::string out;
   for (const auto& [kind, token] : leaves(root, text)) {
@@ -120,11 +120,11 @@ TEST(Tokens, LoneCarriageReturnReadsAsALineFeed) {
     std::string lines = text;
     for (std::size_t i = 0; i < lines.size(); ++i)
       if (lines[i] == '\r' && (i + 1 == lines.size() || lines[i + 1] != '\n')) lines[i] = '\n';
-    Tree raw = parse(text);
+    Tree raw = parse_tree(text);
     TSParser* parser = create_parser();
     Tree read = Tree(parse_text(parser, nullptr, text));
     ts_parser_delete(parser);
-    EXPECT_EQ(to_sexp(ts_tree_root_node(raw.get()), true), to_sexp(ts_tree_root_node(parse(lines).get()), true))
+    EXPECT_EQ(to_sexp(ts_tree_root_node(raw.get()), true), to_sexp(ts_tree_root_node(parse_tree(lines).get()), true))
         << text;
     EXPECT_EQ(to_sexp(ts_tree_root_node(read.get()), true), to_sexp(ts_tree_root_node(raw.get()), true)) << text;
     TSNode root = ts_tree_root_node(read.get());

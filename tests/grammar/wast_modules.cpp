@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "support.h"
+#include "grammar/support.h"
 
 namespace quarnel::grammar_test {
 

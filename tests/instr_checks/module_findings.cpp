@@ -1,5 +1,4 @@
-#include "module_findings.h"
-#include "source_span.h"
+#include "instr_checks/module_findings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +10,8 @@
 #include "diagnostics_core/instruction_immediates.h"
 #include "diagnostics_core/local_init.h"
 #include "diagnostics_core/memory_checks.h"
-#include "parser/module_symbols.h"
-#include "tree_sitter_bindings/parser.h"
+#include "support/parsed.h"
+#include "support/source_span.h"
 #include "utils/node.h"
 #include "utils/text.h"
 
@@ -66,18 +65,14 @@ void visit(Family family, TSNode node, std::string_view text, const SymbolTable&
 }  // namespace
 
 std::vector<Finding> family_findings(Family family, const std::string& source) {
-  TSParser* parser = create_parser();
-  TSTree* tree = ts_parser_parse_string(parser, nullptr, source.data(), static_cast<std::uint32_t>(source.size()));
-  ts_parser_delete(parser);
-  TSNode root = ts_tree_root_node(tree);
+  test_support::ParsedDocument doc(source);
+  TSNode root = doc.root();
   EXPECT_FALSE(ts_node_has_error(root)) << source;
-  std::vector<ModuleSymbols> modules = collect_module_symbols(tree, source);
   std::vector<DiagnosticRecord> records;
   if (family == Family::All)
-    records = collect_diagnostics(root, source, modules.front().table);
+    records = collect_diagnostics(root, source, doc.table());
   else
-    visit(family, root, source, modules.front().table, records);
-  ts_tree_delete(tree);
+    visit(family, root, source, doc.table(), records);
   std::vector<Finding> findings;
   for (const DiagnosticRecord& r : records) {
     EXPECT_EQ(r.source, "quarnel");

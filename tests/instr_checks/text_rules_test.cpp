@@ -1,5 +1,5 @@
-// The text rules behind the instruction checks: lane limits, memory-argument
-// numbers, natural alignments and local references.
+// The text rules behind the instruction checks: lane limits, natural
+// alignments and local references.
 
 #include <gtest/gtest.h>
 
@@ -25,23 +25,6 @@ TEST(SimdMaxLane, ByShapeAndWidth) {
       {"i8x16.shuffle_x", std::nullopt},
   };
   for (const auto& [mnemonic, max_lane] : cases) EXPECT_EQ(simd_max_lane(mnemonic), max_lane) << mnemonic;
-}
-
-TEST(MemoryArgument, Numbers) {
-  const std::vector<std::pair<std::string, std::optional<std::uint64_t>>> cases = {
-      {"16", 16},
-      {"4_294_967_295", 4294967295u},
-      {"0xFFFF_FFFF", 4294967295u},
-      {"0X10", 16},
-      {"18446744073709551615", UINT64_MAX},
-      {"18446744073709551616", std::nullopt},
-      {"0x", std::nullopt},
-      {"", std::nullopt},
-      {"1e3", std::nullopt},
-      {" 4", std::nullopt},  // not trimmed
-      {"+4", std::nullopt},
-  };
-  for (const auto& [text, value] : cases) EXPECT_EQ(parse_memarg_value(text), value) << text;
 }
 
 TEST(MemoryArgument, NaturalAlignment) {

@@ -9,12 +9,12 @@
 #include <sstream>
 
 #include "parser/module_symbols.h"
-#include "tree_support.h"
+#include "support/parsed.h"
 
 namespace quarnel {
 namespace {
 
-using model_test::Parsed;
+using test_support::ParsedTree;
 
 // The "(module" forms of a script, at any depth (assertions included), as
 // texts. Strings, line comments and nested block comments are skipped over.
@@ -89,13 +89,13 @@ TEST(Corpus, SymbolTablesOfEveryModuleBuild) {
     // Error recovery over the largest scripts takes tree-sitter seconds, so
     // only the smaller ones are parsed whole.
     if (script.size() < 64 * 1024) {
-      Parsed doc(script);
+      ParsedTree doc(script);
       ASSERT_NE(doc.tree, nullptr);
       EXPECT_FALSE(collect_module_symbols(doc.tree, doc.text).empty());
     }
     for (std::string& form : module_forms(script)) {
       ++modules;
-      Parsed doc(std::move(form));
+      ParsedTree doc(std::move(form));
       ASSERT_NE(doc.tree, nullptr);
       std::vector<ModuleSymbols> tables = collect_module_symbols(doc.tree, doc.text);
       ASSERT_EQ(tables.size(), 1u) << doc.text;

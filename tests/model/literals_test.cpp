@@ -25,6 +25,10 @@ TEST(ParseIntLiteral, Table) {
       {"++1", std::nullopt},
       {"+0x10", std::nullopt},
       {"12a", std::nullopt},
+      // The numbers of "offset=" and "align=".
+      {"4_294_967_295", 4294967295u},
+      {"0xFFFF_FFFF", 4294967295u},
+      {"1e3", std::nullopt},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_int_literal(text), value) << "\"" << text << "\"";
 }

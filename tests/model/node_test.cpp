@@ -2,17 +2,17 @@
 
 #include <vector>
 
-#include "tree_support.h"
+#include "support/parsed.h"
 #include "utils/node.h"
 
 namespace quarnel {
 namespace {
 
-using model_test::first_of_kind;
-using model_test::Parsed;
+using test_support::first_of_kind;
+using test_support::ParsedTree;
 
 TEST(NodeHelpers, TextRangeAndChildren) {
-  Parsed doc("(module\n  (func $f (param i32)))");
+  ParsedTree doc("(module\n  (func $f (param i32)))");
   auto func = first_of_kind(doc.root(), "module_field_func");
   ASSERT_TRUE(func);
   EXPECT_EQ(node_text(*func, doc.text), "(func $f (param i32))");
@@ -27,7 +27,7 @@ TEST(NodeHelpers, TextRangeAndChildren) {
 
 TEST(DeepestNodeAtOffset, Boundaries) {
   {
-    Parsed doc("(func $a)  (func $b)");
+    ParsedTree doc("(func $a)  (func $b)");
     EXPECT_EQ(node_kind(*deepest_node_at_offset(doc.root(), 10)), "ROOT");  // white space between fields
     EXPECT_FALSE(deepest_node_at_offset(doc.root(), 21));  // beyond the root's end
     auto at_end = deepest_node_at_offset(doc.root(), 20);   // after the last character
@@ -36,11 +36,11 @@ TEST(DeepestNodeAtOffset, Boundaries) {
     EXPECT_EQ(ts_node_start_byte(*at_end), 19u);
   }
   {
-    Parsed doc("(module (func $a)  (func $b))");
+    ParsedTree doc("(module (func $a)  (func $b))");
     EXPECT_EQ(node_kind(*deepest_node_at_offset(doc.root(), 18)), "module");
   }
   {
-    Parsed doc("(func $a)(func $b)");
+    ParsedTree doc("(func $a)(func $b)");
     auto node = deepest_node_at_offset(doc.root(), 9);  // the later node wins at a boundary
     ASSERT_TRUE(node);
     EXPECT_EQ(node_kind(*node), "(");
@@ -57,7 +57,7 @@ TEST(ForEachChildAt, TheChildrenThatHoldTheOffset) {
                            "(func $a)(func $b)  ;; end\n(global i32 (i32.const 0)",
                            "(module (func (block $b (br 0)) (call)) (assert_return (invoke \"f\") (i32.const 1)))",
                            ""}) {
-    Parsed doc(text);
+    ParsedTree doc(text);
     std::vector<TSNode> nodes{doc.root()};
     for (std::size_t i = 0; i < nodes.size(); ++i) for_each_child(nodes[i], [&](TSNode c) { nodes.push_back(c); });
     for (TSNode node : nodes) {
@@ -74,20 +74,20 @@ TEST(ForEachChildAt, TheChildrenThatHoldTheOffset) {
   }
 }
 
-TEST(NodeAtPosition, CountsUtf16) {
-  // The first line holds a character outside the Basic Multilingual Plane,
-  // the second one a two-byte character before the name.
-  Parsed doc(";; \xF0\x9F\x98\x80\n(; \xC3\xA9 ;) (func $ab)");
-  auto node = node_at_position(doc.tree, doc.text, 1, 14);  // UTF-16 unit 14 is byte 15, the "$"
+TEST(NodeAtOffset, DeepestNodeOfTheTree) {
+  // The first line holds a four-byte character, the second one a two-byte
+  // character before the name: the "$" is byte 15 of line 1, offset 23.
+  ParsedTree doc(";; \xF0\x9F\x98\x80\n(; \xC3\xA9 ;) (func $ab)");
+  auto node = node_at_offset(doc.tree, 23);
   ASSERT_TRUE(node);
   EXPECT_EQ(node_kind(*node), "identifier");
   EXPECT_EQ(node_text(*node, doc.text), "$ab");
-  EXPECT_EQ(node_kind(*node_at_position(doc.tree, doc.text, 0, 3)), "comment_line");
-  EXPECT_FALSE(node_at_position(nullptr, doc.text, 0, 0));
+  EXPECT_EQ(node_kind(*node_at_offset(doc.tree, 3)), "comment_line");
+  EXPECT_FALSE(node_at_offset(nullptr, 0));
 }
 
 TEST(IsInComment, EndIsExclusive) {
-  Parsed doc("(module ;; note\n (; block ;) (func))");
+  ParsedTree doc("(module ;; note\n (; block ;) (func))");
   std::size_t line = doc.text.find(";;");
   std::size_t line_end = doc.text.find('\n');
   std::size_t block = doc.text.find("(;");
@@ -115,7 +115,7 @@ TEST(NodeHelpers, DeepNestingDoesNotOverflow) {
   text += " nop";
   for (int i = 0; i < DEPTH; ++i) text += ")";
   text += ")";
-  Parsed doc(text);
+  ParsedTree doc(text);
   std::size_t nop = text.find("nop");
   auto node = deepest_node_at_offset(doc.root(), nop + 1);
   ASSERT_TRUE(node);

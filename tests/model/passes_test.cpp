@@ -4,12 +4,12 @@
 
 #include "parser/functions.h"
 #include "parser/module_symbols.h"
-#include "tree_support.h"
+#include "support/parsed.h"
 
 namespace quarnel {
 namespace {
 
-using model_test::Parsed;
+using test_support::ParsedTree;
 
 // A WAT snippet and what its (first) module's table must hold.
 struct PassCase {
@@ -33,7 +33,7 @@ std::vector<ValType> types_of(const std::vector<Variable>& variables) {
 void run_cases(const std::vector<PassCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Parsed doc(c.wat);
+    ParsedTree doc(c.wat);
     EXPECT_FALSE(ts_node_has_error(doc.root())) << c.wat;
     std::vector<ModuleSymbols> modules = collect_module_symbols(doc.tree, doc.text);
     ASSERT_FALSE(modules.empty());
@@ -460,14 +460,14 @@ TEST(DocComments, Table) {
 
 TEST(ModuleSymbols, OnePerModuleOrOneForTheRoot) {
   {
-    Parsed doc("");
+    ParsedTree doc("");
     auto modules = collect_module_symbols(doc.tree, doc.text);
     ASSERT_EQ(modules.size(), 1u);
     EXPECT_TRUE(modules[0].table.functions.empty());
     EXPECT_EQ(modules[0].range, node_range(doc.root()));
   }
   {
-    Parsed doc("(module $a (func $f))\n(module $b (func $g) (func $h))");
+    ParsedTree doc("(module $a (func $f))\n(module $b (func $g) (func $h))");
     auto modules = collect_module_symbols(doc.tree, doc.text);
     ASSERT_EQ(modules.size(), 2u);
     EXPECT_EQ(names_of(modules[0].table.functions), (S{"$f"}));
@@ -475,7 +475,7 @@ TEST(ModuleSymbols, OnePerModuleOrOneForTheRoot) {
     EXPECT_EQ(modules[1].range, (Range{1, 0, 1, 31}));
   }
   {
-    Parsed doc("(func $f) (global $g i32 (i32.const 0))");
+    ParsedTree doc("(func $f) (global $g i32 (i32.const 0))");
     auto modules = collect_module_symbols(doc.tree, doc.text);
     ASSERT_EQ(modules.size(), 1u);
     EXPECT_EQ(names_of(modules[0].table.globals), (S{"$g"}));
@@ -490,7 +490,7 @@ TEST(ModuleSymbols, DeepNestingDoesNotOverflow) {
   for (int i = 0; i < DEPTH; ++i) text += " (block $l";
   for (int i = 0; i < DEPTH; ++i) text += ")";
   text += "))";
-  Parsed doc(text);
+  ParsedTree doc(text);
   auto modules = collect_module_symbols(doc.tree, doc.text);
   ASSERT_EQ(modules.size(), 1u);
   ASSERT_EQ(modules[0].table.functions.size(), 1u);

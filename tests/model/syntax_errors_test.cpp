@@ -3,19 +3,19 @@
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/tree_sitter.h"
 #include "parser/module_symbols.h"
-#include "tree_support.h"
+#include "support/parsed.h"
 
 namespace quarnel {
 namespace {
 
-using model_test::Parsed;
+using test_support::ParsedTree;
 
 struct Finding {
   std::string message;
   Range range;
 };
 
-std::vector<Finding> syntax_errors(const Parsed& doc) {
+std::vector<Finding> syntax_errors(const ParsedTree& doc) {
   std::vector<DiagnosticRecord> records;
   collect_syntax_errors(doc.root(), doc.text, records);
   std::vector<Finding> findings;
@@ -44,7 +44,7 @@ TEST(SyntaxErrors, Table) {
       {"(module\r\n\r\n  1\r\n  2)", {{"Syntax error near: 1", {2, 2, 3, 3}}}},  // "\r" not shown
   };
   for (const auto& [text, expected] : cases) {
-    Parsed doc(text);
+    ParsedTree doc(text);
     std::vector<Finding> found = syntax_errors(doc);
     ASSERT_EQ(found.size(), expected.size()) << text;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -54,13 +54,14 @@ TEST(SyntaxErrors, Table) {
   }
 }
 
-TEST(SyntaxErrors, PublishedRangesCountUtf16) {
-  // Four bytes but two UTF-16 units before the missing parenthesis.
-  Parsed doc("(module (func $\"\xF0\x9F\x98\x80\")");
-  std::vector<lsp::Diagnostic> diagnostics = compute_syntax_diagnostics(doc.tree, doc.text);
+TEST(SyntaxErrors, RangesCountBytes) {
+  // Four bytes (two UTF-16 units, once published) before the missing
+  // parenthesis.
+  ParsedTree doc("(module (func $\"\xF0\x9F\x98\x80\")");
+  std::vector<DiagnosticRecord> diagnostics = compute_syntax_diagnostics(doc.tree, doc.text);
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(diagnostics[0].message, "Missing )");
-  EXPECT_EQ(diagnostics[0].range, (lsp::Range{{0, 20}, {0, 20}}));
+  EXPECT_EQ(diagnostics[0].range, (Range{0, 22, 0, 22}));
   EXPECT_TRUE(compute_syntax_diagnostics(nullptr, "").empty());
 }
 
@@ -70,14 +71,14 @@ TEST(SyntaxErrors, DeepNestingDoesNotOverflow) {
   for (int i = 0; i < DEPTH; ++i) text += " (block";
   for (int i = 0; i < DEPTH; ++i) text += ")";
   text += ")";  // the module's ")" is missing
-  Parsed doc(text);
+  ParsedTree doc(text);
   std::vector<Finding> found = syntax_errors(doc);
   ASSERT_FALSE(found.empty());
   EXPECT_EQ(found.back().message, "Missing )");
 }
 
 TEST(SemanticDrivers, ModulesArePairedWithTheirTables) {
-  Parsed doc("(module (func $a))\n(module (memory 1 2 shared) (func $b))");
+  ParsedTree doc("(module (func $a))\n(module (memory 1 2 shared) (func $b))");
   std::vector<ModuleSymbols> modules = collect_module_symbols(doc.tree, doc.text);
   ASSERT_EQ(modules.size(), 2u);
   // No semantic check finds anything in these modules.

@@ -2,13 +2,14 @@
 
 #include "parser/module_symbols.h"
 #include "parser/value_type.h"
-#include "tree_support.h"
+#include "support/parsed.h"
+#include "utils/node.h"
 
 namespace quarnel {
 namespace {
 
-using model_test::first_of_kind;
-using model_test::Parsed;
+using test_support::first_of_kind;
+using test_support::ParsedTree;
 
 struct ReadCase {
   std::string type_text;  // written as a parameter type
@@ -42,7 +43,7 @@ TEST(ValueTypeFromNode, Table) {
       {"structref", ValType::Structref, ValType::Structref, false},
   };
   for (const auto& c : cases) {
-    Parsed doc("(module (type $a (struct)) (type $t (array i8)) (func (param " + c.type_text + ")))");
+    ParsedTree doc("(module (type $a (struct)) (type $t (array i8)) (func (param " + c.type_text + ")))");
     SymbolTable table = build_symbol_table(*first_of_kind(doc.root(), "module"), doc.text);
     auto func = first_of_kind(doc.root(), "module_field_func");
     ASSERT_TRUE(func) << c.type_text;
@@ -61,7 +62,7 @@ TEST(ValueTypeFromNode, Table) {
 }
 
 TEST(RefTypeFromNode, UnreadableDefaults) {
-  Parsed doc("(module (func (param i32)))");
+  ParsedTree doc("(module (func (param i32)))");
   auto func = first_of_kind(doc.root(), "module_field_func");
   // A node with nothing to read: Unknown as a value type, Funcref as a reference type.
   auto keyword = find_child_by_kind(*func, "func");

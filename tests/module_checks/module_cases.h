@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../type_check/finding.h"
 #include "diagnostics_core/module_checks.h"
-#include "parser/module_symbols.h"
-#include "tree_sitter_bindings/parser.h"
+#include "support/parsed.h"
+#include "type_check/finding.h"
 
 namespace quarnel::module_checks_test {
 
@@ -37,14 +36,10 @@ struct Case {
 
 // Every module-check finding of the document's first module.
 inline std::vector<Finding> module_check_findings(const std::string& text) {
-  TSParser* parser = create_parser();
-  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
-  ts_parser_delete(parser);
-  EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(tree))) << text;
-  std::vector<ModuleSymbols> modules = collect_module_symbols(tree, text);
+  test_support::ParsedDocument doc(text);
+  EXPECT_FALSE(ts_node_has_error(doc.root())) << text;
   std::vector<DiagnosticRecord> records;
-  if (!modules.empty()) check_module(ts_tree_root_node(tree), text, modules.front().table, records);
-  ts_tree_delete(tree);
+  if (!doc.modules.empty()) check_module(doc.root(), doc.text, doc.table(), records);
   return findings_of(records);
 }
 

@@ -34,8 +34,8 @@ std::vector<NamedFunction> named_functions(TSNode module, const std::string& tex
 std::vector<BrokenFieldSite> broken_field_sites(bool every_function) {
   std::vector<BrokenFieldSite> sites;
   std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
-  for (const corpus_checks::ScriptModule& module : corpus_checks::suite_modules(QUARNEL_CORPUS_DIR)) {
-    if (module.expectation != corpus_checks::Expectation::Valid) continue;
+  for (const test_support::ScriptModule& module : test_support::suite_modules(QUARNEL_CORPUS_DIR)) {
+    if (module.expectation != test_support::Expectation::Valid) continue;
     std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(
         ts_parser_parse_string(parser.get(), nullptr, module.text.data(),
                                static_cast<std::uint32_t>(module.text.size())),

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corpus_checks/script_modules.h"
+#include "support/script_modules.h"
 
 namespace quarnel::recovery_test {
 

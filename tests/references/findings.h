@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../model/tree_support.h"
+#include "support/parsed.h"
 #include "diagnostics_core/collect_diagnostics.h"
-#include "parser/module_symbols.h"
+#include "utils/node.h"
 
 namespace quarnel::check_test {
 
@@ -68,9 +68,9 @@ inline Range range_of(const std::string& text, const std::string& snippet, const
 
 // Every semantic finding of a document, module by module, in the drivers' order.
 inline std::vector<Finding> document_findings(const std::string& source, bool syntax_errors = false) {
-  model_test::Parsed parsed(source);
+  test_support::ParsedDocument parsed(source);
   EXPECT_EQ(ts_node_has_error(parsed.root()), syntax_errors) << source;
-  std::vector<ModuleSymbols> modules = collect_module_symbols(parsed.tree, parsed.text);
+  const std::vector<ModuleSymbols>& modules = parsed.modules;
   std::vector<TSNode> nodes;
   for_each_child(parsed.root(), [&](TSNode child) {
     if (node_kind(child) == "module") nodes.push_back(child);

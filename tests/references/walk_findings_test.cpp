@@ -115,7 +115,7 @@ TEST(WalkFindings, DeepNestingIsWalkedWithoutRecursion) {
   text += "(global.get $nope)";
   for (int i = 0; i < depth; ++i) text += ")";
   text += "))";
-  model_test::Parsed parsed(text);
+  test_support::ParsedTree parsed(text);
   SymbolTable table;
   std::vector<DiagnosticRecord> out;
   walk_tree(parsed.root(), parsed.text, table, false, false, out);

@@ -1,5 +1,5 @@
-// The request frame in process: the module chosen at a position, the
-// conversion of ranges, and what the frame hands to a feature.
+// The request frame in process: the module chosen at a position and what the
+// frame hands to a feature.
 
 #include <memory>
 #include <string>
@@ -15,6 +15,7 @@
 #include "native/server/request_handlers.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
+#include "support/memory_backend.h"
 
 namespace quarnel {
 namespace {
@@ -49,34 +50,8 @@ TEST(ModuleAtPosition, FirstModuleHoldingThePositionElseTheFirst) {
   EXPECT_EQ(module_at_position({}, 0, 0), nullptr);
 }
 
-TEST(CursorByteColumn, Utf16UnitsOfTheCursorsLine) {
-  const std::string text = "a\xC3\xA9z\n\xF0\x9F\x98\x80x\r\nlast";
-  EXPECT_EQ(cursor_byte_column(text, 0, 2), 3u);  // after the two-byte é
-  EXPECT_EQ(cursor_byte_column(text, 1, 2), 4u);  // after the four-byte emoji (two units)
-  EXPECT_EQ(cursor_byte_column(text, 1, 1), 4u);  // inside the pair: after the character
-  EXPECT_EQ(cursor_byte_column(text, 1, 9), 5u);  // clamped to the line, "\r" excluded
-  EXPECT_EQ(cursor_byte_column(text, 5, 7), 7u);  // past the text: unconverted
-}
-
-TEST(RangeConverter, ByteColumnsBecomeUtf16Units) {
-  // "é" is 2 bytes and 1 unit; the emoji 4 bytes and 2 units.
-  const std::string text = "\xC3\xA9$x\n\xF0\x9F\x98\x80 $y\n$z";
-  RangeConverter convert(text);
-  EXPECT_EQ(convert({0, 2, 0, 4}), (lsp::Range{{0, 1}, {0, 3}}));
-  EXPECT_EQ(convert({1, 5, 1, 7}), (lsp::Range{{1, 3}, {1, 5}}));
-  EXPECT_EQ(convert({0, 2, 2, 2}), (lsp::Range{{0, 1}, {2, 2}}));
-}
-
 // A backend whose messages to the editor are collected.
-struct Server {
-  asio::io_context io;
-  std::vector<json::value> sent;
-  std::shared_ptr<Backend> backend = make_backend(
-      lsp::ClientHandle(std::make_shared<const lsp::MessageSink>([this](std::string body) {
-        sent.push_back(json::parse(body));
-      })),
-      io.get_executor());
-
+struct Server : test_support::MemoryBackend {
   // Stores a document as an update would: its analysed state, with the
   // symbol tables replaced when a list is given.
   void store(const std::string& uri, const std::string& text,
@@ -106,43 +81,45 @@ TEST(RequestFrame, ChoosesTheModuleByTheCursorsByteColumn) {
   // the second module (byte 16), while byte 14 still lies in the first.
   s.store("file:///two.wat", "(module $\xF0\x9F\x98\x80) (module $b)");
   auto chosen = [&](std::uint32_t character) {
-    return with_module_at(*s.backend, "file:///two.wat", {0, character}, [](const PositionView& view) {
-      return static_cast<int>(view.module - view.document.modules.data());
+    return with_module_at(*s.backend, "file:///two.wat", {0, character}, [](const RequestView& view) {
+      return static_cast<int>(view.context.module - view.context.modules.data());
     });
   };
   EXPECT_EQ(chosen(14), 1);
   EXPECT_EQ(chosen(10), 0);
-  // The view carries the position as received and the whole document.
-  auto seen = with_module_at(*s.backend, "FILE:///two.wat", {0, 14}, [](const PositionView& view) {
-    return std::make_tuple(std::string(view.document.key), view.document.text.size(), view.line, view.character,
-                           view.document.modules.size(), view.document.tree != nullptr);
+  // The view carries the cursor in bytes and the whole document.
+  auto seen = with_module_at(*s.backend, "FILE:///two.wat", {0, 14}, [](const RequestView& view) {
+    const Cursor& cursor = view.context.cursor;
+    return std::make_tuple(view.state.key, view.context.text.size(), cursor.line, cursor.column, cursor.offset,
+                           view.context.modules.size(), view.context.tree != nullptr);
   });
   ASSERT_TRUE(seen);
-  EXPECT_EQ(*seen, std::make_tuple(std::string("file:///two.wat"), std::size_t{26}, 0u, 14u, std::size_t{2}, true));
+  EXPECT_EQ(*seen,
+            std::make_tuple(std::string("file:///two.wat"), std::size_t{26}, 0u, 16u, 16ul, std::size_t{2}, true));
 }
 
 TEST(RequestFrame, MissingDocumentOrModuleAnswersNone) {
   Server s;
   s.store("file:///a.wat", "(module)");
-  auto compute = [](const PositionView&) { return 1; };
+  auto compute = [](const RequestView&) { return 1; };
   EXPECT_EQ(with_module_at(*s.backend, "file:///a.wat", {0, 0}, compute), 1);
   EXPECT_EQ(with_module_at(*s.backend, "file:///b.wat", {0, 0}, compute), std::nullopt);
-  EXPECT_EQ(with_document(*s.backend, "file:///b.wat", [](const DocumentView&) { return 1; }), std::nullopt);
+  EXPECT_EQ(with_document(*s.backend, "file:///b.wat", compute), std::nullopt);
 
   // A document whose module list is empty has no module at any position.
   s.store("file:///a.wat", "(module)", std::vector<ModuleSymbols>{});
   EXPECT_EQ(with_module_at(*s.backend, "file:///a.wat", {0, 0}, compute), std::nullopt);
-  EXPECT_EQ(with_document(*s.backend, "file:///a.wat", [](const DocumentView&) { return 1; }), 1);
+  EXPECT_EQ(with_document(*s.backend, "file:///a.wat", compute), 1);
 }
 
 TEST(RequestFrame, AFrameReadsOneStateWhileTheStoreMovesOn) {
   Server s;
   s.store("file:///a.wat", "(module $first)");
-  auto seen = with_document(*s.backend, "FILE:///a.wat", [&](const DocumentView& document) {
+  auto seen = with_document(*s.backend, "FILE:///a.wat", [&](const RequestView& document) {
     // A change stored meanwhile replaces the state without touching this one.
     s.store("file:///a.wat", "(module $again)");
-    return std::make_tuple(std::string(document.text), std::string(document.uri),
-                           ts_node_end_byte(ts_tree_root_node(document.tree)));
+    return std::make_tuple(std::string(document.context.text), document.state.uri,
+                           ts_node_end_byte(ts_tree_root_node(document.context.tree)));
   });
   EXPECT_EQ(seen, std::make_tuple(std::string("(module $first)"), std::string("file:///a.wat"), 15u));
   EXPECT_EQ(*document_snapshot(*s.backend, "file:///a.wat")->text, "(module $again)");

@@ -12,11 +12,11 @@
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
-#include "native/server/backend.h"
 #include "native/server/documents.h"
 #include "native/server/parse_pipeline.h"
 #include "native/server/uri.h"
 #include "parser/symbol_table.h"
+#include "support/memory_backend.h"
 
 namespace quarnel {
 namespace {
@@ -24,16 +24,7 @@ namespace {
 namespace asio = boost::asio;
 namespace json = boost::json;
 
-struct Store {
-  // The loop and the worker pool in one: every task runs on this context.
-  asio::io_context io;
-  std::vector<json::value> sent;
-  std::shared_ptr<Backend> backend = make_backend(
-      lsp::ClientHandle(std::make_shared<const lsp::MessageSink>([this](std::string body) {
-        sent.push_back(json::parse(body));
-      })),
-      io.get_executor());
-
+struct Store : test_support::MemoryBackend {
   // These tests see the immediate publications only.
   Store() { backend->diagnostics_delay = std::chrono::hours(1); }
 

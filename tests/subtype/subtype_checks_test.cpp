@@ -1,6 +1,6 @@
 // Subtype declarations against their parents, with their exact findings.
 
-#include "../references/findings.h"
+#include "references/findings.h"
 
 namespace quarnel::check_test {
 namespace {

@@ -12,10 +12,10 @@
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
-#include "native/server/backend.h"
 #include "native/server/delayed_diagnostics.h"
 #include "native/server/documents.h"
 #include "native/server/uri.h"
+#include "support/memory_backend.h"
 
 namespace quarnel {
 namespace {
@@ -27,15 +27,7 @@ namespace json = boost::json;
 const std::string TEXT = "(module\n  (func (result i32) (i64.const 1))\n  (func (oops))\n)\n";
 const std::string URI = "file:///a.wat";
 
-struct Server {
-  asio::io_context io;
-  std::vector<json::value> sent;
-  std::shared_ptr<Backend> backend = make_backend(
-      lsp::ClientHandle(std::make_shared<const lsp::MessageSink>([this](std::string body) {
-        sent.push_back(json::parse(body));
-      })),
-      io.get_executor());
-
+struct Server : test_support::MemoryBackend {
   Server() { backend->diagnostics_delay = std::chrono::milliseconds(0); }
 
   // Runs the handlers and the delayed runs they schedule to their end.

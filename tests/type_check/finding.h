@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/source_span.h"
 #include "diagnostics_core/diagnostic.h"
+#include "support/source_span.h"
 
 namespace quarnel::type_check_test {
 

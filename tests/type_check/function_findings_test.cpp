@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "diagnostics_core/semantic.h"
-#include "finding.h"
-#include "source_span.h"
-#include "parser/module_symbols.h"
-#include "tree_sitter_bindings/parser.h"
+#include "support/parsed.h"
+#include "type_check/finding.h"
 #include "utils/node.h"
 
 namespace quarnel::type_check_test {
@@ -32,11 +30,9 @@ struct Case {
 
 // The findings of the type check of every function of the module.
 std::vector<Finding> check_module(const std::string& text) {
-  TSParser* parser = create_parser();
-  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
-  ts_parser_delete(parser);
-  EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(tree))) << text;
-  std::vector<ModuleSymbols> modules = collect_module_symbols(tree, text);
+  test_support::ParsedDocument doc(text);
+  EXPECT_FALSE(ts_node_has_error(doc.root())) << text;
+  const SymbolTable& table = doc.table();
   std::vector<DiagnosticRecord> records;
   auto walk = [&](auto&& self, TSNode node) -> void {
     for_each_child(node, [&](TSNode child) {
@@ -44,13 +40,12 @@ std::vector<Finding> check_module(const std::string& text) {
       if (kind == "module" || kind == "module_field") {
         self(self, child);
       } else if (kind == "module_field_func") {
-        const FunctionEntry* f = function_at_line(modules.front().table, ts_node_start_point(child).row);
-        check_function_body(child, text, modules.front().table, f ? f->results : std::vector<ValType>{}, records);
+        const FunctionEntry* f = function_at_line(table, ts_node_start_point(child).row);
+        check_function_body(child, text, table, f ? f->results : std::vector<ValType>{}, records);
       }
     });
   };
-  walk(walk, ts_tree_root_node(tree));
-  ts_tree_delete(tree);
+  walk(walk, doc.root());
   return findings_of(records);
 }
 

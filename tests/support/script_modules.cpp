@@ -1,4 +1,4 @@
-#include "script_modules.h"
+#include "support/script_modules.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-namespace quarnel::corpus_checks {
+namespace quarnel::test_support {
 
 namespace {
 
@@ -163,4 +163,4 @@ std::vector<ScriptModule> suite_modules(const std::string& dir) {
   return modules;
 }
 
-}  // namespace quarnel::corpus_checks
+}  // namespace quarnel::test_support

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quarnel::corpus_checks {
+namespace quarnel::test_support {
 
 enum class Expectation {
   Valid,    // a top-level module, or the module of an assert_trap, assert_unlinkable or assert_uninstantiable
@@ -29,4 +29,4 @@ std::vector<ScriptModule> script_modules(const std::string& file, const std::str
 // Every module of every .wast file below `dir`, files in sorted order.
 std::vector<ScriptModule> suite_modules(const std::string& dir);
 
-}  // namespace quarnel::corpus_checks
+}  // namespace quarnel::test_support

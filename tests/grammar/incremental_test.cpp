@@ -206,7 +206,7 @@ TEST(IncrementalParse, AnEditInOneFieldReusesTheOtherFields) {
       text += "  (func $f" + std::to_string(n) + " (param $a i32) (result i32) (i32.add (local.get $a) (i32.const 1)))\n";
     }
     text += ")\n";
-    Tree tree = parse(text);
+    Tree tree = parse_tree(text);
     ASSERT_FALSE(has_error(ts_tree_root_node(tree.get()))) << c.name;
     const std::vector<TSNode> before = module_children(tree.get());
 
@@ -214,8 +214,8 @@ TEST(IncrementalParse, AnEditInOneFieldReusesTheOtherFields) {
     const size_t at = text.find("(func $f" + std::to_string(FUNCTIONS / 2) + " ");
     Tree edited(ts_tree_copy(tree.get()));
     apply(text, edited.get(), {at, 0, " "});
-    Tree reparsed = parse(text, edited.get());
-    EXPECT_EQ(to_sexp(ts_tree_root_node(reparsed.get()), true), to_sexp(ts_tree_root_node(parse(text).get()), true))
+    Tree reparsed = parse_tree(text, edited.get());
+    EXPECT_EQ(to_sexp(ts_tree_root_node(reparsed.get()), true), to_sexp(ts_tree_root_node(parse_tree(text).get()), true))
         << c.name;
 
     const std::vector<TSNode> after = module_children(reparsed.get());

@@ -95,13 +95,11 @@ SignatureHelp to_signature_help(std::string label, std::vector<ParameterInformat
   return help;
 }
 
-std::optional<SignatureHelp> provide_signature_help(const TSTree* tree, std::string_view text,
-                                                    const SymbolTable& table, std::uint32_t line,
-                                                    std::uint32_t character) {
-  std::optional<CallInfo> call = call_info_from_tree(tree, text, line, character);
-  if (!call) call = call_info_from_line(text, line, character);
+std::optional<SignatureHelp> signature_help(const RequestContext& at) {
+  std::optional<CallInfo> call = call_info_from_tree(at.tree, at.text, at.cursor.offset);
+  if (!call) call = call_info_from_line(at.text, at.cursor.line, at.cursor.column);
   if (!call) return std::nullopt;
-  std::optional<CallSignature> signature = call_signature(*call, table);
+  std::optional<CallSignature> signature = call_signature(*call, at.table());
   if (!signature) return std::nullopt;
   auto active = static_cast<std::uint32_t>(
       std::min<std::size_t>(signature->parameters.size(), call->active_argument));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "features/call_info.h"
+#include "features/request_context.h"
 #include "parser/symbol_table.h"
 
 namespace quarnel {
@@ -55,11 +56,9 @@ std::optional<CallSignature> call_signature(const CallInfo& call, const SymbolTa
 SignatureHelp to_signature_help(std::string label, std::vector<ParameterInformation> parameters,
                                 std::optional<std::string> documentation, std::uint32_t active_parameter);
 
-// Signature help at an LSP position (character in UTF-16 code units): the
-// call from the tree, else from the cursor's line, resolved in the table;
-// none when there is no call or its callee is unknown.
-std::optional<SignatureHelp> provide_signature_help(const TSTree* tree, std::string_view text,
-                                                    const SymbolTable& table, std::uint32_t line,
-                                                    std::uint32_t character);
+// Signature help at the cursor: the call from the tree, else from the
+// cursor's line, resolved in the module's table; none when there is no call
+// or its callee is unknown.
+std::optional<SignatureHelp> signature_help(const RequestContext& at);
 
 }  // namespace quarnel

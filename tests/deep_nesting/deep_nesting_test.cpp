@@ -31,6 +31,7 @@
 #include "features/references_core.h"
 #include "features/rename.h"
 #include "features/signature.h"
+#include "native/server/request_frame.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
 #include "utils/index_kind.h"
@@ -216,22 +217,23 @@ Analysis analyse(const std::string& text, std::size_t at) {
   else
     result.reference_parser_error = true;
 
-  const SymbolTable& table = modules.front().table;
-  folding_ranges(table, ts_tree_root_node(tree.get()));
-  document_outline(modules);
+  const RequestContext document = document_context(text, tree.get(), modules);
+  folding_ranges(document);
+  document_symbols(document);
   const std::size_t name = text.find("$p");
   for (std::size_t offset : {at, at + 1, name + 1}) {
     if (offset > text.size()) continue;
     LineColumn p = position_of(text, offset);
-    compute_hover(tree.get(), text, table, p.line, p.character);
-    provide_completions(text, table, p.line, p.character);
-    provide_signature_help(tree.get(), text, table, p.line, p.character);
-    call_info_from_tree(tree.get(), text, p.line, p.character);
-    cursor_index_kind(tree.get(), text, p.line, p.character);
-    find_definition(text, table, tree.get(), p.line, p.character, std::nullopt);
-    prepare_rename_range(text, table, tree.get(), p.line, p.character);
-    plan_rename(text, table, tree.get(), p.line, p.character, std::nullopt);
-    result.references = find_reference_ranges(text, table, tree.get(), p.line, p.character, true, std::nullopt).size();
+    const RequestContext request = context_at(text, tree.get(), modules, {p.line, p.character});
+    hover(request);
+    completions(request);
+    signature_help(request);
+    call_info_from_tree(tree.get(), text, request.cursor.offset);
+    cursor_index_kind(tree.get(), text, p.line, request.cursor.offset);
+    definition(request);
+    prepare_rename(request);
+    rename(request);
+    result.references = references(request, true).size();
   }
   // An edit at the innermost point, then the incremental re-parse.
   TSInputEdit edit{};

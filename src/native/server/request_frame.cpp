@@ -10,6 +10,22 @@ std::uint32_t cursor_byte_column(std::string_view text, std::uint32_t line, std:
   return static_cast<std::uint32_t>(utf16_to_byte_offset(*line_text, character));
 }
 
+Cursor to_cursor(std::string_view text, lsp::Position position) {
+  return Cursor{position.line, cursor_byte_column(text, position.line, position.character),
+                position_to_offset(text, position.line, position.character)};
+}
+
+RequestContext document_context(std::string_view text, const TSTree* tree, std::span<const ModuleSymbols> modules) {
+  return RequestContext{text, tree, modules, modules.empty() ? nullptr : &modules.front(), {}};
+}
+
+RequestContext context_at(std::string_view text, const TSTree* tree, std::span<const ModuleSymbols> modules,
+                          lsp::Position position) {
+  RequestContext context{text, tree, modules, nullptr, to_cursor(text, position)};
+  context.module = module_at_position(modules, position.line, context.cursor.column);
+  return context;
+}
+
 const ModuleSymbols* module_at_position(std::span<const ModuleSymbols> modules, std::uint32_t line,
                                         std::uint32_t byte_column) {
   if (modules.empty()) return nullptr;

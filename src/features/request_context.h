@@ -18,6 +18,7 @@
 #include <span>
 #include <string_view>
 
+#include "features/reference_index.h"
 #include "parser/symbol_table.h"
 #include "utils/position.h"
 
@@ -45,6 +46,9 @@ struct RequestContext {
   // first); null when the document has none.
   const ModuleSymbols* module = nullptr;
   Cursor cursor;
+  // The document's reference sites, kept with its state and built on first
+  // use; null when there is none to keep (a search then walks the tree).
+  const LazyReferenceIndex* reference_index = nullptr;
 
   const SymbolTable& table() const { return module->table; }
   // The deepest node at the cursor; none without a tree.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "features/reference_index.h"
 #include "native/lsp/types.h"
 #include "native/server/syntax_tree.h"
 
@@ -55,6 +56,9 @@ struct DocumentState {
   // the document was already waiting: it holds the text (and the edited
   // old tree) only, and no request is ever ordered onto it.
   bool analysed = false;
+  // The reference sites of `text`, found on the first search for references
+  // or a rename and kept for the others. Every state has its own.
+  std::shared_ptr<const LazyReferenceIndex> reference_index = std::make_shared<const LazyReferenceIndex>();
 };
 
 using DocumentHandle = std::shared_ptr<const DocumentState>;

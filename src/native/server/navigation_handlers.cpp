@@ -11,6 +11,7 @@
 #include "features/references_core.h"
 #include "features/rename.h"
 #include "native/server/background.h"
+#include "native/server/outline_json.h"
 #include "native/server/request_frame.h"
 #include "native/server/request_handlers.h"
 #include "wast/lexer.h"
@@ -39,31 +40,11 @@ json::value location_json(const std::string& uri, const lsp::Range& range) {
   return json::object{{"uri", uri}, {"range", lsp::to_json(range)}};
 }
 
-json::value document_symbol_json(const SymbolNode& node, RangeConverter& convert) {
-  json::object symbol{{"name", node.name}};
-  if (node.detail) symbol["detail"] = *node.detail;
-  symbol["kind"] = static_cast<std::uint32_t>(node.kind);
-  symbol["range"] = lsp::to_json(convert(node.range));
-  symbol["selectionRange"] = lsp::to_json(convert(node.selection_range));
-  if (node.children) {
-    json::array children;
-    for (const SymbolNode& child : *node.children) children.push_back(document_symbol_json(child, convert));
-    symbol["children"] = std::move(children);
-  }
-  return symbol;
-}
-
 // The outcome of a rename, computed inside the frame.
 struct RenameAnswer {
   RenameOutcome outcome = RenameOutcome::NoSymbol;
   json::value edit;  // the WorkspaceEdit, or null
 };
-
-json::value to_document_symbol(const std::vector<SymbolNode>& nodes, RangeConverter& convert) {
-  json::array symbols;
-  for (const SymbolNode& node : nodes) symbols.push_back(document_symbol_json(node, convert));
-  return symbols;
-}
 
 }  // namespace
 
@@ -163,11 +144,11 @@ asio::awaitable<json::value> on_folding_range(Backend& backend, lsp::TextDocumen
   });
 }
 
-asio::awaitable<json::value> on_document_symbol(Backend& backend, lsp::TextDocumentParams params) {
+asio::awaitable<lsp::Answer> on_document_symbol(Backend& backend, lsp::TextDocumentParams params) {
   co_return co_await in_background(backend, [&] {
     return with_document(backend, params.uri, [](const RequestView& document) {
              RangeConverter convert(document.context.text);
-             return to_document_symbol(document_symbols(document.context), convert);
+             return lsp::Answer::from_text(document_symbols_json(document_symbols(document.context), convert));
            })
         .value_or(nullptr);
   });

@@ -85,7 +85,9 @@ auto with_document(const Backend& backend, std::string_view uri, Compute&& compu
   if (!state) return std::nullopt;
   // A handle of the tree for this thread alone; it shares the stored nodes.
   TreeHandle tree = state->tree;
-  return compute(RequestView{*state, document_context(*state->text, tree.get(), *state->modules)});
+  RequestContext context = document_context(*state->text, tree.get(), *state->modules);
+  context.reference_index = state->reference_index.get();
+  return compute(RequestView{*state, context});
 }
 
 // The same for a request at a position, with the cursor in bytes and the
@@ -97,6 +99,7 @@ auto with_module_at(const Backend& backend, std::string_view uri, lsp::Position 
   return with_document(backend, uri, [&](const RequestView& document) -> std::optional<Answer> {
            const RequestContext& whole = document.context;
            RequestView view{document.state, context_at(whole.text, whole.tree, whole.modules, position)};
+           view.context.reference_index = whole.reference_index;
            if (!view.context.module) return std::nullopt;
            return compute(view);
          })

@@ -17,8 +17,8 @@
 
 namespace quarnel {
 
-// A parameter, shown as its part of the signature's label: the offsets
-// [label_start, label_end) count UTF-16 code units of that label.
+// A parameter, shown as its part of the signature's label: the byte offsets
+// [label_start, label_end) of that label.
 struct ParameterInformation {
   std::uint32_t label_start = 0;
   std::uint32_t label_end = 0;

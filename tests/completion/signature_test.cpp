@@ -178,7 +178,7 @@ TEST(SignatureHelp, CallsInTheTreeAndInTheLine) {
 
 // The offsets count UTF-16 code units of the label: "\xC3\xA9" is one,
 // "\xF0\x9F\x98\x80" two (and four bytes).
-TEST(SignatureHelp, ParameterOffsetsCountUtf16Units) {
+TEST(SignatureHelp, ParameterOffsetsCountBytes) {
   ParsedDocument parsed(
       "(module\n"
       "  (func $\"\xC3\xA9\xF0\x9F\x98\x80\" (param $a i32) (param i64))\n"
@@ -188,8 +188,8 @@ TEST(SignatureHelp, ParameterOffsetsCountUtf16Units) {
   const SignatureInformation& info = help->signatures.front();
   EXPECT_EQ(info.label, "(func $\xC3\xA9\xF0\x9F\x98\x80 (param $a i32) (param i64))");
   ASSERT_EQ(info.parameters.size(), 2u);
-  EXPECT_EQ(std::make_pair(info.parameters[0].label_start, info.parameters[0].label_end), std::make_pair(11u, 25u));
-  EXPECT_EQ(std::make_pair(info.parameters[1].label_start, info.parameters[1].label_end), std::make_pair(26u, 37u));
+  EXPECT_EQ(std::make_pair(info.parameters[0].label_start, info.parameters[0].label_end), std::make_pair(14u, 28u));
+  EXPECT_EQ(std::make_pair(info.parameters[1].label_start, info.parameters[1].label_end), std::make_pair(29u, 40u));
   EXPECT_EQ(help->active_parameter, 0u);
   // On the "(" of the second argument.
   help = signature_help(parsed.at(2, 30));

@@ -32,6 +32,8 @@
 #include "incremental/edit_generator.h"
 #include "native/lsp/client_handle.h"
 #include "native/server/parse_pipeline.h"
+#include "native/server/positions.h"
+#include "native/server/protocol_diagnostics.h"
 #include "parser/field_recovery.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
@@ -70,9 +72,11 @@ DocumentState analyse_change(const DocumentState& previous, std::string text, co
 // analysis text, as the server does.
 std::string full_analysis(const TSTree* tree, const std::string& text, const FieldRecovery* recovery = nullptr) {
   const std::string analysed = recovery ? apply_patches(text, recovery->patches) : text;
-  std::vector<lsp::Diagnostic> all = document_syntax_diagnostics(tree, analysed, recovery);
   const std::vector<ModuleSymbols> modules = collect_module_symbols(tree, analysed);
-  for (lsp::Diagnostic& d : compute_semantic_diagnostics(tree, analysed, modules)) all.push_back(std::move(d));
+  const LineStarts lines = build_line_starts(analysed);
+  std::vector<lsp::Diagnostic> all;
+  append_lsp_diagnostics(document_syntax_diagnostics(tree, analysed, recovery), analysed, lines, all);
+  append_lsp_diagnostics(compute_semantic_diagnostics(tree, analysed, modules), analysed, lines, all);
   return lsp::ClientHandle::publication_body(URI, all);
 }
 
@@ -83,7 +87,7 @@ std::string published(const DocumentState& state) {
 }
 
 // The byte range [start, end) of the text as the LSP range an editor sends.
-Range lsp_range(const std::string& text, std::size_t start, std::size_t end) {
+lsp::Range lsp_range(const std::string& text, std::size_t start, std::size_t end) {
   const TextPoint a = point_at_offset(text, start);
   const TextPoint b = point_at_offset(text, end);
   return range_to_lsp(text, Range{a.line, a.column, b.line, b.column});
@@ -120,7 +124,9 @@ void run_edits(const std::string& name, const std::string& original, std::uint64
     const incremental::TextEdit edit = generator.next(text);
     ++counts.edits[edit.kind];
     TreeHandle edited_tree = state.tree;
-    edited_tree.edit(apply_range_change(text, lsp_range(text, edit.start, edit.end), edit.text));
+    const lsp::Range range = lsp_range(text, edit.start, edit.end);
+    edited_tree.edit(
+        apply_range_change(text, position_to_offset(text, range.start), position_to_offset(text, range.end), edit.text));
     DocumentState next = analyse_change(state, text, edited_tree);
     ASSERT_EQ(*next.text, text) << name;
     ASSERT_TRUE(next.tree) << name;

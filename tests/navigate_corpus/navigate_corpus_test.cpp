@@ -149,8 +149,8 @@ struct Checker {
 
 // The LSP position (UTF-16 character) of a point of the tree.
 std::pair<std::uint32_t, std::uint32_t> lsp_point(std::string_view text, const LineStarts& lines, TSPoint p) {
-  Range r = range_to_lsp(text, lines, Range{p.row, p.column, p.row, p.column});
-  return {r.start_line, r.start_character};
+  lsp::Position start = range_to_lsp(text, lines, Range{p.row, p.column, p.row, p.column}).start;
+  return {start.line, start.character};
 }
 
 // The starts and ends of every leaf of the tree, in document order.

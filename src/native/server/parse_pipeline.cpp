@@ -7,6 +7,7 @@
 
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/recovered_syntax.h"
+#include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/analysis_parse.h"
 #include "tree_sitter_bindings/parser.h"
@@ -34,11 +35,17 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree) {
   if (!state.tree) return;
   std::string_view source = parsed.recovery ? std::string_view(parsed.recovered_text) : std::string_view(*state.text);
 
-  state.syntax = document_syntax_diagnostics(state.tree.get(), source, state.tree.recovery());
+  std::vector<DiagnosticRecord> syntax = document_syntax_diagnostics(state.tree.get(), source, state.tree.recovery());
   // The symbol tables are built whole on every parse; nothing is reused.
   state.modules =
       std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(state.tree.get(), source));
-  state.semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
+  std::vector<DiagnosticRecord> semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
+
+  // The published form, converted once for the state.
+  if (syntax.empty() && semantic.empty()) return;
+  const LineStarts lines = build_line_starts(source);
+  append_lsp_diagnostics(std::move(syntax), source, lines, state.syntax);
+  append_lsp_diagnostics(std::move(semantic), source, lines, state.semantic);
 }
 
 }  // namespace quarnel

@@ -20,9 +20,9 @@
 #include "features/request_context.h"
 #include "native/lsp/types.h"
 #include "native/server/backend.h"
+#include "native/server/positions.h"
 #include "native/server/uri.h"
 #include "parser/symbol_table.h"
-#include "utils/position.h"
 
 namespace quarnel {
 
@@ -30,20 +30,11 @@ namespace quarnel {
 // document, or no module in it.
 inline constexpr std::string_view NO_DOCUMENT_WARNING = "No document/symbols/tree found";
 
-// The byte column of an LSP character (UTF-16 code units) on the cursor's
-// line; on a line past the end of the text the character unconverted.
-std::uint32_t cursor_byte_column(std::string_view text, std::uint32_t line, std::uint32_t character);
-
 // The first module whose range holds the position (line and byte column;
 // both ends of a range inclusive), else the first module; none for an empty
 // list.
 const ModuleSymbols* module_at_position(std::span<const ModuleSymbols> modules, std::uint32_t line,
                                         std::uint32_t byte_column);
-
-// The byte cursor of an LSP position in a text: its line, the byte column
-// of its character on that line (cursor_byte_column) and its byte offset
-// (position_to_offset).
-Cursor to_cursor(std::string_view text, lsp::Position position);
 
 // What a request about a whole document hands to the features: no cursor,
 // and the first module (null when the document has none).
@@ -60,19 +51,6 @@ RequestContext context_at(std::string_view text, const TSTree* tree, std::span<c
 struct RequestView {
   const DocumentState& state;
   RequestContext context;
-};
-
-// Turns the byte-column ranges of one document into the editor's UTF-16
-// ranges; the text's line table is built on the first conversion and reused
-// for the others.
-class RangeConverter {
- public:
-  explicit RangeConverter(std::string_view text) : text_(text) {}
-  lsp::Range operator()(const Range& range);
-
- private:
-  std::string_view text_;
-  std::optional<LineStarts> lines_;
 };
 
 // Runs `compute` on the open document of `uri` (its context holds the first

@@ -310,8 +310,8 @@ TEST(NavigateCorpus, IndexedAndWrittenAnswersEqualThePlainOnes) {
     const std::size_t stride = std::max<std::size_t>(1, sites.sites.size() / SITES);
     for (std::size_t i = 0; i < sites.sites.size(); i += stride) {
       const Range& at = sites.sites[i].range;
-      const Range lsp = range_to_lsp(doc.text, lines, at);
-      RequestContext request = doc.at(lsp.start_line, lsp.start_character);
+      const lsp::Range start = range_to_lsp(doc.text, lines, at);
+      RequestContext request = doc.at(start.start.line, start.start.character);
       request.reference_index = &index;
       const SymbolRef symbol = symbol_at_position(request);
       if (symbol.kind == SymbolRefKind::None) continue;

@@ -41,6 +41,9 @@ struct DocumentState {
   // current state.
   std::uint64_t generation = 0;
   Text text;
+  // The start of every line of `text`: built on open, brought up to date by
+  // each change.
+  std::shared_ptr<const LineStarts> lines;
   // The syntax tree of `text`; empty when the parse yielded none. In a
   // state that was not analysed: the previous tree with the edits since
   // recorded, kept only as the old tree of the next parse.

@@ -53,7 +53,7 @@ asio::awaitable<json::value> on_definition(Backend& backend, lsp::TextDocumentPo
     return with_module_at(backend, params.uri, params.position, [](const RequestView& view) {
              std::optional<Range> range = definition(view.context);
              if (!range) return json::value(nullptr);
-             return location_json(view.state.uri, RangeConverter(view.context.text)(*range));
+             return location_json(view.state.uri, view.converter()(*range));
            })
         .value_or(nullptr);
   });
@@ -65,7 +65,7 @@ asio::awaitable<json::value> on_references(Backend& backend, lsp::ReferenceParam
       fmt::format("References requested at {}:{}", params.position.line, params.position.character));
   std::optional<json::array> answer = co_await in_background(backend, [&] {
     return with_module_at(backend, params.uri, params.position, [&](const RequestView& view) {
-      RangeConverter convert(view.context.text);
+      RangeConverter convert = view.converter();
       json::array list;
       for (const Range& range : references(view.context, params.include_declaration))
         list.push_back(location_json(view.state.uri, convert(range)));
@@ -85,7 +85,7 @@ asio::awaitable<json::value> on_prepare_rename(Backend& backend, lsp::TextDocume
     return with_module_at(backend, params.uri, params.position, [](const RequestView& view) {
              std::optional<Range> range = prepare_rename(view.context);
              if (!range) return json::value(nullptr);
-             return lsp::to_json(RangeConverter(view.context.text)(*range));
+             return lsp::to_json(view.converter()(*range));
            })
         .value_or(nullptr);
   });
@@ -110,7 +110,7 @@ asio::awaitable<json::value> on_rename(Backend& backend, lsp::RenameParams param
       RenamePlan plan = rename(view.context);
       RenameAnswer result{plan.outcome, nullptr};
       if (plan.outcome != RenameOutcome::Edits) return result;
-      RangeConverter convert(view.context.text);
+      RangeConverter convert = view.converter();
       json::array edits;
       for (const Range& range : plan.ranges)
         edits.push_back(json::object{{"range", lsp::to_json(convert(range))}, {"newText", params.new_name}});
@@ -147,7 +147,7 @@ asio::awaitable<json::value> on_folding_range(Backend& backend, lsp::TextDocumen
 asio::awaitable<lsp::Answer> on_document_symbol(Backend& backend, lsp::TextDocumentParams params) {
   co_return co_await in_background(backend, [&] {
     return with_document(backend, params.uri, [](const RequestView& document) {
-             RangeConverter convert(document.context.text);
+             RangeConverter convert = document.converter();
              return lsp::Answer::from_text(document_symbols_json(document_symbols(document.context), convert));
            })
         .value_or(nullptr);

@@ -31,12 +31,19 @@ void append_symbol(std::string& out, const SymbolNode& node, RangeConverter& con
   out.push_back('}');
 }
 
+std::size_t entry_count(const std::vector<SymbolNode>& nodes) {
+  std::size_t count = nodes.size();
+  for (const SymbolNode& node : nodes)
+    if (node.children) count += entry_count(*node.children);
+  return count;
+}
+
 }  // namespace
 
 std::string document_symbols_json(const std::vector<SymbolNode>& nodes, RangeConverter& convert) {
   std::string out;
-  // About 150 bytes per entry without its children.
-  out.reserve(nodes.size() * 160 + 2);
+  // About 150 bytes per entry: the text grows once or not at all.
+  out.reserve(entry_count(nodes) * 160 + 2);
   out.push_back('[');
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (i > 0) out.push_back(',');

@@ -286,7 +286,7 @@ std::optional<std::string> cursor_word(std::string_view text, const std::optiona
     std::string_view name = node_text(*node, text);
     if (name.starts_with('$')) return std::string(name);
   }
-  return word_at_position(text, cursor.line, cursor.column);
+  return word_at_column(cursor.line_text, cursor.column);
 }
 
 bool range_within(const Range& range, const Range& outer) {
@@ -371,17 +371,15 @@ SymbolRef symbol_at_position(const RequestContext& at) {
 
   // Elsewhere the space comes from the node at the cursor, else from the
   // keywords of the cursor's line.
-  auto line_kind = [&]() {
-    std::optional<std::string_view> l = text_line(text, line);
-    return l ? index_kind_from_text(*l) : K::None;
-  };
+  const std::optional<std::string_view> line_text = at.cursor.line_text;
+  auto line_kind = [&]() { return line_text ? index_kind_from_text(*line_text) : K::None; };
   IndexKind kind = node ? classify_index_node(*node, text) : K::None;
   if (kind == K::None) kind = line_kind();
 
   if (word->starts_with('$')) return resolve_name(*word, kind, table, function);
   if (std::optional<std::uint64_t> n = decimal_word_value(*word)) {
     SymbolRef symbol = symbol_by_index(*n, kind, at);
-    if (symbol.kind == S::None && kind == K::DefinitionContext && text_line(text, line))
+    if (symbol.kind == S::None && kind == K::DefinitionContext && line_text)
       symbol = symbol_by_index(*n, line_kind(), at);
     return symbol;
   }

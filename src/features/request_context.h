@@ -34,6 +34,9 @@ struct Cursor {
   // Byte offset in the text: a column beyond its line's end gives the line's
   // end, a line beyond the text the text's length.
   std::uint64_t offset = 0;
+  // The cursor's line as text_line gives it (a view into the text): none
+  // past the last line.
+  std::optional<std::string_view> line_text;
 };
 
 struct RequestContext {

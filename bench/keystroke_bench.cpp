@@ -48,9 +48,16 @@ struct Reparse {
 };
 
 // A change as the server applies it: the editor's range resolved to byte
-// offsets, then the splice.
+// offsets through the text's line starts, then the splice, which brings the
+// line starts up to date.
+TSInputEdit splice(std::string& text, LineStarts& lines, const lsp::Range& range, std::string_view new_text) {
+  return apply_range_change(text, lines, position_to_offset(text, lines, range.start),
+                            position_to_offset(text, lines, range.end), new_text);
+}
+
 TSInputEdit splice(std::string& text, const lsp::Range& range, std::string_view new_text) {
-  return apply_range_change(text, position_to_offset(text, range.start), position_to_offset(text, range.end), new_text);
+  LineStarts lines = build_line_starts(text);
+  return splice(text, lines, range, new_text);
 }
 
 // The keystroke in `text`, its trees made.
@@ -106,24 +113,28 @@ std::vector<TSNode> module_children(const TSTree* tree) {
 
 std::size_t megabytes(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
 
-// What a change does to the text today: copies the stored text, then splices.
+// What a change does to the text: copies the stored text and its line
+// starts (both immutable in the stored state), then splices.
 void BM_TextCopyAndSplice(benchmark::State& state) {
   const Keystroke& k = keystroke(megabytes(state));
+  const LineStarts lines_before = build_line_starts(k.before);
   for (auto _ : state) {
     std::string text = k.before;
-    benchmark::DoNotOptimize(splice(text, k.range, " "));
+    LineStarts lines = lines_before;
+    benchmark::DoNotOptimize(splice(text, lines, k.range, " "));
   }
 }
 
 // The splice alone, in a text that is not copied (an insertion, then the
-// deletion that undoes it, per iteration).
+// deletion that undoes it, per iteration), line starts kept up to date.
 void BM_TextSpliceInPlace(benchmark::State& state) {
   const Keystroke& k = keystroke(megabytes(state));
   std::string text = k.before;
+  LineStarts lines = build_line_starts(text);
   const lsp::Range inserted{k.range.start, {k.range.start.line, k.range.start.character + 1}};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(splice(text, k.range, " "));
-    benchmark::DoNotOptimize(splice(text, inserted, ""));
+    benchmark::DoNotOptimize(splice(text, lines, k.range, " "));
+    benchmark::DoNotOptimize(splice(text, lines, inserted, ""));
   }
 }
 
@@ -138,6 +149,14 @@ void BM_PositionToOffsetLastLine(benchmark::State& state) {
   const Keystroke& k = keystroke(megabytes(state));
   const TextPoint end = point_at_offset(k.after, k.after.size());
   for (auto _ : state) benchmark::DoNotOptimize(position_to_offset(k.after, end.line, 0));
+}
+
+// The same through the line starts, as the server resolves positions.
+void BM_PositionToOffsetIndexed(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  const LineStarts lines = build_line_starts(k.after);
+  const TextPoint end = point_at_offset(k.after, k.after.size());
+  for (auto _ : state) benchmark::DoNotOptimize(position_to_offset(k.after, lines, lsp::Position{end.line, 0}));
 }
 
 void BM_TreeCopyAndEdit(benchmark::State& state) {
@@ -224,6 +243,7 @@ KEYSTROKE_PHASE(BM_TextCopyAndSplice);
 KEYSTROKE_PHASE(BM_TextSpliceInPlace);
 KEYSTROKE_PHASE(BM_LineStarts);
 KEYSTROKE_PHASE(BM_PositionToOffsetLastLine);
+KEYSTROKE_PHASE(BM_PositionToOffsetIndexed);
 KEYSTROKE_PHASE(BM_TreeCopyAndEdit);
 KEYSTROKE_PHASE(BM_IncrementalParse);
 BENCHMARK(BM_IncrementalParseShape)

@@ -1,7 +1,8 @@
-// The requests that walk a whole document: references (and with them
-// rename) of a function called from every other function, of a local, the
-// folding ranges and the outline, on modules of many small functions (the
-// tree and the symbol table are built once; only the requests are measured).
+// The requests about a whole document: references (and with them rename) of
+// a function called from every other function and of a local, the index of
+// reference sites they search, the folding ranges and the outline, on modules
+// of many small functions (the tree and the symbol table are built once; only
+// the requests are measured).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "features/document_symbols.h"
 #include "features/folding.h"
 #include "features/references_core.h"
+#include "native/server/outline_json.h"
 #include "native/server/request_frame.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
@@ -46,39 +48,87 @@ struct Parsed {
   ~Parsed() { ts_tree_delete(tree); }
 };
 
-void BM_ReferencesOfAFunction(benchmark::State& state) {
+// The first search of a document builds its index of reference sites.
+void BM_ReferenceIndexBuild(benchmark::State& state) {
   Parsed doc(many_functions(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    // On "$target" in its definition (line 1).
-    auto ranges = references(context_at(doc.text, doc.tree, doc.modules, {1, 8}), true);
-    benchmark::DoNotOptimize(ranges);
+    ReferenceIndex index = build_reference_index(ts_tree_root_node(doc.tree), doc.text);
+    benchmark::DoNotOptimize(index);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
+}
+BENCHMARK(BM_ReferenceIndexBuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The searches after it, with the index kept as the document's state keeps it.
+RequestContext indexed_at(const Parsed& doc, const LazyReferenceIndex& index, lsp::Position position) {
+  RequestContext context = context_at(doc.text, doc.tree, doc.modules, position);
+  context.reference_index = &index;
+  return context;
+}
+
+void BM_ReferencesOfAFunction(benchmark::State& state) {
+  Parsed doc(many_functions(static_cast<int>(state.range(0))));
+  const LazyReferenceIndex index;
+  for (auto _ : state) {
+    // On "$target" in its definition (line 1).
+    auto ranges = references(indexed_at(doc, index, {1, 8}), true);
+    benchmark::DoNotOptimize(ranges);
+  }
 }
 BENCHMARK(BM_ReferencesOfAFunction)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_ReferencesOfALocal(benchmark::State& state) {
   Parsed doc(many_functions(static_cast<int>(state.range(0))));
+  const LazyReferenceIndex index;
   for (auto _ : state) {
     // On "$y" of the last function's local.set.
     const auto line = static_cast<std::uint32_t>(2 + 4 * (state.range(0) - 1) + 1);
-    auto ranges = references(context_at(doc.text, doc.tree, doc.modules, {line, 14}), true);
+    auto ranges = references(indexed_at(doc, index, {line, 14}), true);
     benchmark::DoNotOptimize(ranges);
   }
 }
 BENCHMARK(BM_ReferencesOfALocal)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_FoldingAndOutline(benchmark::State& state) {
+void BM_Folding(benchmark::State& state) {
   Parsed doc(many_functions(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    const RequestContext document = document_context(doc.text, doc.tree, doc.modules);
-    auto folds = folding_ranges(document);
-    auto outline = document_symbols(document);
+    auto folds = folding_ranges(document_context(doc.text, doc.tree, doc.modules));
     benchmark::DoNotOptimize(folds);
+  }
+}
+BENCHMARK(BM_Folding)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The outline from the symbol tables, and the same written as the answer's
+// JSON text.
+void BM_Outline(benchmark::State& state) {
+  Parsed doc(many_functions(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    auto outline = document_symbols(document_context(doc.text, doc.tree, doc.modules));
     benchmark::DoNotOptimize(outline);
   }
 }
-BENCHMARK(BM_FoldingAndOutline)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Outline)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_OutlineAnswer(benchmark::State& state) {
+  Parsed doc(many_functions(static_cast<int>(state.range(0))));
+  const std::vector<SymbolNode> outline = document_symbols(document_context(doc.text, doc.tree, doc.modules));
+  for (auto _ : state) {
+    RangeConverter convert(doc.text);
+    std::string answer = document_symbols_json(outline, convert);
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_OutlineAnswer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_OutlineWhole(benchmark::State& state) {
+  Parsed doc(many_functions(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    RangeConverter convert(doc.text);
+    std::string answer = document_symbols_json(document_symbols(document_context(doc.text, doc.tree, doc.modules)), convert);
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_OutlineWhole)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

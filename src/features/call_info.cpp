@@ -179,7 +179,10 @@ std::optional<CallInfo> call_info_from_tree(const TSTree* tree, std::string_view
 }
 
 std::optional<CallInfo> call_info_from_line(std::string_view text, std::uint32_t line, std::uint32_t column) {
-  std::optional<std::string_view> line_text = text_line(text, line);
+  return call_info_in_line(text_line(text, line), column);
+}
+
+std::optional<CallInfo> call_info_in_line(std::optional<std::string_view> line_text, std::uint32_t column) {
   if (!line_text) return std::nullopt;
   const std::string_view prefix = line_text->substr(0, column);
 

@@ -45,6 +45,8 @@ std::optional<CallInfo> call_info_from_tree(const TSTree* tree, std::string_view
 // the innermost unclosed "(", with the "," after that parenthesis counted.
 // The cursor is given by its line and byte column.
 std::optional<CallInfo> call_info_from_line(std::string_view text, std::uint32_t line, std::uint32_t column);
+// The same on the line already found (text_line of its line).
+std::optional<CallInfo> call_info_in_line(std::optional<std::string_view> line_text, std::uint32_t column);
 
 // The text from its start up to the first "(" or white-space character, or
 // all of it; none when that is empty.

@@ -566,7 +566,7 @@ CompletionEntry keyword_item(std::string_view label, std::string_view detail) {
 std::vector<CompletionEntry> completions(const RequestContext& at) {
   const SymbolTable& table = at.table();
   const std::uint32_t line = at.cursor.line;
-  std::optional<std::string_view> line_text = text_line(at.text, line);
+  const std::optional<std::string_view> line_text = at.cursor.line_text;
   if (!line_text) return {};
   const std::string_view prefix = line_text->substr(0, at.cursor.column);
   auto ends_with = [&](std::string_view s) { return prefix.ends_with(s); };

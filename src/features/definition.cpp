@@ -157,7 +157,7 @@ std::optional<Range> definition(const RequestContext& at) {
     }
     kind = site->kind;
   } else {
-    kind = cursor_index_kind(at.tree, text, line, offset);
+    kind = cursor_index_kind(at.tree, text, at.cursor.line_text, offset);
   }
 
   if (word->starts_with('$')) {

@@ -55,6 +55,7 @@ std::string function_detail(const FunctionEntry& function) {
 SymbolNode function_node(const FunctionEntry& function) {
   SymbolNode result = item_node(function, "func", function_detail(function), OutlineKind::Function);
   std::vector<SymbolNode> children;
+  children.reserve(function.params.size() + function.locals.size() + function.labels.size());
   auto variable = [&](const Variable& v, std::string_view keyword) {
     children.push_back(node(item_name(v.name, keyword, v.index), val_type_to_string(v.value_type),
                             v.range.value_or(function.range), v.name_range, OutlineKind::Variable));
@@ -75,6 +76,8 @@ std::string limits_text(std::uint64_t min, const std::optional<std::uint64_t>& m
 
 std::vector<SymbolNode> module_outline(const SymbolTable& table) {
   std::vector<SymbolNode> nodes;
+  nodes.reserve(table.types.size() + table.functions.size() + table.globals.size() + table.tables.size() +
+                table.memories.size() + table.tags.size() + table.data.size() + table.elems.size());
   for (const TypeEntry& t : table.types) nodes.push_back(item_node(t, "type", type_detail(t), OutlineKind::Interface));
   for (const FunctionEntry& f : table.functions) nodes.push_back(function_node(f));
   for (const GlobalEntry& g : table.globals)
@@ -97,6 +100,8 @@ std::vector<SymbolNode> module_outline(const SymbolTable& table) {
 }
 
 std::vector<SymbolNode> document_symbols(const RequestContext& document) {
+  // A document of one module (the usual case) takes its outline as it is.
+  if (document.modules.size() == 1) return module_outline(document.modules.front().table);
   std::vector<SymbolNode> nodes;
   for (const ModuleSymbols& module : document.modules) {
     std::vector<SymbolNode> outline = module_outline(module.table);

@@ -28,15 +28,21 @@ bool is_region_kind(std::string_view kind) {
 
 }  // namespace
 
+std::optional<FoldingEntry> fold_of(TSNode node) {
+  const std::uint32_t start = ts_node_start_point(node).row;
+  const std::uint32_t end = ts_node_end_point(node).row;
+  if (start >= end) return std::nullopt;
+  std::string_view kind = node_kind(node);
+  const bool comment = kind == "comment_block" || kind == "comment_line";
+  if (!comment && !is_region_kind(kind)) return std::nullopt;
+  return FoldingEntry{start, end, comment};
+}
+
 void collect_folding_ranges(TSNode node, std::vector<FoldingEntry>& entries) {
   for_each_descendant(node, [&](TSNode current) {
-    std::string_view kind = node_kind(current);
-    const bool comment = kind == "comment_block" || kind == "comment_line";
-    if (comment || is_region_kind(kind)) {
-      std::uint32_t start = ts_node_start_point(current).row;
-      std::uint32_t end = ts_node_end_point(current).row;
-      if (start < end) entries.push_back(FoldingEntry{start, end, comment});
-    }
+    // A node on one line holds no fold: its subtree is passed over.
+    if (ts_node_start_point(current).row == ts_node_end_point(current).row) return false;
+    if (std::optional<FoldingEntry> fold = fold_of(current)) entries.push_back(*fold);
     return true;
   });
 }

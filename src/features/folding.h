@@ -6,6 +6,7 @@
 #include <tree_sitter/api.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "features/request_context.h"
@@ -20,6 +21,10 @@ struct FoldingEntry {
 
   friend bool operator==(const FoldingEntry&, const FoldingEntry&) = default;
 };
+
+// The fold of one node: a module field, block, type definition or comment
+// that spans two lines or more.
+std::optional<FoldingEntry> fold_of(TSNode node);
 
 // Appends the folds of `node` and all its descendants, in pre-order.
 void collect_folding_ranges(TSNode node, std::vector<FoldingEntry>& entries);

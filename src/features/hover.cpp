@@ -153,7 +153,7 @@ struct NameLookup {
   const SymbolTable& symbols;
   const FunctionEntry* at_line;  // the function at the cursor's line
   std::string_view text;
-  std::uint32_t line;
+  std::optional<std::string_view> line_text;  // the cursor's line
 
   std::optional<std::string> function() const {
     if (const auto* f = function_by_name(symbols, word)) return hover_function(*f);
@@ -202,7 +202,7 @@ struct NameLookup {
     if (const auto* e = elem_by_name(symbols, word)) return hover_elem(word, e->func_refs);
     return std::nullopt;
   }
-  std::optional<std::string> field() const { return hover_struct_field(word, symbols, text, line); }
+  std::optional<std::string> field() const { return hover_struct_field(word, symbols, text, line_text); }
 };
 
 using Lookup = std::optional<std::string> (NameLookup::*)() const;
@@ -360,8 +360,7 @@ std::string hover_elem(std::string_view word, std::span<const std::string> func_
 }
 
 std::optional<std::string> hover_struct_field(std::string_view word, const SymbolTable& table, std::string_view text,
-                                              std::uint32_t line) {
-  std::optional<std::string_view> current = text_line(text, line);
+                                              std::optional<std::string_view> current) {
   if (!current) return std::nullopt;
   const std::string_view l = *current;
 
@@ -406,19 +405,19 @@ std::optional<std::string> hover(const RequestContext& at) {
 
   if (auto annotation = hover_annotation(at.tree, text, at.node_at_cursor())) return annotation;
 
-  std::optional<std::string> word = word_at_position(text, cursor.line, cursor.column);
+  std::optional<std::string> word = word_at_column(cursor.line_text, cursor.column);
   if (!word) return std::nullopt;
 
   if (auto instruction = hover_instruction(*word)) return instruction;
 
   if (word->front() == '$') {
-    IndexKind kind = cursor_index_kind(at.tree, text, cursor.line, cursor.offset);
-    NameLookup names{*word, table, function_at_line(table, cursor.line), text, cursor.line};
+    IndexKind kind = cursor_index_kind(at.tree, text, cursor.line_text, cursor.offset);
+    NameLookup names{*word, table, function_at_line(table, cursor.line), text, cursor.line_text};
     return hover_name(names, kind);
   }
 
   if (auto index = plain_index(*word)) {
-    return hover_index(table, *index, cursor_index_kind(at.tree, text, cursor.line, cursor.offset), cursor.line);
+    return hover_index(table, *index, cursor_index_kind(at.tree, text, cursor.line_text, cursor.offset), cursor.line);
   }
   return std::nullopt;
 }

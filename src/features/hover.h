@@ -41,6 +41,6 @@ std::string hover_elem(std::string_view word, std::span<const std::string> func_
 // on the nearest line above that opens a "(type $name"; none when neither
 // holds such a field.
 std::optional<std::string> hover_struct_field(std::string_view word, const SymbolTable& table, std::string_view text,
-                                              std::uint32_t line);
+                                              std::optional<std::string_view> line_text);
 
 }  // namespace quarnel

@@ -190,20 +190,21 @@ SymbolRef field_symbol(const FieldPosition& position, const SymbolTable& table) 
   return symbol;
 }
 
-// Whether reference sites refer to one symbol. The span of the symbol's
-// function is found once.
+// Whether the sites of a document's index refer to one symbol. The span of
+// the symbol's function is found once.
 class ReferenceMatcher {
  public:
-  ReferenceMatcher(const SymbolRef& symbol, std::string_view text, const SymbolTable& table)
-      : symbol_(symbol), text_(text), table_(table), space_(space_of(symbol.kind)) {
+  ReferenceMatcher(const SymbolRef& symbol, const ReferenceIndex& index, std::string_view text,
+                   const SymbolTable& table)
+      : symbol_(symbol), index_(index), text_(text), table_(table), space_(space_of(symbol.kind)) {
     if (const FunctionEntry* f = function_by_key(table, symbol.function_key)) {
       function_start_ = f->start_byte;
       function_end_ = f->end_byte;
     }
   }
 
-  bool matches(const ReferenceSite& site) const {
-    std::string_view t = trim(node_text(site.node, text_));
+  bool matches(const IndexedSite& site) const {
+    std::string_view t = site_word(site, text_);
     const bool named = t.starts_with('$');
     std::optional<std::uint64_t> n;
     if (!named) {
@@ -213,33 +214,50 @@ class ReferenceMatcher {
     auto same_name = [&] { return symbol_.name && *symbol_.name == t; };
 
     if (symbol_.kind == S::Field) {
-      if (!site.field_of) return false;
-      if (type_immediate_index(*site.field_of, text_, table_) != symbol_.type_index) return false;
+      if (!site.field) return false;
+      if (type_immediate_index(index_.field_types[site.detail], table_) != symbol_.type_index) return false;
       return named ? same_name() : *n == symbol_.index;
     }
-    if (!space_ || site.field_of || site.kind != *space_) return false;
+    if (!space_ || site.field || site.kind != *space_) return false;
     switch (symbol_.kind) {
       case S::Local:
       case S::Param:
         return in_function(site) && (named ? same_name() : *n == symbol_.index);
       case S::Label:
-        return in_function(site) && (named ? same_name() : label_at_depth(site.labels, *n));
+        return in_function(site) && (named ? same_name() : label_at_depth(site));
       default:
         return named ? same_name() : *n == symbol_.index;
     }
   }
 
- private:
-  bool in_function(const ReferenceSite& site) const {
-    const std::uint64_t start = ts_node_start_byte(site.node);
-    return function_start_ <= start && start < function_end_;
+  // The sites that may refer to the symbol, ascending: those of its space
+  // that bear its name or its number, or for a local, a parameter or a
+  // label those of its space within its function.
+  std::vector<std::uint32_t> candidates() const {
+    if (symbol_.kind == S::Local || symbol_.kind == S::Param || symbol_.kind == S::Label)
+      return index_.scoped(*space_, function_start_, function_end_);
+    const bool field = symbol_.kind == S::Field;
+    if (!field && !space_) return {};
+    const IndexKind kind = field ? K::None : *space_;
+    const std::vector<std::uint32_t>& numbered = index_.numbered(kind, field, symbol_.index);
+    if (!symbol_.name) return numbered;
+    const std::vector<std::uint32_t>& named = index_.named(kind, field, *symbol_.name);
+    std::vector<std::uint32_t> merged;
+    merged.reserve(named.size() + numbered.size());
+    std::merge(named.begin(), named.end(), numbered.begin(), numbered.end(), std::back_inserter(merged));
+    return merged;
   }
 
-  // The block at depth n (from the innermost) is the symbol's: a named block
-  // by its name, an unnamed one by its start.
-  bool label_at_depth(std::span<const LabelEntry> labels, std::uint64_t n) const {
-    if (n >= labels.size()) return false;
-    const LabelEntry& entry = labels[labels.size() - 1 - n];
+ private:
+  bool in_function(const IndexedSite& site) const {
+    return function_start_ <= site.start_byte && site.start_byte < function_end_;
+  }
+
+  // The block the site's depth counts to is the symbol's: a named block by
+  // its name, an unnamed one by its start.
+  bool label_at_depth(const IndexedSite& site) const {
+    if (site.detail == IndexedSite::NO_DETAIL) return false;
+    const LabelTarget& entry = index_.label_targets[site.detail];
     if (entry.name) return symbol_.name && *symbol_.name == *entry.name;
     if (symbol_.name) return false;
     if (symbol_.block_start) return *symbol_.block_start == entry.start_byte;
@@ -247,6 +265,7 @@ class ReferenceMatcher {
   }
 
   const SymbolRef& symbol_;
+  const ReferenceIndex& index_;
   std::string_view text_;
   const SymbolTable& table_;
   std::optional<IndexKind> space_;
@@ -267,7 +286,7 @@ std::optional<std::string> cursor_word(std::string_view text, const std::optiona
     std::string_view name = node_text(*node, text);
     if (name.starts_with('$')) return std::string(name);
   }
-  return word_at_position(text, cursor.line, cursor.column);
+  return word_at_column(cursor.line_text, cursor.column);
 }
 
 bool range_within(const Range& range, const Range& outer) {
@@ -352,30 +371,33 @@ SymbolRef symbol_at_position(const RequestContext& at) {
 
   // Elsewhere the space comes from the node at the cursor, else from the
   // keywords of the cursor's line.
-  auto line_kind = [&]() {
-    std::optional<std::string_view> l = text_line(text, line);
-    return l ? index_kind_from_text(*l) : K::None;
-  };
+  const std::optional<std::string_view> line_text = at.cursor.line_text;
+  auto line_kind = [&]() { return line_text ? index_kind_from_text(*line_text) : K::None; };
   IndexKind kind = node ? classify_index_node(*node, text) : K::None;
   if (kind == K::None) kind = line_kind();
 
   if (word->starts_with('$')) return resolve_name(*word, kind, table, function);
   if (std::optional<std::uint64_t> n = decimal_word_value(*word)) {
     SymbolRef symbol = symbol_by_index(*n, kind, at);
-    if (symbol.kind == S::None && kind == K::DefinitionContext && text_line(text, line))
+    if (symbol.kind == S::None && kind == K::DefinitionContext && line_text)
       symbol = symbol_by_index(*n, line_kind(), at);
     return symbol;
   }
   return SymbolRef{};
 }
 
-void collect_references(TSNode root, const SymbolRef& symbol, std::string_view text, const SymbolTable& table,
-                        std::vector<Range>& ranges) {
+void collect_references(const ReferenceIndex& index, const SymbolRef& symbol, std::string_view text,
+                        const SymbolTable& table, SiteSearch search, std::vector<Range>& ranges) {
   if (symbol.kind == S::None) return;
-  const ReferenceMatcher matcher(symbol, text, table);
-  for_each_reference_site(root, text, std::nullopt, [&](const ReferenceSite& site) {
-    if (matcher.matches(site)) ranges.push_back(node_range(site.node));
-  });
+  const ReferenceMatcher matcher(symbol, index, text, table);
+  auto visit = [&](std::uint32_t site) {
+    if (matcher.matches(index.sites[site])) ranges.push_back(index.sites[site].range);
+  };
+  if (search == SiteSearch::Candidates) {
+    for (std::uint32_t site : matcher.candidates()) visit(site);
+  } else {
+    for (std::uint32_t site = 0; site < index.sites.size(); ++site) visit(site);
+  }
 }
 
 std::optional<Range> declaration_range(const SymbolRef& symbol, const SymbolTable& table, const TSTree* tree,
@@ -419,17 +441,20 @@ std::optional<Range> declaration_range(const SymbolRef& symbol, const SymbolTabl
   return range;
 }
 
-std::vector<Range> reference_ranges(const SymbolRef& symbol, std::string_view text, const SymbolTable& table,
-                                    const TSTree* tree, bool include_declaration,
-                                    const std::optional<Range>& module_range) {
+std::vector<Range> reference_ranges(const SymbolRef& symbol, const RequestContext& at, bool include_declaration,
+                                    const std::optional<Range>& module_range, SiteSearch search) {
   std::vector<Range> ranges;
-  if (!tree || symbol.kind == S::None) return ranges;
-  collect_references(ts_tree_root_node(tree), symbol, text, table, ranges);
+  if (!at.tree || symbol.kind == S::None) return ranges;
+  const TSNode root = ts_tree_root_node(at.tree);
+  std::optional<ReferenceIndex> own;
+  const ReferenceIndex& index =
+      at.reference_index ? at.reference_index->get(root, at.text) : own.emplace(build_reference_index(root, at.text));
+  collect_references(index, symbol, at.text, at.table(), search, ranges);
   if (module_range) {
     std::erase_if(ranges, [&](const Range& r) { return !range_within(r, *module_range); });
   }
   if (include_declaration) {
-    if (std::optional<Range> declaration = declaration_range(symbol, table, tree, module_range))
+    if (std::optional<Range> declaration = declaration_range(symbol, at.table(), at.tree, module_range))
       ranges.insert(ranges.begin(), *declaration);
   }
   std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
@@ -441,8 +466,7 @@ std::vector<Range> reference_ranges(const SymbolRef& symbol, std::string_view te
 
 std::vector<Range> references(const RequestContext& at, bool include_declaration) {
   if (!at.tree) return {};
-  return reference_ranges(symbol_at_position(at), at.text, at.table(), at.tree, include_declaration,
-                          at.search_limit());
+  return reference_ranges(symbol_at_position(at), at, include_declaration, at.search_limit());
 }
 
 }  // namespace quarnel

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "features/reference_index.h"
 #include "features/reference_sites.h"
 #include "features/request_context.h"
 #include "parser/symbol_table.h"
@@ -87,21 +88,28 @@ SymbolRef symbol_by_index(std::uint64_t n, IndexKind kind, const RequestContext&
 // try.
 void enclosing_block_labels(TSNode node, std::string_view text, std::uint64_t offset, std::vector<LabelEntry>& labels);
 
-// The ranges of every reference to `symbol` below `root`, in document order.
-void collect_references(TSNode root, const SymbolRef& symbol, std::string_view text, const SymbolTable& table,
-                        std::vector<Range>& ranges);
+// How a search goes through a document's reference sites: only the sites the
+// index offers for the symbol, or every site (the plain scan that the index
+// must agree with).
+enum class SiteSearch : std::uint8_t { Candidates, Every };
+
+// The ranges of every reference to `symbol` among the sites of `index`, in
+// the walk's order.
+void collect_references(const ReferenceIndex& index, const SymbolRef& symbol, std::string_view text,
+                        const SymbolTable& table, SiteSearch search, std::vector<Range>& ranges);
 
 // The range of the name that declares the symbol, when it has one; within
 // `module_range` when that is given.
 std::optional<Range> declaration_range(const SymbolRef& symbol, const SymbolTable& table, const TSTree* tree,
                                        const std::optional<Range>& module_range);
 
-// The references to `symbol`, sorted by start and without repeats; the
-// declaration's name first in its place when asked for; only those within
-// `module_range` when it is given.
-std::vector<Range> reference_ranges(const SymbolRef& symbol, std::string_view text, const SymbolTable& table,
-                                    const TSTree* tree, bool include_declaration,
-                                    const std::optional<Range>& module_range);
+// The references to `symbol` in the document of `at` (through the
+// document's index of reference sites, or one built for the call), sorted by
+// start and without repeats; the declaration's name first in its place when
+// asked for; only those within `module_range` when it is given.
+std::vector<Range> reference_ranges(const SymbolRef& symbol, const RequestContext& at, bool include_declaration,
+                                    const std::optional<Range>& module_range,
+                                    SiteSearch search = SiteSearch::Candidates);
 
 // The references to the symbol at the cursor, sorted by start and without
 // repeats; the declaration's name first in its place when asked for; in a

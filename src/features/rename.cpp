@@ -17,7 +17,7 @@ std::optional<Range> prepare_rename(const RequestContext& at) {
   // Only a name that the rename replaces is offered: a name inside text that
   // does not parse is no reference the search can find.
   const Range range = node_range(*node);
-  std::vector<Range> replaced = reference_ranges(symbol, at.text, at.table(), at.tree, true, std::nullopt);
+  std::vector<Range> replaced = reference_ranges(symbol, at, true, std::nullopt);
   if (std::find(replaced.begin(), replaced.end(), range) == replaced.end()) return std::nullopt;
   return range;
 }
@@ -26,7 +26,7 @@ RenamePlan rename(const RequestContext& at) {
   SymbolRef symbol = symbol_at_position(at);
   if (symbol.kind == SymbolRefKind::None) return {RenameOutcome::NoSymbol, {}};
   if (!symbol.name) return {RenameOutcome::UnnamedSymbol, {}};
-  std::vector<Range> ranges = reference_ranges(symbol, at.text, at.table(), at.tree, true, at.search_limit());
+  std::vector<Range> ranges = reference_ranges(symbol, at, true, at.search_limit());
   if (ranges.empty()) return {RenameOutcome::NoReferences, {}};
   return {RenameOutcome::Edits, std::move(ranges)};
 }

@@ -18,6 +18,7 @@
 #include <span>
 #include <string_view>
 
+#include "features/reference_index.h"
 #include "parser/symbol_table.h"
 #include "utils/position.h"
 
@@ -33,6 +34,9 @@ struct Cursor {
   // Byte offset in the text: a column beyond its line's end gives the line's
   // end, a line beyond the text the text's length.
   std::uint64_t offset = 0;
+  // The cursor's line as text_line gives it (a view into the text): none
+  // past the last line.
+  std::optional<std::string_view> line_text;
 };
 
 struct RequestContext {
@@ -45,6 +49,9 @@ struct RequestContext {
   // first); null when the document has none.
   const ModuleSymbols* module = nullptr;
   Cursor cursor;
+  // The document's reference sites, kept with its state and built on first
+  // use; null when there is none to keep (a search then walks the tree).
+  const LazyReferenceIndex* reference_index = nullptr;
 
   const SymbolTable& table() const { return module->table; }
   // The deepest node at the cursor; none without a tree.

@@ -96,7 +96,7 @@ SignatureHelp to_signature_help(std::string label, std::vector<ParameterInformat
 
 std::optional<SignatureHelp> signature_help(const RequestContext& at) {
   std::optional<CallInfo> call = call_info_from_tree(at.tree, at.text, at.cursor.offset);
-  if (!call) call = call_info_from_line(at.text, at.cursor.line, at.cursor.column);
+  if (!call) call = call_info_in_line(at.cursor.line_text, at.cursor.column);
   if (!call) return std::nullopt;
   std::optional<CallSignature> signature = call_signature(*call, at.table());
   if (!signature) return std::nullopt;

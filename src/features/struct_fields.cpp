@@ -133,7 +133,11 @@ std::optional<TSNode> field_declaration_name(TSNode root, const FieldPosition& f
 }
 
 std::optional<std::uint64_t> type_immediate_index(TSNode index, std::string_view text, const SymbolTable& table) {
-  std::string_view t = trim(node_text(index, text));
+  return type_immediate_index(trim(node_text(index, text)), table);
+}
+
+std::optional<std::uint64_t> type_immediate_index(std::string_view immediate, const SymbolTable& table) {
+  std::string_view t = trim(immediate);
   if (t.starts_with('$')) {
     const TypeEntry* type = type_by_name(table, normalize_identifier(t));
     if (!type) return std::nullopt;

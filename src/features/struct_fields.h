@@ -37,6 +37,8 @@ std::optional<TSNode> field_declaration_name(TSNode root, const FieldPosition& f
 
 // The type index that a type immediate (an "index" node) names in `table`.
 std::optional<std::uint64_t> type_immediate_index(TSNode index, std::string_view text, const SymbolTable& table);
+// The same for the immediate's text.
+std::optional<std::uint64_t> type_immediate_index(std::string_view immediate, const SymbolTable& table);
 
 // The field of a struct type named by a "$" name (as written) or a decimal
 // index; none for a type that is not a struct or a field it lacks.

@@ -249,10 +249,12 @@ IndexKind index_kind_from_text(std::string_view text) {
 }
 
 IndexKind cursor_index_kind(const TSTree* tree, std::string_view text, std::uint32_t line, std::uint64_t offset) {
-  auto line_kind = [&] {
-    std::optional<std::string_view> l = text_line(text, line);
-    return l ? index_kind_from_text(*l) : K::None;
-  };
+  return cursor_index_kind(tree, text, text_line(text, line), offset);
+}
+
+IndexKind cursor_index_kind(const TSTree* tree, std::string_view text, std::optional<std::string_view> line_text,
+                            std::uint64_t offset) {
+  auto line_kind = [&] { return line_text ? index_kind_from_text(*line_text) : K::None; };
   std::optional<TSNode> cursor = node_at_offset(tree, offset);
   if (!cursor) return line_kind();
   std::vector<TSNode> ancestors = node_ancestors(ts_tree_root_node(tree), *cursor);

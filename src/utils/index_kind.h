@@ -66,5 +66,8 @@ IndexKind index_kind_from_text(std::string_view text);
 // The index space at a cursor (its line and byte offset), from the nodes
 // around it, else from the keywords of the cursor's line.
 IndexKind cursor_index_kind(const TSTree* tree, std::string_view text, std::uint32_t line, std::uint64_t offset);
+// The same with the cursor's line already found (text_line of its line).
+IndexKind cursor_index_kind(const TSTree* tree, std::string_view text, std::optional<std::string_view> line_text,
+                            std::uint64_t offset);
 
 }  // namespace quarnel

@@ -1,6 +1,7 @@
 #include "utils/position.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace quarnel {
@@ -60,6 +61,37 @@ LineStarts build_line_starts(std::string_view text) {
     if (c >= 0x80) lines.ascii = false;
   }
   return lines;
+}
+
+TextPoint point_at_offset(const LineStarts& lines, std::size_t text_size, std::size_t offset) {
+  offset = std::min(offset, text_size);
+  // The last line start at or before the offset.
+  const auto after = std::upper_bound(lines.starts.begin(), lines.starts.end(), offset);
+  const auto line = static_cast<std::size_t>(std::distance(lines.starts.begin(), after)) - 1;
+  return TextPoint{static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(offset - lines.starts[line])};
+}
+
+std::size_t line_break_of(const LineStarts& lines, std::size_t text_size, std::uint32_t line) {
+  return line + 1 < lines.starts.size() ? lines.starts[line + 1] - 1 : text_size;
+}
+
+void update_line_starts(LineStarts& lines, std::string_view text, std::size_t start, std::size_t old_end,
+                        std::size_t new_end) {
+  std::vector<std::uint64_t>& starts = lines.starts;
+  // Whether a byte ends its line depends on the byte after it, so the byte
+  // before the change is read again; the first line's start always stays.
+  const std::size_t rescan = start > 0 ? start - 1 : 0;
+  auto first = std::max(std::lower_bound(starts.begin(), starts.end(), rescan + 1), starts.begin() + 1);
+  auto last = std::upper_bound(first, starts.end(), old_end);
+  std::vector<std::uint64_t> changed;
+  for (std::size_t i = rescan; i < new_end && i < text.size(); ++i)
+    if (ends_line(text, i)) changed.push_back(i + 1);
+  const auto shift = static_cast<std::int64_t>(new_end) - static_cast<std::int64_t>(old_end);
+  for (auto it = last; it != starts.end(); ++it) *it = static_cast<std::uint64_t>(static_cast<std::int64_t>(*it) + shift);
+  const auto at = starts.erase(first, last);
+  starts.insert(at, changed.begin(), changed.end());
+  for (std::size_t i = start; i < new_end && i < text.size() && lines.ascii; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) lines.ascii = false;
 }
 
 }  // namespace quarnel

@@ -61,4 +61,20 @@ struct LineStarts {
 
 LineStarts build_line_starts(std::string_view text);
 
+// The point of a byte offset found in the line starts of a text of
+// `text_size` bytes; the same as point_at_offset on the text.
+TextPoint point_at_offset(const LineStarts& lines, std::size_t text_size, std::size_t offset);
+
+// The offset of the byte that ends line `line` (as line_break_from gives it),
+// or the text's length on the last line; `line` must be one of `lines`.
+std::size_t line_break_of(const LineStarts& lines, std::size_t text_size, std::uint32_t line);
+
+// Brings the line starts of a text up to date after its bytes from `start`
+// to `old_end` were replaced with those from `start` to `new_end` of `text`
+// (the text as it is now): the starts before the change are kept, those
+// after it shifted, and only the new bytes and the one before them are
+// read. The text counts as ASCII only when it was and the new bytes are.
+void update_line_starts(LineStarts& lines, std::string_view text, std::size_t start, std::size_t old_end,
+                        std::size_t new_end);
+
 }  // namespace quarnel

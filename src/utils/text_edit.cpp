@@ -11,19 +11,25 @@ TSPoint tree_point(TextPoint point) { return TSPoint{point.line, point.column}; 
 }  // namespace
 
 TSInputEdit apply_range_change(std::string& text, std::uint64_t start, std::uint64_t end, std::string_view new_text) {
+  LineStarts lines = build_line_starts(text);
+  return apply_range_change(text, lines, start, end, new_text);
+}
+
+TSInputEdit apply_range_change(std::string& text, LineStarts& lines, std::uint64_t start, std::uint64_t end,
+                               std::string_view new_text) {
   if (end < start) std::swap(start, end);
   const std::uint64_t edit_start = start > 0 && text[start - 1] == '\r' ? start - 1 : start;
 
-  const TextPoint start_point = point_at_offset(text, edit_start);
   TSInputEdit edit{};
   edit.start_byte = static_cast<std::uint32_t>(edit_start);
   edit.old_end_byte = static_cast<std::uint32_t>(end);
   edit.new_end_byte = static_cast<std::uint32_t>(start + new_text.size());
-  edit.start_point = tree_point(start_point);
-  edit.old_end_point = tree_point(advance_point(text, start_point, edit_start, end));
+  edit.start_point = tree_point(point_at_offset(lines, text.size(), edit_start));
+  edit.old_end_point = tree_point(point_at_offset(lines, text.size(), end));
 
   text.replace(start, end - start, new_text);
-  edit.new_end_point = tree_point(advance_point(text, start_point, edit_start, edit.new_end_byte));
+  update_line_starts(lines, text, edit_start, end, edit.new_end_byte);
+  edit.new_end_point = tree_point(point_at_offset(lines, text.size(), edit.new_end_byte));
   return edit;
 }
 

@@ -25,4 +25,9 @@ namespace quarnel {
 // edited tree never disagree.
 TSInputEdit apply_range_change(std::string& text, std::uint64_t start, std::uint64_t end, std::string_view new_text);
 
+// The same with the text's line starts, which give the edit's points without
+// reading the text and are brought up to date with it.
+TSInputEdit apply_range_change(std::string& text, LineStarts& lines, std::uint64_t start, std::uint64_t end,
+                               std::string_view new_text);
+
 }  // namespace quarnel

@@ -46,7 +46,10 @@ bool is_identifier_char(char32_t c) {
 }
 
 std::optional<std::string> word_at_position(std::string_view text, std::uint32_t line, std::uint32_t column) {
-  std::optional<std::string_view> line_text = text_line(text, line);
+  return word_at_column(text_line(text, line), column);
+}
+
+std::optional<std::string> word_at_column(std::optional<std::string_view> line_text, std::uint32_t column) {
   if (!line_text) return std::nullopt;
   std::string_view s = *line_text;
   std::size_t pos = std::min<std::size_t>(column, s.size());

@@ -24,5 +24,7 @@ std::optional<std::string_view> text_line(std::string_view text, std::uint32_t l
 // clamped to the line's end) on its line, or none. A cursor directly after a
 // word still finds it.
 std::optional<std::string> word_at_position(std::string_view text, std::uint32_t line, std::uint32_t column);
+// The same on a line already found (none: no line).
+std::optional<std::string> word_at_column(std::optional<std::string_view> line_text, std::uint32_t column);
 
 }  // namespace quarnel

@@ -16,6 +16,7 @@
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
+#include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 
 #include "fuzz/fuzz_server.h"
@@ -35,9 +36,12 @@ constexpr int PROBES = 6;
 // Names a rename may be asked to give.
 constexpr std::string_view NEW_NAMES[] = {"$renamed", "", "$", "renamed", "$a b", "$\xc3\xa9", "$a\"b", "$x)"};
 
-void check_answer(fuzz::FuzzServer& server, const json::value& answer, std::string_view request) {
+// An answer written as JSON text is read back (it must be JSON) for the check
+// of its ranges.
+void check_answer(fuzz::FuzzServer& server, const lsp::Answer& answer, std::string_view request) {
   server.check()(lsp::serialize_response(0, answer));
-  fuzz::check_ranges_inside(answer, server.check().text, request);
+  fuzz::check_ranges_inside(answer.text.empty() ? answer.value : json::parse(answer.text), server.check().text,
+                            request);
 }
 
 }  // namespace

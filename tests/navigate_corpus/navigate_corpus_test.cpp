@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/json/serialize.hpp>
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
@@ -34,6 +35,7 @@
 #include "features/folding.h"
 #include "features/references_core.h"
 #include "features/rename.h"
+#include "native/server/outline_json.h"
 #include "native/server/request_frame.h"
 #include "support/parsed.h"
 #include "utils/node.h"
@@ -43,6 +45,7 @@
 namespace quarnel {
 namespace {
 
+namespace json = boost::json;
 using test_support::ParsedDocument;
 
 std::vector<std::filesystem::path> corpus_files() {
@@ -249,6 +252,79 @@ TEST(NavigateCorpus, EveryRequestAnswersInsideTheDocument) {
   EXPECT_GT(symbols, 1000u);
   EXPECT_GT(definitions, 1000u);
   EXPECT_GT(references, 1000u);
+}
+
+// The folds of every node of the tree in pre-order, none passed over: the
+// plain walk that the folding request's walk must agree with.
+std::vector<FoldingEntry> folds_of_every_node(TSNode root) {
+  std::vector<FoldingEntry> entries;
+  for_each_descendant(root, [&](TSNode node) {
+    if (std::optional<FoldingEntry> fold = fold_of(node)) entries.push_back(*fold);
+    return true;
+  });
+  return entries;
+}
+
+// The outline as a Boost.JSON value, serialised: what the text written
+// straight must equal.
+json::value outline_value(const SymbolNode& node, RangeConverter& convert) {
+  json::object symbol{{"name", node.name}};
+  if (node.detail) symbol["detail"] = *node.detail;
+  symbol["kind"] = static_cast<std::uint32_t>(node.kind);
+  symbol["range"] = lsp::to_json(convert(node.range));
+  symbol["selectionRange"] = lsp::to_json(convert(node.selection_range));
+  if (node.children) {
+    json::array children;
+    for (const SymbolNode& child : *node.children) children.push_back(outline_value(child, convert));
+    symbol["children"] = std::move(children);
+  }
+  return symbol;
+}
+
+// The answers that the search structures and the written text give equal
+// the plain ones on every document of the test suite: references and renames
+// through the index of reference sites equal a scan of every site, for the
+// symbols at a spread of the sites; the folds equal those of every node; the
+// outline's JSON text equals the serialised value.
+TEST(NavigateCorpus, IndexedAndWrittenAnswersEqualThePlainOnes) {
+  constexpr std::size_t SITES = 150;  // symbols tried per document, at most
+  unsigned documents = 0, searched = 0, found = 0;
+  for (const std::filesystem::path& path : corpus_files()) {
+    const std::string name = path.filename().string();
+    ParsedDocument doc(document_text(path, false));
+    if (doc.modules.empty()) continue;
+    ++documents;
+
+    std::vector<FoldingEntry> folds;
+    collect_folding_ranges(doc.root(), folds);
+    EXPECT_EQ(folds, folds_of_every_node(doc.root())) << name;
+    RangeConverter convert(doc.text);
+    json::array outline;
+    std::vector<SymbolNode> nodes = document_symbols(doc.whole());
+    for (const SymbolNode& node : nodes) outline.push_back(outline_value(node, convert));
+    EXPECT_EQ(document_symbols_json(nodes, convert), json::serialize(outline)) << name;
+
+    const LazyReferenceIndex index;
+    const ReferenceIndex& sites = index.get(doc.root(), doc.text);
+    const LineStarts lines = build_line_starts(doc.text);
+    const std::size_t stride = std::max<std::size_t>(1, sites.sites.size() / SITES);
+    for (std::size_t i = 0; i < sites.sites.size(); i += stride) {
+      const Range& at = sites.sites[i].range;
+      const lsp::Range start = range_to_lsp(doc.text, lines, at);
+      RequestContext request = doc.at(start.start.line, start.start.character);
+      request.reference_index = &index;
+      const SymbolRef symbol = symbol_at_position(request);
+      if (symbol.kind == SymbolRefKind::None) continue;
+      ++searched;
+      const std::optional<Range> limit = request.search_limit();
+      std::vector<Range> indexed = reference_ranges(symbol, request, true, limit, SiteSearch::Candidates);
+      found += static_cast<unsigned>(indexed.size());
+      EXPECT_EQ(indexed, reference_ranges(symbol, request, true, limit, SiteSearch::Every))
+          << name << " at " << at.start_line << ":" << at.start_character;
+    }
+  }
+  fmt::print("{} documents, {} symbols searched, {} references found\n", documents, searched, found);
+  EXPECT_GT(searched, 1000u);
 }
 
 }  // namespace

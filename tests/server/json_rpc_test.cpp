@@ -1,8 +1,12 @@
 #include "native/lsp/json_rpc.h"
 
+#include <string>
+
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
+
+#include "native/lsp/json_text.h"
 
 namespace quarnel::lsp {
 namespace {
@@ -84,6 +88,28 @@ TEST(JsonRpcTest, OutgoingMessagesAreWhole) {
   EXPECT_EQ(serialize_error("x", ErrorCode::ServerNotInitialized),
             R"({"jsonrpc":"2.0","id":"x","error":{"code":-32002,"message":"Server not initialized"}})");
   EXPECT_EQ(serialize_notification("m", json::object{{"a", 1}}), R"({"jsonrpc":"2.0","method":"m","params":{"a":1}})");
+}
+
+// An answer written straight to JSON text goes out exactly as the same
+// answer built as a value: every byte value in a string, numbers at their
+// limits, and the response around it.
+TEST(JsonRpcTest, AnswersWrittenAsTextEqualTheirValues) {
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte.push_back(static_cast<char>(c));
+  for (const std::string& s : {std::string(), std::string("plain"), std::string("$\"q\\\"\n"), every_byte}) {
+    std::string text;
+    append_json_string(text, s);
+    EXPECT_EQ(text, json::serialize(json::string(s)));
+  }
+  const Range range{{0, UINT32_MAX}, {4294967295u, 7}};
+  std::string text = "[";
+  append_json(text, range);
+  text += ",";
+  append_json_number(text, UINT64_MAX);
+  text += "]";
+  const json::value value = json::array{to_json(range), UINT64_MAX};
+  EXPECT_EQ(text, json::serialize(value));
+  EXPECT_EQ(serialize_response("id", Answer::from_text(text)), serialize_response("id", value));
 }
 
 }  // namespace

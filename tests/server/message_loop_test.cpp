@@ -203,7 +203,7 @@ struct Gates {
   std::vector<std::string> log;
   std::map<std::string, SupersededFlag> superseded;  // of each writer, by name
 
-  asio::awaitable<json::value> hold(std::string name) {
+  asio::awaitable<Answer> hold(std::string name) {
     auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor,
                                                       asio::steady_timer::time_point::max());
     timers.push_back(timer);
@@ -228,8 +228,8 @@ Router gated_router(Gates& gates) {
   Router router;
   router["initialize"] = Route{MethodKind::Request, [](const json::value&) {
                                  return PreparedCall{std::nullopt, Access::Reader, nullptr,
-                                                     []() -> asio::awaitable<json::value> {
-                                                       co_return json::value(nullptr);
+                                                     []() -> asio::awaitable<Answer> {
+                                                       co_return nullptr;
                                                      }};
                                }};
   // A request, about the document of "key" when it is given.

@@ -3,6 +3,7 @@
 
 #include "utils/text_edit.h"
 
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,52 @@ TEST(ApplyRangeChange, SplicesTheTextAndDescribesTheEdit) {
     EXPECT_EQ(point(edit.start_point), point(c.start_point));
     EXPECT_EQ(point(edit.old_end_point), point(c.old_end_point));
     EXPECT_EQ(point(edit.new_end_point), point(c.new_end_point));
+  }
+}
+
+// Line starts kept through many edits, as a document's state keeps them,
+// equal those of the edited text built afresh; the edits' points and the
+// positions resolved through them equal those found by reading the text.
+TEST(ApplyRangeChange, LineStartsKeptThroughEditsEqualFreshOnes) {
+  // Line ends of every kind, and characters of 1, 2 and 4 bytes.
+  const std::string pieces[] = {"a", "b", "\n", "\r", "\r\n", "\xC3\xA9", "\xF0\x9F\x98\x80", "  "};
+  std::mt19937 random(19);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  auto piece_text = [&](std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += pieces[pick(std::size(pieces))];
+    return out;
+  };
+  for (int run = 0; run < 20; ++run) {
+    std::string text = run == 0 ? std::string() : piece_text(pick(40));
+    LineStarts lines = build_line_starts(text);
+    for (int step = 0; step < 200; ++step) {
+      SCOPED_TRACE(testing::Message() << "run " << run << ", step " << step);
+      const auto lines_count = static_cast<std::uint32_t>(lines.starts.size());
+      // Positions inside the text, past a line's end and past the last line.
+      auto position = [&] {
+        return lsp::Position{static_cast<std::uint32_t>(pick(lines_count + 2)), static_cast<std::uint32_t>(pick(8))};
+      };
+      const lsp::Position from = position(), to = position();
+      const std::uint64_t start = position_to_offset(text, lines, from);
+      const std::uint64_t end = position_to_offset(text, lines, to);
+      ASSERT_EQ(start, position_to_offset(text, from));
+      ASSERT_EQ(end, position_to_offset(text, to));
+      const Cursor cursor = to_cursor(text, lines, from), scanned = to_cursor(text, from);
+      ASSERT_EQ(std::make_tuple(cursor.line, cursor.column, cursor.offset),
+                std::make_tuple(scanned.line, scanned.column, scanned.offset));
+
+      const std::string before = text;
+      const TSInputEdit edit = apply_range_change(text, lines, start, end, piece_text(pick(4)));
+      const LineStarts fresh = build_line_starts(text);
+      ASSERT_EQ(lines.starts, fresh.starts) << "after editing \"" << before << "\"";
+      if (lines.ascii) ASSERT_TRUE(fresh.ascii);
+      auto point = [](TextPoint p) { return std::make_pair(p.line, p.column); };
+      auto tree = [](TSPoint p) { return std::make_pair(p.row, p.column); };
+      ASSERT_EQ(tree(edit.start_point), point(point_at_offset(before, edit.start_byte)));
+      ASSERT_EQ(tree(edit.old_end_point), point(point_at_offset(before, edit.old_end_byte)));
+      ASSERT_EQ(tree(edit.new_end_point), point(point_at_offset(text, edit.new_end_byte)));
+    }
   }
 }
 

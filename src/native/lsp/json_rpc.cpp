@@ -152,8 +152,14 @@ IncomingMessage parse_message(std::string_view body) {
   return message;
 }
 
-std::string serialize_response(const json::value& id, const json::value& result) {
-  return json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+std::string serialize_response(const json::value& id, const Answer& result) {
+  if (result.text.empty()) return json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"result", result.value}});
+  // The same members in the same order, around the answer's text.
+  std::string body = R"({"jsonrpc":"2.0","id":)" + json::serialize(id) + R"(,"result":)";
+  body.reserve(body.size() + result.text.size() + 1);
+  body += result.text;
+  body += '}';
+  return body;
 }
 
 std::string serialize_error(const json::value& id, ErrorCode code) {

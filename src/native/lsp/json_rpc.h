@@ -2,8 +2,10 @@
 
 // JSON-RPC 2.0 messages: reading an incoming body, writing outgoing ones.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <boost/json/value.hpp>
 
@@ -39,7 +41,23 @@ struct IncomingMessage {
 // Reads one message body.
 IncomingMessage parse_message(std::string_view body);
 
-std::string serialize_response(const boost::json::value& id, const boost::json::value& result);
+// A request's answer: a JSON value, or the JSON text of one (an answer large
+// enough to be written straight to text rather than built as a value).
+struct Answer {
+  Answer(boost::json::value value = nullptr) : value(std::move(value)) {}
+  Answer(std::nullptr_t) {}
+  static Answer from_text(std::string text) {
+    Answer answer;
+    answer.text = std::move(text);
+    return answer;
+  }
+
+  boost::json::value value;
+  // When not empty: the answer's JSON text, sent as it is; `value` is null.
+  std::string text;
+};
+
+std::string serialize_response(const boost::json::value& id, const Answer& result);
 std::string serialize_error(const boost::json::value& id, ErrorCode code);
 std::string serialize_notification(std::string_view method, const boost::json::value& params);
 

@@ -248,7 +248,7 @@ void MessageLoop::start_ready() {
     job.phase = Phase::Running;
     ++running_;
     asio::co_spawn(executor_, job.call.run(),
-                   [self = shared_from_this(), number](std::exception_ptr error, json::value result) {
+                   [self = shared_from_this(), number](std::exception_ptr error, Answer result) {
                      self->finish(number, error, std::move(result));
                    });
   }
@@ -271,7 +271,7 @@ void MessageLoop::forget(std::uint64_t number) {
   }
 }
 
-void MessageLoop::finish(std::uint64_t number, std::exception_ptr error, json::value result) {
+void MessageLoop::finish(std::uint64_t number, std::exception_ptr error, Answer result) {
   auto found = jobs_.find(number);
   if (found == jobs_.end()) return;
   const Job& job = found->second;

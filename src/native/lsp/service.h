@@ -47,7 +47,7 @@ struct PreparedCall {
   // For writers: the flag the loop sets (see SupersededFlag); may be null.
   SupersededFlag superseded;
   // Runs the handler; a request's answer is its result (null for none).
-  std::function<boost::asio::awaitable<boost::json::value>()> run;
+  std::function<boost::asio::awaitable<Answer>()> run;
 };
 
 struct Route {
@@ -120,7 +120,7 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
   void make_ready(std::uint64_t number);
   void start_ready();
   void forget(std::uint64_t number);
-  void finish(std::uint64_t number, std::exception_ptr error, boost::json::value result);
+  void finish(std::uint64_t number, std::exception_ptr error, Answer result);
   void send(std::string body) const;
 
   boost::asio::any_io_executor executor_;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "features/reference_index.h"
 #include "native/lsp/types.h"
 #include "native/server/syntax_tree.h"
 
@@ -40,6 +41,9 @@ struct DocumentState {
   // current state.
   std::uint64_t generation = 0;
   Text text;
+  // The start of every line of `text`: built on open, brought up to date by
+  // each change.
+  std::shared_ptr<const LineStarts> lines;
   // The syntax tree of `text`; empty when the parse yielded none. In a
   // state that was not analysed: the previous tree with the edits since
   // recorded, kept only as the old tree of the next parse.
@@ -55,6 +59,9 @@ struct DocumentState {
   // the document was already waiting: it holds the text (and the edited
   // old tree) only, and no request is ever ordered onto it.
   bool analysed = false;
+  // The reference sites of `text`, found on the first search for references
+  // or a rename and kept for the others. Every state has its own.
+  std::shared_ptr<const LazyReferenceIndex> reference_index = std::make_shared<const LazyReferenceIndex>();
 };
 
 using DocumentHandle = std::shared_ptr<const DocumentState>;

@@ -37,6 +37,7 @@ void finish_update(Backend& backend, DocumentState state, const TreeHandle* old_
 void update_document(Backend& backend, const std::string& uri, Text text, std::optional<std::int64_t> version,
                      const lsp::SupersededFlag& superseded) {
   DocumentState state{uri, uri_to_key(uri), version, next_generation(backend), std::move(text)};
+  state.lines = std::make_shared<const LineStarts>(build_line_starts(*state.text));
   finish_update(backend, std::move(state), nullptr, superseded);
 }
 
@@ -55,28 +56,39 @@ void change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::
   std::optional<TreeHandle> old_tree;
   if (current->tree) old_tree = current->tree;
 
-  // The stored text is shared and never changed: the changes apply to a
-  // copy, made on the first ranged change.
+  // The stored text and its line starts are shared and never changed: the
+  // changes apply to copies, made on the first change.
   Text text = current->text;
+  std::shared_ptr<const LineStarts> lines = current->lines;
   std::optional<std::string> edited;
+  std::optional<LineStarts> edited_lines;
   for (lsp::ContentChange& change : params.content_changes) {
     if (!change.range) {
       edited = std::move(change.text);
+      edited_lines = build_line_starts(*edited);
       // Later ranged changes of this notification record no edit.
       old_tree.reset();
       continue;
     }
-    if (!edited) edited = *text;
+    if (!edited) {
+      edited = *text;
+      edited_lines = lines ? *lines : build_line_starts(*text);
+    }
     // Each range is resolved against the text as the changes before it left
     // it; positions past a line's end or past the last line are clamped.
-    TSInputEdit edit = apply_range_change(*edited, position_to_offset(*edited, change.range->start),
-                                          position_to_offset(*edited, change.range->end), change.text);
+    TSInputEdit edit =
+        apply_range_change(*edited, *edited_lines, position_to_offset(*edited, *edited_lines, change.range->start),
+                           position_to_offset(*edited, *edited_lines, change.range->end), change.text);
     if (old_tree) old_tree->edit(edit);
   }
-  if (edited) text = make_text(std::move(*edited));
+  if (edited) {
+    text = make_text(std::move(*edited));
+    lines = std::make_shared<const LineStarts>(std::move(*edited_lines));
+  }
 
   // The document keeps the URI it was opened under.
   DocumentState state{current->uri, current->key, params.version, next_generation(backend), std::move(text)};
+  state.lines = std::move(lines);
   current.reset();
   finish_update(backend, std::move(state), old_tree ? &*old_tree : nullptr, superseded);
 }

@@ -11,6 +11,7 @@
 #include "features/references_core.h"
 #include "features/rename.h"
 #include "native/server/background.h"
+#include "native/server/outline_json.h"
 #include "native/server/request_frame.h"
 #include "native/server/request_handlers.h"
 #include "wast/lexer.h"
@@ -39,31 +40,11 @@ json::value location_json(const std::string& uri, const lsp::Range& range) {
   return json::object{{"uri", uri}, {"range", lsp::to_json(range)}};
 }
 
-json::value document_symbol_json(const SymbolNode& node, RangeConverter& convert) {
-  json::object symbol{{"name", node.name}};
-  if (node.detail) symbol["detail"] = *node.detail;
-  symbol["kind"] = static_cast<std::uint32_t>(node.kind);
-  symbol["range"] = lsp::to_json(convert(node.range));
-  symbol["selectionRange"] = lsp::to_json(convert(node.selection_range));
-  if (node.children) {
-    json::array children;
-    for (const SymbolNode& child : *node.children) children.push_back(document_symbol_json(child, convert));
-    symbol["children"] = std::move(children);
-  }
-  return symbol;
-}
-
 // The outcome of a rename, computed inside the frame.
 struct RenameAnswer {
   RenameOutcome outcome = RenameOutcome::NoSymbol;
   json::value edit;  // the WorkspaceEdit, or null
 };
-
-json::value to_document_symbol(const std::vector<SymbolNode>& nodes, RangeConverter& convert) {
-  json::array symbols;
-  for (const SymbolNode& node : nodes) symbols.push_back(document_symbol_json(node, convert));
-  return symbols;
-}
 
 }  // namespace
 
@@ -72,7 +53,7 @@ asio::awaitable<json::value> on_definition(Backend& backend, lsp::TextDocumentPo
     return with_module_at(backend, params.uri, params.position, [](const RequestView& view) {
              std::optional<Range> range = definition(view.context);
              if (!range) return json::value(nullptr);
-             return location_json(view.state.uri, RangeConverter(view.context.text)(*range));
+             return location_json(view.state.uri, view.converter()(*range));
            })
         .value_or(nullptr);
   });
@@ -84,7 +65,7 @@ asio::awaitable<json::value> on_references(Backend& backend, lsp::ReferenceParam
       fmt::format("References requested at {}:{}", params.position.line, params.position.character));
   std::optional<json::array> answer = co_await in_background(backend, [&] {
     return with_module_at(backend, params.uri, params.position, [&](const RequestView& view) {
-      RangeConverter convert(view.context.text);
+      RangeConverter convert = view.converter();
       json::array list;
       for (const Range& range : references(view.context, params.include_declaration))
         list.push_back(location_json(view.state.uri, convert(range)));
@@ -104,7 +85,7 @@ asio::awaitable<json::value> on_prepare_rename(Backend& backend, lsp::TextDocume
     return with_module_at(backend, params.uri, params.position, [](const RequestView& view) {
              std::optional<Range> range = prepare_rename(view.context);
              if (!range) return json::value(nullptr);
-             return lsp::to_json(RangeConverter(view.context.text)(*range));
+             return lsp::to_json(view.converter()(*range));
            })
         .value_or(nullptr);
   });
@@ -129,7 +110,7 @@ asio::awaitable<json::value> on_rename(Backend& backend, lsp::RenameParams param
       RenamePlan plan = rename(view.context);
       RenameAnswer result{plan.outcome, nullptr};
       if (plan.outcome != RenameOutcome::Edits) return result;
-      RangeConverter convert(view.context.text);
+      RangeConverter convert = view.converter();
       json::array edits;
       for (const Range& range : plan.ranges)
         edits.push_back(json::object{{"range", lsp::to_json(convert(range))}, {"newText", params.new_name}});
@@ -163,11 +144,11 @@ asio::awaitable<json::value> on_folding_range(Backend& backend, lsp::TextDocumen
   });
 }
 
-asio::awaitable<json::value> on_document_symbol(Backend& backend, lsp::TextDocumentParams params) {
+asio::awaitable<lsp::Answer> on_document_symbol(Backend& backend, lsp::TextDocumentParams params) {
   co_return co_await in_background(backend, [&] {
     return with_document(backend, params.uri, [](const RequestView& document) {
-             RangeConverter convert(document.context.text);
-             return to_document_symbol(document_symbols(document.context), convert);
+             RangeConverter convert = document.converter();
+             return lsp::Answer::from_text(document_symbols_json(document_symbols(document.context), convert));
            })
         .value_or(nullptr);
   });

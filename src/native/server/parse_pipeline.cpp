@@ -1,6 +1,7 @@
 #include "native/server/parse_pipeline.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -43,7 +44,10 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree) {
 
   // The published form, converted once for the state.
   if (syntax.empty() && semantic.empty()) return;
-  const LineStarts lines = build_line_starts(source);
+  // The state's line starts when the findings are of the document's own text.
+  std::optional<LineStarts> analysis_lines;
+  const LineStarts& lines = parsed.recovery || !state.lines ? analysis_lines.emplace(build_line_starts(source))
+                                                            : *state.lines;
   append_lsp_diagnostics(std::move(syntax), source, lines, state.syntax);
   append_lsp_diagnostics(std::move(semantic), source, lines, state.semantic);
 }

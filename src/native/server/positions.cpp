@@ -67,6 +67,13 @@ std::uint64_t position_to_offset(std::string_view text, std::uint32_t line, std:
   return start + utf16_to_byte_offset(line_at(text, start), character);
 }
 
+std::uint64_t position_to_offset(std::string_view text, const LineStarts& lines, lsp::Position position) {
+  if (position.line >= lines.starts.size()) return text.size();
+  const std::size_t start = lines.starts[position.line];
+  const std::size_t end = line_break_of(lines, text.size(), position.line);
+  return start + utf16_to_byte_offset(text.substr(start, end - start), position.character);
+}
+
 std::uint64_t position_to_offset(std::string_view text, lsp::Position position) {
   return position_to_offset(text, position.line, position.character);
 }
@@ -79,7 +86,22 @@ std::uint32_t cursor_byte_column(std::string_view text, std::uint32_t line, std:
 
 Cursor to_cursor(std::string_view text, lsp::Position position) {
   return Cursor{position.line, cursor_byte_column(text, position.line, position.character),
-                position_to_offset(text, position)};
+                position_to_offset(text, position), text_line(text, position.line)};
+}
+
+Cursor to_cursor(std::string_view text, const LineStarts& lines, lsp::Position position) {
+  const std::uint64_t offset = position_to_offset(text, lines, position);
+  // The line as text_line gives it: none at or past the text's end, and
+  // without the "\r" of a "\r\n".
+  Cursor cursor{position.line, position.character, offset, std::nullopt};
+  if (position.line < lines.starts.size() && lines.starts[position.line] < text.size()) {
+    const std::size_t start = lines.starts[position.line];
+    std::size_t end = line_break_of(lines, text.size(), position.line);
+    if (end > start && text[end - 1] == '\r') --end;
+    cursor.line_text = text.substr(start, end - start);
+    cursor.column = static_cast<std::uint32_t>(utf16_to_byte_offset(*cursor.line_text, position.character));
+  }
+  return cursor;
 }
 
 lsp::Range range_to_lsp(std::string_view text, const LineStarts& lines, const Range& range) {
@@ -102,7 +124,10 @@ lsp::Range range_to_lsp(std::string_view text, const Range& range) {
 }
 
 lsp::Range RangeConverter::operator()(const Range& range) {
-  if (!lines_) lines_ = build_line_starts(text_);
+  if (!lines_) {
+    built_ = build_line_starts(text_);
+    lines_ = &*built_;
+  }
   return range_to_lsp(text_, *lines_, range);
 }
 

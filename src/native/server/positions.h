@@ -36,6 +36,9 @@ std::size_t utf16_to_byte_offset(std::string_view piece, std::uint64_t n);
 // gives the line's end (the byte that ends the line is not part of it).
 std::uint64_t position_to_offset(std::string_view text, std::uint32_t line, std::uint32_t character);
 std::uint64_t position_to_offset(std::string_view text, lsp::Position position);
+// The same through the text's line starts, without reading the lines before
+// the position's.
+std::uint64_t position_to_offset(std::string_view text, const LineStarts& lines, lsp::Position position);
 
 // The byte column of an LSP character on its line (the line as text_line
 // gives it, its line end excluded); on a line the text does not hold, the
@@ -45,6 +48,7 @@ std::uint32_t cursor_byte_column(std::string_view text, std::uint32_t line, std:
 // The cursor of an LSP position: its line, cursor_byte_column and
 // position_to_offset.
 Cursor to_cursor(std::string_view text, lsp::Position position);
+Cursor to_cursor(std::string_view text, const LineStarts& lines, lsp::Position position);
 
 // The range with each byte column turned into the UTF-16 code units of the
 // characters of its line before that column; lines unchanged. A text of ASCII
@@ -59,11 +63,16 @@ lsp::Range range_to_lsp(std::string_view text, const LineStarts& lines, const Ra
 class RangeConverter {
  public:
   explicit RangeConverter(std::string_view text) : text_(text) {}
+  // With the text's line table at hand (the document state keeps one).
+  RangeConverter(std::string_view text, const LineStarts& lines) : text_(text), lines_(&lines) {}
+  RangeConverter(const RangeConverter&) = delete;
+  RangeConverter& operator=(const RangeConverter&) = delete;
   lsp::Range operator()(const Range& range);
 
  private:
   std::string_view text_;
-  std::optional<LineStarts> lines_;
+  const LineStarts* lines_ = nullptr;
+  std::optional<LineStarts> built_;
 };
 
 }  // namespace quarnel

@@ -6,11 +6,25 @@ RequestContext document_context(std::string_view text, const TSTree* tree, std::
   return RequestContext{text, tree, modules, modules.empty() ? nullptr : &modules.front(), {}};
 }
 
+namespace {
+
+RequestContext context_with_cursor(std::string_view text, const TSTree* tree, std::span<const ModuleSymbols> modules,
+                                   Cursor cursor) {
+  RequestContext context{text, tree, modules, nullptr, cursor};
+  context.module = module_at_position(modules, cursor.line, cursor.column);
+  return context;
+}
+
+}  // namespace
+
 RequestContext context_at(std::string_view text, const TSTree* tree, std::span<const ModuleSymbols> modules,
                           lsp::Position position) {
-  RequestContext context{text, tree, modules, nullptr, to_cursor(text, position)};
-  context.module = module_at_position(modules, position.line, context.cursor.column);
-  return context;
+  return context_with_cursor(text, tree, modules, to_cursor(text, position));
+}
+
+RequestContext context_at(std::string_view text, const LineStarts& lines, const TSTree* tree,
+                          std::span<const ModuleSymbols> modules, lsp::Position position) {
+  return context_with_cursor(text, tree, modules, to_cursor(text, lines, position));
 }
 
 const ModuleSymbols* module_at_position(std::span<const ModuleSymbols> modules, std::uint32_t line,

@@ -45,12 +45,20 @@ RequestContext document_context(std::string_view text, const TSTree* tree, std::
 // none).
 RequestContext context_at(std::string_view text, const TSTree* tree, std::span<const ModuleSymbols> modules,
                           lsp::Position position);
+// The same with the text's line starts at hand.
+RequestContext context_at(std::string_view text, const LineStarts& lines, const TSTree* tree,
+                          std::span<const ModuleSymbols> modules, lsp::Position position);
 
 // One request inside the frame: the document's state, for the URI its
 // answer names, and the context the features compute from.
 struct RequestView {
   const DocumentState& state;
+  // The line starts of the state's text.
+  const LineStarts& lines;
   RequestContext context;
+
+  // Converts the answer's ranges for the editor.
+  RangeConverter converter() const { return RangeConverter(context.text, lines); }
 };
 
 // Runs `compute` on the open document of `uri` (its context holds the first
@@ -63,7 +71,11 @@ auto with_document(const Backend& backend, std::string_view uri, Compute&& compu
   if (!state) return std::nullopt;
   // A handle of the tree for this thread alone; it shares the stored nodes.
   TreeHandle tree = state->tree;
-  return compute(RequestView{*state, document_context(*state->text, tree.get(), *state->modules)});
+  RequestContext context = document_context(*state->text, tree.get(), *state->modules);
+  context.reference_index = state->reference_index.get();
+  std::optional<LineStarts> own_lines;
+  const LineStarts& lines = state->lines ? *state->lines : own_lines.emplace(build_line_starts(*state->text));
+  return compute(RequestView{*state, lines, context});
 }
 
 // The same for a request at a position, with the cursor in bytes and the
@@ -74,7 +86,9 @@ auto with_module_at(const Backend& backend, std::string_view uri, lsp::Position 
   using Answer = std::invoke_result_t<Compute&, const RequestView&>;
   return with_document(backend, uri, [&](const RequestView& document) -> std::optional<Answer> {
            const RequestContext& whole = document.context;
-           RequestView view{document.state, context_at(whole.text, whole.tree, whole.modules, position)};
+           RequestView view{document.state, document.lines,
+                            context_at(whole.text, document.lines, whole.tree, whole.modules, position)};
+           view.context.reference_index = whole.reference_index;
            if (!view.context.module) return std::nullopt;
            return compute(view);
          })

@@ -18,7 +18,7 @@ namespace asio = boost::asio;
 namespace {
 
 json::value completion_at(const RequestView& at) {
-  RangeConverter convert(at.context.text);
+  RangeConverter convert = at.converter();
   return completion_items_to_json(completions(at.context), convert);
 }
 

@@ -6,6 +6,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/json/value.hpp>
 
+#include "native/lsp/json_rpc.h"
 #include "native/lsp/types.h"
 #include "native/server/backend.h"
 
@@ -17,7 +18,8 @@ boost::asio::awaitable<boost::json::value> on_signature_help(Backend& backend,
                                                              lsp::TextDocumentPositionParams params);
 boost::asio::awaitable<boost::json::value> on_definition(Backend& backend, lsp::TextDocumentPositionParams params);
 boost::asio::awaitable<boost::json::value> on_references(Backend& backend, lsp::ReferenceParams params);
-boost::asio::awaitable<boost::json::value> on_document_symbol(Backend& backend, lsp::TextDocumentParams params);
+// Answers with JSON text (the outline of a large document is large).
+boost::asio::awaitable<lsp::Answer> on_document_symbol(Backend& backend, lsp::TextDocumentParams params);
 boost::asio::awaitable<boost::json::value> on_prepare_rename(Backend& backend,
                                                              lsp::TextDocumentPositionParams params);
 boost::asio::awaitable<boost::json::value> on_rename(Backend& backend, lsp::RenameParams params);

@@ -17,28 +17,28 @@ namespace {
 // The parameters of a method, decoded, and the handler they go to. The
 // coroutines below take everything by value so that nothing they use lives
 // outside their frames.
-template <typename Params>
-using RequestHandler = asio::awaitable<json::value> (*)(Backend&, Params);
+template <typename Params, typename Result = json::value>
+using RequestHandler = asio::awaitable<Result> (*)(Backend&, Params);
 template <typename Params>
 using NotificationHandler = asio::awaitable<void> (*)(Backend&, Params);
 template <typename Params>
 using WriterHandler = asio::awaitable<void> (*)(Backend&, Params, lsp::SupersededFlag);
 
-template <typename Params>
-asio::awaitable<json::value> call_request(std::shared_ptr<Backend> backend, RequestHandler<Params> handler,
+template <typename Params, typename Result = json::value>
+asio::awaitable<lsp::Answer> call_request(std::shared_ptr<Backend> backend, RequestHandler<Params, Result> handler,
                                           Params params) {
   co_return co_await handler(*backend, std::move(params));
 }
 
 template <typename Params>
-asio::awaitable<json::value> call_notification(std::shared_ptr<Backend> backend,
+asio::awaitable<lsp::Answer> call_notification(std::shared_ptr<Backend> backend,
                                                NotificationHandler<Params> handler, Params params) {
   co_await handler(*backend, std::move(params));
   co_return nullptr;
 }
 
 template <typename Params>
-asio::awaitable<json::value> call_writer(std::shared_ptr<Backend> backend, WriterHandler<Params> handler,
+asio::awaitable<lsp::Answer> call_writer(std::shared_ptr<Backend> backend, WriterHandler<Params> handler,
                                          Params params, lsp::SupersededFlag superseded) {
   // Made outside the co_await expression (see in_background).
   auto work = handler(*backend, std::move(params), std::move(superseded));
@@ -48,14 +48,14 @@ asio::awaitable<json::value> call_writer(std::shared_ptr<Backend> backend, Write
 
 // A request about one document: answered on the document as every earlier
 // open, change and close of it left it.
-template <typename Params>
+template <typename Params, typename Result>
 Route document_request(std::shared_ptr<Backend> backend, Params (*decode)(const json::value&),
-                       RequestHandler<Params> handler) {
+                       RequestHandler<Params, Result> handler) {
   return Route{MethodKind::Request, [backend, decode, handler](const json::value& raw) {
                  Params params = decode(raw);
                  return PreparedCall{uri_to_key(params.uri), lsp::Access::Reader, nullptr,
                                      [backend, handler, params]() {
-                                       return call_request<Params>(backend, handler, params);
+                                       return call_request<Params, Result>(backend, handler, params);
                                      }};
                }};
 }
@@ -94,7 +94,7 @@ lsp::Router make_router(std::shared_ptr<Backend> backend) {
   router["initialize"] = Route{MethodKind::Request, [backend](const json::value& raw) {
                                  json::value params = lifecycle_params(raw, true);
                                  return PreparedCall{std::nullopt, lsp::Access::Reader, nullptr, [backend, params]() {
-                                                       return call_request<json::value>(backend, on_initialize,
+                                                       return call_request<json::value, json::value>(backend, on_initialize,
                                                                                         params);
                                                      }};
                                }};
@@ -108,7 +108,7 @@ lsp::Router make_router(std::shared_ptr<Backend> backend) {
                                 }};
   router["shutdown"] = Route{MethodKind::Request, [backend](const json::value&) {
                                return PreparedCall{std::nullopt, lsp::Access::Reader, nullptr, [backend]() {
-                                                     return call_request<json::value>(
+                                                     return call_request<json::value, json::value>(
                                                          backend, [](Backend& b, json::value) { return on_shutdown(b); },
                                                          nullptr);
                                                    }};

@@ -6,9 +6,11 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <vector>
 
 #include "features/completion.h"
 #include "features/signature.h"
+#include "native/server/request_frame.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
 
@@ -19,15 +21,19 @@ using namespace quarnel;
 struct Document {
   std::string text;
   TSTree* tree = nullptr;
-  SymbolTable table;
+  std::vector<ModuleSymbols> modules;
 
   explicit Document(std::string source) : text(std::move(source)) {
     TSParser* parser = create_parser();
     tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
     ts_parser_delete(parser);
-    table = collect_module_symbols(tree, text).front().table;
+    modules = collect_module_symbols(tree, text);
   }
   ~Document() { ts_tree_delete(tree); }
+  // A request at a position, as the server builds it.
+  RequestContext at(std::uint32_t line, std::uint32_t character) const {
+    return context_at(text, tree, modules, {line, character});
+  }
 };
 
 // `functions` functions of two parameters, and a last one whose body nests
@@ -48,7 +54,7 @@ std::string large_module(int functions, int depth) {
 void BM_CompleteFunctionNames(benchmark::State& state) {
   Document doc(large_module(static_cast<int>(state.range(0)), 1));
   const auto line = static_cast<std::uint32_t>(state.range(0) + 3);
-  for (auto _ : state) benchmark::DoNotOptimize(provide_completions(doc.text, doc.table, line, 10));
+  for (auto _ : state) benchmark::DoNotOptimize(completions(doc.at(line, 10)));
 }
 BENCHMARK(BM_CompleteFunctionNames)->Arg(100)->Arg(5000);
 
@@ -59,7 +65,7 @@ void BM_SignatureHelpInNestedCalls(benchmark::State& state) {
   const std::uint32_t line = 12;
   const auto character = static_cast<std::uint32_t>(4 + (depth - 1) * 24 + 7);
   for (auto _ : state) {
-    auto help = provide_signature_help(doc.tree, doc.text, doc.table, line, character);
+    auto help = signature_help(doc.at(line, character));
     if (!help) state.SkipWithError("no signature");
     benchmark::DoNotOptimize(help);
   }
@@ -73,7 +79,7 @@ void BM_SignatureHelpWalkToRoot(benchmark::State& state) {
   Document doc(large_module(10, depth));
   const auto character = static_cast<std::uint32_t>(4 + depth * 24 + 3);
   for (auto _ : state) {
-    auto help = provide_signature_help(doc.tree, doc.text, doc.table, 12, character);
+    auto help = signature_help(doc.at(12, character));
     if (!help) state.SkipWithError("no signature");
     benchmark::DoNotOptimize(help);
   }

@@ -19,6 +19,8 @@
 #include "generator/wat_generator.h"
 #include "native/lsp/client_handle.h"
 #include "native/server/parse_pipeline.h"
+#include "native/server/positions.h"
+#include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
 #include "utils/position.h"
@@ -33,7 +35,7 @@ using namespace quarnel;
 struct Keystroke {
   std::string before;
   std::string after;
-  Range range;  // of the keystroke, in the text before (ASCII: characters are bytes)
+  lsp::Range range;  // of the keystroke, in the text before (ASCII: characters are bytes)
   TSInputEdit edit{};
   TreeHandle old_tree;     // the tree of `before`
   TreeHandle edited_tree;  // a copy of it with the edit recorded
@@ -41,6 +43,12 @@ struct Keystroke {
   std::vector<ModuleSymbols> modules;
   std::vector<lsp::Diagnostic> semantic;
 };
+
+// A change as the server applies it: the editor's range resolved to byte
+// offsets, then the splice.
+TSInputEdit splice(std::string& text, const lsp::Range& range, std::string_view new_text) {
+  return apply_range_change(text, position_to_offset(text, range.start), position_to_offset(text, range.end), new_text);
+}
 
 const Keystroke& keystroke(std::size_t megabytes) {
   static std::map<std::size_t, std::unique_ptr<Keystroke>> made;
@@ -50,16 +58,17 @@ const Keystroke& keystroke(std::size_t megabytes) {
   k->before = bench::generate_wat_module(megabytes << 20);
   const std::size_t at = k->before.find('\n', k->before.size() / 2) + 1;
   const TextPoint p = point_at_offset(k->before, at);
-  k->range = Range{p.line, p.column, p.line, p.column};
+  k->range = lsp::Range{{p.line, p.column}, {p.line, p.column}};
   k->after = k->before;
-  k->edit = apply_range_change(k->after, k->range, " ");
+  k->edit = splice(k->after, k->range, " ");
   std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
   k->old_tree = TreeHandle(parse_text(parser.get(), nullptr, k->before));
   k->edited_tree = k->old_tree;
   k->edited_tree.edit(k->edit);
   k->new_tree = TreeHandle(parse_text(parser.get(), k->edited_tree.get(), k->after));
   k->modules = collect_module_symbols(k->new_tree.get(), k->after);
-  k->semantic = compute_semantic_diagnostics(k->new_tree.get(), k->after, k->modules);
+  append_lsp_diagnostics(compute_semantic_diagnostics(k->new_tree.get(), k->after, k->modules), k->after,
+                         build_line_starts(k->after), k->semantic);
   return *k;
 }
 
@@ -70,7 +79,7 @@ void BM_TextCopyAndSplice(benchmark::State& state) {
   const Keystroke& k = keystroke(megabytes(state));
   for (auto _ : state) {
     std::string text = k.before;
-    benchmark::DoNotOptimize(apply_range_change(text, k.range, " "));
+    benchmark::DoNotOptimize(splice(text, k.range, " "));
   }
 }
 
@@ -79,10 +88,10 @@ void BM_TextCopyAndSplice(benchmark::State& state) {
 void BM_TextSpliceInPlace(benchmark::State& state) {
   const Keystroke& k = keystroke(megabytes(state));
   std::string text = k.before;
-  const Range inserted{k.range.start_line, k.range.start_character, k.range.start_line, k.range.start_character + 1};
+  const lsp::Range inserted{k.range.start, {k.range.start.line, k.range.start.character + 1}};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(apply_range_change(text, k.range, " "));
-    benchmark::DoNotOptimize(apply_range_change(text, inserted, ""));
+    benchmark::DoNotOptimize(splice(text, k.range, " "));
+    benchmark::DoNotOptimize(splice(text, inserted, ""));
   }
 }
 

@@ -13,6 +13,7 @@
 #include "features/document_symbols.h"
 #include "features/folding.h"
 #include "features/references_core.h"
+#include "native/server/request_frame.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
 
@@ -49,7 +50,7 @@ void BM_ReferencesOfAFunction(benchmark::State& state) {
   Parsed doc(many_functions(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     // On "$target" in its definition (line 1).
-    auto ranges = find_reference_ranges(doc.text, doc.modules.front().table, doc.tree, 1, 8, true, std::nullopt);
+    auto ranges = references(context_at(doc.text, doc.tree, doc.modules, {1, 8}), true);
     benchmark::DoNotOptimize(ranges);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
@@ -60,9 +61,8 @@ void BM_ReferencesOfALocal(benchmark::State& state) {
   Parsed doc(many_functions(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     // On "$y" of the last function's local.set.
-    auto ranges = find_reference_ranges(doc.text, doc.modules.front().table, doc.tree,
-                                        static_cast<std::uint32_t>(2 + 4 * (state.range(0) - 1) + 1), 14, true,
-                                        std::nullopt);
+    const auto line = static_cast<std::uint32_t>(2 + 4 * (state.range(0) - 1) + 1);
+    auto ranges = references(context_at(doc.text, doc.tree, doc.modules, {line, 14}), true);
     benchmark::DoNotOptimize(ranges);
   }
 }
@@ -71,8 +71,9 @@ BENCHMARK(BM_ReferencesOfALocal)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillis
 void BM_FoldingAndOutline(benchmark::State& state) {
   Parsed doc(many_functions(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    auto folds = folding_ranges(doc.modules.front().table, ts_tree_root_node(doc.tree));
-    auto outline = document_outline(doc.modules);
+    const RequestContext document = document_context(doc.text, doc.tree, doc.modules);
+    auto folds = folding_ranges(document);
+    auto outline = document_symbols(document);
     benchmark::DoNotOptimize(folds);
     benchmark::DoNotOptimize(outline);
   }

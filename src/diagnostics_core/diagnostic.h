@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "native/lsp/types.h"
 #include "utils/position.h"
 
 namespace quarnel {
@@ -17,7 +16,9 @@ enum class DiagnosticSeverity : std::uint8_t {
   Hint = 4,
 };
 
-// One finding of a check. Checks append records to a list their caller owns.
+// One finding of a check. Checks append records to a list their caller owns;
+// the server turns them into the protocol's diagnostics when it publishes
+// them.
 struct DiagnosticRecord {
   std::string message;
   std::string_view source = "quarnel";
@@ -28,11 +29,5 @@ struct DiagnosticRecord {
 
 // An Error finding with a fixed message and no code.
 DiagnosticRecord new_diagnostic(std::string_view message, Range range);
-
-// The published form of a record, its range turned into UTF-16 code units of
-// `text`, the document text the range was computed from. The second form
-// reuses the line starts of `text` when many records are converted.
-lsp::Diagnostic to_lsp_diagnostic(DiagnosticRecord record, std::string_view text);
-lsp::Diagnostic to_lsp_diagnostic(DiagnosticRecord record, std::string_view text, const LineStarts& lines);
 
 }  // namespace quarnel

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/tree_sitter.h"
+#include "utils/position.h"
 
 namespace quarnel {
 namespace {
@@ -23,8 +23,8 @@ Range byte_range(const LineStarts& lines, std::uint32_t start, std::uint32_t end
 
 }  // namespace
 
-std::vector<lsp::Diagnostic> document_syntax_diagnostics(const TSTree* tree, std::string_view analysis_text,
-                                                         const FieldRecovery* recovery) {
+std::vector<DiagnosticRecord> document_syntax_diagnostics(const TSTree* tree, std::string_view analysis_text,
+                                                          const FieldRecovery* recovery) {
   if (!recovery) return compute_syntax_diagnostics(tree, analysis_text);
   std::vector<DiagnosticRecord> records;
   if (tree) collect_syntax_errors(ts_tree_root_node(tree), analysis_text, records);
@@ -38,9 +38,7 @@ std::vector<lsp::Diagnostic> document_syntax_diagnostics(const TSTree* tree, std
     const Range& y = b.range;
     return x.start_line != y.start_line ? x.start_line < y.start_line : x.start_character < y.start_character;
   });
-  std::vector<lsp::Diagnostic> diagnostics;
-  append_lsp_diagnostics(std::move(records), analysis_text, lines, diagnostics);
-  return diagnostics;
+  return records;
 }
 
 }  // namespace quarnel

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "native/lsp/types.h"
+#include "diagnostics_core/diagnostic.h"
 #include "parser/field_recovery.h"
 
 namespace quarnel {
@@ -20,7 +20,7 @@ namespace quarnel {
 // document order.
 // Without a recovery, the errors of the tree as compute_syntax_diagnostics
 // gives them.
-std::vector<lsp::Diagnostic> document_syntax_diagnostics(const TSTree* tree, std::string_view analysis_text,
-                                                         const FieldRecovery* recovery);
+std::vector<DiagnosticRecord> document_syntax_diagnostics(const TSTree* tree, std::string_view analysis_text,
+                                                          const FieldRecovery* recovery);
 
 }  // namespace quarnel

@@ -1,6 +1,5 @@
 #include "diagnostics_core/tree_sitter.h"
 
-#include "diagnostics_core/diagnostics.h"
 #include "utils/node.h"
 #include "utils/position.h"
 #include "utils/text.h"
@@ -49,13 +48,10 @@ void collect_syntax_errors(TSNode node, std::string_view text, std::vector<Diagn
   }
 }
 
-std::vector<lsp::Diagnostic> compute_syntax_diagnostics(const TSTree* tree, std::string_view text) {
-  std::vector<lsp::Diagnostic> diagnostics;
-  if (!tree) return diagnostics;
+std::vector<DiagnosticRecord> compute_syntax_diagnostics(const TSTree* tree, std::string_view text) {
   std::vector<DiagnosticRecord> records;
-  collect_syntax_errors(ts_tree_root_node(tree), text, records);
-  if (!records.empty()) append_lsp_diagnostics(std::move(records), text, build_line_starts(text), diagnostics);
-  return diagnostics;
+  if (tree) collect_syntax_errors(ts_tree_root_node(tree), text, records);
+  return records;
 }
 
 }  // namespace quarnel

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
-#include "native/lsp/types.h"
 
 namespace quarnel {
 
@@ -14,7 +13,7 @@ namespace quarnel {
 // below `node`, in document pre-order.
 void collect_syntax_errors(TSNode node, std::string_view text, std::vector<DiagnosticRecord>& out);
 
-// The syntax errors of a tree as published diagnostics (UTF-16 ranges).
-std::vector<lsp::Diagnostic> compute_syntax_diagnostics(const TSTree* tree, std::string_view text);
+// The syntax errors of a tree, in document pre-order; none without a tree.
+std::vector<DiagnosticRecord> compute_syntax_diagnostics(const TSTree* tree, std::string_view text);
 
 }  // namespace quarnel

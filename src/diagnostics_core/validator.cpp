@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "utils/position.h"
+#include "wast/error.h"
 
 namespace quarnel {
 namespace {
@@ -32,17 +33,15 @@ std::string error_message(const wast::WastError& error) {
 
 }  // namespace
 
-lsp::Diagnostic validator_error_to_diagnostic(const wast::WastError& error, std::string_view text) {
+DiagnosticRecord validator_error_to_diagnostic(const wast::WastError& error, std::string_view text) {
   // Lines as the protocol counts them; an error at the end of the text lies
   // at the end of its last line (on the empty line after a final line end).
   TextPoint point = point_at_offset(text, error.offset);
-  lsp::Position start{point.line, point.column};
-  lsp::Diagnostic diagnostic;
-  diagnostic.range = lsp::Range{start, lsp::Position{start.line, start.character + 1}};
-  diagnostic.severity = 1;
-  diagnostic.source = "wast-validator";
-  diagnostic.message = error_message(error);
-  return diagnostic;
+  DiagnosticRecord record;
+  record.message = error_message(error);
+  record.source = "wast-validator";
+  record.range = Range{point.line, point.column, point.line, point.column + 1};
+  return record;
 }
 
 }  // namespace quarnel

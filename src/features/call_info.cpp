@@ -155,11 +155,9 @@ std::optional<CallInfo> call_before_paren(std::string_view before, std::string_v
 
 }  // namespace
 
-std::optional<CallInfo> call_info_from_tree(const TSTree* tree, std::string_view text, std::uint32_t line,
-                                            std::uint32_t character) {
-  std::optional<TSNode> start = node_at_position(tree, text, line, character);
+std::optional<CallInfo> call_info_from_tree(const TSTree* tree, std::string_view text, std::uint64_t cursor) {
+  std::optional<TSNode> start = node_at_offset(tree, cursor);
   if (!start) return std::nullopt;
-  const std::uint64_t cursor = position_to_offset(text, line, character);
   // The node, then its ancestors from the nearest up; one descent from the
   // root finds them all, where asking each node for its parent would search
   // from the root again every time.
@@ -180,10 +178,10 @@ std::optional<CallInfo> call_info_from_tree(const TSTree* tree, std::string_view
   return std::nullopt;
 }
 
-std::optional<CallInfo> call_info_from_line(std::string_view text, std::uint32_t line, std::uint32_t character) {
+std::optional<CallInfo> call_info_from_line(std::string_view text, std::uint32_t line, std::uint32_t column) {
   std::optional<std::string_view> line_text = text_line(text, line);
   if (!line_text) return std::nullopt;
-  const std::string_view prefix = line_text->substr(0, utf16_to_byte_offset(*line_text, character));
+  const std::string_view prefix = line_text->substr(0, column);
 
   const std::vector<std::size_t> open = unclosed_parens(prefix);
   if (open.empty()) return std::nullopt;

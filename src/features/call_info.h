@@ -33,18 +33,18 @@ struct CallInfo {
   friend bool operator==(const CallInfo&, const CallInfo&) = default;
 };
 
-// The call found by walking up from the deepest node at an LSP position
-// (character in UTF-16 code units): a plain call instruction (its further
-// indices count as arguments), or a folded call whose parentheses hold the
-// cursor (its argument expressions count); none when there is neither.
-std::optional<CallInfo> call_info_from_tree(const TSTree* tree, std::string_view text, std::uint32_t line,
-                                            std::uint32_t character);
+// The call found by walking up from the deepest node at the cursor's byte
+// offset: a plain call instruction (its further indices count as
+// arguments), or a folded call whose parentheses hold the cursor (its
+// argument expressions count); none when there is neither.
+std::optional<CallInfo> call_info_from_tree(const TSTree* tree, std::string_view text, std::uint64_t cursor);
 
 // The call found in the text of the cursor's line before the cursor: the
 // innermost unclosed "(" that opens a call instruction and its callee, with
 // the argument groups after the callee counted; else the call keyword before
 // the innermost unclosed "(", with the "," after that parenthesis counted.
-std::optional<CallInfo> call_info_from_line(std::string_view text, std::uint32_t line, std::uint32_t character);
+// The cursor is given by its line and byte column.
+std::optional<CallInfo> call_info_from_line(std::string_view text, std::uint32_t line, std::uint32_t column);
 
 // The text from its start up to the first "(" or white-space character, or
 // all of it; none when that is empty.

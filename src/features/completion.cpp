@@ -563,11 +563,12 @@ CompletionEntry keyword_item(std::string_view label, std::string_view detail) {
   return entry;
 }
 
-std::vector<CompletionEntry> provide_completions(std::string_view text, const SymbolTable& table, std::uint32_t line,
-                                                 std::uint32_t character) {
-  std::optional<std::string_view> line_text = text_line(text, line);
+std::vector<CompletionEntry> completions(const RequestContext& at) {
+  const SymbolTable& table = at.table();
+  const std::uint32_t line = at.cursor.line;
+  std::optional<std::string_view> line_text = text_line(at.text, line);
   if (!line_text) return {};
-  const std::string_view prefix = line_text->substr(0, utf16_to_byte_offset(*line_text, character));
+  const std::string_view prefix = line_text->substr(0, at.cursor.column);
   auto ends_with = [&](std::string_view s) { return prefix.ends_with(s); };
 
   if (std::optional<CompletionEntry> number = typed_number_item(prefix)) return {std::move(*number)};

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "features/request_context.h"
 #include "parser/symbol_table.h"
 #include "utils/position.h"
 
@@ -77,9 +78,8 @@ CompletionEntry with_detail(CompletionEntry entry, std::string detail);
 CompletionEntry with_documentation(CompletionEntry entry, std::string documentation);
 CompletionEntry keyword_item(std::string_view label, std::string_view detail);
 
-// The items for an LSP position (character in UTF-16 code units) of a
-// document, drawing names from the symbol table of the module there.
-std::vector<CompletionEntry> provide_completions(std::string_view text, const SymbolTable& table, std::uint32_t line,
-                                                 std::uint32_t character);
+// The items for the cursor, drawing names from the symbol table of the
+// module there.
+std::vector<CompletionEntry> completions(const RequestContext& at);
 
 }  // namespace quarnel

@@ -122,15 +122,17 @@ std::optional<Range> field_definition(TSNode root, const FieldPosition& field,
 
 }  // namespace
 
-std::optional<Range> find_definition(std::string_view text, const SymbolTable& table, const TSTree* tree,
-                                     std::uint32_t line, std::uint32_t character,
-                                     const std::optional<Range>& module_range) {
-  if (!tree) return std::nullopt;
-  std::optional<TSNode> node = node_at_position(tree, text, line, character);
-  std::optional<std::string> word = cursor_word(text, node, line, character);
+std::optional<Range> definition(const RequestContext& at) {
+  if (!at.tree) return std::nullopt;
+  const std::string_view text = at.text;
+  const SymbolTable& table = at.table();
+  const std::uint32_t line = at.cursor.line;
+  const std::uint64_t offset = at.cursor.offset;
+  const std::optional<Range> module_range = at.search_limit();
+  std::optional<TSNode> node = at.node_at_cursor();
+  std::optional<std::string> word = cursor_word(text, node, at.cursor);
   if (!word) return std::nullopt;
-  const std::uint64_t offset = position_to_offset(text, line, character);
-  const TSNode root = ts_tree_root_node(tree);
+  const TSNode root = ts_tree_root_node(at.tree);
   const FunctionEntry* function = function_at_offset(table, line, offset);
 
   // A name in a declaration is looked up in the space it declares.
@@ -155,7 +157,7 @@ std::optional<Range> find_definition(std::string_view text, const SymbolTable& t
     }
     kind = site->kind;
   } else {
-    kind = cursor_index_kind(tree, text, line, character);
+    kind = cursor_index_kind(at.tree, text, line, offset);
   }
 
   if (word->starts_with('$')) {

@@ -96,9 +96,9 @@ std::vector<SymbolNode> module_outline(const SymbolTable& table) {
   return nodes;
 }
 
-std::vector<SymbolNode> document_outline(const std::vector<ModuleSymbols>& modules) {
+std::vector<SymbolNode> document_symbols(const RequestContext& document) {
   std::vector<SymbolNode> nodes;
-  for (const ModuleSymbols& module : modules) {
+  for (const ModuleSymbols& module : document.modules) {
     std::vector<SymbolNode> outline = module_outline(module.table);
     nodes.insert(nodes.end(), std::make_move_iterator(outline.begin()), std::make_move_iterator(outline.end()));
   }

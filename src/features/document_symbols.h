@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "features/request_context.h"
 #include "parser/symbol_table.h"
 #include "utils/position.h"
 
@@ -44,6 +45,6 @@ struct SymbolNode {
 std::vector<SymbolNode> module_outline(const SymbolTable& table);
 
 // The outline of a document: its modules' outlines one after another.
-std::vector<SymbolNode> document_outline(const std::vector<ModuleSymbols>& modules);
+std::vector<SymbolNode> document_symbols(const RequestContext& document);
 
 }  // namespace quarnel

@@ -41,13 +41,14 @@ void collect_folding_ranges(TSNode node, std::vector<FoldingEntry>& entries) {
   });
 }
 
-std::vector<FoldingEntry> folding_ranges(const SymbolTable& first_module, TSNode root) {
+std::vector<FoldingEntry> folding_ranges(const RequestContext& document) {
   std::vector<FoldingEntry> entries;
-  for (const FunctionEntry& function : first_module.functions) {
+  if (document.modules.empty() || !document.tree) return entries;
+  for (const FunctionEntry& function : document.modules.front().table.functions) {
     if (function.start_line < function.end_line)
       entries.push_back(FoldingEntry{function.start_line, function.end_line, false});
   }
-  collect_folding_ranges(root, entries);
+  collect_folding_ranges(ts_tree_root_node(document.tree), entries);
   std::stable_sort(entries.begin(), entries.end(), [](const FoldingEntry& a, const FoldingEntry& b) {
     return std::pair(a.start_line, a.end_line) < std::pair(b.start_line, b.end_line);
   });

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "parser/symbol_table.h"
+#include "features/request_context.h"
 
 namespace quarnel {
 
@@ -26,7 +26,7 @@ void collect_folding_ranges(TSNode node, std::vector<FoldingEntry>& entries);
 
 // The folds of a document: its first module's functions, then everything
 // the tree folds, sorted by first and last line with repeats of a line pair
-// dropped (the first stays).
-std::vector<FoldingEntry> folding_ranges(const SymbolTable& first_module, TSNode root);
+// dropped (the first stays); none for a document without modules.
+std::vector<FoldingEntry> folding_ranges(const RequestContext& document);
 
 }  // namespace quarnel

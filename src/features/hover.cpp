@@ -115,9 +115,7 @@ std::optional<std::string_view> annotation_name(std::string_view annotation) {
   return a.substr(0, end);
 }
 
-std::optional<std::string> hover_annotation(const TSTree* tree, std::string_view text, std::uint32_t line,
-                                            std::uint32_t character) {
-  std::optional<TSNode> at = node_at_position(tree, text, line, character);
+std::optional<std::string> hover_annotation(const TSTree* tree, std::string_view text, std::optional<TSNode> at) {
   if (!at) return std::nullopt;
   // The node and its ancestors, nearest first (found from the root down:
   // looking parents up one at a time costs the depth each time).
@@ -400,26 +398,27 @@ std::optional<std::string> hover_struct_field(std::string_view word, const Symbo
   return std::nullopt;
 }
 
-std::optional<std::string> compute_hover(const TSTree* tree, std::string_view text, const SymbolTable& table,
-                                         std::uint32_t line, std::uint32_t character) {
-  std::uint64_t offset = position_to_offset(text, line, character);
-  if (is_in_comment(ts_tree_root_node(tree), offset)) return std::nullopt;
+std::optional<std::string> hover(const RequestContext& at) {
+  const std::string_view text = at.text;
+  const SymbolTable& table = at.table();
+  const Cursor& cursor = at.cursor;
+  if (is_in_comment(ts_tree_root_node(at.tree), cursor.offset)) return std::nullopt;
 
-  if (auto annotation = hover_annotation(tree, text, line, character)) return annotation;
+  if (auto annotation = hover_annotation(at.tree, text, at.node_at_cursor())) return annotation;
 
-  std::optional<std::string> word = word_at_position(text, line, character);
+  std::optional<std::string> word = word_at_position(text, cursor.line, cursor.column);
   if (!word) return std::nullopt;
 
   if (auto instruction = hover_instruction(*word)) return instruction;
 
   if (word->front() == '$') {
-    IndexKind kind = cursor_index_kind(tree, text, line, character);
-    NameLookup names{*word, table, function_at_line(table, line), text, line};
+    IndexKind kind = cursor_index_kind(at.tree, text, cursor.line, cursor.offset);
+    NameLookup names{*word, table, function_at_line(table, cursor.line), text, cursor.line};
     return hover_name(names, kind);
   }
 
   if (auto index = plain_index(*word)) {
-    return hover_index(table, *index, cursor_index_kind(tree, text, line, character), line);
+    return hover_index(table, *index, cursor_index_kind(at.tree, text, cursor.line, cursor.offset), cursor.line);
   }
   return std::nullopt;
 }

@@ -13,15 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "features/request_context.h"
 #include "parser/symbol_table.h"
 
 namespace quarnel {
 
-// The hover text at an LSP position (character in UTF-16 code units) of a
-// document with its tree and the symbol table of the module at the position;
-// none when nothing applies.
-std::optional<std::string> compute_hover(const TSTree* tree, std::string_view text, const SymbolTable& table,
-                                         std::uint32_t line, std::uint32_t character);
+// The hover text at the cursor, drawing on the symbol table of the module
+// there; none when nothing applies.
+std::optional<std::string> hover(const RequestContext& at);
 
 // The formatters. `word` is the text under the cursor as typed ("$counter"),
 // shown in place of the entry's stored name.

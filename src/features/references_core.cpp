@@ -161,11 +161,6 @@ SymbolRef resolve_index(std::uint64_t n, IndexKind kind, const SymbolTable& tabl
   return SymbolRef{};
 }
 
-const FunctionEntry* function_at_cursor(const SymbolTable& table, std::string_view text, std::uint32_t line,
-                                        std::uint32_t character) {
-  return function_at_offset(table, line, position_to_offset(text, line, character));
-}
-
 const FunctionEntry* function_by_key(const SymbolTable& table, std::uint64_t key) {
   for (const FunctionEntry& f : table.functions)
     if (f.start_byte == key) return &f;
@@ -267,13 +262,12 @@ std::optional<std::uint64_t> decimal_word_value(std::string_view word) {
   return parse_decimal_u64(word);
 }
 
-std::optional<std::string> cursor_word(std::string_view text, const std::optional<TSNode>& node, std::uint32_t line,
-                                       std::uint32_t character) {
+std::optional<std::string> cursor_word(std::string_view text, const std::optional<TSNode>& node, const Cursor& cursor) {
   if (node && node_kind(*node) == "identifier") {
     std::string_view name = node_text(*node, text);
     if (name.starts_with('$')) return std::string(name);
   }
-  return word_at_position(text, line, character);
+  return word_at_position(text, cursor.line, cursor.column);
 }
 
 bool range_within(const Range& range, const Range& outer) {
@@ -317,22 +311,25 @@ void enclosing_block_labels(TSNode node, std::string_view text, std::uint64_t of
   }
 }
 
-SymbolRef symbol_by_index(std::uint64_t n, IndexKind kind, const SymbolTable& table, std::uint32_t line,
-                          std::uint32_t character, const TSTree* tree, std::string_view text) {
-  const FunctionEntry* function = function_at_cursor(table, text, line, character);
+SymbolRef symbol_by_index(std::uint64_t n, IndexKind kind, const RequestContext& at) {
+  const SymbolTable& table = at.table();
+  const FunctionEntry* function = function_at_offset(table, at.cursor.line, at.cursor.offset);
   std::vector<LabelEntry> labels;
-  if (kind == K::Label && function && tree)
-    enclosing_block_labels(ts_tree_root_node(tree), text, position_to_offset(text, line, character), labels);
+  if (kind == K::Label && function && at.tree)
+    enclosing_block_labels(ts_tree_root_node(at.tree), at.text, at.cursor.offset, labels);
   return resolve_index(n, kind, table, function, labels);
 }
 
-SymbolRef symbol_at_position(std::string_view text, const SymbolTable& table, const TSTree* tree,
-                             std::uint32_t line, std::uint32_t character) {
-  if (!tree) return SymbolRef{};
-  std::optional<TSNode> node = node_at_position(tree, text, line, character);
-  std::optional<std::string> word = cursor_word(text, node, line, character);
+SymbolRef symbol_at_position(const RequestContext& at) {
+  if (!at.tree) return SymbolRef{};
+  const std::string_view text = at.text;
+  const SymbolTable& table = at.table();
+  const TSTree* tree = at.tree;
+  const std::uint32_t line = at.cursor.line;
+  const std::uint64_t offset = at.cursor.offset;
+  std::optional<TSNode> node = at.node_at_cursor();
+  std::optional<std::string> word = cursor_word(text, node, at.cursor);
   if (!word) return SymbolRef{};
-  const std::uint64_t offset = position_to_offset(text, line, character);
   const FunctionEntry* function = function_at_offset(table, line, offset);
 
   // The name in a declaration: the item it declares, also when an item of
@@ -364,9 +361,9 @@ SymbolRef symbol_at_position(std::string_view text, const SymbolTable& table, co
 
   if (word->starts_with('$')) return resolve_name(*word, kind, table, function);
   if (std::optional<std::uint64_t> n = decimal_word_value(*word)) {
-    SymbolRef symbol = symbol_by_index(*n, kind, table, line, character, tree, text);
+    SymbolRef symbol = symbol_by_index(*n, kind, at);
     if (symbol.kind == S::None && kind == K::DefinitionContext && text_line(text, line))
-      symbol = symbol_by_index(*n, line_kind(), table, line, character, tree, text);
+      symbol = symbol_by_index(*n, line_kind(), at);
     return symbol;
   }
   return SymbolRef{};
@@ -442,21 +439,10 @@ std::vector<Range> reference_ranges(const SymbolRef& symbol, std::string_view te
   return ranges;
 }
 
-std::vector<Range> find_reference_ranges(std::string_view text, const SymbolTable& table, const TSTree* tree,
-                                         std::uint32_t line, std::uint32_t character, bool include_declaration,
-                                         const std::optional<Range>& module_range) {
-  if (!tree) return {};
-  return reference_ranges(symbol_at_position(text, table, tree, line, character), text, table, tree,
-                          include_declaration, module_range);
-}
-
-std::vector<Location> find_references(std::string_view text, const SymbolTable& table, const TSTree* tree,
-                                      std::uint32_t line, std::uint32_t character, std::string_view uri,
-                                      bool include_declaration, const std::optional<Range>& module_range) {
-  std::vector<Location> locations;
-  for (const Range& range : find_reference_ranges(text, table, tree, line, character, include_declaration, module_range))
-    locations.push_back(Location{std::string(uri), range});
-  return locations;
+std::vector<Range> references(const RequestContext& at, bool include_declaration) {
+  if (!at.tree) return {};
+  return reference_ranges(symbol_at_position(at), at.text, at.table(), at.tree, include_declaration,
+                          at.search_limit());
 }
 
 }  // namespace quarnel

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "features/reference_sites.h"
+#include "features/request_context.h"
 #include "parser/symbol_table.h"
 #include "utils/index_kind.h"
 #include "utils/position.h"
@@ -57,12 +58,6 @@ struct SymbolRef {
   std::optional<std::string> name;
 };
 
-// A place in the document, with byte columns until the answer is built.
-struct Location {
-  std::string uri;
-  Range range;
-};
-
 // The value of a word made only of the digits "0" to "9", when it fits in 64
 // bits; none for any other word (hexadecimal numbers included).
 std::optional<std::uint64_t> decimal_word_value(std::string_view word);
@@ -70,8 +65,7 @@ std::optional<std::uint64_t> decimal_word_value(std::string_view word);
 // The name or number under the cursor: the whole text of a "$" identifier
 // token at the position (it may hold characters a word does not: "$t0'"),
 // else the word at the position. `node` is the deepest node there.
-std::optional<std::string> cursor_word(std::string_view text, const std::optional<TSNode>& node, std::uint32_t line,
-                                       std::uint32_t character);
+std::optional<std::string> cursor_word(std::string_view text, const std::optional<TSNode>& node, const Cursor& cursor);
 
 // True when `range` lies within `outer` (both ends inclusive; lines first,
 // characters on equal lines).
@@ -81,14 +75,12 @@ bool range_within(const Range& range, const Range& outer);
 // `function_key`.
 bool in_function(const SymbolTable& table, std::uint64_t start_byte, std::uint64_t function_key);
 
-// The symbol at an LSP position (character in UTF-16 code units).
-SymbolRef symbol_at_position(std::string_view text, const SymbolTable& table, const TSTree* tree,
-                             std::uint32_t line, std::uint32_t character);
+// The symbol at the cursor, resolved in the module's table.
+SymbolRef symbol_at_position(const RequestContext& at);
 
-// The symbol that index `n` names in the space `kind` at a position; label
-// depths count the blocks around the position.
-SymbolRef symbol_by_index(std::uint64_t n, IndexKind kind, const SymbolTable& table, std::uint32_t line,
-                          std::uint32_t character, const TSTree* tree, std::string_view text);
+// The symbol that index `n` names in the space `kind` at the cursor; label
+// depths count the blocks around the cursor.
+SymbolRef symbol_by_index(std::uint64_t n, IndexKind kind, const RequestContext& at);
 
 // Appends a label entry for every block around the byte offset, outermost
 // first. A catch clause or "delegate" at the offset does not count its own
@@ -111,16 +103,9 @@ std::vector<Range> reference_ranges(const SymbolRef& symbol, std::string_view te
                                     const TSTree* tree, bool include_declaration,
                                     const std::optional<Range>& module_range);
 
-// The references to the symbol at the position, sorted by start and without
-// repeats; the declaration's name first in its place when asked for; only
-// those within `module_range` when it is given.
-std::vector<Range> find_reference_ranges(std::string_view text, const SymbolTable& table, const TSTree* tree,
-                                         std::uint32_t line, std::uint32_t character, bool include_declaration,
-                                         const std::optional<Range>& module_range);
-
-// The same as Locations in the document of `uri`.
-std::vector<Location> find_references(std::string_view text, const SymbolTable& table, const TSTree* tree,
-                                      std::uint32_t line, std::uint32_t character, std::string_view uri,
-                                      bool include_declaration, const std::optional<Range>& module_range);
+// The references to the symbol at the cursor, sorted by start and without
+// repeats; the declaration's name first in its place when asked for; in a
+// document of two or more modules only those within the module at the cursor.
+std::vector<Range> references(const RequestContext& at, bool include_declaration);
 
 }  // namespace quarnel

@@ -1,30 +1,21 @@
 #pragma once
 
 // Prepare rename and rename: where a rename can start, and the ranges it
-// replaces. The handler sends the refusals to the user.
-
-#include <tree_sitter/api.h>
+// replaces. The handler checks the new name and sends the refusals to the
+// user.
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
-#include "parser/symbol_table.h"
+#include "features/request_context.h"
 #include "utils/position.h"
 
 namespace quarnel {
 
-// The range of the name or index at an LSP position when a symbol can be
-// renamed from there, or none.
-std::optional<Range> prepare_rename_range(std::string_view text, const SymbolTable& table, const TSTree* tree,
-                                          std::uint32_t line, std::uint32_t character);
-
-// True when a new name is one identifier token: "$" and identifier
-// characters ("$count", "$a.b/c"), or "$" and a non-empty quoted name
-// ("$\"my name\""). Any other text would break the document at every place
-// the rename writes it.
-bool is_identifier_token(std::string_view new_name);
+// The range of the name or index at the cursor when a symbol can be renamed
+// from there, or none.
+std::optional<Range> prepare_rename(const RequestContext& at);
 
 enum class RenameOutcome : std::uint8_t {
   Edits,          // the ranges to replace with the new name
@@ -38,9 +29,9 @@ struct RenamePlan {
   std::vector<Range> ranges;  // byte columns, sorted, declaration included
 };
 
-// The ranges that a rename at an LSP position replaces: every reference to
-// the symbol there and its declaration, within `module_range` when given.
-RenamePlan plan_rename(std::string_view text, const SymbolTable& table, const TSTree* tree, std::uint32_t line,
-                       std::uint32_t character, const std::optional<Range>& module_range);
+// The ranges that a rename at the cursor replaces: every reference to the
+// symbol there and its declaration; in a document of two or more modules only
+// those within the module at the cursor.
+RenamePlan rename(const RequestContext& at);
 
 }  // namespace quarnel

@@ -6,7 +6,6 @@
 
 #include "parser/literals.h"
 #include "parser/value_type.h"
-#include "utils/utf8.h"
 
 namespace quarnel {
 namespace {
@@ -17,8 +16,8 @@ std::string joined_or_none(const std::vector<ValType>& types) {
 }
 
 // A parameter shown as the part [begin, end) (bytes) of a signature label.
-ParameterInformation parameter_at(std::string_view label, TextSpan span, std::optional<std::string> documentation) {
-  return ParameterInformation{utf16_length(label.substr(0, span.begin)), utf16_length(label.substr(0, span.end)),
+ParameterInformation parameter_at(TextSpan span, std::optional<std::string> documentation) {
+  return ParameterInformation{static_cast<std::uint32_t>(span.begin), static_cast<std::uint32_t>(span.end),
                               std::move(documentation)};
 }
 
@@ -58,8 +57,8 @@ std::optional<CallSignature> typed_call_signature(const CallInfo& call, const Sy
   label += FUNCREF;
 
   CallSignature signature;
-  for (TextSpan span : spans) signature.parameters.push_back(parameter_at(label, span, std::nullopt));
-  signature.parameters.push_back(parameter_at(label, funcref, "Function reference to call"));
+  for (TextSpan span : spans) signature.parameters.push_back(parameter_at(span, std::nullopt));
+  signature.parameters.push_back(parameter_at(funcref, "Function reference to call"));
   signature.label = std::move(label);
   signature.documentation = fmt::format(
       "Indirect call via typed function reference. The last argument must be a function reference of type {}.",
@@ -74,7 +73,7 @@ std::optional<CallSignature> function_call_signature(const CallInfo& call, const
   CallSignature signature;
   std::vector<TextSpan> spans;
   signature.label = function_signature_text(*function, spans);
-  for (TextSpan span : spans) signature.parameters.push_back(parameter_at(signature.label, span, std::nullopt));
+  for (TextSpan span : spans) signature.parameters.push_back(parameter_at(span, std::nullopt));
   signature.documentation = function->doc;
   return signature;
 }
@@ -95,13 +94,11 @@ SignatureHelp to_signature_help(std::string label, std::vector<ParameterInformat
   return help;
 }
 
-std::optional<SignatureHelp> provide_signature_help(const TSTree* tree, std::string_view text,
-                                                    const SymbolTable& table, std::uint32_t line,
-                                                    std::uint32_t character) {
-  std::optional<CallInfo> call = call_info_from_tree(tree, text, line, character);
-  if (!call) call = call_info_from_line(text, line, character);
+std::optional<SignatureHelp> signature_help(const RequestContext& at) {
+  std::optional<CallInfo> call = call_info_from_tree(at.tree, at.text, at.cursor.offset);
+  if (!call) call = call_info_from_line(at.text, at.cursor.line, at.cursor.column);
   if (!call) return std::nullopt;
-  std::optional<CallSignature> signature = call_signature(*call, table);
+  std::optional<CallSignature> signature = call_signature(*call, at.table());
   if (!signature) return std::nullopt;
   auto active = static_cast<std::uint32_t>(
       std::min<std::size_t>(signature->parameters.size(), call->active_argument));

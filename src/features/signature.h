@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "features/call_info.h"
+#include "features/request_context.h"
 #include "parser/symbol_table.h"
 
 namespace quarnel {
 
-// A parameter, shown as its part of the signature's label: the offsets
-// [label_start, label_end) count UTF-16 code units of that label.
+// A parameter, shown as its part of the signature's label: the byte offsets
+// [label_start, label_end) of that label.
 struct ParameterInformation {
   std::uint32_t label_start = 0;
   std::uint32_t label_end = 0;
@@ -55,11 +56,9 @@ std::optional<CallSignature> call_signature(const CallInfo& call, const SymbolTa
 SignatureHelp to_signature_help(std::string label, std::vector<ParameterInformation> parameters,
                                 std::optional<std::string> documentation, std::uint32_t active_parameter);
 
-// Signature help at an LSP position (character in UTF-16 code units): the
-// call from the tree, else from the cursor's line, resolved in the table;
-// none when there is no call or its callee is unknown.
-std::optional<SignatureHelp> provide_signature_help(const TSTree* tree, std::string_view text,
-                                                    const SymbolTable& table, std::uint32_t line,
-                                                    std::uint32_t character);
+// Signature help at the cursor: the call from the tree, else from the
+// cursor's line, resolved in the module's table; none when there is no call
+// or its callee is unknown.
+std::optional<SignatureHelp> signature_help(const RequestContext& at);
 
 }  // namespace quarnel

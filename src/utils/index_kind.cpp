@@ -248,12 +248,12 @@ IndexKind index_kind_from_text(std::string_view text) {
   return K::None;
 }
 
-IndexKind cursor_index_kind(const TSTree* tree, std::string_view text, std::uint32_t line, std::uint32_t character) {
+IndexKind cursor_index_kind(const TSTree* tree, std::string_view text, std::uint32_t line, std::uint64_t offset) {
   auto line_kind = [&] {
     std::optional<std::string_view> l = text_line(text, line);
     return l ? index_kind_from_text(*l) : K::None;
   };
-  std::optional<TSNode> cursor = node_at_position(tree, text, line, character);
+  std::optional<TSNode> cursor = node_at_offset(tree, offset);
   if (!cursor) return line_kind();
   std::vector<TSNode> ancestors = node_ancestors(ts_tree_root_node(tree), *cursor);
   if (std::optional<IndexKind> k = catch_clause_index_kind(*cursor, text, ancestors)) return *k;

@@ -63,8 +63,8 @@ bool contains_keyword(std::string_view text, std::string_view keyword);
 // when no keyword matches.
 IndexKind index_kind_from_text(std::string_view text);
 
-// The index space at an LSP position (character in UTF-16 code units), from
-// the nodes around it, else from the keywords of the cursor's line.
-IndexKind cursor_index_kind(const TSTree* tree, std::string_view text, std::uint32_t line, std::uint32_t character);
+// The index space at a cursor (its line and byte offset), from the nodes
+// around it, else from the keywords of the cursor's line.
+IndexKind cursor_index_kind(const TSTree* tree, std::string_view text, std::uint32_t line, std::uint64_t offset);
 
 }  // namespace quarnel

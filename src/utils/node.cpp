@@ -119,10 +119,9 @@ std::optional<TSNode> deepest_node_at_offset(TSNode node, std::uint64_t offset) 
   }
 }
 
-std::optional<TSNode> node_at_position(const TSTree* tree, std::string_view text, std::uint32_t line,
-                                       std::uint32_t character) {
+std::optional<TSNode> node_at_offset(const TSTree* tree, std::uint64_t offset) {
   if (!tree) return std::nullopt;
-  return deepest_node_at_offset(ts_tree_root_node(tree), position_to_offset(text, line, character));
+  return deepest_node_at_offset(ts_tree_root_node(tree), offset);
 }
 
 std::vector<TSNode> node_ancestors(TSNode root, TSNode node) {

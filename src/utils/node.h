@@ -149,9 +149,8 @@ std::optional<TSNode> find_child_by_kind(TSNode node, std::string_view kind);
 // inclusive; at the boundary of two adjacent nodes the later one wins).
 std::optional<TSNode> deepest_node_at_offset(TSNode node, std::uint64_t offset);
 
-// The deepest node at an LSP position (character in UTF-16 code units).
-std::optional<TSNode> node_at_position(const TSTree* tree, std::string_view text, std::uint32_t line,
-                                       std::uint32_t character);
+// The deepest node of a tree at a byte offset; none without a tree.
+std::optional<TSNode> node_at_offset(const TSTree* tree, std::uint64_t offset);
 
 // The ancestors of `node` from `root` down to its parent (root first); empty
 // for the root itself or a node not below it. Found by descending through the

@@ -12,9 +12,7 @@ TSPoint tree_point(TextPoint point) { return TSPoint{point.line, point.column}; 
 
 }  // namespace
 
-TSInputEdit apply_range_change(std::string& text, const Range& range, std::string_view new_text) {
-  std::uint64_t start = position_to_offset(text, range.start_line, range.start_character);
-  std::uint64_t end = position_to_offset(text, range.end_line, range.end_character);
+TSInputEdit apply_range_change(std::string& text, std::uint64_t start, std::uint64_t end, std::string_view new_text) {
   if (end < start) std::swap(start, end);
   const std::uint64_t edit_start = start > 0 && text[start - 1] == '\r' ? start - 1 : start;
 

@@ -4,16 +4,6 @@
 
 namespace quarnel {
 
-std::uint32_t utf16_length(std::string_view text) {
-  std::uint32_t units = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t length = utf8_sequence_length(static_cast<unsigned char>(text[pos]));
-    units += utf16_units_of_sequence(length);
-    pos += length;
-  }
-  return units;
-}
-
 DecodedChar decode_utf8_at(std::string_view text, std::size_t pos) {
   auto lead = static_cast<unsigned char>(text[pos]);
   std::size_t length = utf8_sequence_length(lead);

@@ -21,12 +21,6 @@ constexpr std::size_t utf8_sequence_length(unsigned char lead) {
   return 1;
 }
 
-// UTF-16 code units of the character whose UTF-8 sequence has `length` bytes.
-constexpr std::uint32_t utf16_units_of_sequence(std::size_t length) { return length == 4 ? 2 : 1; }
-
-// UTF-16 code units of a text, stepping as utf16_to_byte_offset does.
-std::uint32_t utf16_length(std::string_view text);
-
 struct DecodedChar {
   char32_t code_point;
   std::size_t length;  // bytes consumed, at least 1, never past the end

@@ -45,12 +45,11 @@ bool is_identifier_char(char32_t c) {
   return c == '$' || c == '-' || c == '.' || c == '_' || is_alphanumeric_char(c);
 }
 
-std::optional<std::string> word_at_position(std::string_view text, std::uint32_t line,
-                                            std::uint32_t character) {
+std::optional<std::string> word_at_position(std::string_view text, std::uint32_t line, std::uint32_t column) {
   std::optional<std::string_view> line_text = text_line(text, line);
   if (!line_text) return std::nullopt;
   std::string_view s = *line_text;
-  std::size_t pos = utf16_to_byte_offset(s, character);
+  std::size_t pos = std::min<std::size_t>(column, s.size());
 
   std::size_t start = pos;
   while (start > 0) {

@@ -20,10 +20,9 @@ bool is_identifier_char(char32_t c);
 // empty text hold a line). None past the last line.
 std::optional<std::string_view> text_line(std::string_view text, std::uint32_t line);
 
-// The run of identifier characters around an LSP position (character in
-// UTF-16 code units) on its line, or none. A cursor directly after a word
-// still finds it.
-std::optional<std::string> word_at_position(std::string_view text, std::uint32_t line,
-                                            std::uint32_t character);
+// The run of identifier characters around a position (line and byte column,
+// clamped to the line's end) on its line, or none. A cursor directly after a
+// word still finds it.
+std::optional<std::string> word_at_position(std::string_view text, std::uint32_t line, std::uint32_t column);
 
 }  // namespace quarnel

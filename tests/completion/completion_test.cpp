@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "features/completion.h"
-#include "model/tree_support.h"
 #include "parser/module_symbols.h"
+#include "support/parsed.h"
 
 namespace quarnel {
 namespace {
 
-using model_test::Parsed;
+using test_support::context_in;
+using test_support::ParsedDocument;
 
 // Line numbers matter: "l$", "local.get $" and "br $" draw on the function
 // at the cursor's line.
@@ -42,17 +43,16 @@ constexpr std::uint32_t LAST_LINE = 13;  // past every function
 class CompletionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Parsed parsed(MODULE);
-    table_ = new SymbolTable(collect_module_symbols(parsed.tree, parsed.text).front().table);
+    module_ = new ModuleSymbols(ParsedDocument(MODULE).modules.front());
   }
-  static void TearDownTestSuite() { delete table_; }
+  static void TearDownTestSuite() { delete module_; }
 
   // The items for a cursor at the end of `prefix`, written on line `line`.
   static std::vector<CompletionEntry> complete(std::string_view prefix, std::uint32_t line = IN_WORK) {
     std::string text(line, '\n');
     text += prefix;
     text += " trailing text after the cursor\n";
-    return provide_completions(text, *table_, line, utf16_length(prefix));
+    return completions(context_in(text, *module_, line, utf16_length(prefix)));
   }
 
   static std::uint32_t utf16_length(std::string_view s) {
@@ -63,10 +63,10 @@ class CompletionTest : public ::testing::Test {
     return units;
   }
 
-  static SymbolTable* table_;
+  static ModuleSymbols* module_;
 };
 
-SymbolTable* CompletionTest::table_ = nullptr;
+ModuleSymbols* CompletionTest::module_ = nullptr;
 
 std::string labels(const std::vector<CompletionEntry>& items) {
   std::string out;
@@ -319,9 +319,8 @@ TEST_F(CompletionTest, NameItemsReplaceTheTypedDollarWord) {
     EXPECT_EQ(names, c.names);
   }
   // A name that is no plain identifier is written quoted.
-  Parsed parsed("(module (func $\"a \\\"b\\\"\") (func $ok))");
-  const SymbolTable table = collect_module_symbols(parsed.tree, parsed.text).front().table;
-  std::vector<CompletionEntry> items = provide_completions("call $", table, 0, 6);
+  ParsedDocument parsed("(module (func $\"a \\\"b\\\"\") (func $ok))");
+  std::vector<CompletionEntry> items = completions(context_in("call $", parsed.modules.front(), 0, 6));
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].label, "a \"b\"");
   EXPECT_EQ(items[0].text_edit->new_text, "$\"a \\\"b\\\"\"");
@@ -337,8 +336,9 @@ TEST_F(CompletionTest, NothingToCompleteBeforeTheCursor) {
   EXPECT_TRUE(complete("   \t").empty());
   EXPECT_TRUE(complete("\xE2\x80\x83").empty());  // an em space is white space too
   // A line past the text.
-  EXPECT_TRUE(provide_completions("(module)\n", SymbolTable{}, 1, 0).empty());
-  EXPECT_TRUE(provide_completions("", SymbolTable{}, 0, 0).empty());
+  const ModuleSymbols empty{new_symbol_table(), {}};
+  EXPECT_TRUE(completions(context_in("(module)\n", empty, 1, 0)).empty());
+  EXPECT_TRUE(completions(context_in("", empty, 0, 0)).empty());
 }
 
 // Only the text before the cursor counts, measured in UTF-16 code units, and
@@ -346,13 +346,13 @@ TEST_F(CompletionTest, NothingToCompleteBeforeTheCursor) {
 TEST_F(CompletionTest, PrefixEndsAtTheCursor) {
   const std::string text = "  ;; \xF0\x9F\x98\x80 i32.add local.get\r\n";
   // Cursor after "i32." : the emoji counts two units.
-  EXPECT_EQ(provide_completions(text, *table_, 0, 12).size(), 33u);
+  EXPECT_EQ(completions(context_in(text, *module_, 0, 12)).size(), 33u);
   // Cursor inside the emoji's surrogate pair lands after it: blanks and a
   // comment opener only, which is not empty, so the keywords.
-  EXPECT_EQ(labels(provide_completions(text, *table_, 0, 6)), KEYWORDS);
+  EXPECT_EQ(labels(completions(context_in(text, *module_, 0, 6))), KEYWORDS);
   // Cursor far past the end: the whole line without its "\r".
-  EXPECT_EQ(labels(provide_completions(text, *table_, 0, 99)), KEYWORDS);
-  EXPECT_EQ(labels(provide_completions("local.\r\n", *table_, 0, 99)), "get set tee");
+  EXPECT_EQ(labels(completions(context_in(text, *module_, 0, 99))), KEYWORDS);
+  EXPECT_EQ(labels(completions(context_in("local.\r\n", *module_, 0, 99))), "get set tee");
 }
 
 TEST(CompletionBuilders, FieldsAndKinds) {

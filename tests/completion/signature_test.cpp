@@ -11,13 +11,12 @@
 
 #include "features/call_info.h"
 #include "features/signature.h"
-#include "model/tree_support.h"
-#include "parser/module_symbols.h"
+#include "support/parsed.h"
 
 namespace quarnel {
 namespace {
 
-using model_test::Parsed;
+using test_support::ParsedDocument;
 
 }  // namespace
 
@@ -45,7 +44,7 @@ const char* const HEADER = R"((module
 struct Document {
   Document(std::string text, std::uint32_t line, std::uint32_t character)
       : parsed(std::move(text)), line(line), character(character) {}
-  Parsed parsed;
+  ParsedDocument parsed;
   std::uint32_t line;
   std::uint32_t character;  // UTF-16 code units
 };
@@ -92,8 +91,7 @@ std::string render(const std::optional<SignatureHelp>& help) {
 
 std::string help_at(std::string_view body) {
   std::unique_ptr<Document> doc = document_with_cursor(body);
-  const SymbolTable table = collect_module_symbols(doc->parsed.tree, doc->parsed.text).front().table;
-  return render(provide_signature_help(doc->parsed.tree, doc->parsed.text, table, doc->line, doc->character));
+  return render(signature_help(doc->parsed.at(doc->line, doc->character)));
 }
 
 const std::string ADD =
@@ -180,22 +178,21 @@ TEST(SignatureHelp, CallsInTheTreeAndInTheLine) {
 
 // The offsets count UTF-16 code units of the label: "\xC3\xA9" is one,
 // "\xF0\x9F\x98\x80" two (and four bytes).
-TEST(SignatureHelp, ParameterOffsetsCountUtf16Units) {
-  Parsed parsed(
+TEST(SignatureHelp, ParameterOffsetsCountBytes) {
+  ParsedDocument parsed(
       "(module\n"
       "  (func $\"\xC3\xA9\xF0\x9F\x98\x80\" (param $a i32) (param i64))\n"
       "  (func (call 0 (i32.const 1) (i64.const 2))))\n");
-  const SymbolTable table = collect_module_symbols(parsed.tree, parsed.text).front().table;
-  std::optional<SignatureHelp> help = provide_signature_help(parsed.tree, parsed.text, table, 2, 14);
+  std::optional<SignatureHelp> help = signature_help(parsed.at(2, 14));
   ASSERT_TRUE(help);
   const SignatureInformation& info = help->signatures.front();
   EXPECT_EQ(info.label, "(func $\xC3\xA9\xF0\x9F\x98\x80 (param $a i32) (param i64))");
   ASSERT_EQ(info.parameters.size(), 2u);
-  EXPECT_EQ(std::make_pair(info.parameters[0].label_start, info.parameters[0].label_end), std::make_pair(11u, 25u));
-  EXPECT_EQ(std::make_pair(info.parameters[1].label_start, info.parameters[1].label_end), std::make_pair(26u, 37u));
+  EXPECT_EQ(std::make_pair(info.parameters[0].label_start, info.parameters[0].label_end), std::make_pair(14u, 28u));
+  EXPECT_EQ(std::make_pair(info.parameters[1].label_start, info.parameters[1].label_end), std::make_pair(29u, 40u));
   EXPECT_EQ(help->active_parameter, 0u);
   // On the "(" of the second argument.
-  help = provide_signature_help(parsed.tree, parsed.text, table, 2, 30);
+  help = signature_help(parsed.at(2, 30));
   ASSERT_TRUE(help);
   EXPECT_EQ(help->active_parameter, 1u);
 }

@@ -38,12 +38,12 @@ bool has_syntax_error(TSNode node) { return ts_node_has_error(node); }
 
 // Every semantic finding of a parsed script module, through the driver the
 // server publishes with.
-std::vector<lsp::Diagnostic> module_findings(const TSTree* tree, const std::string& text) {
+std::vector<DiagnosticRecord> module_findings(const TSTree* tree, const std::string& text) {
   return compute_semantic_diagnostics(tree, text, collect_module_symbols(tree, text));
 }
 
-bool is_error(const lsp::Diagnostic& finding) {
-  return finding.severity == static_cast<int>(DiagnosticSeverity::Error) && finding.source == "quarnel";
+bool is_error(const DiagnosticRecord& finding) {
+  return finding.severity == DiagnosticSeverity::Error && finding.source == "quarnel";
 }
 
 TEST(TestSuite, ValidModulesGetNoErrorFindings) {
@@ -54,7 +54,7 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
   for (const ScriptModule& module : modules) {
     ParsedModule parsed(module.text);
     TSNode root = ts_tree_root_node(parsed.tree);
-    std::vector<lsp::Diagnostic> findings = module_findings(parsed.tree, module.text);
+    std::vector<DiagnosticRecord> findings = module_findings(parsed.tree, module.text);
     if (module.expectation == Expectation::Invalid) {
       ++invalid;
       if (!findings.empty()) ++invalid_found;
@@ -69,10 +69,10 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
       if (std::getenv("QUARNEL_CORPUS_VERBOSE")) std::printf("syntax error: %s:%u\n", module.file.c_str(), module.line);
       continue;
     }
-    for (const lsp::Diagnostic& finding : findings) {
+    for (const DiagnosticRecord& finding : findings) {
       if (!is_error(finding)) continue;
       ++false_errors;
-      ADD_FAILURE() << module.file << ":" << module.line + finding.range.start.line << ": " << finding.message;
+      ADD_FAILURE() << module.file << ":" << module.line + finding.range.start_line << ": " << finding.message;
     }
   }
   std::printf("valid modules: %u (%u with syntax errors, not checked), false errors: %u\n", valid, unparsed,

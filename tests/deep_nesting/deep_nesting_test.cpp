@@ -31,6 +31,7 @@
 #include "features/references_core.h"
 #include "features/rename.h"
 #include "features/signature.h"
+#include "native/server/request_frame.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/parser.h"
 #include "utils/index_kind.h"
@@ -192,8 +193,8 @@ struct ParserDeleter {
 
 struct Analysis {
   bool finished = false;
-  std::vector<lsp::Diagnostic> syntax;
-  std::vector<lsp::Diagnostic> semantic;
+  std::vector<DiagnosticRecord> syntax;
+  std::vector<DiagnosticRecord> semantic;
   bool reference_parser_error = false;
   std::size_t references = 0;  // to the name at the second request point
 };
@@ -216,22 +217,23 @@ Analysis analyse(const std::string& text, std::size_t at) {
   else
     result.reference_parser_error = true;
 
-  const SymbolTable& table = modules.front().table;
-  folding_ranges(table, ts_tree_root_node(tree.get()));
-  document_outline(modules);
+  const RequestContext document = document_context(text, tree.get(), modules);
+  folding_ranges(document);
+  document_symbols(document);
   const std::size_t name = text.find("$p");
   for (std::size_t offset : {at, at + 1, name + 1}) {
     if (offset > text.size()) continue;
     LineColumn p = position_of(text, offset);
-    compute_hover(tree.get(), text, table, p.line, p.character);
-    provide_completions(text, table, p.line, p.character);
-    provide_signature_help(tree.get(), text, table, p.line, p.character);
-    call_info_from_tree(tree.get(), text, p.line, p.character);
-    cursor_index_kind(tree.get(), text, p.line, p.character);
-    find_definition(text, table, tree.get(), p.line, p.character, std::nullopt);
-    prepare_rename_range(text, table, tree.get(), p.line, p.character);
-    plan_rename(text, table, tree.get(), p.line, p.character, std::nullopt);
-    result.references = find_reference_ranges(text, table, tree.get(), p.line, p.character, true, std::nullopt).size();
+    const RequestContext request = context_at(text, tree.get(), modules, {p.line, p.character});
+    hover(request);
+    completions(request);
+    signature_help(request);
+    call_info_from_tree(tree.get(), text, request.cursor.offset);
+    cursor_index_kind(tree.get(), text, p.line, request.cursor.offset);
+    definition(request);
+    prepare_rename(request);
+    rename(request);
+    result.references = references(request, true).size();
   }
   // An edit at the innermost point, then the incremental re-parse.
   TSInputEdit edit{};
@@ -245,10 +247,10 @@ Analysis analyse(const std::string& text, std::size_t at) {
   return result;
 }
 
-std::vector<const lsp::Diagnostic*> errors(const std::vector<lsp::Diagnostic>& diagnostics) {
-  std::vector<const lsp::Diagnostic*> out;
-  for (const lsp::Diagnostic& d : diagnostics)
-    if (d.severity == 1) out.push_back(&d);
+std::vector<const DiagnosticRecord*> errors(const std::vector<DiagnosticRecord>& diagnostics) {
+  std::vector<const DiagnosticRecord*> out;
+  for (const DiagnosticRecord& d : diagnostics)
+    if (d.severity == DiagnosticSeverity::Error) out.push_back(&d);
   return out;
 }
 
@@ -261,8 +263,8 @@ TEST(DeepNesting, EveryShapeIsAnalysedOnASmallStack) {
     run_on_small_stack(STACK_BYTES, [&] { analysis = analyse(shape.text, at); });
     ASSERT_TRUE(analysis.finished);
     if (!shape.valid) continue;
-    for (const lsp::Diagnostic& d : analysis.syntax) ADD_FAILURE() << d.message;
-    for (const lsp::Diagnostic* d : errors(analysis.semantic)) ADD_FAILURE() << d->message;
+    for (const DiagnosticRecord& d : analysis.syntax) ADD_FAILURE() << d.message;
+    for (const DiagnosticRecord* d : errors(analysis.semantic)) ADD_FAILURE() << d->message;
     EXPECT_FALSE(analysis.reference_parser_error);
     // "$p" is declared and read once in a function.
     if (shape.text.starts_with("(module\n(func $f (param $p")) EXPECT_EQ(analysis.references, 2u);
@@ -281,11 +283,11 @@ TEST(DeepNesting, TheInnermostFaultIsFoundOnce) {
     Analysis analysis;
     run_on_small_stack(STACK_BYTES, [&] { analysis = analyse(shape.text, at); });
     ASSERT_TRUE(analysis.finished);
-    std::vector<const lsp::Diagnostic*> found = errors(analysis.semantic);
+    std::vector<const DiagnosticRecord*> found = errors(analysis.semantic);
     ASSERT_EQ(found.size(), 1u);
     const std::size_t fault = shape.fault_at.empty() ? at : shape.text.rfind(shape.fault_at);
     // At the faulty instruction, or at the block or operator around it.
-    EXPECT_NEAR(found[0]->range.start.line, position_of(shape.text, fault).line, 1.0) << found[0]->message;
+    EXPECT_NEAR(found[0]->range.start_line, position_of(shape.text, fault).line, 1.0) << found[0]->message;
   }
 }
 

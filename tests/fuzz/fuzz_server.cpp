@@ -7,7 +7,7 @@
 #include <boost/json/parse.hpp>
 
 #include "native/lsp/json_rpc.h"
-#include "utils/position.h"
+#include "native/server/positions.h"
 
 namespace quarnel::fuzz {
 namespace json = boost::json;
@@ -53,7 +53,7 @@ struct TextLines {
     std::uint64_t start = lines.starts[line];
     std::uint64_t end = line + 1 < lines.starts.size() ? lines.starts[line + 1] - 1 : text.size();
     auto column = static_cast<std::uint32_t>(end - start);
-    return range_to_lsp(text, lines, Range{line, column, line, column}).start_character;
+    return range_to_lsp(text, lines, Range{line, column, line, column}).start.character;
   }
   bool holds(const lsp::Position& p) const { return p.line < count() && p.character <= width(p.line); }
 };
@@ -192,7 +192,7 @@ lsp::Position position_of_offset(std::string_view text, std::size_t offset) {
   std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
   auto line = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
   auto column = static_cast<std::uint32_t>(offset - line_start);
-  return {line, range_to_lsp(text, Range{line, column, line, column}).start_character};
+  return {line, range_to_lsp(text, Range{line, column, line, column}).start.character};
 }
 
 lsp::Position pick_position(Choices& choices, std::string_view text) {

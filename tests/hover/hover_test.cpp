@@ -10,13 +10,13 @@
 
 #include "features/hover.h"
 #include "features/hover_docs.h"
-#include "model/tree_support.h"
 #include "parser/module_symbols.h"
+#include "support/parsed.h"
 
 namespace quarnel {
 namespace {
 
-using model_test::Parsed;
+using test_support::ParsedDocument;
 
 const char* const MODULE = R"((module
   ;; Adds two numbers.
@@ -98,20 +98,19 @@ std::pair<std::uint32_t, std::uint32_t> position_of(std::string_view text, std::
 }
 
 void run_cases(const std::string& wat, const std::vector<HoverCase>& cases, bool valid = true) {
-  Parsed doc(wat);
+  ParsedDocument doc(wat);
   if (valid) {
     char* tree = ts_node_string(doc.root());
     std::string shown(tree);
     free(tree);
     ASSERT_FALSE(ts_node_has_error(doc.root())) << shown;
   }
-  std::vector<ModuleSymbols> modules = collect_module_symbols(doc.tree, doc.text);
-  ASSERT_EQ(modules.size(), 1u);
+  ASSERT_EQ(doc.modules.size(), 1u);
   for (const HoverCase& c : cases) {
     std::size_t at = doc.text.find(c.where);
     ASSERT_NE(at, std::string::npos) << c.where;
     auto [line, character] = position_of(doc.text, at + c.delta);
-    EXPECT_EQ(compute_hover(doc.tree, doc.text, modules[0].table, line, character), c.hover)
+    EXPECT_EQ(hover(doc.at(line, character)), c.hover)
         << "at \"" << c.where << "\" + " << c.delta << " (" << line << ":" << character << ")";
   }
 }

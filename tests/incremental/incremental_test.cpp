@@ -33,6 +33,8 @@
 #include "generator/wat_generator.h"
 #include "incremental/edit_generator.h"
 #include "native/server/parse_pipeline.h"
+#include "native/server/positions.h"
+#include "native/server/protocol_diagnostics.h"
 #include "parser/field_recovery.h"
 #include "parser/module_symbols.h"
 #include "support/full_analysis.h"
@@ -90,7 +92,7 @@ std::string full_analysis(const TSTree* tree, const std::string& text, const Fie
 std::string published(const DocumentState& state) { return testing_support::published_body(URI, state); }
 
 // The byte range [start, end) of the text as the LSP range an editor sends.
-Range lsp_range(const std::string& text, std::size_t start, std::size_t end) {
+lsp::Range lsp_range(const std::string& text, std::size_t start, std::size_t end) {
   const TextPoint a = point_at_offset(text, start);
   const TextPoint b = point_at_offset(text, end);
   return range_to_lsp(text, Range{a.line, a.column, b.line, b.column});
@@ -132,7 +134,9 @@ void run_edits(const std::string& name, const std::string& original, std::uint64
     const incremental::TextEdit edit = generator.next(text);
     ++counts.edits[edit.kind];
     TreeHandle edited_tree = state.tree;
-    edited_tree.edit(apply_range_change(text, lsp_range(text, edit.start, edit.end), edit.text));
+    const lsp::Range range = lsp_range(text, edit.start, edit.end);
+    edited_tree.edit(
+        apply_range_change(text, position_to_offset(text, range.start), position_to_offset(text, range.end), edit.text));
     DocumentState next = analyse_change(state, text, edited_tree);
     ASSERT_EQ(*next.text, text) << name;
     ASSERT_TRUE(next.tree) << name;

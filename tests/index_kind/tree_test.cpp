@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "../model/tree_support.h"
+#include "support/parsed.h"
 #include "utils/index_kind.h"
+#include "utils/node.h"
 
 namespace quarnel {
 namespace {
 
 using K = IndexKind;
-using model_test::Parsed;
+using test_support::ParsedTree;
 
 TEST(ClassifyIndexNode, NodesOfAModule) {
-  Parsed parsed(
+  ParsedTree parsed(
       "(module (type $t (func)) (type $s (struct)) (tag $e) (tag $catch_all_tag) (memory $m 1)\n"
       "  (func $f (param $p i32) (local (ref null $s)) (local funcref)\n"
       "    call $f local.get $p i32.add drop\n"
@@ -120,12 +121,8 @@ TEST(CursorIndexKind, EveryIndexSpace) {
     ASSERT_NE(at, std::string::npos) << c.name;
     source.erase(at, 1);
     std::uint32_t line = static_cast<std::uint32_t>(std::count(source.begin(), source.begin() + static_cast<long>(at), '\n'));
-    std::size_t line_start = source.rfind('\n', at == 0 ? 0 : at - 1);
-    line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
-    Parsed parsed(source);
-    EXPECT_EQ(cursor_index_kind(parsed.tree, parsed.text, line, static_cast<std::uint32_t>(at - line_start)),
-              c.expected)
-        << c.name;
+    ParsedTree parsed(source);
+    EXPECT_EQ(cursor_index_kind(parsed.tree, parsed.text, line, at), c.expected) << c.name;
   }
 }
 

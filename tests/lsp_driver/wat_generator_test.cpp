@@ -31,8 +31,8 @@ TEST(WatGenerator, ModulesAreValidForEveryChecker) {
     EXPECT_TRUE(compute_syntax_diagnostics(tree, text).empty());
     std::vector<ModuleSymbols> modules = collect_module_symbols(tree, text);
     ASSERT_EQ(modules.size(), 1u);
-    for (const lsp::Diagnostic& d : compute_diagnostics(tree, text, modules.front())) {
-      EXPECT_NE(d.severity, 1) << "line " << d.range.start.line + 1 << ": " << d.message;
+    for (const DiagnosticRecord& d : compute_diagnostics(tree, text, modules.front())) {
+      EXPECT_NE(d.severity, DiagnosticSeverity::Error) << "line " << d.range.start_line + 1 << ": " << d.message;
     }
     ts_tree_delete(tree);
     ts_parser_delete(parser);

@@ -24,24 +24,24 @@ std::string with_memories(const std::string& body) {
   return "(module (memory $m32 1 1 shared) (memory $m64 i64 1 1 shared)\n  (func\n    " + body + "))";
 }
 
-std::string describe(const std::vector<lsp::Diagnostic>& diagnostics) {
+std::string describe(const std::vector<DiagnosticRecord>& diagnostics) {
   std::string out;
-  for (const lsp::Diagnostic& d : diagnostics) out += d.message + "; ";
+  for (const DiagnosticRecord& d : diagnostics) out += d.message + "; ";
   return out;
 }
 
 // The errors and warnings among the findings: the memory64 notes on accesses
 // to $m64 are hints.
-std::vector<lsp::Diagnostic> errors_and_warnings(std::vector<lsp::Diagnostic> diagnostics) {
-  std::erase_if(diagnostics, [](const lsp::Diagnostic& d) { return d.severity == 4; });
+std::vector<DiagnosticRecord> errors_and_warnings(std::vector<DiagnosticRecord> diagnostics) {
+  std::erase_if(diagnostics, [](const DiagnosticRecord& d) { return d.severity == DiagnosticSeverity::Hint; });
   return diagnostics;
 }
 
 // The syntax and semantic findings of a parsed document with one module,
 // through the drivers the server publishes with.
 struct Findings {
-  std::vector<lsp::Diagnostic> syntax;
-  std::vector<lsp::Diagnostic> semantic;
+  std::vector<DiagnosticRecord> syntax;
+  std::vector<DiagnosticRecord> semantic;
 };
 
 Findings findings_of(const std::string& text) {
@@ -73,7 +73,7 @@ TEST(AtomicMemoryArguments, ValidFormsGetNoDiagnostics) {
     const std::string text = with_memories(body);
     Findings found = findings_of(text);
     EXPECT_TRUE(found.syntax.empty()) << text;
-    std::vector<lsp::Diagnostic> semantic = errors_and_warnings(found.semantic);
+    std::vector<DiagnosticRecord> semantic = errors_and_warnings(found.semantic);
     EXPECT_TRUE(semantic.empty()) << text << "\n" << describe(semantic);
 
     auto buffer = wast::make_parse_buffer(text);
@@ -92,7 +92,7 @@ TEST(AtomicMemoryArguments, TheNamedMemoryGivesTheAddressType) {
   };
   for (const std::string& body : bodies) {
     const std::string text = with_memories(body);
-    std::vector<lsp::Diagnostic> semantic = findings_of(text).semantic;
+    std::vector<DiagnosticRecord> semantic = findings_of(text).semantic;
     ASSERT_FALSE(semantic.empty()) << text;
     EXPECT_EQ(semantic.front().code, "type-mismatch") << text << "\n" << describe(semantic);
   }

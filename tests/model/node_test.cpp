@@ -74,16 +74,16 @@ TEST(ForEachChildAt, TheChildrenThatHoldTheOffset) {
   }
 }
 
-TEST(NodeAtPosition, CountsUtf16) {
-  // The first line holds a character outside the Basic Multilingual Plane,
-  // the second one a two-byte character before the name.
+TEST(NodeAtOffset, DeepestNodeOfTheTree) {
+  // The first line holds a four-byte character, the second one a two-byte
+  // character before the name: the "$" is byte 15 of line 1, offset 23.
   Parsed doc(";; \xF0\x9F\x98\x80\n(; \xC3\xA9 ;) (func $ab)");
-  auto node = node_at_position(doc.tree, doc.text, 1, 14);  // UTF-16 unit 14 is byte 15, the "$"
+  auto node = node_at_offset(doc.tree, 23);
   ASSERT_TRUE(node);
   EXPECT_EQ(node_kind(*node), "identifier");
   EXPECT_EQ(node_text(*node, doc.text), "$ab");
-  EXPECT_EQ(node_kind(*node_at_position(doc.tree, doc.text, 0, 3)), "comment_line");
-  EXPECT_FALSE(node_at_position(nullptr, doc.text, 0, 0));
+  EXPECT_EQ(node_kind(*node_at_offset(doc.tree, 3)), "comment_line");
+  EXPECT_FALSE(node_at_offset(nullptr, 0));
 }
 
 TEST(IsInComment, EndIsExclusive) {

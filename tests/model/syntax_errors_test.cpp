@@ -54,13 +54,14 @@ TEST(SyntaxErrors, Table) {
   }
 }
 
-TEST(SyntaxErrors, PublishedRangesCountUtf16) {
-  // Four bytes but two UTF-16 units before the missing parenthesis.
+TEST(SyntaxErrors, RangesCountBytes) {
+  // Four bytes (two UTF-16 units, once published) before the missing
+  // parenthesis.
   Parsed doc("(module (func $\"\xF0\x9F\x98\x80\")");
-  std::vector<lsp::Diagnostic> diagnostics = compute_syntax_diagnostics(doc.tree, doc.text);
+  std::vector<DiagnosticRecord> diagnostics = compute_syntax_diagnostics(doc.tree, doc.text);
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(diagnostics[0].message, "Missing )");
-  EXPECT_EQ(diagnostics[0].range, (lsp::Range{{0, 20}, {0, 20}}));
+  EXPECT_EQ(diagnostics[0].range, (Range{0, 22, 0, 22}));
   EXPECT_TRUE(compute_syntax_diagnostics(nullptr, "").empty());
 }
 

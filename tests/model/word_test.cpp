@@ -8,7 +8,7 @@ namespace {
 struct WordCase {
   std::string text;
   std::uint32_t line;
-  std::uint32_t character;
+  std::uint32_t column;  // bytes
   std::optional<std::string> word;
 };
 
@@ -26,14 +26,15 @@ TEST(WordAtPosition, Table) {
       {"x\r\n$abc\r\n", 1, 4, "$abc"},  // "\r" is not part of the line
       {"x\r$abc\r", 1, 4, "$abc"},      // nor is a lone "\r", which ends it
       {"x\r$abc\r", 2, 0, std::nullopt},
-      {"$caf\xC3\xA9 x", 0, 5, "$caf\xC3\xA9"},
-      {"\xF0\x9F\x98\x80 $v", 0, 2, std::nullopt},  // after an emoji (two units)
-      {"\xF0\x9F\x98\x80 $v", 0, 3, "$v"},
-      {"$\xE5\x90\x8D\xE5\x89\x8D)", 0, 2, "$\xE5\x90\x8D\xE5\x89\x8D"},  // CJK letters
+      {"$caf\xC3\xA9 x", 0, 6, "$caf\xC3\xA9"},
+      {"\xF0\x9F\x98\x80 $v", 0, 4, std::nullopt},  // after an emoji (four bytes)
+      {"\xF0\x9F\x98\x80 $v", 0, 5, "$v"},
+      {"$\xE5\x90\x8D\xE5\x89\x8D)", 0, 4, "$\xE5\x90\x8D\xE5\x89\x8D"},  // CJK letters
+      {"local.get", 0, 99, "local.get"},  // a column past the line's end: its end
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(word_at_position(c.text, c.line, c.character), c.word)
-        << "\"" << c.text << "\" at " << c.line << ":" << c.character;
+    EXPECT_EQ(word_at_position(c.text, c.line, c.column), c.word)
+        << "\"" << c.text << "\" at " << c.line << ":" << c.column;
   }
 }
 

@@ -8,15 +8,15 @@
 
 #include "features/definition.h"
 #include "features/rename.h"
-#include "navigate/document.h"
-#include "navigate/marked_text.h"
+#include "support/marked_text.h"
+#include "support/parsed.h"
 
 namespace quarnel {
 namespace {
 
-using navigate_test::Document;
-using navigate_test::MarkedText;
-using navigate_test::parse_marked;
+using test_support::MarkedText;
+using test_support::parse_marked;
+using test_support::ParsedDocument;
 
 std::string show(const std::optional<Range>& r) {
   if (!r) return "none";
@@ -63,8 +63,8 @@ const Case DEFINITION_CASES[] = {
 TEST(Definition, NamesNumbersAndSpaces) {
   for (const Case& c : DEFINITION_CASES) {
     MarkedText m = parse_marked(c.marked);
-    Document doc(m.text);
-    EXPECT_EQ(show(find_definition(doc.text, doc.table(), doc.tree, m.line, m.character, std::nullopt)),
+    ParsedDocument doc(m.text);
+    EXPECT_EQ(show(definition(doc.at(m.line, m.character))),
               show(expected(m)))
         << c.name << "\n"
         << m.text;
@@ -85,8 +85,8 @@ const Case PREPARE_RENAME_CASES[] = {
 TEST(PrepareRename, NameRangeOrRefusal) {
   for (const Case& c : PREPARE_RENAME_CASES) {
     MarkedText m = parse_marked(c.marked);
-    Document doc(m.text);
-    EXPECT_EQ(show(prepare_rename_range(doc.text, doc.table(), doc.tree, m.line, m.character)), show(expected(m)))
+    ParsedDocument doc(m.text);
+    EXPECT_EQ(show(prepare_rename(doc.at(m.line, m.character))), show(expected(m)))
         << c.name;
   }
 }
@@ -107,8 +107,8 @@ TEST(Rename, OutcomesAndRanges) {
   };
   for (const RenameCase& c : cases) {
     MarkedText m = parse_marked(c.marked);
-    Document doc(m.text);
-    RenamePlan plan = plan_rename(doc.text, doc.table(), doc.tree, m.line, m.character, std::nullopt);
+    ParsedDocument doc(m.text);
+    RenamePlan plan = rename(doc.at(m.line, m.character));
     EXPECT_EQ(plan.outcome, c.outcome) << c.marked;
     EXPECT_EQ(plan.ranges, m.ranges) << c.marked;
   }

@@ -8,12 +8,12 @@
 
 #include "features/document_symbols.h"
 #include "features/folding.h"
-#include "navigate/document.h"
+#include "support/parsed.h"
 
 namespace quarnel {
 namespace {
 
-using navigate_test::Document;
+using test_support::ParsedDocument;
 
 std::string show(const std::vector<FoldingEntry>& folds) {
   std::string out;
@@ -22,7 +22,7 @@ std::string show(const std::vector<FoldingEntry>& folds) {
 }
 
 TEST(Folding, RegionsCommentsAndFunctionsOfTheFirstModule) {
-  Document doc(
+  ParsedDocument doc(
       "(module\n"                       // 0
       "  (func $one_line)\n"            // 1
       "  (func $two\n"                  // 2
@@ -44,7 +44,7 @@ TEST(Folding, RegionsCommentsAndFunctionsOfTheFirstModule) {
   // second module's function does not fold, its loop and global do; the
   // block comment folds as a comment and the line comment not at all; the
   // type's struct and the recursion group fold (one fold for one line pair).
-  EXPECT_EQ(show(folding_ranges(doc.table(0), doc.root())), "2-4 3-4 6-7c 8-10 9-10 13-14 15-16 ");
+  EXPECT_EQ(show(folding_ranges(doc.whole())), "2-4 3-4 6-7c 8-10 9-10 13-14 15-16 ");
 }
 
 TEST(Folding, DeepNestingIsWalkedWithoutRecursion) {
@@ -52,9 +52,9 @@ TEST(Folding, DeepNestingIsWalkedWithoutRecursion) {
   for (int i = 0; i < 20000; ++i) text += "(block\n";
   for (int i = 0; i < 20000; ++i) text += ")";
   text += "))";
-  Document doc(text);
+  ParsedDocument doc(text);
   // The function and every block but the innermost, which ends on its line.
-  EXPECT_EQ(folding_ranges(doc.table(), doc.root()).size(), 20000u);
+  EXPECT_EQ(folding_ranges(doc.whole()).size(), 20000u);
 }
 
 std::string show(const Range& r) {
@@ -75,7 +75,7 @@ std::string show(const std::vector<SymbolNode>& nodes) {
 }
 
 TEST(Outline, EveryItemKindWithItsDetail) {
-  Document doc(
+  ParsedDocument doc(
       "(module\n"
       "  (type $sig (func (param i32) (result i64 f32)))\n"
       "  (type (func (param i32)))\n"
@@ -149,7 +149,7 @@ void expect_nested(const std::vector<SymbolNode>& nodes, const SymbolNode* paren
 }
 
 TEST(Outline, SelectionsAndChildrenLieInsideTheirRanges) {
-  Document doc(
+  ParsedDocument doc(
       "(module\n"
       "  (type $t (func (param i32 i64)))\n"
       "  (rec (type $a (func)) (type (struct))\n"
@@ -173,8 +173,8 @@ TEST(Outline, SelectionsAndChildrenLieInsideTheirRanges) {
 }
 
 TEST(Outline, TwoModulesInOneFlatList) {
-  Document doc("(module (func $a))\n(module (global $b i32 (i32.const 0)) (func $c))\n");
-  std::vector<SymbolNode> outline = document_outline(doc.modules);
+  ParsedDocument doc("(module (func $a))\n(module (global $b i32 (i32.const 0)) (func $c))\n");
+  std::vector<SymbolNode> outline = document_symbols(doc.whole());
   ASSERT_EQ(outline.size(), 3u);
   EXPECT_EQ(outline[0].name, "$a");
   EXPECT_EQ(outline[1].name, "$c");  // functions before globals within a module

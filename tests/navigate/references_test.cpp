@@ -9,15 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "features/references_core.h"
-#include "navigate/document.h"
-#include "navigate/marked_text.h"
+#include "support/marked_text.h"
+#include "support/parsed.h"
 
 namespace quarnel {
 namespace {
 
-using navigate_test::Document;
-using navigate_test::MarkedText;
-using navigate_test::parse_marked;
+using test_support::MarkedText;
+using test_support::parse_marked;
+using test_support::ParsedDocument;
 
 std::string show(const std::vector<Range>& ranges) {
   std::string out;
@@ -31,20 +31,8 @@ struct Case {
 };
 
 std::vector<Range> references_at(const MarkedText& m, bool include_declaration) {
-  Document doc(m.text);
-  std::optional<Range> limit;
-  if (doc.modules.size() >= 2) {
-    for (const ModuleSymbols& module : doc.modules) {
-      if (range_within(Range{m.line, m.character, m.line, m.character}, module.range)) {
-        limit = module.range;
-        break;
-      }
-    }
-  }
-  const SymbolTable* table = &doc.table();
-  for (const ModuleSymbols& module : doc.modules)
-    if (limit && module.range == *limit) table = &module.table;
-  return find_reference_ranges(doc.text, *table, doc.tree, m.line, m.character, include_declaration, limit);
+  ParsedDocument doc(m.text);
+  return references(doc.at(m.line, m.character), include_declaration);
 }
 
 const Case REFERENCE_CASES[] = {
@@ -206,26 +194,26 @@ TEST(References, DeclarationOnlyWhenAsked) {
 }
 
 TEST(SymbolAtPosition, KindsIndicesAndFunctionKeys) {
-  Document doc(
+  ParsedDocument doc(
       "(module\n"
       "  (func $a (param $p i32) (local $x i32) (local.set $x (local.get $p)))\n"
       "  (func $b (local $x i32) block $l br $l end))");
   const SymbolTable& t = doc.table();
-  SymbolRef local = symbol_at_position(doc.text, t, doc.tree, 1, 53);  // on "$x" of local.set
+  SymbolRef local = symbol_at_position(doc.at(1, 53));  // on "$x" of local.set
   EXPECT_EQ(local.kind, SymbolRefKind::Local);
   EXPECT_EQ(local.index, 1u);  // parameters first
   EXPECT_EQ(local.function_key, t.functions[0].start_byte);
   EXPECT_EQ(local.name, "$x");
-  SymbolRef other = symbol_at_position(doc.text, t, doc.tree, 2, 19);  // "$x" of $b's declaration
+  SymbolRef other = symbol_at_position(doc.at(2, 19));  // "$x" of $b's declaration
   EXPECT_EQ(other.kind, SymbolRefKind::Local);
   EXPECT_EQ(other.function_key, t.functions[1].start_byte);
-  SymbolRef label = symbol_at_position(doc.text, t, doc.tree, 2, 38);  // "$l" after br
+  SymbolRef label = symbol_at_position(doc.at(2, 38));  // "$l" after br
   EXPECT_EQ(label.kind, SymbolRefKind::Label);
   EXPECT_EQ(label.line, 2u);
-  SymbolRef function = symbol_at_position(doc.text, t, doc.tree, 1, 9);  // "$a" of its own definition
+  SymbolRef function = symbol_at_position(doc.at(1, 9));  // "$a" of its own definition
   EXPECT_EQ(function.kind, SymbolRefKind::Function);
   EXPECT_EQ(function.index, 0u);
-  EXPECT_EQ(symbol_at_position(doc.text, t, doc.tree, 9, 0).kind, SymbolRefKind::None);
+  EXPECT_EQ(symbol_at_position(doc.at(9, 0)).kind, SymbolRefKind::None);
 }
 
 TEST(RangeWithin, BothEndsInclusive) {
@@ -245,8 +233,8 @@ TEST(References, DeeplyNestedBlocks) {
   text += "(call $f)";
   for (int i = 0; i < depth; ++i) text += ")";
   text += "))";
-  Document doc(text);
-  std::vector<Range> ranges = find_reference_ranges(doc.text, doc.table(), doc.tree, 0, 15, true, std::nullopt);
+  ParsedDocument doc(text);
+  std::vector<Range> ranges = references(doc.at(0, 15), true);
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_EQ(ranges[1].start_line, 1u);
 }

@@ -35,7 +35,7 @@
 #include "features/references_core.h"
 #include "features/rename.h"
 #include "native/server/request_frame.h"
-#include "navigate/document.h"
+#include "support/parsed.h"
 #include "utils/node.h"
 #include "utils/text.h"
 #include "utils/word.h"
@@ -43,7 +43,7 @@
 namespace quarnel {
 namespace {
 
-using navigate_test::Document;
+using test_support::ParsedDocument;
 
 std::vector<std::filesystem::path> corpus_files() {
   std::vector<std::filesystem::path> files;
@@ -103,13 +103,13 @@ std::string outside(const Range& r, const std::vector<std::uint32_t>& widths) {
 
 struct Checker {
   const std::string& file;
-  const Document& doc;
+  const ParsedDocument& doc;
   Lines lines;
   RangeConverter convert;
   std::vector<std::string> faults;
   unsigned ranges = 0;
 
-  Checker(const std::string& f, const Document& d) : file(f), doc(d), lines(d.text), convert(d.text) {}
+  Checker(const std::string& f, const ParsedDocument& d) : file(f), doc(d), lines(d.text), convert(d.text) {}
 
   void check(const Range& r, std::string_view what, std::uint32_t line, std::uint32_t character) {
     ++ranges;
@@ -146,12 +146,12 @@ struct Checker {
 
 // The LSP position (UTF-16 character) of a point of the tree.
 std::pair<std::uint32_t, std::uint32_t> lsp_point(std::string_view text, const LineStarts& lines, TSPoint p) {
-  Range r = range_to_lsp(text, lines, Range{p.row, p.column, p.row, p.column});
-  return {r.start_line, r.start_character};
+  lsp::Position start = range_to_lsp(text, lines, Range{p.row, p.column, p.row, p.column}).start;
+  return {start.line, start.character};
 }
 
 // The starts and ends of every leaf of the tree, in document order.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> token_positions(const Document& doc) {
+std::vector<std::pair<std::uint32_t, std::uint32_t>> token_positions(const ParsedDocument& doc) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> positions;
   const LineStarts lines = build_line_starts(doc.text);
   for_each_descendant(doc.root(), [&](TSNode node) {
@@ -183,17 +183,17 @@ TEST(NavigateCorpus, EveryRequestAnswersInsideTheDocument) {
     const auto started = std::chrono::steady_clock::now();
     const std::string name = path.filename().string();
     if (const char* only = std::getenv("QUARNEL_NAVIGATE_FILE"); only && name != only) continue;
-    Document doc(document_text(path, whole));
+    ParsedDocument doc(document_text(path, whole));
     Checker checker(name, doc);
     ASSERT_FALSE(doc.modules.empty()) << name;
     ++documents;
     if (doc.modules.size() >= 2) ++multi_module;
 
-    for (const FoldingEntry& f : folding_ranges(doc.table(), doc.root())) {
+    for (const FoldingEntry& f : folding_ranges(doc.whole())) {
       ++folds;
       checker.check(Range{f.start_line, 0, f.end_line, 0}, "fold", f.start_line, 0);
     }
-    std::vector<SymbolNode> nodes = document_outline(doc.modules);
+    std::vector<SymbolNode> nodes = document_symbols(doc.whole());
     outline += static_cast<unsigned>(nodes.size());
     checker.check_outline(nodes);
 
@@ -208,30 +208,27 @@ TEST(NavigateCorpus, EveryRequestAnswersInsideTheDocument) {
       const bool costly = sweep_all || n++ % COSTLY_EVERY == 0 || last_two;
       const auto [line, character] = at[i];
       ++positions;
-      const std::uint32_t column = cursor_byte_column(doc.text, line, character);
-      const ModuleSymbols* module = module_at_position(doc.modules, line, column);
-      ASSERT_NE(module, nullptr);
-      std::optional<Range> limit;
-      if (doc.modules.size() >= 2) limit = module->range;
-      const SymbolTable& table = module->table;
+      const RequestContext request = doc.at(line, character);
+      ASSERT_NE(request.module, nullptr);
+      const std::optional<Range> limit = request.search_limit();
 
-      SymbolRef symbol = symbol_at_position(doc.text, table, doc.tree, line, character);
+      SymbolRef symbol = symbol_at_position(request);
       if (symbol.kind != SymbolRefKind::None) ++symbols;
-      if (std::optional<Range> r = find_definition(doc.text, table, doc.tree, line, character, limit)) {
+      if (std::optional<Range> r = definition(request)) {
         ++definitions;
         checker.check(*r, "definition", line, character);
         if (limit && !range_within(*r, *limit)) checker.fault(fmt::format("definition at {}:{} outside its module", line, character));
       }
-      std::optional<Range> prepared = prepare_rename_range(doc.text, table, doc.tree, line, character);
+      std::optional<Range> prepared = prepare_rename(request);
       if (prepared) checker.check(*prepared, "prepare rename", line, character);
 
       if (!costly || symbol.kind == SymbolRefKind::None) continue;
-      for (const Range& r : find_reference_ranges(doc.text, table, doc.tree, line, character, true, limit)) {
+      for (const Range& r : quarnel::references(request, true)) {
         ++references;
         checker.check(r, "reference", line, character);
         if (limit && !range_within(r, *limit)) checker.fault(fmt::format("reference at {}:{} outside its module", line, character));
       }
-      RenamePlan plan = plan_rename(doc.text, table, doc.tree, line, character, limit);
+      RenamePlan plan = rename(request);
       if (plan.outcome == RenameOutcome::Edits) ++renames;
       for (const Range& r : plan.ranges) checker.check(r, "rename edit", line, character);
       // What prepare rename offers is what the rename replaces.

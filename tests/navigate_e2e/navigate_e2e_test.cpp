@@ -1,6 +1,6 @@
 // References, rename, definition, folding ranges and document symbols
 // through the protocol, against the server binary. Fixtures mark the cursor
-// with "|" and the expected ranges with "[" and "]" (see navigate/marked_text.h).
+// with "|" and the expected ranges with "[" and "]" (see support/marked_text.h).
 
 #include <algorithm>
 #include <chrono>
@@ -13,15 +13,15 @@
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
-#include "navigate/marked_text.h"
 #include "support/lsp_test_client.h"
+#include "support/marked_text.h"
 
 namespace quarnel {
 namespace {
 
 namespace json = boost::json;
-using navigate_test::MarkedText;
-using navigate_test::parse_marked;
+using test_support::MarkedText;
+using test_support::parse_marked;
 using testing::LspTestClient;
 
 json::value position_json(std::uint32_t line, std::uint32_t character) {

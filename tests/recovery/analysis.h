@@ -16,6 +16,7 @@
 #include "diagnostics_core/recovered_syntax.h"
 #include "diagnostics_core/tree_sitter.h"
 #include "native/lsp/types.h"
+#include "native/server/protocol_diagnostics.h"
 #include "native/server/syntax_tree.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/analysis_parse.h"
@@ -48,9 +49,13 @@ inline Analysis analyse(std::string text, const TreeHandle* old = nullptr, bool 
     a.tree = TreeHandle(parse_text(parser.get(), old ? old->get() : nullptr, a.text));
     a.analysed = a.text;
   }
-  a.syntax = document_syntax_diagnostics(a.tree.get(), a.analysed, a.tree.recovery());
   a.modules = collect_module_symbols(a.tree.get(), a.analysed);
-  a.semantic = compute_semantic_diagnostics(a.tree.get(), a.analysed, a.modules);
+  // As the server publishes them.
+  const LineStarts lines = build_line_starts(a.analysed);
+  append_lsp_diagnostics(document_syntax_diagnostics(a.tree.get(), a.analysed, a.tree.recovery()), a.analysed, lines,
+                         a.syntax);
+  append_lsp_diagnostics(compute_semantic_diagnostics(a.tree.get(), a.analysed, a.modules), a.analysed, lines,
+                         a.semantic);
   return a;
 }
 

@@ -106,43 +106,45 @@ TEST(RequestFrame, ChoosesTheModuleByTheCursorsByteColumn) {
   // the second module (byte 16), while byte 14 still lies in the first.
   s.store("file:///two.wat", "(module $\xF0\x9F\x98\x80) (module $b)");
   auto chosen = [&](std::uint32_t character) {
-    return with_module_at(*s.backend, "file:///two.wat", {0, character}, [](const PositionView& view) {
-      return static_cast<int>(view.module - view.document.modules.data());
+    return with_module_at(*s.backend, "file:///two.wat", {0, character}, [](const RequestView& view) {
+      return static_cast<int>(view.context.module - view.context.modules.data());
     });
   };
   EXPECT_EQ(chosen(14), 1);
   EXPECT_EQ(chosen(10), 0);
-  // The view carries the position as received and the whole document.
-  auto seen = with_module_at(*s.backend, "FILE:///two.wat", {0, 14}, [](const PositionView& view) {
-    return std::make_tuple(std::string(view.document.key), view.document.text.size(), view.line, view.character,
-                           view.document.modules.size(), view.document.tree != nullptr);
+  // The view carries the cursor in bytes and the whole document.
+  auto seen = with_module_at(*s.backend, "FILE:///two.wat", {0, 14}, [](const RequestView& view) {
+    const Cursor& cursor = view.context.cursor;
+    return std::make_tuple(view.state.key, view.context.text.size(), cursor.line, cursor.column, cursor.offset,
+                           view.context.modules.size(), view.context.tree != nullptr);
   });
   ASSERT_TRUE(seen);
-  EXPECT_EQ(*seen, std::make_tuple(std::string("file:///two.wat"), std::size_t{26}, 0u, 14u, std::size_t{2}, true));
+  EXPECT_EQ(*seen,
+            std::make_tuple(std::string("file:///two.wat"), std::size_t{26}, 0u, 16u, 16ul, std::size_t{2}, true));
 }
 
 TEST(RequestFrame, MissingDocumentOrModuleAnswersNone) {
   Server s;
   s.store("file:///a.wat", "(module)");
-  auto compute = [](const PositionView&) { return 1; };
+  auto compute = [](const RequestView&) { return 1; };
   EXPECT_EQ(with_module_at(*s.backend, "file:///a.wat", {0, 0}, compute), 1);
   EXPECT_EQ(with_module_at(*s.backend, "file:///b.wat", {0, 0}, compute), std::nullopt);
-  EXPECT_EQ(with_document(*s.backend, "file:///b.wat", [](const DocumentView&) { return 1; }), std::nullopt);
+  EXPECT_EQ(with_document(*s.backend, "file:///b.wat", compute), std::nullopt);
 
   // A document whose module list is empty has no module at any position.
   s.store("file:///a.wat", "(module)", std::vector<ModuleSymbols>{});
   EXPECT_EQ(with_module_at(*s.backend, "file:///a.wat", {0, 0}, compute), std::nullopt);
-  EXPECT_EQ(with_document(*s.backend, "file:///a.wat", [](const DocumentView&) { return 1; }), 1);
+  EXPECT_EQ(with_document(*s.backend, "file:///a.wat", compute), 1);
 }
 
 TEST(RequestFrame, AFrameReadsOneStateWhileTheStoreMovesOn) {
   Server s;
   s.store("file:///a.wat", "(module $first)");
-  auto seen = with_document(*s.backend, "FILE:///a.wat", [&](const DocumentView& document) {
+  auto seen = with_document(*s.backend, "FILE:///a.wat", [&](const RequestView& document) {
     // A change stored meanwhile replaces the state without touching this one.
     s.store("file:///a.wat", "(module $again)");
-    return std::make_tuple(std::string(document.text), std::string(document.uri),
-                           ts_node_end_byte(ts_tree_root_node(document.tree)));
+    return std::make_tuple(std::string(document.context.text), document.state.uri,
+                           ts_node_end_byte(ts_tree_root_node(document.context.tree)));
   });
   EXPECT_EQ(seen, std::make_tuple(std::string("(module $first)"), std::string("file:///a.wat"), 15u));
   EXPECT_EQ(*document_snapshot(*s.backend, "file:///a.wat")->text, "(module $again)");

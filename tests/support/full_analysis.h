@@ -13,6 +13,7 @@
 #include "diagnostics_core/recovered_syntax.h"
 #include "native/lsp/client_handle.h"
 #include "native/server/document_state.h"
+#include "native/server/protocol_diagnostics.h"
 #include "parser/field_recovery.h"
 #include "parser/module_symbols.h"
 
@@ -24,9 +25,11 @@ namespace quarnel::testing_support {
 inline std::string full_analysis_body(const std::string& uri, const TSTree* tree, const std::string& text,
                                       const FieldRecovery* recovery = nullptr) {
   const std::string analysed = recovery ? apply_patches(text, recovery->patches) : text;
-  std::vector<lsp::Diagnostic> all = document_syntax_diagnostics(tree, analysed, recovery);
   const std::vector<ModuleSymbols> modules = collect_module_symbols(tree, analysed);
-  for (lsp::Diagnostic& d : compute_semantic_diagnostics(tree, analysed, modules)) all.push_back(std::move(d));
+  const LineStarts lines = build_line_starts(analysed);
+  std::vector<lsp::Diagnostic> all;
+  append_lsp_diagnostics(document_syntax_diagnostics(tree, analysed, recovery), analysed, lines, all);
+  append_lsp_diagnostics(compute_semantic_diagnostics(tree, analysed, modules), analysed, lines, all);
   return lsp::ClientHandle::publication_body(uri, all);
 }
 

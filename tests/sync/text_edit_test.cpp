@@ -1,10 +1,13 @@
-// Ranged changes: the spliced text and the edit recorded for the tree.
+// Ranged changes: the spliced text and the edit recorded for the tree, the
+// range resolved to byte offsets as the server resolves the editor's ranges.
 
 #include "utils/text_edit.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "native/server/positions.h"
 
 namespace quarnel {
 namespace {
@@ -57,7 +60,9 @@ TEST(ApplyRangeChange, SplicesTheTextAndDescribesTheEdit) {
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.name);
     std::string text = c.text;
-    TSInputEdit edit = apply_range_change(text, c.range, c.inserted);
+    TSInputEdit edit =
+        apply_range_change(text, position_to_offset(text, c.range.start_line, c.range.start_character),
+                           position_to_offset(text, c.range.end_line, c.range.end_character), c.inserted);
     EXPECT_EQ(text, c.expected_text);
     EXPECT_EQ(edit.start_byte, c.start_byte);
     EXPECT_EQ(edit.old_end_byte, c.old_end_byte);

@@ -1,6 +1,8 @@
-// The reference parser's error as a diagnostic: message forms and range.
+// The reference parser's error as a finding: message forms and range.
 
 #include "diagnostics_core/validator.h"
+
+#include "wast/error.h"
 
 #include <optional>
 #include <string>
@@ -15,7 +17,7 @@ struct Case {
   std::string text;
   std::size_t offset;
   std::string expected_message;
-  lsp::Position start;  // byte column; the range is one byte wide
+  TextPoint start;  // byte column; the range is one byte wide
 };
 
 const std::string LONG_499 = std::string(499, ' ') + "x";
@@ -48,20 +50,20 @@ TEST(ValidatorErrorToDiagnostic, MessageAndRange) {
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.name);
     wast::WastError error = wast::make_wast_error(c.text, c.offset, "bad");
-    lsp::Diagnostic d = validator_error_to_diagnostic(error, c.text);
+    DiagnosticRecord d = validator_error_to_diagnostic(error, c.text);
     EXPECT_EQ(d.message, c.expected_message);
-    EXPECT_EQ(d.range, (lsp::Range{c.start, {c.start.line, c.start.character + 1}}));
-    EXPECT_EQ(d.severity, std::optional<int>(1));
-    EXPECT_EQ(d.source, std::optional<std::string>("wast-validator"));
+    EXPECT_EQ(d.range, (Range{c.start.line, c.start.column, c.start.line, c.start.column + 1}));
+    EXPECT_EQ(d.severity, DiagnosticSeverity::Error);
+    EXPECT_EQ(d.source, "wast-validator");
     EXPECT_FALSE(d.code);
   }
 }
 
 TEST(ValidatorErrorToDiagnostic, LineNumbersBeyondFourDigitsAreWrittenWhole) {
   std::string text = std::string(12344, '\n') + "oops";
-  lsp::Diagnostic d = validator_error_to_diagnostic(wast::make_wast_error(text, 12344, "bad"), text);
+  DiagnosticRecord d = validator_error_to_diagnostic(wast::make_wast_error(text, 12344, "bad"), text);
   EXPECT_EQ(d.message, "bad\n     --> <anon>:12345:1\n      |\n 12345 | oops\n      | ^");
-  EXPECT_EQ(d.range.start, (lsp::Position{12344, 0}));
+  EXPECT_EQ(d.range, (Range{12344, 0, 12344, 1}));
 }
 
 }  // namespace

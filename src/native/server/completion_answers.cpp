@@ -34,7 +34,10 @@ json::value signature_help_to_json(const SignatureHelp& help) {
   for (const SignatureInformation& signature : help.signatures) {
     json::array parameters;
     for (const ParameterInformation& parameter : signature.parameters) {
-      json::object p{{"label", json::array{parameter.label_start, parameter.label_end}}};
+      // The protocol counts the label's offsets in UTF-16 code units.
+      const std::string_view label = signature.label;
+      json::object p{{"label", json::array{utf16_length(label.substr(0, parameter.label_start)),
+                                           utf16_length(label.substr(0, parameter.label_end))}}};
       if (parameter.documentation) p["documentation"] = *parameter.documentation;
       parameters.push_back(std::move(p));
     }

@@ -8,7 +8,7 @@
 
 #include "features/completion.h"
 #include "features/signature.h"
-#include "native/server/request_frame.h"
+#include "native/server/positions.h"
 
 namespace quarnel {
 
@@ -18,6 +18,7 @@ boost::json::value completion_items_to_json(const std::vector<CompletionEntry>& 
 
 boost::json::value completion_item_to_json(const CompletionEntry& item, RangeConverter& convert);
 
+// The parameters' label offsets turned into UTF-16 code units of the label.
 boost::json::value signature_help_to_json(const SignatureHelp& help);
 
 }  // namespace quarnel

@@ -14,7 +14,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "diagnostics_core/validator.h"
-#include "utils/position.h"
+#include "native/server/protocol_diagnostics.h"
 #include "utils/text.h"
 #include "wast/parser.h"
 #include "wast/script.h"
@@ -35,19 +35,6 @@ void schedule_diagnostics(Backend& backend, const DocumentState& state) {
   asio::co_spawn(asio::make_strand(backend.background), run_delayed_diagnostics(std::move(task)), asio::detached);
 }
 
-namespace {
-
-lsp::Diagnostic with_utf16_range(lsp::Diagnostic diagnostic, std::string_view text) {
-  const lsp::Range& bytes = diagnostic.range;
-  Range units = range_to_lsp(
-      text, Range{bytes.start.line, bytes.start.character, bytes.end.line, bytes.end.character});
-  diagnostic.range = lsp::Range{lsp::Position{units.start_line, units.start_character},
-                                lsp::Position{units.end_line, units.end_character}};
-  return diagnostic;
-}
-
-}  // namespace
-
 std::optional<lsp::Diagnostic> reference_parser_diagnostic(std::string_view text) {
   if (trim(text).empty()) return std::nullopt;
   auto buffer = wast::make_parse_buffer(text);
@@ -61,7 +48,7 @@ std::optional<lsp::Diagnostic> reference_parser_diagnostic(std::string_view text
     error = wast::parse_script(std::get<wast::ParseBuffer>(buffer));
   }
   if (!error) return std::nullopt;
-  return with_utf16_range(validator_error_to_diagnostic(*error, text), text);
+  return to_lsp_diagnostic(validator_error_to_diagnostic(*error, text), text);
 }
 
 void sort_by_start(std::vector<lsp::Diagnostic>& diagnostics) {

@@ -3,6 +3,7 @@
 #include "native/server/background.h"
 #include "native/server/delayed_diagnostics.h"
 #include "native/server/parse_pipeline.h"
+#include "native/server/positions.h"
 #include "native/server/uri.h"
 #include "utils/text_edit.h"
 
@@ -12,11 +13,6 @@ namespace {
 Text make_text(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
 
 bool is_superseded(const lsp::SupersededFlag& superseded) { return superseded && superseded->load(); }
-
-// The same range as the server's record; characters still in UTF-16 units.
-Range to_range(const lsp::Range& range) {
-  return Range{range.start.line, range.start.character, range.end.line, range.end.character};
-}
 
 // Analyses the new state (unless a later change already waits), stores it
 // with its publication and schedules its delayed run.
@@ -72,8 +68,10 @@ void change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::
       continue;
     }
     if (!edited) edited = *text;
-    // Each range is resolved against the text as the changes before it left it.
-    TSInputEdit edit = apply_range_change(*edited, to_range(*change.range), change.text);
+    // Each range is resolved against the text as the changes before it left
+    // it; positions past a line's end or past the last line are clamped.
+    TSInputEdit edit = apply_range_change(*edited, position_to_offset(*edited, change.range->start),
+                                          position_to_offset(*edited, change.range->end), change.text);
     if (old_tree) old_tree->edit(edit);
   }
   if (edited) text = make_text(std::move(*edited));

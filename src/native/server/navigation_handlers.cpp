@@ -13,6 +13,7 @@
 #include "native/server/background.h"
 #include "native/server/request_frame.h"
 #include "native/server/request_handlers.h"
+#include "wast/lexer.h"
 
 namespace quarnel {
 namespace json = boost::json;
@@ -20,11 +21,18 @@ namespace asio = boost::asio;
 
 namespace {
 
-// The module range that limits a search: only a document of two or more
-// modules is limited to the module at the position.
-std::optional<Range> search_limit(const PositionView& view) {
-  if (view.document.modules.size() < 2) return std::nullopt;
-  return view.module->range;
+// True when a new name is one identifier token of the text format: "$" and
+// identifier characters ("$count", "$a.b/c"), or "$" and a non-empty quoted
+// name ("$\"my name\""). Any other text would break the document at every
+// place the rename writes it.
+bool is_identifier_token(std::string_view new_name) {
+  wast::Lexer lexer = wast::make_lexer(new_name);
+  wast::Token token;
+  wast::LexError error;
+  if (!wast::next_token(lexer, token, error) || token.kind != wast::TokenKind::Id || token.offset != 0 ||
+      token.length != new_name.size())
+    return false;
+  return wast::next_token(lexer, token, error) && token.kind == wast::TokenKind::Eof;
 }
 
 json::value location_json(const std::string& uri, const lsp::Range& range) {
@@ -61,12 +69,10 @@ json::value to_document_symbol(const std::vector<SymbolNode>& nodes, RangeConver
 
 asio::awaitable<json::value> on_definition(Backend& backend, lsp::TextDocumentPositionParams params) {
   co_return co_await in_background(backend, [&] {
-    return with_module_at(backend, params.uri, params.position, [](const PositionView& view) {
-             std::optional<Range> range = find_definition(view.document.text, view.module->table,
-                                                          view.document.tree, view.line, view.character,
-                                                          search_limit(view));
+    return with_module_at(backend, params.uri, params.position, [](const RequestView& view) {
+             std::optional<Range> range = definition(view.context);
              if (!range) return json::value(nullptr);
-             return location_json(std::string(view.document.uri), RangeConverter(view.document.text)(*range));
+             return location_json(view.state.uri, RangeConverter(view.context.text)(*range));
            })
         .value_or(nullptr);
   });
@@ -77,13 +83,11 @@ asio::awaitable<json::value> on_references(Backend& backend, lsp::ReferenceParam
       lsp::MessageType::Info,
       fmt::format("References requested at {}:{}", params.position.line, params.position.character));
   std::optional<json::array> answer = co_await in_background(backend, [&] {
-    return with_module_at(backend, params.uri, params.position, [&](const PositionView& view) {
-      std::vector<Location> locations =
-          find_references(view.document.text, view.module->table, view.document.tree, view.line, view.character,
-                          view.document.uri, params.include_declaration, search_limit(view));
-      RangeConverter convert(view.document.text);
+    return with_module_at(backend, params.uri, params.position, [&](const RequestView& view) {
+      RangeConverter convert(view.context.text);
       json::array list;
-      for (const Location& location : locations) list.push_back(location_json(location.uri, convert(location.range)));
+      for (const Range& range : references(view.context, params.include_declaration))
+        list.push_back(location_json(view.state.uri, convert(range)));
       return list;
     });
   });
@@ -97,11 +101,10 @@ asio::awaitable<json::value> on_references(Backend& backend, lsp::ReferenceParam
 
 asio::awaitable<json::value> on_prepare_rename(Backend& backend, lsp::TextDocumentPositionParams params) {
   co_return co_await in_background(backend, [&] {
-    return with_module_at(backend, params.uri, params.position, [](const PositionView& view) {
-             std::optional<Range> range = prepare_rename_range(view.document.text, view.module->table,
-                                                               view.document.tree, view.line, view.character);
+    return with_module_at(backend, params.uri, params.position, [](const RequestView& view) {
+             std::optional<Range> range = prepare_rename(view.context);
              if (!range) return json::value(nullptr);
-             return lsp::to_json(RangeConverter(view.document.text)(*range));
+             return lsp::to_json(RangeConverter(view.context.text)(*range));
            })
         .value_or(nullptr);
   });
@@ -122,17 +125,16 @@ asio::awaitable<json::value> on_rename(Backend& backend, lsp::RenameParams param
                                       fmt::format("Rename requested at {}:{} to {}", params.position.line,
                                                   params.position.character, params.new_name));
   std::optional<RenameAnswer> answer = co_await in_background(backend, [&] {
-    return with_module_at(backend, params.uri, params.position, [&](const PositionView& view) {
-      RenamePlan plan = plan_rename(view.document.text, view.module->table, view.document.tree, view.line,
-                                    view.character, search_limit(view));
+    return with_module_at(backend, params.uri, params.position, [&](const RequestView& view) {
+      RenamePlan plan = rename(view.context);
       RenameAnswer result{plan.outcome, nullptr};
       if (plan.outcome != RenameOutcome::Edits) return result;
-      RangeConverter convert(view.document.text);
+      RangeConverter convert(view.context.text);
       json::array edits;
       for (const Range& range : plan.ranges)
         edits.push_back(json::object{{"range", lsp::to_json(convert(range))}, {"newText", params.new_name}});
       json::object changes;
-      changes[view.document.uri] = std::move(edits);
+      changes[view.state.uri] = std::move(edits);
       result.edit = json::object{{"changes", std::move(changes)}};
       return result;
     });
@@ -148,11 +150,10 @@ asio::awaitable<json::value> on_rename(Backend& backend, lsp::RenameParams param
 
 asio::awaitable<json::value> on_folding_range(Backend& backend, lsp::TextDocumentParams params) {
   co_return co_await in_background(backend, [&] {
-    return with_document(backend, params.uri, [](const DocumentView& document) {
-             if (document.modules.empty() || !document.tree) return json::value(nullptr);
+    return with_document(backend, params.uri, [](const RequestView& document) {
+             if (!document.context.module || !document.context.tree) return json::value(nullptr);
              json::array folds;
-             for (const FoldingEntry& entry :
-                  folding_ranges(document.modules.front().table, ts_tree_root_node(document.tree)))
+             for (const FoldingEntry& entry : folding_ranges(document.context))
                folds.push_back(json::object{{"startLine", entry.start_line},
                                             {"endLine", entry.end_line},
                                             {"kind", entry.is_comment ? "comment" : "region"}});
@@ -164,10 +165,9 @@ asio::awaitable<json::value> on_folding_range(Backend& backend, lsp::TextDocumen
 
 asio::awaitable<json::value> on_document_symbol(Backend& backend, lsp::TextDocumentParams params) {
   co_return co_await in_background(backend, [&] {
-    return with_document(backend, params.uri, [](const DocumentView& document) {
-             RangeConverter convert(document.text);
-             return to_document_symbol(document_outline({document.modules.begin(), document.modules.end()}),
-                                       convert);
+    return with_document(backend, params.uri, [](const RequestView& document) {
+             RangeConverter convert(document.context.text);
+             return to_document_symbol(document_symbols(document.context), convert);
            })
         .value_or(nullptr);
   });

@@ -7,8 +7,9 @@
 
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/module_units.h"
-#include "native/server/body_edit.h"
 #include "diagnostics_core/recovered_syntax.h"
+#include "native/server/body_edit.h"
+#include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/analysis_parse.h"
 #include "tree_sitter_bindings/parser.h"
@@ -28,7 +29,7 @@ void analyse_whole(DocumentState& state, std::string_view source, std::vector<Di
       std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(state.tree.get(), source));
   const TSNode root = state.tree.root_node();
   if (state.modules->size() != 1) {
-    state.semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
+    semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
     return;
   }
   // Checked from the root, as compute_semantic_diagnostics checks one module.
@@ -53,11 +54,16 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
   if (!state.tree) return;
   std::string_view source = parsed.recovery ? std::string_view(parsed.recovered_text) : std::string_view(*state.text);
 
-  state.syntax = document_syntax_diagnostics(state.tree.get(), source, state.tree.recovery());
+  std::vector<DiagnosticRecord> syntax = document_syntax_diagnostics(state.tree.get(), source, state.tree.recovery());
   std::vector<DiagnosticRecord> semantic;
   if (!previous || !old_tree || !follow_body_edit(*previous, state, source, semantic))
     analyse_whole(state, source, semantic);
-  if (!semantic.empty()) append_lsp_diagnostics(std::move(semantic), source, build_line_starts(source), state.semantic);
+
+  // The published form, converted once for the state.
+  if (syntax.empty() && semantic.empty()) return;
+  const LineStarts lines = build_line_starts(source);
+  append_lsp_diagnostics(std::move(syntax), source, lines, state.syntax);
+  append_lsp_diagnostics(std::move(semantic), source, lines, state.semantic);
 }
 
 }  // namespace quarnel

@@ -17,11 +17,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "features/request_context.h"
 #include "native/lsp/types.h"
 #include "native/server/backend.h"
+#include "native/server/positions.h"
 #include "native/server/uri.h"
 #include "parser/symbol_table.h"
-#include "utils/position.h"
 
 namespace quarnel {
 
@@ -29,72 +30,53 @@ namespace quarnel {
 // document, or no module in it.
 inline constexpr std::string_view NO_DOCUMENT_WARNING = "No document/symbols/tree found";
 
-// The byte column of an LSP character (UTF-16 code units) on the cursor's
-// line; on a line past the end of the text the character unconverted.
-std::uint32_t cursor_byte_column(std::string_view text, std::uint32_t line, std::uint32_t character);
-
 // The first module whose range holds the position (line and byte column;
 // both ends of a range inclusive), else the first module; none for an empty
 // list.
 const ModuleSymbols* module_at_position(std::span<const ModuleSymbols> modules, std::uint32_t line,
                                         std::uint32_t byte_column);
 
-// One open document as a request sees it, valid only inside the frame.
-struct DocumentView {
-  std::string_view key;
-  // The URI the document was opened under; the Locations of an answer name it.
-  std::string_view uri;
-  std::string_view text;
-  const TSTree* tree = nullptr;
-  std::span<const ModuleSymbols> modules;
+// What a request about a whole document hands to the features: no cursor,
+// and the first module (null when the document has none).
+RequestContext document_context(std::string_view text, const TSTree* tree, std::span<const ModuleSymbols> modules);
+
+// What a request at `position` in a document hands to the features: the
+// cursor in bytes and the module at the position (null when the document has
+// none).
+RequestContext context_at(std::string_view text, const TSTree* tree, std::span<const ModuleSymbols> modules,
+                          lsp::Position position);
+
+// One request inside the frame: the document's state, for the URI its
+// answer names, and the context the features compute from.
+struct RequestView {
+  const DocumentState& state;
+  RequestContext context;
 };
 
-// A request at a position: the document, the chosen module and the position
-// as received (character in UTF-16 code units).
-struct PositionView {
-  DocumentView document;
-  const ModuleSymbols* module = nullptr;
-  std::uint32_t line = 0;
-  std::uint32_t character = 0;
-};
-
-// Turns the byte-column ranges of one document into the editor's UTF-16
-// ranges; the text's line table is built on the first conversion and reused
-// for the others.
-class RangeConverter {
- public:
-  explicit RangeConverter(std::string_view text) : text_(text) {}
-  lsp::Range operator()(const Range& range);
-
- private:
-  std::string_view text_;
-  std::optional<LineStarts> lines_;
-};
-
-// Runs `compute` on the open document of `uri` and returns its answer, which
-// must own its data; none when the document is not open (or has no tree).
+// Runs `compute` on the open document of `uri` (its context holds the first
+// module, and no cursor) and returns its answer, which must own its data;
+// none when the document is not open (or has no tree).
 template <typename Compute>
 auto with_document(const Backend& backend, std::string_view uri, Compute&& compute)
-    -> std::optional<std::invoke_result_t<Compute&, const DocumentView&>> {
+    -> std::optional<std::invoke_result_t<Compute&, const RequestView&>> {
   DocumentHandle state = document_snapshot(backend, uri_to_key(uri));
   if (!state) return std::nullopt;
   // A handle of the tree for this thread alone; it shares the stored nodes.
   TreeHandle tree = state->tree;
-  DocumentView view{state->key, state->uri, *state->text, tree.get(), *state->modules};
-  return compute(view);
+  return compute(RequestView{*state, document_context(*state->text, tree.get(), *state->modules)});
 }
 
-// The same for a request at a position, with the module at the position;
-// none also when the document has no module.
+// The same for a request at a position, with the cursor in bytes and the
+// module at the position; none also when the document has no module.
 template <typename Compute>
 auto with_module_at(const Backend& backend, std::string_view uri, lsp::Position position, Compute&& compute)
-    -> std::optional<std::invoke_result_t<Compute&, const PositionView&>> {
-  using Answer = std::invoke_result_t<Compute&, const PositionView&>;
-  return with_document(backend, uri, [&](const DocumentView& document) -> std::optional<Answer> {
-           std::uint32_t column = cursor_byte_column(document.text, position.line, position.character);
-           const ModuleSymbols* module = module_at_position(document.modules, position.line, column);
-           if (!module) return std::nullopt;
-           return compute(PositionView{document, module, position.line, position.character});
+    -> std::optional<std::invoke_result_t<Compute&, const RequestView&>> {
+  using Answer = std::invoke_result_t<Compute&, const RequestView&>;
+  return with_document(backend, uri, [&](const RequestView& document) -> std::optional<Answer> {
+           const RequestContext& whole = document.context;
+           RequestView view{document.state, context_at(whole.text, whole.tree, whole.modules, position)};
+           if (!view.context.module) return std::nullopt;
+           return compute(view);
          })
       .value_or(std::nullopt);
 }

@@ -17,28 +17,25 @@ namespace asio = boost::asio;
 
 namespace {
 
-json::value completion_at(const PositionView& at) {
-  RangeConverter convert(at.document.text);
-  return completion_items_to_json(provide_completions(at.document.text, at.module->table, at.line, at.character),
-                                  convert);
+json::value completion_at(const RequestView& at) {
+  RangeConverter convert(at.context.text);
+  return completion_items_to_json(completions(at.context), convert);
 }
 
-json::value signature_help_at(const PositionView& at) {
-  std::optional<SignatureHelp> help =
-      provide_signature_help(at.document.tree, at.document.text, at.module->table, at.line, at.character);
+json::value signature_help_at(const RequestView& at) {
+  std::optional<SignatureHelp> help = signature_help(at.context);
   return help ? signature_help_to_json(*help) : json::value(nullptr);
 }
 
 asio::awaitable<json::value> answer_at(Backend& backend, const std::string& uri, lsp::Position position,
-                                       json::value (*compute)(const PositionView&)) {
+                                       json::value (*compute)(const RequestView&)) {
   co_return co_await in_background(
       backend, [&] { return with_module_at(backend, uri, position, compute).value_or(nullptr); });
 }
 
 // A Hover of one markdown text, without a range.
-json::value hover_at(const PositionView& view) {
-  std::optional<std::string> text =
-      compute_hover(view.document.tree, view.document.text, view.module->table, view.line, view.character);
+json::value hover_at(const RequestView& at) {
+  std::optional<std::string> text = hover(at.context);
   if (!text) return nullptr;
   return json::object{{"contents", json::object{{"kind", "markdown"}, {"value", std::move(*text)}}}};
 }

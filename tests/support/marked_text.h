@@ -13,7 +13,7 @@
 
 #include "utils/position.h"
 
-namespace quarnel::navigate_test {
+namespace quarnel::test_support {
 
 struct MarkedText {
   std::string text;
@@ -68,4 +68,4 @@ inline std::string apply_edits(std::string text, std::vector<Range> ranges, std:
   return text;
 }
 
-}  // namespace quarnel::navigate_test
+}  // namespace quarnel::test_support

@@ -1,7 +1,7 @@
 #include "diagnostics_core/module_checks.h"
 
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "diagnostics_core/module_checks_steps.h"

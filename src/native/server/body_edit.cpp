@@ -70,12 +70,13 @@ std::optional<FunctionShape> function_shape(TSNode function) {
 
 bool point_before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
 
-// Moves a module-wide list over the edit; false when a position lies inside
-// the edited body, where it cannot be followed.
-bool shift_records(std::vector<DiagnosticRecord>& records, const TSInputEdit& edit, const FunctionShape& old) {
+// Moves a module-wide list over the edit; false when a position lies
+// strictly between `low` and `high` (old positions), within the edited
+// bytes or next to them, where it cannot be followed.
+bool shift_records(std::vector<DiagnosticRecord>& records, const TSInputEdit& edit, TSPoint low, TSPoint high) {
   auto movable = [&](std::uint32_t row, std::uint32_t column) {
     const TSPoint p{row, column};
-    return !point_before(old.header_end_point, p) || !point_before(p, old.close_start_point);
+    return !point_before(low, p) || !point_before(p, high);
   };
   for (DiagnosticRecord& record : records) {
     const Range& r = record.range;
@@ -108,7 +109,8 @@ bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::
   const ModuleFindings& old = *previous.unit_findings;
   if (!old.per_unit || ts_node_child_count(*module) != old.units.size()) return false;
 
-  // The unit that holds every changed byte.
+  // The unit that holds every changed byte, or after which they all lie
+  // in the white space before the next unit.
   TextDifference difference = text_difference(old_text, text);
   if (difference.start == difference.old_end && difference.start == difference.new_end) return false;
   auto holder = std::upper_bound(old.units.begin(), old.units.end(), difference.start,
@@ -116,7 +118,10 @@ bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::
   if (holder == old.units.begin()) return false;
   const std::size_t k = static_cast<std::size_t>(holder - old.units.begin()) - 1;
   const ModuleUnit& old_unit = old.units[k];
-  if (difference.old_end >= old_unit.end_byte) return false;
+  const bool in_unit = difference.old_end < old_unit.end_byte;
+  const bool between_units = old_unit.end_byte < difference.start && k + 1 < old.units.size() &&
+                             difference.old_end <= old.units[k + 1].start_byte;
+  if (!in_unit && !between_units) return false;
 
   // The same units before and after it, those after moved by the edit.
   const std::uint32_t delta = static_cast<std::uint32_t>(difference.new_end - difference.old_end);
@@ -126,32 +131,10 @@ bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::
   for_each_child(*module, [&](TSNode child) {
     const std::size_t i = units.size();
     units.push_back(child);
-    if (i != k) same = same_unit(child, old.units[i], i < k ? 0 : delta);
+    if (i != k || between_units) same = same_unit(child, old.units[i], i <= k ? 0 : delta);
     return same;
   });
   if (!same || units.size() != old.units.size()) return false;
-
-  // The edited unit: a defined function, with the same header, edited
-  // strictly inside its body.
-  const TSNode old_unit_node = ts_node_first_child_for_byte(*old_module, old_unit.start_byte);
-  if (ts_node_is_null(old_unit_node) || ts_node_start_byte(old_unit_node) != old_unit.start_byte ||
-      ts_node_start_byte(units[k]) != old_unit.start_byte || ts_node_symbol(units[k]) != old_unit.symbol)
-    return false;
-  const std::optional<TSNode> old_function = defined_function(old_unit_node);
-  const std::optional<TSNode> function = defined_function(units[k]);
-  if (!old_function || !function) return false;
-  const std::optional<FunctionShape> old_shape = function_shape(*old_function);
-  const std::optional<FunctionShape> shape = function_shape(*function);
-  if (!old_shape || !shape || old_shape->header_end != shape->header_end ||
-      ts_node_start_byte(*old_function) != ts_node_start_byte(*function))
-    return false;
-  const std::uint32_t function_start = ts_node_start_byte(*function);
-  if (old_text.substr(function_start, old_shape->header_end - function_start) !=
-      text.substr(function_start, shape->header_end - function_start))
-    return false;
-  if (difference.start <= old_shape->header_end || difference.old_end > old_shape->close_start ||
-      difference.new_end > shape->close_start)
-    return false;
 
   TSInputEdit edit{};
   edit.start_byte = static_cast<std::uint32_t>(difference.start);
@@ -165,25 +148,60 @@ bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::
   edit.old_end_point = TSPoint{old_end.line, old_end.column};
   edit.new_end_point = TSPoint{new_end.line, new_end.column};
 
-  // The symbol table, moved; the function's body facts read again.
+  // Positions strictly between these two (old ones) cannot be followed.
+  TSPoint low = old_unit.end;
+  TSPoint high = between_units ? old.units[k + 1].start : old_unit.end;
+  // White space between units: its rows place the doc comments above the
+  // functions, so only an edit that keeps them is followed.
+  if (between_units && edit.old_end_point.row != edit.new_end_point.row) return false;
+  std::optional<TSNode> old_function;
+  std::optional<TSNode> function;
+  if (in_unit) {
+    // The edited unit: a defined function, with the same header, edited
+    // strictly inside its body.
+    const TSNode old_unit_node = ts_node_first_child_for_byte(*old_module, old_unit.start_byte);
+    if (ts_node_is_null(old_unit_node) || ts_node_start_byte(old_unit_node) != old_unit.start_byte ||
+        ts_node_start_byte(units[k]) != old_unit.start_byte || ts_node_symbol(units[k]) != old_unit.symbol)
+      return false;
+    old_function = defined_function(old_unit_node);
+    function = defined_function(units[k]);
+    if (!old_function || !function) return false;
+    const std::optional<FunctionShape> old_shape = function_shape(*old_function);
+    const std::optional<FunctionShape> shape = function_shape(*function);
+    if (!old_shape || !shape || old_shape->header_end != shape->header_end ||
+        ts_node_start_byte(*old_function) != ts_node_start_byte(*function))
+      return false;
+    const std::uint32_t function_start = ts_node_start_byte(*function);
+    if (old_text.substr(function_start, old_shape->header_end - function_start) !=
+        text.substr(function_start, shape->header_end - function_start))
+      return false;
+    if (difference.start <= old_shape->header_end || difference.old_end > old_shape->close_start ||
+        difference.new_end > shape->close_start)
+      return false;
+    low = old_shape->header_end_point;
+    high = old_shape->close_start_point;
+  }
+
+  // The symbol table, moved; an edited function's body facts read again.
   SymbolTable table = previous.modules->front().table;
   FunctionEntry* entry =
-      function_spanning(table, ts_node_start_byte(*old_function), ts_node_end_byte(*old_function));
+      old_function ? function_spanning(table, ts_node_start_byte(*old_function), ts_node_end_byte(*old_function))
+                   : nullptr;
   shift_symbol_table(table, edit);
   if (entry) read_function_body(*function, text, *entry);
 
   // The findings: the module-wide lists moved, the units described anew,
-  // the edited one checked again.
+  // an edited one checked again.
   auto findings = std::make_shared<ModuleFindings>(old);
   for (FindingLists* lists : {&findings->before, &findings->after})
     for (std::vector<DiagnosticRecord>& list : *lists)
-      if (!shift_records(list, edit, *old_shape)) return false;
+      if (!shift_records(list, edit, low, high)) return false;
   ModuleStepFindings& steps = findings->steps;
   for (std::vector<DiagnosticRecord>* list :
        {&steps.head, &steps.type_definitions, &steps.non_nullable_tables, &steps.inline_table_elems})
-    if (!shift_records(*list, edit, *old_shape)) return false;
+    if (!shift_records(*list, edit, low, high)) return false;
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (i == k) continue;
+    if (i == k && in_unit) continue;
     ModuleUnit& unit = findings->units[i];
     unit.start_byte = ts_node_start_byte(units[i]);
     unit.end_byte = ts_node_end_byte(units[i]);
@@ -191,7 +209,7 @@ bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::
     unit.end = ts_node_end_point(units[i]);
     unit.id = units[i].id;
   }
-  if (!recheck_unit(*findings, k, units[k], text, table)) return false;
+  if (in_unit && !recheck_unit(*findings, k, units[k], text, table)) return false;
 
   semantic = module_findings_records(*findings);
   state.modules = std::make_shared<const std::vector<ModuleSymbols>>(

@@ -30,11 +30,18 @@ std::optional<TSNode> only_module(TSNode root) {
   return found;
 }
 
-// The function field of a unit: its one field, a defined function.
+// The function field of a unit: its one field (comments aside), a defined
+// function.
 std::optional<TSNode> defined_function(TSNode unit) {
-  if (node_kind(unit) != "module_field" || ts_node_named_child_count(unit) != 1) return std::nullopt;
-  TSNode field = ts_node_named_child(unit, 0);
-  if (node_kind(field) != "module_field_func" || has_import_child(field)) return std::nullopt;
+  if (node_kind(unit) != "module_field") return std::nullopt;
+  std::optional<TSNode> field;
+  std::size_t fields = 0;
+  for_each_child(unit, [&](TSNode child) {
+    if (!ts_node_is_named(child) || ts_node_is_extra(child)) return;
+    field = child;
+    ++fields;
+  });
+  if (fields != 1 || node_kind(*field) != "module_field_func" || has_import_child(*field)) return std::nullopt;
   return field;
 }
 

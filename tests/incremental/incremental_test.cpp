@@ -215,8 +215,8 @@ TEST(Incremental, EveryEditPublishesTheFullAnalysis) {
   std::cout << "[ edits ] " << summary << "; compared with a fresh parse after " << counts.fresh_compared
             << ", reopened " << counts.reopened << " times\n";
   // Every kind of edit was made, and the body edits of error-free text were
-  // carried over (nearly all: the few that the change path cannot tell from
-  // a header edit are analysed whole, which is never wrong).
+  // carried over (nearly all: the generator finds bodies by parentheses, and
+  // after some comments a "body" edit of its lands in another field).
   EXPECT_EQ(counts.edits.size(), 7u) << summary;
   EXPECT_GT(counts.clean_body, 0u) << summary;
   EXPECT_GE(counts.clean_body_reused * 50, counts.clean_body * 49) << summary;

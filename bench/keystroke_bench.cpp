@@ -4,10 +4,12 @@
 // ranges between the two trees, the syntax diagnostics, the symbol tables,
 // the semantic diagnostics, the publication's JSON body, a position's byte
 // offset on the last line, and the whole analysis of a change as the server
-// runs it. The keystroke inserts one space at the start of a line in the
-// middle of the text. The incremental re-parse is also measured on three of
-// the scaling benchmark's shapes (many small functions, with and without a
-// comment line above each, and one huge function) at 1, 4 and 10 MB.
+// runs it, whole and from the previous state's analysis (which carries
+// every finding over but the edited function's). The keystroke inserts one
+// space at the start of a line in the middle of the text. The incremental
+// re-parse is also measured on three of the scaling benchmark's shapes (many
+// small functions, with and without a comment line above each, and one huge
+// function) at 1, 4 and 10 MB.
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +81,8 @@ void make_reparse(Reparse& k, std::string text) {
 struct Keystroke : Reparse {
   std::vector<ModuleSymbols> modules;
   std::vector<lsp::Diagnostic> semantic;
+  DocumentState previous;      // `before` analysed, as the server stores it
+  TreeHandle previous_edited;  // a copy of its tree with the edit recorded
 };
 
 const Keystroke& keystroke(std::size_t megabytes) {
@@ -90,6 +94,10 @@ const Keystroke& keystroke(std::size_t megabytes) {
   k->modules = collect_module_symbols(k->new_tree.get(), k->after);
   append_lsp_diagnostics(compute_semantic_diagnostics(k->new_tree.get(), k->after, k->modules), k->after,
                          build_line_starts(k->after), k->semantic);
+  k->previous.text = std::make_shared<const std::string>(k->before);
+  parse_document(k->previous, nullptr);
+  k->previous_edited = k->previous.tree;
+  k->previous_edited.edit(k->edit);
   return *k;
 }
 
@@ -238,6 +246,22 @@ void BM_AnalyseChange(benchmark::State& state) {
   }
 }
 
+// The same analysis given the previous state, as the change path runs it:
+// "carried" is 1 when it carried the previous analysis over.
+void BM_AnalyseChangeFromPrevious(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  auto text = std::make_shared<const std::string>(k.after);
+  bool carried = false;
+  for (auto _ : state) {
+    DocumentState document;
+    document.text = text;
+    parse_document(document, &k.previous_edited, &k.previous);
+    carried = document.reused_analysis;
+    benchmark::DoNotOptimize(document.semantic.data());
+  }
+  state.counters["carried"] = carried ? 1 : 0;
+}
+
 #define KEYSTROKE_PHASE(name) BENCHMARK(name)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
 KEYSTROKE_PHASE(BM_TextCopyAndSplice);
 KEYSTROKE_PHASE(BM_TextSpliceInPlace);
@@ -257,5 +281,6 @@ KEYSTROKE_PHASE(BM_SymbolTables);
 KEYSTROKE_PHASE(BM_SemanticDiagnostics);
 KEYSTROKE_PHASE(BM_PublicationBody);
 KEYSTROKE_PHASE(BM_AnalyseChange);
+KEYSTROKE_PHASE(BM_AnalyseChangeFromPrevious);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "diagnostics_core/module_checks.h"
 
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -29,9 +30,10 @@ std::optional<SubtreeVisitor> module_checks_visitor(ModuleCheckRun& run) {
                         }};
 }
 
-void finish_module_checks(ModuleCheckRun& run, std::vector<DiagnosticRecord>& out) {
+void module_step_findings(ModuleCheckRun& run, ModuleStepFindings& steps) {
   const std::string_view text = run.text;
   const SymbolTable& table = run.table;
+  std::vector<DiagnosticRecord>& out = steps.head;
   check_limits(table, out);
   check_duplicate_locals(table, out);
   if (!run.fields) return;
@@ -53,8 +55,38 @@ void finish_module_checks(ModuleCheckRun& run, std::vector<DiagnosticRecord>& ou
     walk_subtree(m.module, ModuleBodyChecks::START,
                  [&](TSNode node, unsigned& checks) { return run.bodies->visit(node, node_kind(node), checks); });
   }
-  append_module_bodies(m, *run.bodies, out);
-  check_inline_table_elems(m, text, table, out);
+  check_type_definitions(m, text, table, steps.type_definitions);
+  check_non_nullable_tables(m, text, steps.non_nullable_tables);
+  check_inline_table_elems(m, text, table, steps.inline_table_elems);
+}
+
+void append_module_findings(ModuleStepFindings& steps, const std::function<void(BodyList)>& append_bodies,
+                            std::vector<DiagnosticRecord>& out) {
+  auto append = [&](std::vector<DiagnosticRecord>& findings) {
+    out.insert(out.end(), std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
+  };
+  append(steps.head);
+  append_bodies(BodyList::REF_FUNCS);
+  append_bodies(BodyList::TYPE_USES);
+  append(steps.type_definitions);
+  append_bodies(BodyList::BLOCK_TYPES);
+  append(steps.non_nullable_tables);
+  append_bodies(BodyList::MEMORY);
+  append_bodies(BodyList::INDIRECT);
+  append(steps.inline_table_elems);
+}
+
+void finish_module_checks(ModuleCheckRun& run, std::vector<DiagnosticRecord>& out) {
+  ModuleStepFindings steps;
+  module_step_findings(run, steps);
+  append_module_findings(
+      steps,
+      [&](BodyList list) {
+        if (!run.bodies) return;
+        std::vector<DiagnosticRecord>& findings = run.bodies->list(list);
+        out.insert(out.end(), std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
+      },
+      out);
 }
 
 void check_module(TSNode node, std::string_view text, const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
@@ -72,6 +104,15 @@ ModuleBodyChecks::ModuleBodyChecks(const ModuleFields& m, std::string_view text,
     if (node_kind(field) == "module_field_func") functions.push_back(field);
 }
 
+ModuleBodyChecks::ModuleBodyChecks(std::string_view text, const SymbolTable& table, IndexSet declared,
+                                   std::uint64_t bound, std::vector<TSNode> functions)
+    : text(text),
+      table(table),
+      declared(std::move(declared)),
+      bound(bound),
+      function_checks(INDIRECT | (table.memories.empty() ? MEMORY : 0)),
+      functions(std::move(functions)) {}
+
 bool ModuleBodyChecks::visit(TSNode node, std::string_view kind, unsigned& checks) {
   unsigned below = 0;
   if ((checks & REF_FUNCS) && ref_func_at(node, kind, text, table, declared, refs)) below |= REF_FUNCS;
@@ -87,17 +128,20 @@ bool ModuleBodyChecks::visit(TSNode node, std::string_view kind, unsigned& check
   return below != 0;
 }
 
-void append_module_bodies(const ModuleFields& m, ModuleBodyChecks& bodies, std::vector<DiagnosticRecord>& out) {
-  auto append = [&](std::vector<DiagnosticRecord>& findings) {
-    out.insert(out.end(), std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
-  };
-  append(bodies.refs);
-  append(bodies.type_uses);
-  check_type_definitions(m, bodies.text, bodies.table, out);
-  append(bodies.blocks);
-  check_non_nullable_tables(m, bodies.text, out);
-  append(bodies.memory);
-  append(bodies.indirect);
+std::vector<DiagnosticRecord>& ModuleBodyChecks::list(BodyList which) {
+  switch (which) {
+    case BodyList::REF_FUNCS:
+      return refs;
+    case BodyList::TYPE_USES:
+      return type_uses;
+    case BodyList::BLOCK_TYPES:
+      return blocks;
+    case BodyList::MEMORY:
+      return memory;
+    case BodyList::INDIRECT:
+      break;
+  }
+  return indirect;
 }
 
 std::optional<TSNode> module_field_node(TSNode node) {

@@ -7,6 +7,7 @@
 #include <tree_sitter/api.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -132,15 +133,23 @@ void check_elem_segment_types(const ModuleFields& m, std::string_view text, cons
 // indirect-call instructions, in that order. Those that look at every
 // instruction are one visitor of the module's nodes (run by walk_subtree or
 // by the tree walk); each keeps its findings apart until
-// append_module_bodies adds them, with the checks between them, in check
+// append_module_findings adds them, with the checks between them, in check
 // order.
+enum class BodyList { REF_FUNCS, TYPE_USES, BLOCK_TYPES, MEMORY, INDIRECT };
+inline constexpr std::size_t BODY_LIST_COUNT = 5;
+
 struct ModuleBodyChecks {
   static constexpr unsigned REF_FUNCS = 1, TYPE_USES = 2, BLOCK_TYPES = 4, MEMORY = 8, INDIRECT = 16;
   static constexpr unsigned START = REF_FUNCS | TYPE_USES | BLOCK_TYPES;  // what the module node gets
 
   ModuleBodyChecks(const ModuleFields& m, std::string_view text, const SymbolTable& table);
+  // The same checks with the module's facts known already, for a visit of
+  // the given function fields only.
+  ModuleBodyChecks(std::string_view text, const SymbolTable& table, IndexSet declared, std::uint64_t bound,
+                   std::vector<TSNode> functions);
   // The checks `checks` at one node of the kind; leaves in it those its children get.
   bool visit(TSNode node, std::string_view kind, unsigned& checks);
+  std::vector<DiagnosticRecord>& list(BodyList which);
 
   std::string_view text;
   const SymbolTable& table;
@@ -151,7 +160,19 @@ struct ModuleBodyChecks {
   std::size_t next_function = 0;
   std::vector<DiagnosticRecord> refs, type_uses, blocks, memory, indirect;
 };
-void append_module_bodies(const ModuleFields& m, ModuleBodyChecks& bodies, std::vector<DiagnosticRecord>& out);
+
+// The findings of finish_module_checks apart from the body checks' lists,
+// which go between them: `head` from the limits to the element segment
+// types, then one list per check that stands between two body lists.
+struct ModuleStepFindings {
+  std::vector<DiagnosticRecord> head, type_definitions, non_nullable_tables, inline_table_elems;
+};
+// Runs those checks (and the body checks' visit when no walk ran it).
+void module_step_findings(ModuleCheckRun& run, ModuleStepFindings& steps);
+// Appends the step findings, with the body lists between them in check
+// order: `append_bodies` appends one body list.
+void append_module_findings(ModuleStepFindings& steps, const std::function<void(BodyList)>& append_bodies,
+                            std::vector<DiagnosticRecord>& out);
 
 // What check_module keeps between begin_module_checks and finish_module_checks.
 struct ModuleCheckRun {

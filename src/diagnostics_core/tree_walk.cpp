@@ -1,6 +1,7 @@
 #include "diagnostics_core/tree_walk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <unordered_set>
@@ -295,7 +296,7 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
 }  // namespace
 
 void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
-               std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also) {
+               std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also, const UnitObserver* units) {
   if (ts_node_is_null(node)) return;
   FoldedCheckCache folded;
   std::vector<UnusedLocals> unused;
@@ -314,8 +315,18 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
   std::vector<TSNode> path;
   for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) path.push_back(p);
   std::reverse(path.begin(), path.end());
+  // The path length at which the walk stands among the container's
+  // children, while it is below the container.
+  std::size_t unit_depth = SIZE_MAX;
+  UnitLevel unit_level;
+  auto leave_units = [&] {
+    if (unit_depth == SIZE_MAX) return;
+    unit_depth = SIZE_MAX;
+    units->enter(TSNode{}, unit_level);
+  };
   auto finish = [&] {
     while (!unused.empty()) end_unused_locals(w);
+    leave_units();
   };
 
   const bool also_at_start = also && ts_node_eq(also->root, node);
@@ -327,19 +338,24 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
   TSTreeCursor* c = cursor.get();
   if (!ts_tree_cursor_goto_first_child(c)) return finish();
   path.push_back(node);
+  if (units && ts_node_eq(node, units->container)) unit_depth = path.size();
   std::vector<Level> levels{start};
   while (true) {
     TSNode current = ts_tree_cursor_current_node(c);
     const std::string_view kind = node_kind(current);
     const Level parent = levels.back();
     Level below{Descend::Nothing, false, parent.state};
-    if (parent.checks == Descend::AllChildren || (parent.checks == Descend::FoldedOperands && kind == "expr"))
-      below.checks = visit(current, path, w);
     bool also_here = parent.also;
     if (also_below && levels.size() == 1 && ts_node_eq(current, also->root)) {
       also_here = true;
       below.state = also->start;
     }
+    if (path.size() == unit_depth) {
+      unit_level = UnitLevel{parent.checks == Descend::AllChildren, also_here, below.state};
+      units->enter(current, unit_level);
+    }
+    if (parent.checks == Descend::AllChildren || (parent.checks == Descend::FoldedOperands && kind == "expr"))
+      below.checks = visit(current, path, w);
     if (also_here) below.also = also->visit(current, kind, below.state);
     bool enter = below.checks != Descend::Nothing || below.also;
     if (!unused.empty()) {
@@ -350,6 +366,7 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
     if (enter && ts_tree_cursor_goto_first_child(c)) {
       path.push_back(current);
       levels.push_back(below);
+      if (units && unit_depth == SIZE_MAX && ts_node_eq(current, units->container)) unit_depth = path.size();
       continue;
     }
     // A gathered function that the walk did not enter ends here.
@@ -360,6 +377,7 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
       path.pop_back();
       levels.pop_back();
       while (!unused.empty() && unused.back().depth == path.size()) end_unused_locals(w);
+      if (path.size() < unit_depth) leave_units();
     }
   }
 }

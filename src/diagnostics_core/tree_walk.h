@@ -30,12 +30,31 @@ struct SubtreeVisitor {
   std::function<bool(TSNode, std::string_view, unsigned&)> visit;
 };
 
+// Told where the walk stands among the children of `container` (the start
+// node or a node below it): `enter`(child, level) before any check of each
+// child, and `enter`(null node, level) once the last child is done. `level`
+// is what the walk does below the container, the same for every child:
+// whether it checks the children, whether `also` visits them and with what
+// state. A walk that starts at one child, with that level, finds what the
+// whole walk finds while it is below that child.
+struct UnitLevel {
+  bool checked = false;
+  bool also = false;
+  unsigned state = 0;
+};
+struct UnitObserver {
+  TSNode container;
+  std::function<void(TSNode, const UnitLevel&)> enter;
+};
+
 // Walks the tree below `node` (the root or a "module" node), appending every
 // finding to `out` in the order found. The two flags select the shared-memory
 // note of atomic instructions and the 64-bit memory checks. `also`, when
-// given, visits its subtree during the same walk.
+// given, visits its subtree during the same walk; `units`, when given,
+// follows the walk through its container's children.
 void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
-               std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also = nullptr);
+               std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also = nullptr,
+               const UnitObserver* units = nullptr);
 
 // A block's closing label (after "end" or "else", given as `keyword`)
 // compared with its opening label.

@@ -266,6 +266,11 @@ FunctionEntry parse_imported_function(TSNode node, std::string_view text, const 
   return entry;
 }
 
+void read_function_body(TSNode field, std::string_view text, FunctionEntry& entry) {
+  entry.labels = collect_labels(field, text);
+  set_span(field, entry);
+}
+
 void parse_function(TSNode field, const FieldPlace& place, std::string_view text, SymbolTable& table,
                     std::uint64_t& index, FunctionPassState& state) {
   if (node_kind(field) != "module_field_func" || has_import_child(field)) return;
@@ -274,9 +279,8 @@ void parse_function(TSNode field, const FieldPlace& place, std::string_view text
   entry.params = parse_params(field, text, &table);
   entry.results = parse_results(field, text, &table);
   entry.locals = parse_locals(field, text, &table);
-  entry.labels = collect_labels(field, text);
+  read_function_body(field, text, entry);
   entry.has_type_use = has_type_use(field);
-  set_span(field, entry);
   apply_type_use(field, text, table, entry);
   entry.doc = function_doc_comment(field, ts_node_start_byte(place.module_field),
                                    comments_of_container(place.container, text, state));

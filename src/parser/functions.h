@@ -53,6 +53,10 @@ std::optional<ResolvedTypeUse> resolve_function_type_use(TSNode node, std::strin
 FunctionEntry parse_imported_function(TSNode node, std::string_view text, const SymbolTable& table,
                                       std::uint64_t index);
 
+// What a defined function's entry reads from its body: its labels, and its
+// span, which the body ends.
+void read_function_body(TSNode field, std::string_view text, FunctionEntry& entry);
+
 // Reads one defined function and pushes it unless it repeats an earlier
 // name (or span); `index` grows when it is pushed.
 void parse_function(TSNode field, const FieldPlace& place, std::string_view text, SymbolTable& table,

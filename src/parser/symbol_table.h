@@ -28,6 +28,7 @@ struct Variable {
   // The declaration: a named one's "(param $x i32)" or "(local $x i32)", an
   // unnamed one's value type, or the type use that declares it.
   std::optional<Range> range{};
+  friend bool operator==(const Variable&, const Variable&) = default;
 };
 
 // A named block, loop, if, try or try_table of a function body.
@@ -37,6 +38,7 @@ struct BlockLabel {
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
   Range range{};  // the whole block, loop, if or try
+  friend bool operator==(const BlockLabel&, const BlockLabel&) = default;
 };
 
 struct FunctionEntry {
@@ -55,6 +57,7 @@ struct FunctionEntry {
   std::uint32_t end_line = 0;
   bool has_type_use = false;
   Range range{};  // the whole definition: the rows and columns of the byte span
+  friend bool operator==(const FunctionEntry&, const FunctionEntry&) = default;
 };
 
 struct GlobalEntry {
@@ -66,6 +69,7 @@ struct GlobalEntry {
   std::uint32_t start_line = 0;
   bool is_mutable = false;
   Range range{};  // the whole definition
+  friend bool operator==(const GlobalEntry&, const GlobalEntry&) = default;
 };
 
 struct TableEntry {
@@ -79,6 +83,7 @@ struct TableEntry {
   bool non_nullable = false;
   bool table64 = false;
   Range range{};  // the whole definition
+  friend bool operator==(const TableEntry&, const TableEntry&) = default;
 };
 
 struct MemoryEntry {
@@ -91,12 +96,14 @@ struct MemoryEntry {
   bool memory64 = false;
   bool shared = false;
   Range range{};  // the whole definition
+  friend bool operator==(const MemoryEntry&, const MemoryEntry&) = default;
 };
 
 struct FieldType {
   std::optional<std::string> name;  // raw identifier text, not normalised
   ValType value_type = ValType::Unknown;
   bool is_mutable = false;
+  friend bool operator==(const FieldType&, const FieldType&) = default;
 };
 
 // The shape of a type definition: a function, struct or array type.
@@ -104,16 +111,20 @@ struct CompositeType {
   struct Func {
     std::vector<ValType> params;
     std::vector<ValType> results;
+    friend bool operator==(const Func&, const Func&) = default;
   };
   struct Struct {
     std::vector<FieldType> fields;
+    friend bool operator==(const Struct&, const Struct&) = default;
   };
   struct Array {
     ValType element = ValType::Unknown;
     bool is_mutable = false;
+    friend bool operator==(const Array&, const Array&) = default;
   };
 
   std::variant<Func, Struct, Array> value;
+  friend bool operator==(const CompositeType&, const CompositeType&) = default;
 
   Func* as_func() { return std::get_if<Func>(&value); }
   const Func* as_func() const { return std::get_if<Func>(&value); }
@@ -134,6 +145,7 @@ struct TypeEntry {
   std::uint32_t start_line = 0;
   bool is_final = true;
   Range range{};  // the whole definition
+  friend bool operator==(const TypeEntry&, const TypeEntry&) = default;
 };
 
 struct TagEntry {
@@ -143,6 +155,7 @@ struct TagEntry {
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
   Range range{};  // the whole definition
+  friend bool operator==(const TagEntry&, const TagEntry&) = default;
 };
 
 struct DataEntry {
@@ -153,6 +166,7 @@ struct DataEntry {
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
   Range range{};  // the whole definition
+  friend bool operator==(const DataEntry&, const DataEntry&) = default;
 };
 
 struct ElemEntry {
@@ -163,6 +177,7 @@ struct ElemEntry {
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
   Range range{};  // the whole definition
+  friend bool operator==(const ElemEntry&, const ElemEntry&) = default;
 };
 
 struct NameHash {
@@ -184,6 +199,7 @@ struct ImplicitSignatures {
   std::unordered_map<FuncSignature, std::uint64_t> first_type_index;
   std::size_t types_indexed = 0;      // type entries taken in
   std::size_t functions_indexed = 0;  // function entries taken in
+  friend bool operator==(const ImplicitSignatures&, const ImplicitSignatures&) = default;
 };
 
 struct SymbolTable {
@@ -204,6 +220,7 @@ struct SymbolTable {
   NameMap data_names;
   NameMap elem_names;
   ImplicitSignatures implicit_signatures;
+  friend bool operator==(const SymbolTable&, const SymbolTable&) = default;
 };
 
 // One module's table with the range of its "module" node (of the root node

@@ -31,3 +31,24 @@ TSInputEdit apply_range_change(std::string& text, LineStarts& lines, std::uint64
                                std::string_view new_text);
 
 }  // namespace quarnel
+
+namespace quarnel {
+
+// Where two versions of a text differ, in bytes: they share the bytes before
+// `start` and, after it, those from `old_end` of the first on and from
+// `new_end` of the second on (the longest such prefix, then the longest such
+// suffix).
+struct TextDifference {
+  std::size_t start = 0;
+  std::size_t old_end = 0;
+  std::size_t new_end = 0;
+};
+TextDifference text_difference(std::string_view before, std::string_view after);
+
+// Where an edit moves a position of the text before it that lies before the
+// edit's start (kept) or at or after its old end (moved with the text that
+// follows the edit).
+TSPoint shift_point(TSPoint point, const TSInputEdit& edit);
+void shift_range(Range& range, const TSInputEdit& edit);
+
+}  // namespace quarnel

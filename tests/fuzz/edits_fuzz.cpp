@@ -3,7 +3,9 @@
 // notification by notification. After each notification the stored text must
 // be the text the edits describe (when their ranges are given as offsets),
 // and the stored tree, re-parsed incrementally, must be the tree a parse from
-// scratch gives, whenever that tree has no syntax error.
+// scratch gives, whenever that tree has no syntax error. And the lists an
+// analysed state publishes, which the change path may carry over from the
+// previous state, must be those of a full analysis of its text and tree.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "fuzz/fuzz_server.h"
 #include "native/server/documents.h"
 #include "native/server/uri.h"
+#include "support/full_analysis.h"
 #include "tree_sitter_bindings/parser.h"
 #include "utils/utf8.h"
 
@@ -55,6 +58,14 @@ void check_tree(const TSTree* stored, const std::string& text) {
   TSNode fresh_root = ts_tree_root_node(fresh.get());
   if (ts_node_has_error(fresh_root)) return;  // error recovery may differ between the two
   if (tree_string(root) != tree_string(fresh_root)) fuzz::fail("the incremental tree differs from a fresh parse", text);
+}
+
+void check_lists(const DocumentState& state) {
+  if (!state.analysed || !state.tree) return;
+  const std::string uri(URI);
+  if (testing_support::published_body(uri, state) !=
+      testing_support::full_analysis_body(uri, state.tree.get(), *state.text, state.tree.recovery()))
+    fuzz::fail("the published lists differ from a full analysis of the same text and tree", *state.text);
 }
 
 }  // namespace
@@ -113,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& stored = *state->text;
     if (model && stored != *model) fuzz::fail("the stored text is not the edited text", stored);
     if (state->tree) check_tree(state->tree.get(), stored);
+    check_lists(*state);
     model = stored;
   }
   server.run(on_did_close(backend, lsp::DidCloseParams{uri}));

@@ -7,6 +7,10 @@
 // too (with errors, tree-sitter's recovery may differ between the two
 // parses, so the lists may too).
 //
+// The change path carries the previous analysis over an edit inside one
+// function's body: those edits must take that route (counted per kind), and
+// the symbol tables it carries must equal those built from the new text.
+//
 // QUARNEL_INCREMENTAL_EDITS sets the number of edits per module (30 unless
 // set) and QUARNEL_INCREMENTAL_SEEDS the number of seeds (2): a longer run
 // offline is, for example, 2000 and 8.
@@ -24,18 +28,16 @@
 #include <vector>
 
 #include "support/script_modules.h"
-#include "diagnostics_core/diagnostics.h"
-#include "diagnostics_core/recovered_syntax.h"
 #include "diagnostics_core/tree_sitter.h"
 #include "generator/shapes.h"
 #include "generator/wat_generator.h"
 #include "incremental/edit_generator.h"
-#include "native/lsp/client_handle.h"
 #include "native/server/parse_pipeline.h"
 #include "native/server/positions.h"
 #include "native/server/protocol_diagnostics.h"
 #include "parser/field_recovery.h"
 #include "parser/module_symbols.h"
+#include "support/full_analysis.h"
 #include "tree_sitter_bindings/parser.h"
 #include "utils/position.h"
 #include "utils/text_edit.h"
@@ -63,28 +65,31 @@ DocumentState new_state(std::string text) {
 DocumentState analyse_change(const DocumentState& previous, std::string text, const TreeHandle& edited_tree) {
   DocumentState next = new_state(std::move(text));
   next.generation = previous.generation + 1;
-  parse_document(next, &edited_tree);
+  parse_document(next, &edited_tree, &previous);
   return next;
 }
 
-// What is published about a text and its tree, analysed whole. A tree
-// parsed from the text with its unclosed fields closed is analysed on that
-// analysis text, as the server does.
-std::string full_analysis(const TSTree* tree, const std::string& text, const FieldRecovery* recovery = nullptr) {
-  const std::string analysed = recovery ? apply_patches(text, recovery->patches) : text;
-  const std::vector<ModuleSymbols> modules = collect_module_symbols(tree, analysed);
-  const LineStarts lines = build_line_starts(analysed);
-  std::vector<lsp::Diagnostic> all;
-  append_lsp_diagnostics(document_syntax_diagnostics(tree, analysed, recovery), analysed, lines, all);
-  append_lsp_diagnostics(compute_semantic_diagnostics(tree, analysed, modules), analysed, lines, all);
-  return lsp::ClientHandle::publication_body(URI, all);
+// The symbol tables the change path published against those of the text.
+void expect_same_tables(const DocumentState& state, const std::string& text, const std::string& where) {
+  const std::vector<ModuleSymbols> built = collect_module_symbols(state.tree.get(), text);
+  ASSERT_EQ(state.modules->size(), built.size()) << where;
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    const SymbolTable& got = (*state.modules)[i].table;
+    const SymbolTable& want = built[i].table;
+    EXPECT_TRUE(got.functions == want.functions) << where << ": functions";
+    EXPECT_TRUE(got.globals == want.globals && got.tables == want.tables && got.memories == want.memories &&
+                got.types == want.types && got.tags == want.tags && got.data == want.data && got.elems == want.elems)
+        << where << ": other entries";
+    EXPECT_TRUE(got == want) << where << ": names or signatures";
+    EXPECT_EQ((*state.modules)[i].range, built[i].range) << where;
+  }
 }
 
-std::string published(const DocumentState& state) {
-  std::vector<lsp::Diagnostic> all = state.syntax;
-  all.insert(all.end(), state.semantic.begin(), state.semantic.end());
-  return lsp::ClientHandle::publication_body(URI, all);
+std::string full_analysis(const TSTree* tree, const std::string& text, const FieldRecovery* recovery = nullptr) {
+  return testing_support::full_analysis_body(URI, tree, text, recovery);
 }
+
+std::string published(const DocumentState& state) { return testing_support::published_body(URI, state); }
 
 // The byte range [start, end) of the text as the LSP range an editor sends.
 lsp::Range lsp_range(const std::string& text, std::size_t start, std::size_t end) {
@@ -95,6 +100,12 @@ lsp::Range lsp_range(const std::string& text, std::size_t start, std::size_t end
 
 struct Counts {
   std::map<incremental::EditKind, std::size_t> edits;
+  std::map<incremental::EditKind, std::size_t> reused;  // edits whose analysis carried the previous one's
+  // Body edits of error-free text that leave it free of errors, and those
+  // of them that were carried over.
+  std::size_t clean_body = 0;
+  std::size_t clean_body_reused = 0;
+  std::vector<std::string> clean_body_whole;  // where such an edit was analysed whole
   std::size_t fresh_compared = 0;  // edits after which a fresh parse had no error
   std::size_t reopened = 0;        // texts opened afresh after a broken streak
 };
@@ -131,8 +142,21 @@ void run_edits(const std::string& name, const std::string& original, std::uint64
     ASSERT_EQ(*next.text, text) << name;
     ASSERT_TRUE(next.tree) << name;
     const std::string got = published(next);
-    ASSERT_EQ(got, full_analysis(next.tree.get(), text, next.tree.recovery()))
-        << name << ", seed " << seed << ", edit " << i << " (" << incremental::edit_kind_name(edit.kind) << ")";
+    const std::string where = name + ", seed " + std::to_string(seed) + ", edit " + std::to_string(i) + " (" +
+                              std::string(incremental::edit_kind_name(edit.kind)) + ")";
+    ASSERT_EQ(got, full_analysis(next.tree.get(), text, next.tree.recovery())) << where;
+    const bool clean = !ts_node_has_error(state.tree.root_node()) && !ts_node_has_error(next.tree.root_node()) &&
+                       !state.tree.recovery() && !next.tree.recovery();
+    if (clean && edit.kind == incremental::EditKind::Body) {
+      ++counts.clean_body;
+      if (next.reused_analysis) ++counts.clean_body_reused;
+      else counts.clean_body_whole.push_back(where);
+    }
+    if (next.reused_analysis) {
+      ++counts.reused[edit.kind];
+      expect_same_tables(next, text, where);
+      if (::testing::Test::HasFailure()) return;
+    }
     TreeHandle fresh(parse_text(parser.get(), nullptr, text));
     broken = ts_node_has_error(fresh.root_node()) ? broken + 1 : 0;
     if (broken == 0) {
@@ -181,11 +205,21 @@ TEST(Incremental, EveryEditPublishesTheFullAnalysis) {
     }
   }
   std::string summary;
-  for (const auto& [kind, n] : counts.edits) summary += std::string(incremental::edit_kind_name(kind)) + " " + std::to_string(n) + ", ";
-  std::cout << "[ edits ] " << summary << "compared with a fresh parse after " << counts.fresh_compared
+  for (const auto& [kind, n] : counts.edits)
+    summary += std::string(incremental::edit_kind_name(kind)) + " " + std::to_string(n) + " (" +
+               std::to_string(counts.reused[kind]) + " carried over), ";
+  summary += "body edits of error-free text " + std::to_string(counts.clean_body) + " (" +
+             std::to_string(counts.clean_body_reused) + " carried over)";
+  for (std::size_t i = 0; i < counts.clean_body_whole.size() && i < 5; ++i)
+    summary += (i == 0 ? "; analysed whole: " : ", ") + counts.clean_body_whole[i];
+  std::cout << "[ edits ] " << summary << "; compared with a fresh parse after " << counts.fresh_compared
             << ", reopened " << counts.reopened << " times\n";
-  // Every kind of edit was made.
+  // Every kind of edit was made, and the body edits of error-free text were
+  // carried over (nearly all: the generator finds bodies by parentheses, and
+  // after some comments a "body" edit of its lands in another field).
   EXPECT_EQ(counts.edits.size(), 7u) << summary;
+  EXPECT_GT(counts.clean_body, 0u) << summary;
+  EXPECT_GE(counts.clean_body_reused * 50, counts.clean_body * 49) << summary;
 }
 
 }  // namespace

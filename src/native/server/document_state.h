@@ -21,6 +21,7 @@
 namespace quarnel {
 
 struct ModuleSymbols;
+struct ModuleFindings;
 
 // A document's full text; immutable and shared.
 using Text = std::shared_ptr<const std::string>;
@@ -55,6 +56,14 @@ struct DocumentState {
   // code units).
   std::vector<lsp::Diagnostic> syntax;
   std::vector<lsp::Diagnostic> semantic;
+  // The semantic findings of a document with one module, kept per unit so
+  // that the next change can reuse those it leaves alone; null when they
+  // cannot be followed through a change (several modules or none, syntax
+  // errors, recovered fields).
+  std::shared_ptr<const ModuleFindings> unit_findings;
+  // Whether the analysis carried the previous state's over a change inside
+  // one function's body instead of analysing the text whole.
+  bool reused_analysis = false;
   // False for a state whose analysis was skipped because a later change of
   // the document was already waiting: it holds the text (and the edited
   // old tree) only, and no request is ever ordered onto it.

@@ -16,7 +16,7 @@ bool is_superseded(const lsp::SupersededFlag& superseded) { return superseded &&
 
 // Analyses the new state (unless a later change already waits), stores it
 // with its publication and schedules its delayed run.
-void finish_update(Backend& backend, DocumentState state, const TreeHandle* old_tree,
+void finish_update(Backend& backend, DocumentState state, const TreeHandle* old_tree, DocumentHandle previous,
                    const lsp::SupersededFlag& superseded) {
   if (is_superseded(superseded)) {
     // Only the text goes on, with the edits recorded in the old tree for the
@@ -25,7 +25,8 @@ void finish_update(Backend& backend, DocumentState state, const TreeHandle* old_
     store_state(backend, std::make_shared<const DocumentState>(std::move(state)), false);
     return;
   }
-  parse_document(state, old_tree);
+  parse_document(state, old_tree, previous.get());
+  previous.reset();
   auto stored = std::make_shared<const DocumentState>(std::move(state));
   const bool publish = stored->tree && !is_superseded(superseded);
   store_state(backend, stored, publish);
@@ -38,7 +39,7 @@ void update_document(Backend& backend, const std::string& uri, Text text, std::o
                      const lsp::SupersededFlag& superseded) {
   DocumentState state{uri, uri_to_key(uri), version, next_generation(backend), std::move(text)};
   state.lines = std::make_shared<const LineStarts>(build_line_starts(*state.text));
-  finish_update(backend, std::move(state), nullptr, superseded);
+  finish_update(backend, std::move(state), nullptr, nullptr, superseded);
 }
 
 void change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::SupersededFlag& superseded) {
@@ -89,8 +90,7 @@ void change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::
   // The document keeps the URI it was opened under.
   DocumentState state{current->uri, current->key, params.version, next_generation(backend), std::move(text)};
   state.lines = std::move(lines);
-  current.reset();
-  finish_update(backend, std::move(state), old_tree ? &*old_tree : nullptr, superseded);
+  finish_update(backend, std::move(state), old_tree ? &*old_tree : nullptr, std::move(current), superseded);
 }
 
 void close_document(Backend& backend, const std::string& uri) {

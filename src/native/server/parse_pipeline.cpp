@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "diagnostics_core/diagnostics.h"
+#include "diagnostics_core/module_units.h"
 #include "diagnostics_core/recovered_syntax.h"
+#include "native/server/body_edit.h"
 #include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/analysis_parse.h"
@@ -21,9 +23,26 @@ struct ParserDeleter {
   void operator()(TSParser* parser) const { ts_parser_delete(parser); }
 };
 
+// The symbol tables and the semantic findings of the whole text; a
+// document with one module keeps its findings per unit for the next change.
+void analyse_whole(DocumentState& state, std::string_view source, std::vector<DiagnosticRecord>& semantic) {
+  state.modules =
+      std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(state.tree.get(), source));
+  const TSNode root = state.tree.root_node();
+  if (state.modules->size() != 1) {
+    semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
+    return;
+  }
+  // Checked from the root, as compute_semantic_diagnostics checks one module.
+  auto findings = std::make_shared<ModuleFindings>(check_module_units(root, source, state.modules->front().table));
+  semantic = module_findings_records(*findings);
+  if (findings->per_unit && !state.tree.recovery() && !ts_node_has_error(root))
+    state.unit_findings = std::move(findings);
+}
+
 }  // namespace
 
-void parse_document(DocumentState& state, const TreeHandle* old_tree) {
+void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous) {
   state.analysed = true;
   // A parser for this one parse; the grammar's tables are shared by all.
   std::unique_ptr<TSParser, ParserDeleter> parser(create_parser());
@@ -37,10 +56,9 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree) {
   std::string_view source = parsed.recovery ? std::string_view(parsed.recovered_text) : std::string_view(*state.text);
 
   std::vector<DiagnosticRecord> syntax = document_syntax_diagnostics(state.tree.get(), source, state.tree.recovery());
-  // The symbol tables are built whole on every parse; nothing is reused.
-  state.modules =
-      std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(state.tree.get(), source));
-  std::vector<DiagnosticRecord> semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
+  std::vector<DiagnosticRecord> semantic;
+  if (!previous || !old_tree || !follow_body_edit(*previous, state, source, semantic))
+    analyse_whole(state, source, semantic);
 
   // The published form, converted once for the state.
   if (syntax.empty() && semantic.empty()) return;

@@ -13,7 +13,10 @@ namespace quarnel {
 // in what follows from it: the tree, the symbol tables and the syntax and
 // semantic diagnostics; the state is then analysed. When the parse yields
 // no tree, the state keeps no tree, no symbol tables and no diagnostics.
-// Synchronous and self-contained: it runs on any thread.
-void parse_document(DocumentState& state, const TreeHandle* old_tree);
+// `previous`, when given, is the state whose tree `old_tree` copies: what
+// the change leaves alone is carried over from its analysis when that gives
+// exactly what a full analysis gives. Synchronous and self-contained: it
+// runs on any thread.
+void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous = nullptr);
 
 }  // namespace quarnel

@@ -1,0 +1,229 @@
+#include "native/server/body_edit.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "diagnostics_core/module_units.h"
+#include "parser/fields.h"
+#include "parser/functions.h"
+#include "parser/module_symbols.h"
+#include "parser/table_shift.h"
+#include "utils/node.h"
+#include "utils/text_edit.h"
+
+namespace quarnel {
+
+namespace {
+
+// The document's only "module" node, if it has exactly one.
+std::optional<TSNode> only_module(TSNode root) {
+  std::optional<TSNode> found;
+  std::size_t count = 0;
+  for_each_child(root, [&](TSNode child) {
+    if (node_kind(child) != "module") return;
+    found = child;
+    ++count;
+  });
+  if (count != 1) return std::nullopt;
+  return found;
+}
+
+// The function field of a unit: its one field (comments aside), a defined
+// function.
+std::optional<TSNode> defined_function(TSNode unit) {
+  if (node_kind(unit) != "module_field") return std::nullopt;
+  std::optional<TSNode> field;
+  std::size_t fields = 0;
+  for_each_child(unit, [&](TSNode child) {
+    if (!ts_node_is_named(child) || ts_node_is_extra(child)) return;
+    field = child;
+    ++fields;
+  });
+  if (fields != 1 || node_kind(*field) != "module_field_func" || has_import_child(*field)) return std::nullopt;
+  return field;
+}
+
+// Where a function's header ends (after its last token before the body,
+// extras not counted) and where its closing parenthesis starts.
+struct FunctionShape {
+  std::uint32_t header_end = 0;
+  std::uint32_t close_start = 0;
+  TSPoint header_end_point{};
+  TSPoint close_start_point{};
+};
+
+std::optional<FunctionShape> function_shape(TSNode function) {
+  std::vector<TSNode> header;  // the tokens and nodes before the body, extras left out
+  std::optional<TSNode> last;
+  bool in_header = true;
+  for_each_child(function, [&](TSNode child) {
+    last = child;
+    if (node_kind(child) == "instr_list") in_header = false;
+    if (in_header && !ts_node_is_extra(child)) header.push_back(child);
+  });
+  if (!last || node_kind(*last) != ")") return std::nullopt;
+  // Without a body the closing parenthesis ends the list.
+  if (!header.empty() && ts_node_eq(header.back(), *last)) header.pop_back();
+  if (header.empty()) return std::nullopt;
+  FunctionShape shape;
+  shape.header_end = ts_node_end_byte(header.back());
+  shape.header_end_point = ts_node_end_point(header.back());
+  shape.close_start = ts_node_start_byte(*last);
+  shape.close_start_point = ts_node_start_point(*last);
+  return shape;
+}
+
+bool point_before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
+
+// Moves a module-wide list over the edit; false when a position lies
+// strictly between `low` and `high` (old positions), within the edited
+// bytes or next to them, where it cannot be followed.
+bool shift_records(std::vector<DiagnosticRecord>& records, const TSInputEdit& edit, TSPoint low, TSPoint high) {
+  auto movable = [&](std::uint32_t row, std::uint32_t column) {
+    const TSPoint p{row, column};
+    return !point_before(low, p) || !point_before(p, high);
+  };
+  for (DiagnosticRecord& record : records) {
+    const Range& r = record.range;
+    if (!movable(r.start_line, r.start_character) || !movable(r.end_line, r.end_character)) return false;
+    shift_range(record.range, edit);
+  }
+  return true;
+}
+
+bool same_unit(TSNode node, const ModuleUnit& unit, std::uint32_t delta) {
+  if (ts_node_start_byte(node) != unit.start_byte + delta || ts_node_end_byte(node) != unit.end_byte + delta)
+    return false;
+  return node.id == unit.id ||
+         (ts_node_symbol(node) == unit.symbol && ts_node_descendant_count(node) == unit.descendants);
+}
+
+}  // namespace
+
+bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::string_view text,
+                      std::vector<DiagnosticRecord>& semantic) {
+  if (!previous.analysed || !previous.unit_findings || !previous.tree || previous.tree.recovery() ||
+      !previous.modules || previous.modules->size() != 1 || !state.tree || state.tree.recovery())
+    return false;
+  const std::string_view old_text = *previous.text;
+  const TSNode root = state.tree.root_node();
+  if (ts_node_has_error(root)) return false;
+  const std::optional<TSNode> module = only_module(root);
+  const std::optional<TSNode> old_module = only_module(previous.tree.root_node());
+  if (!module || !old_module) return false;
+  const ModuleFindings& old = *previous.unit_findings;
+  if (!old.per_unit || ts_node_child_count(*module) != old.units.size()) return false;
+
+  // The unit that holds every changed byte, or after which they all lie
+  // in the white space before the next unit.
+  TextDifference difference = text_difference(old_text, text);
+  if (difference.start == difference.old_end && difference.start == difference.new_end) return false;
+  auto holder = std::upper_bound(old.units.begin(), old.units.end(), difference.start,
+                                 [](std::size_t offset, const ModuleUnit& unit) { return offset < unit.start_byte; });
+  if (holder == old.units.begin()) return false;
+  const std::size_t k = static_cast<std::size_t>(holder - old.units.begin()) - 1;
+  const ModuleUnit& old_unit = old.units[k];
+  const bool in_unit = difference.old_end < old_unit.end_byte;
+  const bool between_units = old_unit.end_byte < difference.start && k + 1 < old.units.size() &&
+                             difference.old_end <= old.units[k + 1].start_byte;
+  if (!in_unit && !between_units) return false;
+
+  // The same units before and after it, those after moved by the edit.
+  const std::uint32_t delta = static_cast<std::uint32_t>(difference.new_end - difference.old_end);
+  std::vector<TSNode> units;
+  units.reserve(old.units.size());
+  bool same = true;
+  for_each_child(*module, [&](TSNode child) {
+    const std::size_t i = units.size();
+    units.push_back(child);
+    if (i != k || between_units) same = same_unit(child, old.units[i], i <= k ? 0 : delta);
+    return same;
+  });
+  if (!same || units.size() != old.units.size()) return false;
+
+  TSInputEdit edit{};
+  edit.start_byte = static_cast<std::uint32_t>(difference.start);
+  edit.old_end_byte = static_cast<std::uint32_t>(difference.old_end);
+  edit.new_end_byte = static_cast<std::uint32_t>(difference.new_end);
+  const TextPoint start = advance_point(old_text, TextPoint{old_unit.start.row, old_unit.start.column},
+                                        old_unit.start_byte, difference.start);
+  const TextPoint old_end = advance_point(old_text, start, difference.start, difference.old_end);
+  const TextPoint new_end = advance_point(text, start, difference.start, difference.new_end);
+  edit.start_point = TSPoint{start.line, start.column};
+  edit.old_end_point = TSPoint{old_end.line, old_end.column};
+  edit.new_end_point = TSPoint{new_end.line, new_end.column};
+
+  // Positions strictly between these two (old ones) cannot be followed.
+  TSPoint low = old_unit.end;
+  TSPoint high = between_units ? old.units[k + 1].start : old_unit.end;
+  // White space between units: its rows place the doc comments above the
+  // functions, so only an edit that keeps them is followed.
+  if (between_units && edit.old_end_point.row != edit.new_end_point.row) return false;
+  std::optional<TSNode> old_function;
+  std::optional<TSNode> function;
+  if (in_unit) {
+    // The edited unit: a defined function, with the same header, edited
+    // strictly inside its body.
+    const TSNode old_unit_node = ts_node_first_child_for_byte(*old_module, old_unit.start_byte);
+    if (ts_node_is_null(old_unit_node) || ts_node_start_byte(old_unit_node) != old_unit.start_byte ||
+        ts_node_start_byte(units[k]) != old_unit.start_byte || ts_node_symbol(units[k]) != old_unit.symbol)
+      return false;
+    old_function = defined_function(old_unit_node);
+    function = defined_function(units[k]);
+    if (!old_function || !function) return false;
+    const std::optional<FunctionShape> old_shape = function_shape(*old_function);
+    const std::optional<FunctionShape> shape = function_shape(*function);
+    if (!old_shape || !shape || old_shape->header_end != shape->header_end ||
+        ts_node_start_byte(*old_function) != ts_node_start_byte(*function))
+      return false;
+    const std::uint32_t function_start = ts_node_start_byte(*function);
+    if (old_text.substr(function_start, old_shape->header_end - function_start) !=
+        text.substr(function_start, shape->header_end - function_start))
+      return false;
+    if (difference.start <= old_shape->header_end || difference.old_end > old_shape->close_start ||
+        difference.new_end > shape->close_start)
+      return false;
+    low = old_shape->header_end_point;
+    high = old_shape->close_start_point;
+  }
+
+  // The symbol table, moved; an edited function's body facts read again.
+  SymbolTable table = previous.modules->front().table;
+  FunctionEntry* entry =
+      old_function ? function_spanning(table, ts_node_start_byte(*old_function), ts_node_end_byte(*old_function))
+                   : nullptr;
+  shift_symbol_table(table, edit);
+  if (entry) read_function_body(*function, text, *entry);
+
+  // The findings: the module-wide lists moved, the units described anew,
+  // an edited one checked again.
+  auto findings = std::make_shared<ModuleFindings>(old);
+  for (FindingLists* lists : {&findings->before, &findings->after})
+    for (std::vector<DiagnosticRecord>& list : *lists)
+      if (!shift_records(list, edit, low, high)) return false;
+  ModuleStepFindings& steps = findings->steps;
+  for (std::vector<DiagnosticRecord>* list :
+       {&steps.head, &steps.type_definitions, &steps.non_nullable_tables, &steps.inline_table_elems})
+    if (!shift_records(*list, edit, low, high)) return false;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (i == k && in_unit) continue;
+    ModuleUnit& unit = findings->units[i];
+    unit.start_byte = ts_node_start_byte(units[i]);
+    unit.end_byte = ts_node_end_byte(units[i]);
+    unit.start = ts_node_start_point(units[i]);
+    unit.end = ts_node_end_point(units[i]);
+    unit.id = units[i].id;
+  }
+  if (in_unit && !recheck_unit(*findings, k, units[k], text, table)) return false;
+
+  semantic = module_findings_records(*findings);
+  state.modules = std::make_shared<const std::vector<ModuleSymbols>>(
+      std::vector<ModuleSymbols>{ModuleSymbols{std::move(table), node_range(*module)}});
+  state.unit_findings = std::move(findings);
+  state.reused_analysis = true;
+  return true;
+}
+
+}  // namespace quarnel

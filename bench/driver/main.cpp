@@ -241,7 +241,7 @@ std::string report(const Options& o, const std::map<std::size_t, SizeResults>& s
   row("wabt: two-step parse (wat2wasm + wast2json)", [](const SizeResults& r) {
     return r.wat2wasm && r.wast2json ? ms(*r.wat2wasm + *r.wast2json) : std::string("n/a");
   });
-  row("**ratio** keystroke p50 / wat2wasm (target ≤ 1 on 1 MB)",
+  row("**ratio** keystroke p50 / wat2wasm (target ≤ 0.25 on 1 MB and 10 MB)",
       [](const SizeResults& r) { return ratio(median(r.keystroke), r.wat2wasm); });
   row("**ratio** delayed run / two-step parse (target ≤ 1 on 10 MB)", [](const SizeResults& r) {
     std::optional<double> two_step;

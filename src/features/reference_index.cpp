@@ -14,15 +14,6 @@ namespace {
 
 const std::vector<std::uint32_t> NO_SITES;
 
-template <typename Map>
-std::size_t map_bytes(const Map& map) {
-  // A node per entry (key, list, link and cached hash) and the bucket array.
-  std::size_t bytes = map.bucket_count() * sizeof(void*);
-  for (const auto& [key, list] : map)
-    bytes += sizeof(key) + sizeof(list) + 2 * sizeof(void*) + list.capacity() * sizeof(std::uint32_t);
-  return bytes;
-}
-
 }  // namespace
 
 std::string_view site_word(const IndexedSite& site, std::string_view text) {
@@ -61,12 +52,6 @@ std::vector<std::uint32_t> ReferenceIndex::scoped(IndexKind kind, std::uint64_t 
     if (sites[*it].kind == kind) found.push_back(*it);
   std::sort(found.begin(), found.end());
   return found;
-}
-
-std::size_t ReferenceIndex::memory_bytes() const {
-  return sizeof(*this) + sites.capacity() * sizeof(IndexedSite) +
-         field_types.capacity() * sizeof(std::string_view) + label_targets.capacity() * sizeof(LabelTarget) +
-         scoped_.capacity() * sizeof(std::uint32_t) + map_bytes(by_name_) + map_bytes(by_number_);
 }
 
 ReferenceIndex build_reference_index(TSNode root, std::string_view text) {

@@ -10,7 +10,6 @@
 
 #include <tree_sitter/api.h>
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -65,9 +64,6 @@ class ReferenceIndex {
   // [begin, end), ascending.
   std::vector<std::uint32_t> scoped(IndexKind kind, std::uint64_t begin, std::uint64_t end) const;
 
-  // Bytes held, the text excluded.
-  std::size_t memory_bytes() const;
-
   friend ReferenceIndex build_reference_index(TSNode root, std::string_view text);
 
  private:
@@ -101,18 +97,12 @@ ReferenceIndex build_reference_index(TSNode root, std::string_view text);
 class LazyReferenceIndex {
  public:
   const ReferenceIndex& get(TSNode root, std::string_view text) const {
-    std::call_once(once_, [&] {
-      index_ = build_reference_index(root, text);
-      built_.store(true, std::memory_order_release);
-    });
+    std::call_once(once_, [&] { index_ = build_reference_index(root, text); });
     return index_;
   }
-  // The index when it has been built, else null.
-  const ReferenceIndex* built() const { return built_.load(std::memory_order_acquire) ? &index_ : nullptr; }
 
  private:
   mutable std::once_flag once_;
-  mutable std::atomic<bool> built_ = false;
   mutable ReferenceIndex index_;
 };
 

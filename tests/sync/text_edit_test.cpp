@@ -104,8 +104,8 @@ TEST(ApplyRangeChange, LineStartsKeptThroughEditsEqualFreshOnes) {
       ASSERT_EQ(start, position_to_offset(text, from));
       ASSERT_EQ(end, position_to_offset(text, to));
       const Cursor cursor = to_cursor(text, lines, from), scanned = to_cursor(text, from);
-      ASSERT_EQ(std::make_tuple(cursor.line, cursor.column, cursor.offset),
-                std::make_tuple(scanned.line, scanned.column, scanned.offset));
+      ASSERT_EQ(std::make_tuple(cursor.line, cursor.column, cursor.offset, cursor.line_text),
+                std::make_tuple(scanned.line, scanned.column, scanned.offset, scanned.line_text));
 
       const std::string before = text;
       const TSInputEdit edit = apply_range_change(text, lines, start, end, piece_text(pick(4)));

@@ -22,8 +22,7 @@ struct Shift {
 
 // Whether an entry lies wholly before the edit, or wholly after it.
 bool before_edit(const Range& range, const TSInputEdit& edit) {
-  return point_before(TSPoint{range.end_line, range.end_character}, edit.start_point) ||
-         (range.end_line == edit.start_point.row && range.end_character == edit.start_point.column);
+  return !point_before(edit.start_point, TSPoint{range.end_line, range.end_character});
 }
 bool after_edit(const Range& range, const TSInputEdit& edit) {
   return !point_before(TSPoint{range.start_line, range.start_character}, edit.old_end_point);

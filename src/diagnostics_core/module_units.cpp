@@ -7,12 +7,11 @@
 #include "diagnostics_core/module_checks.h"
 #include "diagnostics_core/subtype.h"
 #include "utils/node.h"
+#include "utils/text_edit.h"
 
 namespace quarnel {
 
 namespace {
-
-bool before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
 
 // A position relative to a unit's start and back. Both are exact for any
 // position (the row arithmetic wraps), so a list converted and restored is
@@ -29,7 +28,7 @@ void to_absolute(std::uint32_t& row, std::uint32_t& column, TSPoint start) {
 bool inside(const Range& r, TSPoint start, TSPoint end) {
   const TSPoint from{r.start_line, r.start_character};
   const TSPoint to{r.end_line, r.end_character};
-  return !before(from, start) && !before(end, to);
+  return !point_before(from, start) && !point_before(end, to);
 }
 
 void describe_unit(TSNode node, ModuleUnit& unit) {

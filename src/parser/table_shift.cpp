@@ -20,17 +20,12 @@ struct Shift {
   }
 };
 
-bool point_before(std::uint32_t row, std::uint32_t column, TSPoint point) {
-  return row < point.row || (row == point.row && column < point.column);
-}
-
 // Whether an entry lies wholly before the edit, or wholly after it.
 bool before_edit(const Range& range, const TSInputEdit& edit) {
-  return point_before(range.end_line, range.end_character, edit.start_point) ||
-         (range.end_line == edit.start_point.row && range.end_character == edit.start_point.column);
+  return !point_before(edit.start_point, TSPoint{range.end_line, range.end_character});
 }
 bool after_edit(const Range& range, const TSInputEdit& edit) {
-  return !point_before(range.start_line, range.start_character, edit.old_end_point);
+  return !point_before(TSPoint{range.start_line, range.start_character}, edit.old_end_point);
 }
 
 template <typename Entry>

@@ -35,10 +35,6 @@ TSInputEdit apply_range_change(std::string& text, LineStarts& lines, std::uint64
   return edit;
 }
 
-}  // namespace quarnel
-
-namespace quarnel {
-
 TextDifference text_difference(std::string_view before, std::string_view after) {
   // Whole blocks first: the texts are mostly equal.
   constexpr std::size_t BLOCK = 4096;
@@ -62,7 +58,7 @@ TextDifference text_difference(std::string_view before, std::string_view after) 
 
 TSPoint shift_point(TSPoint point, const TSInputEdit& edit) {
   const TSPoint old_end = edit.old_end_point;
-  if (point.row < old_end.row || (point.row == old_end.row && point.column < old_end.column)) return point;
+  if (point_before(point, old_end)) return point;
   TSPoint moved{point.row - old_end.row + edit.new_end_point.row, point.column};
   if (point.row == old_end.row) moved.column = point.column - old_end.column + edit.new_end_point.column;
   return moved;

@@ -30,10 +30,6 @@ TSInputEdit apply_range_change(std::string& text, std::uint64_t start, std::uint
 TSInputEdit apply_range_change(std::string& text, LineStarts& lines, std::uint64_t start, std::uint64_t end,
                                std::string_view new_text);
 
-}  // namespace quarnel
-
-namespace quarnel {
-
 // Where two versions of a text differ, in bytes: they share the bytes before
 // `start` and, after it, those from `old_end` of the first on and from
 // `new_end` of the second on (the longest such prefix, then the longest such
@@ -44,6 +40,9 @@ struct TextDifference {
   std::size_t new_end = 0;
 };
 TextDifference text_difference(std::string_view before, std::string_view after);
+
+// Whether the point `a` comes before the point `b`.
+inline bool point_before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
 
 // Where an edit moves a position of the text before it that lies before the
 // edit's start (kept) or at or after its old end (moved with the text that

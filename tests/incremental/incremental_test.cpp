@@ -222,5 +222,57 @@ TEST(Incremental, EveryEditPublishesTheFullAnalysis) {
   EXPECT_GE(counts.clean_body_reused * 50, counts.clean_body * 49) << summary;
 }
 
+// Hand-made body edits around what the random edits rarely meet: line
+// ends of "\r\n" and lone "\r", multi-byte text, findings after the edit
+// on its rows, two functions on one row, a function whose name is taken.
+// Each is carried over and published as a full analysis publishes it.
+TEST(Incremental, BodyEditsAcrossLineEndsAndWideText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string find;         // the edited bytes: the first occurrence
+    std::string replacement;
+  };
+  const std::string two = "(module\n  (func $a (param $p i32) (local $l i64) nop) (func $b (result i32) i32.const 1)\n"
+                          "  (func $c (param $q i32) local.get $unknown drop))\n";
+  const std::vector<Case> cases = {
+      {"crlf, a row added", "(module\r\n  (func $a (param $p i32)\r\n    nop\r\n    local.get $x drop)\r\n"
+                            "  (func $b (param $q i32) local.get $y drop))\r\n",
+       "nop", "nop\r\n    nop"},
+      {"crlf, a row removed", "(module\r\n  (func $a\r\n    nop\r\n    nop)\r\n  (func $b local.get 9 drop))\r\n",
+       "nop\r\n    nop", "nop"},
+      {"lone cr", "(module\r  (func $a\r    nop\r    nop)\r  (func $b (param $q i32) local.get $y drop))\r", "nop\r",
+       "i32.const 1 drop\r"},
+      {"cr joined to a line feed", "(module\r  (func $a\r    nop\r    nop)\r  (func $b local.get 9 drop))\r",
+       "nop\r", "nop\r\n"},
+      {"a line feed taken from crlf", "(module\r\n  (func $a\r\n    nop\r\n    nop)\r\n  (func $b local.get 9 drop))\r\n",
+       "nop\r\n", "nop\r"},
+      {"wide text in a comment", "(module\n  (func $a ;; é\n    nop (; ünïcödé ;) nop)\n  (func $b local.get 9 drop))\n",
+       "(; ünïcödé ;)", "(; 日本 ;) local.get 3 drop"},
+      {"two functions on a row, the first edited", two, "nop", "local.get $zz drop"},
+      {"two functions on a row, the second edited", two, "i32.const 1", "i64.const 1"},
+      {"a row added before a function on the edit's row", two, "nop", "nop\n  nop"},
+      {"a local used at last", "(module\n  (func $a (local $l i32) nop)\n  (func $b (param $q i32)))\n", "nop",
+       "local.get $l drop"},
+      {"the body of a function whose name is taken", "(module\n  (func $a nop)\n  (func $a (param i32) nop))\n",
+       "(param i32) nop", "(param i32) local.get 0 drop block $l br $l end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocumentState state = new_state(c.text);
+    parse_document(state, nullptr);
+    ASSERT_TRUE(state.unit_findings) << "the text keeps its findings per unit";
+    const std::size_t start = c.text.find(c.find);
+    ASSERT_NE(start, std::string::npos);
+    std::string text = c.text;
+    TreeHandle edited_tree = state.tree;
+    edited_tree.edit(apply_range_change(text, start, start + c.find.size(), c.replacement));
+    const DocumentState next = analyse_change(state, text, edited_tree);
+    EXPECT_TRUE(next.reused_analysis);
+    EXPECT_EQ(published(next), full_analysis(next.tree.get(), text, next.tree.recovery()));
+    if (next.reused_analysis) expect_same_tables(next, text, c.name);
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -75,8 +75,6 @@ std::optional<FunctionShape> function_shape(TSNode function) {
   return shape;
 }
 
-bool point_before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
-
 // Moves a module-wide list over the edit; false when a position lies
 // strictly between `low` and `high` (old positions), within the edited
 // bytes or next to them, where it cannot be followed.

@@ -79,9 +79,12 @@ void report(benchmark::State& state, const std::string& text) {
   // first search, and one outline answer.
   TreeHandle tree = document.tree;
   before = heap_in_use();
-  const ReferenceIndex& index = document.reference_index->get(tree.root_node(), *document.text);
+  std::size_t sites = 0;
+  document.reference_index->ready(tree.root_node(), *document.text).every(*document.text, [&](const SiteView&) {
+    ++sites;
+  });
   state.counters["sites"] = per_byte(heap_in_use() - before);
-  state.counters["sites_per_byte"] = benchmark::Counter(static_cast<double>(index.sites.size()) / size);
+  state.counters["sites_per_byte"] = benchmark::Counter(static_cast<double>(sites) / size);
   RangeConverter convert(*document.text, *document.lines);
   const std::string outline = document_symbols_json(
       document_symbols(document_context(*document.text, tree.get(), *document.modules)), convert);

@@ -52,7 +52,7 @@ struct Parsed {
 void BM_ReferenceIndexBuild(benchmark::State& state) {
   Parsed doc(many_functions(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    ReferenceIndex index = build_reference_index(ts_tree_root_node(doc.tree), doc.text);
+    std::shared_ptr<const ReferenceIndex> index = build_reference_index(ts_tree_root_node(doc.tree), doc.text);
     benchmark::DoNotOptimize(index);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
@@ -60,7 +60,7 @@ void BM_ReferenceIndexBuild(benchmark::State& state) {
 BENCHMARK(BM_ReferenceIndexBuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The searches after it, with the index kept as the document's state keeps it.
-RequestContext indexed_at(const Parsed& doc, const LazyReferenceIndex& index, lsp::Position position) {
+RequestContext indexed_at(const Parsed& doc, const ReferenceIndex& index, lsp::Position position) {
   RequestContext context = context_at(doc.text, doc.tree, doc.modules, position);
   context.reference_index = &index;
   return context;
@@ -68,7 +68,7 @@ RequestContext indexed_at(const Parsed& doc, const LazyReferenceIndex& index, ls
 
 void BM_ReferencesOfAFunction(benchmark::State& state) {
   Parsed doc(many_functions(static_cast<int>(state.range(0))));
-  const LazyReferenceIndex index;
+  const ReferenceIndex index;
   for (auto _ : state) {
     // On "$target" in its definition (line 1).
     auto ranges = references(indexed_at(doc, index, {1, 8}), true);
@@ -79,7 +79,7 @@ BENCHMARK(BM_ReferencesOfAFunction)->Arg(100)->Arg(1000)->Arg(10000)->Unit(bench
 
 void BM_ReferencesOfALocal(benchmark::State& state) {
   Parsed doc(many_functions(static_cast<int>(state.range(0))));
-  const LazyReferenceIndex index;
+  const ReferenceIndex index;
   for (auto _ : state) {
     // On "$y" of the last function's local.set.
     const auto line = static_cast<std::uint32_t>(2 + 4 * (state.range(0) - 1) + 1);

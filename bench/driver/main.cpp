@@ -102,6 +102,8 @@ Options parse_options(int argc, char** argv) {
 
 struct SizeResults {
   std::vector<double> open, keystroke, delayed, hover, completion, references, symbols;
+  // References asked right after a keystroke inside a function's body.
+  std::vector<double> references_after_edit;
   // Hovers on a small document while this one opens.
   std::vector<double> hover_beside;
   std::optional<double> wat2wasm, wast2json;
@@ -162,6 +164,14 @@ void measure_size(const Options& o, std::size_t size, const std::string& origina
       params.as_object()["context"] = json::object{{"includeDeclaration", true}};
       r.references.push_back(server.request("textDocument/references", std::move(params)));
     }
+    for (std::size_t i = 0; i < o.requests; ++i) {
+      require_no_errors(server.change(uri, next_edit(text, 2 * i, 2 * o.requests)),
+                        "immediate publication after a keystroke");
+      json::value params = position_params(uri, spread_positions(text, "(func ", o.requests).at(i));
+      params.as_object()["context"] = json::object{{"includeDeclaration", true}};
+      r.references_after_edit.push_back(server.request("textDocument/references", std::move(params)));
+    }
+    server.settle(uri, 1s);
     for (std::size_t i = 0; i < o.requests; ++i) {
       r.symbols.push_back(
           server.request("textDocument/documentSymbol", json::object{{"textDocument", json::object{{"uri", uri}}}}));
@@ -236,6 +246,8 @@ std::string report(const Options& o, const std::map<std::size_t, SizeResults>& s
       [](const SizeResults& r) { return ms(maximum(r.hover_beside)); });
   row("completion, p50", [](const SizeResults& r) { return ms(median(r.completion)); });
   row("references, p50", [](const SizeResults& r) { return ms(median(r.references)); });
+  row("references right after a keystroke, p50",
+      [](const SizeResults& r) { return ms(median(r.references_after_edit)); });
   row("documentSymbol, p50", [](const SizeResults& r) { return ms(median(r.symbols)); });
   row("wabt: wat2wasm --enable-all", [](const SizeResults& r) { return ms_or_na(r.wat2wasm); });
   row("wabt: two-step parse (wat2wasm + wast2json)", [](const SizeResults& r) {

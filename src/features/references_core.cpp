@@ -194,16 +194,16 @@ SymbolRef field_symbol(const FieldPosition& position, const SymbolTable& table) 
 // the symbol's function is found once.
 class ReferenceMatcher {
  public:
-  ReferenceMatcher(const SymbolRef& symbol, const ReferenceIndex& index, std::string_view text,
-                   const SymbolTable& table)
-      : symbol_(symbol), index_(index), text_(text), table_(table), space_(space_of(symbol.kind)) {
+  ReferenceMatcher(const SymbolRef& symbol, std::string_view text, const SymbolTable& table)
+      : symbol_(symbol), text_(text), table_(table), space_(space_of(symbol.kind)) {
     if (const FunctionEntry* f = function_by_key(table, symbol.function_key)) {
       function_start_ = f->start_byte;
       function_end_ = f->end_byte;
     }
   }
 
-  bool matches(const IndexedSite& site) const {
+  bool matches(const SiteView& view) const {
+    const IndexedSite& site = view.site;
     std::string_view t = site_word(site, text_);
     const bool named = t.starts_with('$');
     std::optional<std::uint64_t> n;
@@ -215,7 +215,7 @@ class ReferenceMatcher {
 
     if (symbol_.kind == S::Field) {
       if (!site.field) return false;
-      if (type_immediate_index(index_.field_types[site.detail], table_) != symbol_.type_index) return false;
+      if (type_immediate_index(view.field_type, table_) != symbol_.type_index) return false;
       return named ? same_name() : *n == symbol_.index;
     }
     if (!space_ || site.field || site.kind != *space_) return false;
@@ -224,28 +224,26 @@ class ReferenceMatcher {
       case S::Param:
         return in_function(site) && (named ? same_name() : *n == symbol_.index);
       case S::Label:
-        return in_function(site) && (named ? same_name() : label_at_depth(site));
+        return in_function(site) && (named ? same_name() : label_at_depth(view.label));
       default:
         return named ? same_name() : *n == symbol_.index;
     }
   }
 
-  // The sites that may refer to the symbol, ascending: those of its space
-  // that bear its name or its number, or for a local, a parameter or a
-  // label those of its space within its function.
-  std::vector<std::uint32_t> candidates() const {
-    if (symbol_.kind == S::Local || symbol_.kind == S::Param || symbol_.kind == S::Label)
-      return index_.scoped(*space_, function_start_, function_end_);
+  // Calls `visit` for the sites that may refer to the symbol: those of its
+  // space that bear its name or its number, or for a local, a parameter or
+  // a label those of its space within its function.
+  template <typename Visit>
+  void candidates(const ReferenceIndex& index, Visit&& visit) const {
+    if (symbol_.kind == S::Local || symbol_.kind == S::Param || symbol_.kind == S::Label) {
+      index.scoped(*space_, function_start_, function_end_, text_, visit);
+      return;
+    }
     const bool field = symbol_.kind == S::Field;
-    if (!field && !space_) return {};
+    if (!field && !space_) return;
     const IndexKind kind = field ? K::None : *space_;
-    const std::vector<std::uint32_t>& numbered = index_.numbered(kind, field, symbol_.index);
-    if (!symbol_.name) return numbered;
-    const std::vector<std::uint32_t>& named = index_.named(kind, field, *symbol_.name);
-    std::vector<std::uint32_t> merged;
-    merged.reserve(named.size() + numbered.size());
-    std::merge(named.begin(), named.end(), numbered.begin(), numbered.end(), std::back_inserter(merged));
-    return merged;
+    index.numbered(kind, field, symbol_.index, text_, visit);
+    if (symbol_.name) index.named(kind, field, *symbol_.name, text_, visit);
   }
 
  private:
@@ -255,17 +253,15 @@ class ReferenceMatcher {
 
   // The block the site's depth counts to is the symbol's: a named block by
   // its name, an unnamed one by its start.
-  bool label_at_depth(const IndexedSite& site) const {
-    if (site.detail == IndexedSite::NO_DETAIL) return false;
-    const LabelTarget& entry = index_.label_targets[site.detail];
-    if (entry.name) return symbol_.name && *symbol_.name == *entry.name;
+  bool label_at_depth(const std::optional<LabelTarget>& entry) const {
+    if (!entry) return false;
+    if (entry->name) return symbol_.name && *symbol_.name == *entry->name;
     if (symbol_.name) return false;
-    if (symbol_.block_start) return *symbol_.block_start == entry.start_byte;
-    return entry.row == symbol_.line;
+    if (symbol_.block_start) return *symbol_.block_start == entry->start_byte;
+    return entry->row == symbol_.line;
   }
 
   const SymbolRef& symbol_;
-  const ReferenceIndex& index_;
   std::string_view text_;
   const SymbolTable& table_;
   std::optional<IndexKind> space_;
@@ -389,14 +385,14 @@ SymbolRef symbol_at_position(const RequestContext& at) {
 void collect_references(const ReferenceIndex& index, const SymbolRef& symbol, std::string_view text,
                         const SymbolTable& table, SiteSearch search, std::vector<Range>& ranges) {
   if (symbol.kind == S::None) return;
-  const ReferenceMatcher matcher(symbol, index, text, table);
-  auto visit = [&](std::uint32_t site) {
-    if (matcher.matches(index.sites[site])) ranges.push_back(index.sites[site].range);
+  const ReferenceMatcher matcher(symbol, text, table);
+  auto visit = [&](const SiteView& view) {
+    if (matcher.matches(view)) ranges.push_back(view.site.range);
   };
   if (search == SiteSearch::Candidates) {
-    for (std::uint32_t site : matcher.candidates()) visit(site);
+    matcher.candidates(index, visit);
   } else {
-    for (std::uint32_t site = 0; site < index.sites.size(); ++site) visit(site);
+    index.every(text, visit);
   }
 }
 
@@ -447,8 +443,7 @@ std::vector<Range> reference_ranges(const SymbolRef& symbol, const RequestContex
   if (!at.tree || symbol.kind == S::None) return ranges;
   const TSNode root = ts_tree_root_node(at.tree);
   std::optional<ReferenceIndex> own;
-  const ReferenceIndex& index =
-      at.reference_index ? at.reference_index->get(root, at.text) : own.emplace(build_reference_index(root, at.text));
+  const ReferenceIndex& index = (at.reference_index ? *at.reference_index : own.emplace()).ready(root, at.text);
   collect_references(index, symbol, at.text, at.table(), search, ranges);
   if (module_range) {
     std::erase_if(ranges, [&](const Range& r) { return !range_within(r, *module_range); });

@@ -94,7 +94,7 @@ void enclosing_block_labels(TSNode node, std::string_view text, std::uint64_t of
 enum class SiteSearch : std::uint8_t { Candidates, Every };
 
 // The ranges of every reference to `symbol` among the sites of `index`, in
-// the walk's order.
+// no particular order.
 void collect_references(const ReferenceIndex& index, const SymbolRef& symbol, std::string_view text,
                         const SymbolTable& table, SiteSearch search, std::vector<Range>& ranges);
 

@@ -51,7 +51,7 @@ struct RequestContext {
   Cursor cursor;
   // The document's reference sites, kept with its state and built on first
   // use; null when there is none to keep (a search then walks the tree).
-  const LazyReferenceIndex* reference_index = nullptr;
+  const ReferenceIndex* reference_index = nullptr;
 
   const SymbolTable& table() const { return module->table; }
   // The deepest node at the cursor; none without a tree.

@@ -68,6 +68,14 @@ void check_lists(const DocumentState& state) {
     fuzz::fail("the published lists differ from a full analysis of the same text and tree", *state.text);
 }
 
+// Made ready on some states only, so that later states also meet pieces
+// that were never built.
+void check_reference_sites(const DocumentState& state, std::size_t edit) {
+  if (!state.analysed || !state.tree || edit % 3 != 0) return;
+  if (!testing_support::same_reference_sites(state))
+    fuzz::fail("the reference index differs from an index of the whole tree", *state.text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -125,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (model && stored != *model) fuzz::fail("the stored text is not the edited text", stored);
     if (state->tree) check_tree(state->tree.get(), stored);
     check_lists(*state);
+    check_reference_sites(*state, next);
     model = stored;
   }
   server.run(on_did_close(backend, lsp::DidCloseParams{uri}));

@@ -152,6 +152,9 @@ void run_edits(const std::string& name, const std::string& original, std::uint64
       if (next.reused_analysis) ++counts.clean_body_reused;
       else counts.clean_body_whole.push_back(where);
     }
+    // The reference index, made ready after some edits only, so that pieces
+    // are also carried through states that never built them.
+    if (i % 3 == 0) EXPECT_TRUE(testing_support::same_reference_sites(next)) << where;
     if (next.reused_analysis) {
       ++counts.reused[edit.kind];
       expect_same_tables(next, text, where);

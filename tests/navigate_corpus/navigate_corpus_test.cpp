@@ -304,12 +304,13 @@ TEST(NavigateCorpus, IndexedAndWrittenAnswersEqualThePlainOnes) {
     for (const SymbolNode& node : nodes) outline.push_back(outline_value(node, convert));
     EXPECT_EQ(document_symbols_json(nodes, convert), json::serialize(outline)) << name;
 
-    const LazyReferenceIndex index;
-    const ReferenceIndex& sites = index.get(doc.root(), doc.text);
+    const ReferenceIndex index;
+    std::vector<Range> sites;
+    index.ready(doc.root(), doc.text).every(doc.text, [&](const SiteView& view) { sites.push_back(view.site.range); });
     const LineStarts lines = build_line_starts(doc.text);
-    const std::size_t stride = std::max<std::size_t>(1, sites.sites.size() / SITES);
-    for (std::size_t i = 0; i < sites.sites.size(); i += stride) {
-      const Range& at = sites.sites[i].range;
+    const std::size_t stride = std::max<std::size_t>(1, sites.size() / SITES);
+    for (std::size_t i = 0; i < sites.size(); i += stride) {
+      const Range& at = sites[i];
       const lsp::Range start = range_to_lsp(doc.text, lines, at);
       RequestContext request = doc.at(start.start.line, start.start.character);
       request.reference_index = &index;

@@ -6,11 +6,16 @@
 
 #include <tree_sitter/api.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/recovered_syntax.h"
+#include "features/reference_index.h"
 #include "native/lsp/client_handle.h"
 #include "native/server/document_state.h"
 #include "native/server/protocol_diagnostics.h"
@@ -38,6 +43,34 @@ inline std::string published_body(const std::string& uri, const DocumentState& s
   std::vector<lsp::Diagnostic> all = state.syntax;
   all.insert(all.end(), state.semantic.begin(), state.semantic.end());
   return lsp::ClientHandle::publication_body(uri, all);
+}
+
+// Every site of a reference index made ready on `root` (the tree of
+// `text`), with what a search reads of it, one line each in document order:
+// a state's index, with pieces carried from earlier states, must describe
+// exactly what an index of the whole tree does.
+inline std::string indexed_sites(const ReferenceIndex& index, TSNode root, std::string_view text) {
+  std::vector<std::string> lines;
+  index.ready(root, text).every(text, [&](const SiteView& view) {
+    const IndexedSite& s = view.site;
+    std::string line = fmt::format("{:>10} {}:{}-{}:{} [{},{}) kind {} field {} type '{}'", s.start_byte,
+                                   s.range.start_line, s.range.start_character, s.range.end_line,
+                                   s.range.end_character, s.start_byte, s.end_byte, static_cast<int>(s.kind), s.field,
+                                   view.field_type);
+    if (view.label)
+      line += fmt::format(" label '{}' {} {}", view.label->name.value_or("-"), view.label->row, view.label->start_byte);
+    lines.push_back(std::move(line));
+  });
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+// The state's index against one of its whole tree.
+inline bool same_reference_sites(const DocumentState& state) {
+  const TSNode root = state.tree.root_node();
+  return indexed_sites(*state.reference_index, root, *state.text) == indexed_sites(ReferenceIndex(), root, *state.text);
 }
 
 }  // namespace quarnel::testing_support

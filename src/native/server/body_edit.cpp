@@ -100,6 +100,13 @@ bool same_unit(TSNode node, const ModuleUnit& unit, std::uint32_t delta) {
 
 }  // namespace
 
+std::vector<PiecePlace> unit_places(const ModuleFindings& findings) {
+  std::vector<PiecePlace> places;
+  places.reserve(findings.units.size());
+  for (const ModuleUnit& unit : findings.units) places.push_back(PiecePlace{unit.start_byte, unit.start});
+  return places;
+}
+
 bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::string_view text,
                       std::vector<DiagnosticRecord>& semantic) {
   if (!previous.analysed || !previous.unit_findings || !previous.tree || previous.tree.recovery() ||
@@ -219,6 +226,8 @@ bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::
   semantic = module_findings_records(*findings);
   state.modules = std::make_shared<const std::vector<ModuleSymbols>>(
       std::vector<ModuleSymbols>{ModuleSymbols{std::move(table), node_range(*module)}});
+  state.reference_index = std::make_shared<const ReferenceIndex>(
+      *previous.reference_index, unit_places(*findings), in_unit ? std::optional<std::size_t>(k) : std::nullopt);
   state.unit_findings = std::move(findings);
   state.reused_analysis = true;
   return true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
+#include "features/reference_index.h"
 #include "native/server/document_state.h"
 
 namespace quarnel {
@@ -20,8 +21,13 @@ namespace quarnel {
 // per unit) to `state` (its text `text` parsed into `state.tree`, its syntax
 // diagnostics made) lies inside one function's body and leaves its header
 // as it was (or in the white space between two fields), fills in the state's symbol tables and per-unit findings and
-// puts its semantic findings into `semantic`; otherwise changes nothing and
+// puts its semantic findings into `semantic` (its reference index shares the
+// previous state's pieces of the units left alone); otherwise changes nothing and
 // returns false, and the caller analyses the state whole.
+// Where the units of a module's findings start, for a reference index with a
+// piece per unit.
+std::vector<PiecePlace> unit_places(const ModuleFindings& findings);
+
 bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::string_view text,
                       std::vector<DiagnosticRecord>& semantic);
 

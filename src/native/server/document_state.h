@@ -69,8 +69,10 @@ struct DocumentState {
   // old tree) only, and no request is ever ordered onto it.
   bool analysed = false;
   // The reference sites of `text`, found on the first search for references
-  // or a rename and kept for the others. Every state has its own.
-  std::shared_ptr<const LazyReferenceIndex> reference_index = std::make_shared<const LazyReferenceIndex>();
+  // or a rename and kept for the others. A state analysed per unit has a
+  // piece per unit, shared with the previous state for the units a change
+  // left alone.
+  std::shared_ptr<const ReferenceIndex> reference_index = std::make_shared<const ReferenceIndex>();
 };
 
 using DocumentHandle = std::shared_ptr<const DocumentState>;

@@ -36,8 +36,10 @@ void analyse_whole(DocumentState& state, std::string_view source, std::vector<Di
   // Checked from the root, as compute_semantic_diagnostics checks one module.
   auto findings = std::make_shared<ModuleFindings>(check_module_units(root, source, state.modules->front().table));
   semantic = module_findings_records(*findings);
-  if (findings->per_unit && !state.tree.recovery() && !ts_node_has_error(root))
+  if (findings->per_unit && !state.tree.recovery() && !ts_node_has_error(root)) {
+    state.reference_index = std::make_shared<const ReferenceIndex>(unit_places(*findings));
     state.unit_findings = std::move(findings);
+  }
 }
 
 }  // namespace

@@ -113,12 +113,12 @@ ReferenceIndex::ReferenceIndex(std::vector<PiecePlace> places) : per_unit_(true)
 }
 
 ReferenceIndex::ReferenceIndex(const ReferenceIndex& previous, std::vector<PiecePlace> places,
-                               std::optional<std::size_t> changed)
+                               const std::vector<bool>& changed)
     : per_unit_(true) {
   const bool share = previous.per_unit_ && previous.pieces_.size() == places.size();
   pieces_.reserve(places.size());
   for (std::size_t i = 0; i < places.size(); ++i) {
-    const bool fresh = !share || (changed && *changed == i);
+    const bool fresh = !share || i >= changed.size() || changed[i];
     pieces_.push_back(Placed{fresh ? std::make_shared<const PieceCell>() : previous.pieces_[i].cell, places[i]});
   }
 }

@@ -121,10 +121,9 @@ class ReferenceIndex {
   // document order).
   explicit ReferenceIndex(std::vector<PiecePlace> places);
   // The index of the next version of a document, in which the units are at
-  // `places` and unit `changed` (when given) differs from `previous`'s; the
+  // `places` and those marked in `changed` differ from `previous`'s; the
   // other units share `previous`'s pieces when it has one per unit.
-  ReferenceIndex(const ReferenceIndex& previous, std::vector<PiecePlace> places,
-                 std::optional<std::size_t> changed);
+  ReferenceIndex(const ReferenceIndex& previous, std::vector<PiecePlace> places, const std::vector<bool>& changed);
 
   ReferenceIndex(const ReferenceIndex&) = delete;
   ReferenceIndex& operator=(const ReferenceIndex&) = delete;

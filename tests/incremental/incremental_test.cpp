@@ -277,5 +277,46 @@ TEST(Incremental, BodyEditsAcrossLineEndsAndWideText) {
   }
 }
 
+// An expression typed key by key into a function's body, with an editor
+// that closes no parenthesis and with one that does: most intermediate texts
+// have a syntax error or an unclosed expression, which stays inside the
+// function. Every state publishes what a full analysis does, and the typing
+// is carried over the other functions' analysis.
+TEST(Incremental, TypingAnExpressionKeyByKey) {
+  const std::string module = bench::generate_wat_module(24 * 1024, 5);
+  // Into the body of a function in the middle of the module.
+  const std::size_t at = module.find("(local.get ", module.size() / 2);
+  ASSERT_NE(at, std::string::npos);
+  const std::string typed = "(i32.add (local.get 0) (i32.const 1))\n    drop ";
+  for (const bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "the editor closes parentheses" : "plain typing");
+    DocumentState state = new_state(module);
+    parse_document(state, nullptr);
+    std::string text = module;
+    std::size_t cursor = at;
+    std::size_t carried = 0;
+    std::size_t keys = 0;
+    for (const char key : typed) {
+      TreeHandle edited_tree = state.tree;
+      if (closing && key == ')' && text[cursor] == ')') {
+        ++cursor;  // typed over the closing parenthesis the editor put there
+        continue;
+      }
+      const std::string insert = closing && key == '(' ? "()" : std::string(1, key);
+      edited_tree.edit(apply_range_change(text, cursor, cursor, insert));
+      ++cursor;
+      ++keys;
+      DocumentState next = analyse_change(state, text, edited_tree);
+      ASSERT_EQ(published(next), full_analysis(next.tree.get(), text, next.tree.recovery()))
+          << "after typing " << text.substr(at, cursor - at);
+      if (next.reused_analysis) ++carried;
+      state = std::move(next);
+    }
+    std::cout << "[ typing ] " << (closing ? "closing" : "plain") << ": " << carried << " of " << keys
+              << " keys carried over\n";
+    EXPECT_GE(carried * 4, keys * 3) << carried << " of " << keys;
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

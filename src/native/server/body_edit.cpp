@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "diagnostics_core/module_units.h"
+#include "parser/field_recovery.h"
 #include "parser/fields.h"
 #include "parser/functions.h"
 #include "parser/module_symbols.h"
@@ -107,14 +109,12 @@ std::vector<PiecePlace> unit_places(const ModuleFindings& findings) {
   return places;
 }
 
-bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::string_view text,
-                      std::vector<DiagnosticRecord>& semantic) {
-  if (!previous.analysed || !previous.unit_findings || !previous.tree || previous.tree.recovery() ||
-      !previous.modules || previous.modules->size() != 1 || !state.tree || state.tree.recovery())
+bool follow_body_edit(const DocumentState& previous, std::string_view old_text, DocumentState& state,
+                      std::string_view text, std::vector<DiagnosticRecord>& semantic) {
+  if (!previous.analysed || !previous.unit_findings || !previous.tree || !previous.modules ||
+      previous.modules->size() != 1 || !state.tree)
     return false;
-  const std::string_view old_text = *previous.text;
   const TSNode root = state.tree.root_node();
-  if (ts_node_has_error(root)) return false;
   const std::optional<TSNode> module = only_module(root);
   const std::optional<TSNode> old_module = only_module(previous.tree.root_node());
   if (!module || !old_module) return false;
@@ -226,8 +226,22 @@ bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::
   semantic = module_findings_records(*findings);
   state.modules = std::make_shared<const std::vector<ModuleSymbols>>(
       std::vector<ModuleSymbols>{ModuleSymbols{std::move(table), node_range(*module)}});
-  state.reference_index = std::make_shared<const ReferenceIndex>(
-      *previous.reference_index, unit_places(*findings), in_unit ? std::optional<std::size_t>(k) : std::nullopt);
+  // The reference sites: the edited unit's found again, and those of any
+  // unit in which the document and the analysed text differ.
+  std::vector<bool> changed(units.size(), false);
+  if (in_unit) changed[k] = true;
+  auto mark_patched = [&](const TreeHandle& tree, auto&& span_of) {
+    if (!tree.recovery()) return;
+    for (const TextPatch& patch : tree.recovery()->patches)
+      for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto [start, end] = span_of(i);
+        if (patch.start < end && start < patch.start + patch.bytes.size()) changed[i] = true;
+      }
+  };
+  mark_patched(previous.tree, [&](std::size_t i) { return std::pair(old.units[i].start_byte, old.units[i].end_byte); });
+  mark_patched(state.tree, [&](std::size_t i) { return std::pair(findings->units[i].start_byte, findings->units[i].end_byte); });
+  state.reference_index =
+      std::make_shared<const ReferenceIndex>(*previous.reference_index, unit_places(*findings), changed);
   state.unit_findings = std::move(findings);
   state.reused_analysis = true;
   return true;

@@ -4,7 +4,10 @@
 // previous state's: the function is checked again, every other finding and
 // symbol-table entry is carried over and moved with the text. A change of
 // the white space between two fields that keeps its rows is carried over
-// whole. The result is what a full analysis of the new text and tree gives.
+// whole. The function may hold a syntax error, and an unclosed expression
+// in it may have been closed for the analysis (the edit then often lands in
+// the blanks after the cut function). The result is what a full analysis of
+// the new text and tree gives.
 
 #include <tree_sitter/api.h>
 
@@ -28,7 +31,9 @@ namespace quarnel {
 // piece per unit.
 std::vector<PiecePlace> unit_places(const ModuleFindings& findings);
 
-bool follow_body_edit(const DocumentState& previous, DocumentState& state, std::string_view text,
-                      std::vector<DiagnosticRecord>& semantic);
+// Both texts are those analysed: `old_text` the previous state's, `text` the
+// new one's (each the document with its unclosed fields closed, if any).
+bool follow_body_edit(const DocumentState& previous, std::string_view old_text, DocumentState& state,
+                      std::string_view text, std::vector<DiagnosticRecord>& semantic);
 
 }  // namespace quarnel

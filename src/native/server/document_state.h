@@ -57,9 +57,10 @@ struct DocumentState {
   std::vector<lsp::Diagnostic> syntax;
   std::vector<lsp::Diagnostic> semantic;
   // The semantic findings of a document with one module, kept per unit so
-  // that the next change can reuse those it leaves alone; null when they
-  // cannot be followed through a change (several modules or none, syntax
-  // errors, recovered fields).
+  // that the next change can reuse those it leaves alone (also while a unit
+  // holds a syntax error or an unclosed field); null when they cannot be
+  // followed through a change (several modules or none, findings that lie
+  // outside their unit).
   std::shared_ptr<const ModuleFindings> unit_findings;
   // Whether the analysis carried the previous state's over a change inside
   // one function's body instead of analysing the text whole.

@@ -36,7 +36,7 @@ void analyse_whole(DocumentState& state, std::string_view source, std::vector<Di
   // Checked from the root, as compute_semantic_diagnostics checks one module.
   auto findings = std::make_shared<ModuleFindings>(check_module_units(root, source, state.modules->front().table));
   semantic = module_findings_records(*findings);
-  if (findings->per_unit && !state.tree.recovery() && !ts_node_has_error(root)) {
+  if (findings->per_unit) {
     state.reference_index = std::make_shared<const ReferenceIndex>(unit_places(*findings));
     state.unit_findings = std::move(findings);
   }
@@ -59,8 +59,16 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
 
   std::vector<DiagnosticRecord> syntax = document_syntax_diagnostics(state.tree.get(), source, state.tree.recovery());
   std::vector<DiagnosticRecord> semantic;
-  if (!previous || !old_tree || !follow_body_edit(*previous, state, source, semantic))
-    analyse_whole(state, source, semantic);
+  bool carried = false;
+  if (previous && old_tree && previous->text) {
+    // The text the previous state was analysed on.
+    std::optional<std::string> previous_recovered;
+    if (const FieldRecovery* recovery = previous->tree.recovery())
+      previous_recovered = apply_patches(*previous->text, recovery->patches);
+    carried = follow_body_edit(*previous, previous_recovered ? *previous_recovered : std::string_view(*previous->text),
+                               state, source, semantic);
+  }
+  if (!carried) analyse_whole(state, source, semantic);
 
   // The published form, converted once for the state.
   if (syntax.empty() && semantic.empty()) return;

@@ -104,6 +104,9 @@ struct SizeResults {
   std::vector<double> open, keystroke, delayed, hover, completion, references, symbols;
   // References asked right after a keystroke inside a function's body.
   std::vector<double> references_after_edit;
+  // An expression typed key by key into a body, no parenthesis closed by
+  // the editor: most of the texts in between do not parse.
+  std::vector<double> typing;
   // Hovers on a small document while this one opens.
   std::vector<double> hover_beside;
   std::optional<double> wat2wasm, wast2json;
@@ -176,6 +179,17 @@ void measure_size(const Options& o, std::size_t size, const std::string& origina
       r.symbols.push_back(
           server.request("textDocument/documentSymbol", json::object{{"textDocument", json::object{{"uri", uri}}}}));
     }
+
+    std::cerr << fmt::format("  {} run {}: typing", size_name(size), run + 1) << std::endl;
+    static constexpr std::string_view TYPED = "(i32.add (local.get 0) (i32.const 1)) drop ";
+    std::size_t cursor = text.find("(local.get ", text.size() / 2);
+    if (cursor == std::string::npos) cursor = text.find("(local.get ");
+    for (const char key : TYPED) {
+      const Position p = position_of(text, cursor);
+      text.insert(cursor++, 1, key);
+      r.typing.push_back(server.change(uri, Edit{p.line, p.character, p.character, std::string(1, key)}).ms);
+    }
+    server.settle(uri, 1s);
   }
 }
 
@@ -239,6 +253,10 @@ std::string report(const Options& o, const std::map<std::size_t, SizeResults>& s
   row("keystroke → immediate publication, p95", [](const SizeResults& r) { return ms(quantile(r.keystroke, 0.95)); });
   row("keystroke → immediate publication, max", [](const SizeResults& r) { return ms(maximum(r.keystroke)); });
   row("last change → delayed publication − 500 ms", [](const SizeResults& r) { return ms(median(r.delayed)); });
+  row("typing an expression, key → immediate publication, p50",
+      [](const SizeResults& r) { return ms(median(r.typing)); });
+  row("typing an expression, key → immediate publication, p95",
+      [](const SizeResults& r) { return ms(quantile(r.typing, 0.95)); });
   row("hover, p50", [](const SizeResults& r) { return ms(median(r.hover)); });
   row("hover on a small document during this one's didOpen, p50",
       [](const SizeResults& r) { return ms(median(r.hover_beside)); });

@@ -69,9 +69,8 @@ SitePiece build_piece(TSNode node, std::string_view text) {
   return piece;
 }
 
-// The node whose children are the units at `places`: the root or one of
-// its "module" children, its children starting exactly there; none when
-// the tree does not have them.
+// The "module" child of the root whose children are the units at
+// `places`, starting exactly there; none when the tree does not have it.
 std::optional<TSNode> unit_holder(TSNode root, const std::vector<PiecePlace>& places) {
   auto holds_units = [&](TSNode node) {
     if (ts_node_child_count(node) != places.size()) return false;
@@ -83,7 +82,6 @@ std::optional<TSNode> unit_holder(TSNode root, const std::vector<PiecePlace>& pl
     });
     return same;
   };
-  if (holds_units(root)) return root;
   std::optional<TSNode> found;
   for_each_child(root, [&](TSNode child) {
     if (node_kind(child) == "module" && holds_units(child)) found = child;
@@ -105,7 +103,7 @@ const SitePiece& PieceCell::get(TSNode node, std::string_view text) const {
   return piece_;
 }
 
-ReferenceIndex::ReferenceIndex() { pieces_.push_back(Placed{std::make_shared<const PieceCell>(), PiecePlace{}}); }
+ReferenceIndex::ReferenceIndex() = default;
 
 ReferenceIndex::ReferenceIndex(std::vector<PiecePlace> places) : per_unit_(true) {
   pieces_.reserve(places.size());
@@ -128,12 +126,10 @@ const ReferenceIndex& ReferenceIndex::ready(TSNode root, std::string_view text) 
     std::optional<TSNode> holder;
     if (per_unit_) holder = unit_holder(root, places());
     if (!holder) {
-      // A whole-tree piece stands in when the units are not found (which a
-      // state's own tree never does).
-      if (per_unit_) {
-        pieces_.assign(1, Placed{std::make_shared<const PieceCell>(), PiecePlace{}});
-      }
-      pieces_.front().piece = &pieces_.front().cell->get(root, text);
+      // One piece of the whole tree stands in when the units are not found
+      // (which the tree of the state that placed them never does).
+      whole_.emplace(Placed{std::make_shared<const PieceCell>(), PiecePlace{}});
+      whole_->piece = &whole_->cell->get(root, text);
       return;
     }
     std::size_t i = 0;
@@ -160,9 +156,9 @@ std::uint8_t ReferenceIndex::space_of(IndexKind kind, bool field) {
 
 std::size_t ReferenceIndex::pieces_before(std::uint64_t end) const {
   return static_cast<std::size_t>(
-      std::lower_bound(pieces_.begin(), pieces_.end(), end,
+      std::lower_bound(searched().begin(), searched().end(), end,
                        [](const Placed& placed, std::uint64_t at) { return placed.place.start_byte < at; }) -
-      pieces_.begin());
+      searched().begin());
 }
 
 std::vector<std::uint32_t>::const_iterator ReferenceIndex::first_scoped(const SitePiece& piece, std::uint64_t begin) {

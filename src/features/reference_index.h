@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -148,8 +149,9 @@ class ReferenceIndex {
   template <typename Visit>
   void scoped(IndexKind kind, std::uint64_t begin, std::uint64_t end, std::string_view text, Visit&& visit) const {
     // The pieces that start before `end`, back to the one that holds `begin`.
+    const std::span<const Placed> pieces = searched();
     for (std::size_t p = pieces_before(end); p-- > 0;) {
-      const Placed& placed = pieces_[p];
+      const Placed& placed = pieces[p];
       const SitePiece& piece = *placed.piece;
       const std::uint64_t origin = placed.place.start_byte;
       for (auto it = first_scoped(piece, begin > origin ? begin - origin : 0); it != piece.scoped.end(); ++it) {
@@ -163,7 +165,7 @@ class ReferenceIndex {
   // Every site.
   template <typename Visit>
   void every(std::string_view text, Visit&& visit) const {
-    for (const Placed& placed : pieces_)
+    for (const Placed& placed : searched())
       for (std::uint32_t s = 0; s < placed.piece->sites.size(); ++s) visit(view(placed, s, text));
   }
 
@@ -185,7 +187,7 @@ class ReferenceIndex {
   void for_key(IndexKind kind, bool field, bool number, std::uint64_t value, std::string_view text,
                Visit& visit) const {
     const SitePiece::Key key{space_of(kind, field), number, value, 0};
-    for (const Placed& placed : pieces_) {
+    for (const Placed& placed : searched()) {
       const std::vector<SitePiece::Key>& keys = placed.piece->keys;
       for (auto it = first_key(keys, key); it != keys.end() && same_word(*it, key); ++it)
         visit(view(placed, it->site, text));
@@ -199,10 +201,18 @@ class ReferenceIndex {
 
   std::vector<PiecePlace> places() const;
 
-  // With pieces per unit, the units are found where the pieces are placed.
+  // The pieces of the last ready() call: the whole tree's, or those of the
+  // units.
+  std::span<const Placed> searched() const {
+    return whole_ ? std::span<const Placed>(&*whole_, 1) : std::span<const Placed>(pieces_);
+  }
+
+  // With pieces per unit, the units (the children of a "module" node) are
+  // found where the pieces are placed.
   bool per_unit_ = false;
-  // Replaced by one whole-tree piece when the units are not found.
-  mutable std::vector<Placed> pieces_;
+  std::vector<Placed> pieces_;
+  // Set by ready() when there are no units, or they are not found.
+  mutable std::optional<Placed> whole_;
   mutable std::once_flag ready_;
 };
 

@@ -123,8 +123,10 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
     if (!deepened) break;
     FieldRecovery cut = recover_fields(text, cuts);
     std::string cut_text = apply_patches(text, cut.patches);
-    TSTree* edited = ts_tree_copy(parse.tree);
-    record_patch_changes(edited, text, recovery.patches, cut.patches);
+    // From the old tree when there is one: a field that swallowed the next
+    // one left nothing after it that the parser could reuse.
+    TSTree* edited = ts_tree_copy(old_tree ? old_tree : parse.tree);
+    record_patch_changes(edited, text, old_tree ? before : std::span<const TextPatch>(recovery.patches), cut.patches);
     TSTree* reparsed = parse_text(parser, edited, cut_text);
     ts_tree_delete(edited);
     ts_tree_delete(parse.tree);

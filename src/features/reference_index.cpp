@@ -70,7 +70,8 @@ SitePiece build_piece(TSNode node, std::string_view text) {
 }
 
 // The "module" child of the root whose children are the units at
-// `places`, starting exactly there; none when the tree does not have it.
+// `places`, starting exactly there; none when the tree does not have it,
+// or has more than comments beside it.
 std::optional<TSNode> unit_holder(TSNode root, const std::vector<PiecePlace>& places) {
   auto holds_units = [&](TSNode node) {
     if (ts_node_child_count(node) != places.size()) return false;
@@ -82,11 +83,20 @@ std::optional<TSNode> unit_holder(TSNode root, const std::vector<PiecePlace>& pl
     });
     return same;
   };
+  // Everything else at the top must be comments, which hold no site (the
+  // parser's recovery also leaves skipped text there as an extra node).
+  if (ts_node_is_error(root)) return std::nullopt;
   std::optional<TSNode> found;
+  bool alone = true;
   for_each_child(root, [&](TSNode child) {
-    if (node_kind(child) == "module" && holds_units(child)) found = child;
-    return !found;
+    if (!found && node_kind(child) == "module" && holds_units(child)) {
+      found = child;
+    } else if (!ts_node_is_extra(child) || ts_node_has_error(child)) {
+      alone = false;
+    }
+    return alone;
   });
+  if (!alone) return std::nullopt;
   return found;
 }
 
@@ -128,7 +138,8 @@ const ReferenceIndex& ReferenceIndex::ready(TSNode root, std::string_view text) 
     if (!holder) {
       // One piece of the whole tree stands in when the units are not found
       // (which the tree of the state that placed them never does).
-      whole_.emplace(Placed{std::make_shared<const PieceCell>(), PiecePlace{}});
+      whole_.emplace(Placed{std::make_shared<const PieceCell>(),
+                            PiecePlace{ts_node_start_byte(root), ts_node_start_point(root)}});
       whole_->piece = &whole_->cell->get(root, text);
       return;
     }

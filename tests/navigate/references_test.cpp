@@ -36,6 +36,8 @@ std::vector<Range> references_at(const MarkedText& m, bool include_declaration) 
 }
 
 const Case REFERENCE_CASES[] = {
+    {"blanks and a comment before the module, on the module's first row too",
+     "\n  ;; notes\n  (module (func [$f]) (func (call [$|f]) (call [0])))"},
     {"call in folded operands and by number",
      "(module\n"
      "  (func [$f] (result i32) i32.const 1)\n"

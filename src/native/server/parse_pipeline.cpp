@@ -12,8 +12,10 @@
 #include "native/server/body_edit.h"
 #include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
+#include "parser/parentheses_index.h"
 #include "tree_sitter_bindings/analysis_parse.h"
 #include "tree_sitter_bindings/parser.h"
+#include "utils/text_edit.h"
 
 namespace quarnel {
 
@@ -46,11 +48,17 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
   state.analysed = true;
   // A parser for this one parse; the grammar's tables are shared by all.
   std::unique_ptr<TSParser, ParserDeleter> parser(create_parser());
+  // Whether the text's parentheses balance, found from the previous text's
+  // index where there is one.
+  state.parentheses = std::make_shared<const ParenthesesIndex>(
+      previous && previous->parentheses
+          ? follow_parentheses(*previous->parentheses, *state.text, text_difference(*previous->text, *state.text))
+          : index_parentheses(*state.text));
   // The analysis reads the document with its unclosed fields closed (the
   // document itself when nothing is unclosed); the tree carries how the two
   // texts differ.
   AnalysisParse parsed = parse_for_analysis(parser.get(), *state.text, old_tree ? old_tree->get() : nullptr,
-                                            old_tree ? old_tree->recovery() : nullptr);
+                                            old_tree ? old_tree->recovery() : nullptr, state.parentheses.get());
   state.tree = TreeHandle(parsed.tree, parsed.recovery);
   if (!state.tree) return;
   std::string_view source = parsed.recovery ? std::string_view(parsed.recovered_text) : std::string_view(*state.text);

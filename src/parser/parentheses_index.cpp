@@ -11,7 +11,9 @@ namespace {
 // Bytes between two checkpoints, at least.
 constexpr std::size_t CHECKPOINT_SPACING = 16 * 1024;
 
-std::size_t furthest(std::size_t a, std::size_t b) { return a == NOT_FOUND || b == NOT_FOUND ? NOT_FOUND : std::max(a, b); }
+std::size_t furthest(std::size_t a, std::size_t b) {
+  return a == NOT_FOUND || b == NOT_FOUND ? NOT_FOUND : std::max(a, b);
+}
 
 // Scans the tokens of `text` from the token start `from` with `depth` open,
 // appending checkpoints to `index` (the first at `from`). `resume`, called at
@@ -61,7 +63,8 @@ ParenthesesIndex follow_parentheses(const ParenthesesIndex& previous, std::strin
   }
   ParenthesesIndex index;
   index.checkpoints.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(first));
-  const std::int64_t moved_by = static_cast<std::int64_t>(difference.new_end) - static_cast<std::int64_t>(difference.old_end);
+  const std::int64_t moved_by =
+      static_cast<std::int64_t>(difference.new_end) - static_cast<std::int64_t>(difference.old_end);
   // From a token start after the edit that was a checkpoint of the old text
   // on, the tokens are the old ones, moved. The token starts come in rising
   // order, and so does the next old checkpoint.
@@ -77,7 +80,8 @@ ParenthesesIndex follow_parentheses(const ParenthesesIndex& previous, std::strin
       moved.offset = pos + (moved.offset - old_pos);
       moved.depth += shift;
       moved.lowest += shift;
-      if (moved.reach != NOT_FOUND) moved.reach = static_cast<std::size_t>(static_cast<std::int64_t>(moved.reach) + moved_by);
+      if (moved.reach != NOT_FOUND)
+        moved.reach = static_cast<std::size_t>(static_cast<std::int64_t>(moved.reach) + moved_by);
       index.checkpoints.push_back(moved);
     }
     index.final_depth = previous.final_depth + shift;
@@ -88,9 +92,8 @@ ParenthesesIndex follow_parentheses(const ParenthesesIndex& previous, std::strin
 }
 
 bool parentheses_balance(const ParenthesesIndex& index) {
-  return index.final_depth == 0 &&
-         std::all_of(index.checkpoints.begin(), index.checkpoints.end(),
-                     [](const ParenthesesCheckpoint& c) { return c.lowest >= 0; });
+  return index.final_depth == 0 && std::all_of(index.checkpoints.begin(), index.checkpoints.end(),
+                                               [](const ParenthesesCheckpoint& c) { return c.lowest >= 0; });
 }
 
 }  // namespace quarnel

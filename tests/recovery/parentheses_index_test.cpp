@@ -82,8 +82,8 @@ std::string filler(std::size_t functions) {
 
 struct Edit {
   const char* name;
-  std::string middle;  // the text between the two fillers
-  std::string_view find;   // the bytes replaced: the first occurrence in `middle`
+  std::string middle;     // the text between the two fillers
+  std::string_view find;  // the bytes replaced: the first occurrence in `middle`
   std::string_view with;
 };
 
@@ -119,8 +119,7 @@ TEST(ParenthesesIndex, FollowsEditsThatChangeTheTokensAroundThem) {
     const std::string new_text = replaced(old_text, at, at + edit.find.size(), edit.with);
     const ParenthesesIndex old_index = index_parentheses(old_text);
     expect_describes(old_index, old_text, std::string(edit.name) + " (before)");
-    const ParenthesesIndex followed =
-        follow_parentheses(old_index, new_text, text_difference(old_text, new_text));
+    const ParenthesesIndex followed = follow_parentheses(old_index, new_text, text_difference(old_text, new_text));
     expect_describes(followed, new_text, edit.name);
     // And back.
     expect_describes(follow_parentheses(followed, old_text, text_difference(new_text, old_text)), old_text,
@@ -129,9 +128,9 @@ TEST(ParenthesesIndex, FollowsEditsThatChangeTheTokensAroundThem) {
 }
 
 TEST(ParenthesesIndex, FollowsRandomEditsOfRandomTokens) {
-  const std::vector<std::string_view> pieces = {"(", ")", "(;", ";)", ";;", ";", "\"", "\\", "$", "$\"", "(@",
-                                                "\n", " ", "  ", "\t", "\v", "a", "i32.const", "0",
-                                                "\xEF\xBB\xBF", "\xC2\xA0", "(func", "(module"};
+  const std::vector<std::string_view> pieces = {
+      "(", ")",  "(;", ";)", ";;", ";",         "\"", "\\",           "$",        "$\"",   "(@",     "\n",
+      " ", "  ", "\t", "\v", "a",  "i32.const", "0",  "\xEF\xBB\xBF", "\xC2\xA0", "(func", "(module"};
   std::mt19937 random(19);
   auto piece = [&] { return pieces[random() % pieces.size()]; };
   for (int round = 0; round < 4; ++round) {

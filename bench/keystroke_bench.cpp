@@ -3,8 +3,9 @@
 // and an insertion), the tree edit and incremental re-parse, the changed
 // ranges between the two trees, the syntax diagnostics, the symbol tables,
 // the semantic diagnostics, the publication's JSON body, a position's byte
-// offset on the last line, and the whole analysis of a change as the server
-// runs it, whole and from the previous state's analysis (which carries
+// offset on the last line, whether the parentheses balance (read whole, and
+// followed from the previous text), and the whole analysis of a change as
+// the server runs it, whole and from the previous state's analysis (which carries
 // every finding over but the edited function's). The keystroke inserts one
 // space at the start of a line in the middle of the text. The incremental
 // re-parse is also measured on three of the scaling benchmark's shapes (many
@@ -29,6 +30,7 @@
 #include "native/server/positions.h"
 #include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
+#include "parser/parentheses_index.h"
 #include "tree_sitter_bindings/parser.h"
 #include "utils/position.h"
 #include "utils/text_edit.h"
@@ -246,6 +248,23 @@ void BM_AnalyseChange(benchmark::State& state) {
   }
 }
 
+// Whether the parentheses balance: a scan of every token of the text, and
+// the same answer followed from the previous text's index (the difference of
+// the two texts found, then the tokens around the edit read again).
+void BM_ParenthesesWhole(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  for (auto _ : state) benchmark::DoNotOptimize(parentheses_balance(index_parentheses(k.after)));
+}
+
+void BM_ParenthesesFollowed(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  const ParenthesesIndex before = index_parentheses(k.before);
+  for (auto _ : state) {
+    const TextDifference difference = text_difference(k.before, k.after);
+    benchmark::DoNotOptimize(parentheses_balance(follow_parentheses(before, k.after, difference)));
+  }
+}
+
 // The same analysis given the previous state, as the change path runs it:
 // "carried" is 1 when it carried the previous analysis over.
 void BM_AnalyseChangeFromPrevious(benchmark::State& state) {
@@ -280,6 +299,8 @@ KEYSTROKE_PHASE(BM_SyntaxDiagnostics);
 KEYSTROKE_PHASE(BM_SymbolTables);
 KEYSTROKE_PHASE(BM_SemanticDiagnostics);
 KEYSTROKE_PHASE(BM_PublicationBody);
+KEYSTROKE_PHASE(BM_ParenthesesWhole);
+KEYSTROKE_PHASE(BM_ParenthesesFollowed);
 KEYSTROKE_PHASE(BM_AnalyseChange);
 KEYSTROKE_PHASE(BM_AnalyseChangeFromPrevious);
 

@@ -1,6 +1,8 @@
 // The language server's entry point: serves the protocol on standard input
 // and output until the connection ends.
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -26,6 +28,13 @@ boost::asio::awaitable<int> run_server(quarnel::lsp::Runtime& runtime) {
 int main() {
   // A closed output stream must show up as a failed write, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
+  // Every change of a large document allocates and frees blocks of its size
+  // (the text, its line starts, the symbol tables). The allocator keeps them
+  // for the next change instead of giving them back to the system after
+  // each one, which costs a page fault per page when they are used again;
+  // closing a large document still gives its memory back (release_document).
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
   std::unique_ptr<quarnel::lsp::Runtime> runtime;
   try {

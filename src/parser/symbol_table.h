@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -186,7 +187,38 @@ struct NameHash {
 };
 
 // "$" name to position in the namespace's list; the last entry of a name wins.
-using NameMap = std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>>;
+// Copies share one map until one of them is changed (a change inside a
+// function body copies the symbol table, whose names stay as they were).
+class NameMap {
+ public:
+  using Map = std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>>;
+  using const_iterator = Map::const_iterator;
+
+  const_iterator find(std::string_view name) const { return map().find(name); }
+  const_iterator begin() const { return map().begin(); }
+  const_iterator end() const { return map().end(); }
+  std::size_t size() const { return map().size(); }
+  std::uint64_t& operator[](const std::string& name) { return own()[name]; }
+  void insert_or_assign(std::string name, std::uint64_t position) { own().insert_or_assign(std::move(name), position); }
+  friend bool operator==(const NameMap& a, const NameMap& b) { return a.map() == b.map(); }
+
+ private:
+  const Map& map() const {
+    static const Map empty;
+    return map_ ? *map_ : empty;
+  }
+  // The map, this copy's own from here on.
+  Map& own() {
+    if (!map_) {
+      map_ = std::make_shared<Map>();
+    } else if (map_.use_count() > 1) {
+      map_ = std::make_shared<Map>(*map_);
+    }
+    return *map_;
+  }
+
+  std::shared_ptr<Map> map_;
+};
 
 // The function types that a type use may name past the type definitions:
 // the signatures of the functions without a type use, in function order,

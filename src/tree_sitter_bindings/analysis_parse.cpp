@@ -88,9 +88,9 @@ FieldCut deeper(FieldCut cut) { return cut == FieldCut::Expressions ? FieldCut::
 }  // namespace
 
 AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const TSTree* old_tree,
-                                 const FieldRecovery* old_recovery) {
+                                 const FieldRecovery* old_recovery, const ParenthesesIndex* parentheses) {
   AnalysisParse parse;
-  FieldRecovery recovery = recover_fields(text);
+  FieldRecovery recovery = parentheses && parentheses_balance(*parentheses) ? FieldRecovery{} : recover_fields(text);
   std::span<const TextPatch> before;
   if (old_recovery) before = old_recovery->patches;
   if (!recovery.patches.empty()) parse.recovered_text = apply_patches(text, recovery.patches);

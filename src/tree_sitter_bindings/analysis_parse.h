@@ -11,6 +11,7 @@
 #include <tree_sitter/api.h>
 
 #include "parser/field_recovery.h"
+#include "parser/parentheses_index.h"
 
 namespace quarnel {
 
@@ -28,8 +29,10 @@ struct AnalysisParse {
 // Parses `text` with `parser`. `old_tree`, when given, is the tree of the
 // previous analysis with every edit of the document since recorded, and
 // `old_recovery` that analysis's recovery moved through the same edits (null
-// when it had none); both are only read.
+// when it had none); both are only read. `parentheses`, when given, is the
+// index of `text`: a text it finds balanced needs no recovery, and is not
+// read whole again to find that out.
 AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const TSTree* old_tree,
-                                 const FieldRecovery* old_recovery);
+                                 const FieldRecovery* old_recovery, const ParenthesesIndex* parentheses = nullptr);
 
 }  // namespace quarnel

@@ -22,6 +22,7 @@ namespace quarnel {
 
 struct ModuleSymbols;
 struct ModuleFindings;
+struct ParenthesesIndex;
 
 // A document's full text; immutable and shared.
 using Text = std::shared_ptr<const std::string>;
@@ -45,6 +46,9 @@ struct DocumentState {
   // The start of every line of `text`: built on open, brought up to date by
   // each change.
   std::shared_ptr<const LineStarts> lines;
+  // Where the parentheses of `text` are open, at checkpoints; set in an
+  // analysed state, and followed through the next change.
+  std::shared_ptr<const ParenthesesIndex> parentheses;
   // The syntax tree of `text`; empty when the parse yielded none. In a
   // state that was not analysed: the previous tree with the edits since
   // recorded, kept only as the old tree of the next parse.

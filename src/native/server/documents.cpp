@@ -14,6 +14,17 @@ Text make_text(std::string text) { return std::make_shared<const std::string>(st
 
 bool is_superseded(const lsp::SupersededFlag& superseded) { return superseded && superseded->load(); }
 
+// A copy of the stored text with room for every byte the changes insert, so
+// that splicing them in never moves the text to a larger block.
+std::string copy_with_room(const std::string& text, const std::vector<lsp::ContentChange>& changes) {
+  std::size_t inserted = 0;
+  for (const lsp::ContentChange& change : changes) inserted += change.text.size();
+  std::string copy;
+  copy.reserve(text.size() + inserted);
+  copy.append(text);
+  return copy;
+}
+
 // Analyses the new state (unless a later change already waits), stores it
 // with its publication and schedules its delayed run.
 void finish_update(Backend& backend, DocumentState state, const TreeHandle* old_tree, DocumentHandle previous,
@@ -72,7 +83,7 @@ void change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::
       continue;
     }
     if (!edited) {
-      edited = *text;
+      edited = copy_with_room(*text, params.content_changes);
       edited_lines = lines ? *lines : build_line_starts(*text);
     }
     // Each range is resolved against the text as the changes before it left

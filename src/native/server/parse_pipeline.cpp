@@ -12,8 +12,10 @@
 #include "native/server/body_edit.h"
 #include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
+#include "parser/parentheses_index.h"
 #include "tree_sitter_bindings/analysis_parse.h"
 #include "tree_sitter_bindings/parser.h"
+#include "utils/text_edit.h"
 
 namespace quarnel {
 
@@ -22,6 +24,15 @@ namespace {
 struct ParserDeleter {
   void operator()(TSParser* parser) const { ts_parser_delete(parser); }
 };
+
+// The calling thread's parser, ready for a new parse: one parse at a time
+// runs on a thread, and a new parser allocates and clears its buffers again
+// on every change. The grammar's tables are shared by all.
+TSParser* thread_parser() {
+  thread_local std::unique_ptr<TSParser, ParserDeleter> parser(create_parser());
+  ts_parser_reset(parser.get());
+  return parser.get();
+}
 
 // The symbol tables and the semantic findings of the whole text; a
 // document with one module keeps its findings per unit for the next change.
@@ -46,13 +57,18 @@ void analyse_whole(DocumentState& state, std::string_view source, std::vector<Di
 
 void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous) {
   state.analysed = true;
-  // A parser for this one parse; the grammar's tables are shared by all.
-  std::unique_ptr<TSParser, ParserDeleter> parser(create_parser());
+  TSParser* parser = thread_parser();
+  // Whether the text's parentheses balance, found from the previous text's
+  // index where there is one.
+  state.parentheses = std::make_shared<const ParenthesesIndex>(
+      previous && previous->parentheses
+          ? follow_parentheses(*previous->parentheses, *state.text, text_difference(*previous->text, *state.text))
+          : index_parentheses(*state.text));
   // The analysis reads the document with its unclosed fields closed (the
   // document itself when nothing is unclosed); the tree carries how the two
   // texts differ.
-  AnalysisParse parsed = parse_for_analysis(parser.get(), *state.text, old_tree ? old_tree->get() : nullptr,
-                                            old_tree ? old_tree->recovery() : nullptr);
+  AnalysisParse parsed = parse_for_analysis(parser, *state.text, old_tree ? old_tree->get() : nullptr,
+                                            old_tree ? old_tree->recovery() : nullptr, state.parentheses.get());
   state.tree = TreeHandle(parsed.tree, parsed.recovery);
   if (!state.tree) return;
   std::string_view source = parsed.recovery ? std::string_view(parsed.recovered_text) : std::string_view(*state.text);

@@ -10,6 +10,9 @@
 #include "diagnostics_core/module_units.h"
 #include "diagnostics_core/recovered_syntax.h"
 #include "native/server/body_edit.h"
+#include "native/server/carried_units.h"
+#include "native/server/comment_edit.h"
+#include "native/server/header_edit.h"
 #include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/analysis_parse.h"
@@ -40,6 +43,18 @@ void analyse_whole(DocumentState& state, std::string_view source, std::vector<Di
     state.unit_findings = std::move(findings);
 }
 
+// The analysis carried over from the previous state, when the change allows
+// it: a change inside one function's body, in the white space between two
+// fields, in a function's header that no other field sees, or inside a
+// comment between fields.
+bool follow_edit(const DocumentState& previous, DocumentState& state, std::string_view source,
+                 std::vector<DiagnosticRecord>& semantic) {
+  if (follow_body_edit(previous, state, source, semantic)) return true;
+  const std::optional<UnitChange> change = unit_change(previous, state, source);
+  return change && (follow_header_edit(previous, *change, state, source, semantic) ||
+                    follow_comment_edit(previous, *change, state, source, semantic));
+}
+
 }  // namespace
 
 void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous) {
@@ -57,7 +72,7 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
 
   std::vector<DiagnosticRecord> syntax = document_syntax_diagnostics(state.tree.get(), source, state.tree.recovery());
   std::vector<DiagnosticRecord> semantic;
-  if (!previous || !old_tree || !follow_body_edit(*previous, state, source, semantic))
+  if (!previous || !old_tree || !follow_edit(*previous, state, source, semantic))
     analyse_whole(state, source, semantic);
 
   // The published form, converted once for the state.

@@ -287,8 +287,9 @@ TEST(Incremental, BodyEditsAcrossLineEndsAndWideText) {
 }
 
 // Edits of a function's header that no other field sees (its local
-// declarations, its parameters' names) and edits inside a comment between
-// fields are carried over; other header edits, and comment edits that end
+// declarations, its parameters' names; a module-wide finding about the rest
+// of the header, a taken export name, stays) and edits inside a comment
+// between fields are carried over; other header edits, and comment edits that end
 // the comment, are analysed whole. Either way the lists are those of a full
 // analysis, and the carried tables (doc comments included) those of the text.
 TEST(Incremental, HeaderAndCommentEdits) {
@@ -302,7 +303,7 @@ TEST(Incremental, HeaderAndCommentEdits) {
       "(module\n"
       "  ;;; Adds one.\n"
       "  ;; More words.\n"
-      "  (func $a (export \"a\") (param $p i32) (result i32) (local $l i64)\n"
+      "  (func $a (export \"a\") (export \"a\") (param $p i32) (result i32) (local $l i64)\n"
       "    local.get $p\n"
       "    local.get $l\n"
       "    drop)\n"

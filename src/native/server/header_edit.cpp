@@ -163,8 +163,9 @@ bool follow_header_edit(const DocumentState& previous, const UnitChange& unit_ch
     head.erase(head.begin() + begin, head.begin() + end);
     duplicates_at = begin;
   }
-  // No other module-wide finding may lie in the header.
-  if (!carry_findings(*findings, *change, ts_node_start_point(*old_function), old_body.point, text, table))
+  // No other module-wide finding may lie in the edited part of the header
+  // (those before it or after it read only what is the same in both).
+  if (!carry_findings(*findings, *change, edit.start_point, old_body.point, text, table))
     return false;
   if (duplicates_at) {
     std::vector<DiagnosticRecord> run;

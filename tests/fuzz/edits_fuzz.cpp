@@ -62,10 +62,12 @@ void check_tree(const TSTree* stored, const std::string& text) {
 }
 
 // The lists compared so far, and those of them that a carried analysis
-// made; printed at exit when QUARNEL_FUZZ_COUNTS is set, for a run's report.
+// made; printed at exit (and every 10000 lists, for a run a finding ends)
+// when QUARNEL_FUZZ_COUNTS is set, for a run's report.
 struct Compared {
   std::size_t lists = 0;
   std::size_t carried = 0;
+  bool counting = false;
 };
 Compared compared;
 
@@ -78,6 +80,7 @@ void check_lists(const DocumentState& state) {
   if (!state.analysed || !state.tree) return;
   ++compared.lists;
   if (state.reused_analysis) ++compared.carried;
+  if (compared.counting && compared.lists % 10000 == 0) print_compared();
   const std::string uri(URI);
   if (testing_support::published_body(uri, state) !=
       testing_support::full_analysis_body(uri, state.tree.get(), *state.text, state.tree.recovery()))
@@ -87,7 +90,8 @@ void check_lists(const DocumentState& state) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool counting = std::getenv("QUARNEL_FUZZ_COUNTS") && std::atexit(print_compared) == 0;
+  static const bool counting = compared.counting =
+      std::getenv("QUARNEL_FUZZ_COUNTS") && std::atexit(print_compared) == 0;
   (void)counting;
   fuzz::EditScript script =
       fuzz::read_edit_script(std::string_view(reinterpret_cast<const char*>(data), size));

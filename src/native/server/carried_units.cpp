@@ -157,8 +157,10 @@ bool carry_findings(ModuleFindings& findings, const UnitChange& change, TSPoint 
 void publish_carried(DocumentState& state, const UnitChange& change, SymbolTable table,
                      std::shared_ptr<ModuleFindings> findings, std::vector<DiagnosticRecord>& semantic) {
   semantic = module_findings_records(*findings);
-  state.modules = std::make_shared<const std::vector<ModuleSymbols>>(
-      std::vector<ModuleSymbols>{ModuleSymbols{std::move(table), node_range(change.module)}});
+  // Moved in: a list built from braces would copy the table.
+  auto modules = std::make_shared<std::vector<ModuleSymbols>>();
+  modules->push_back(ModuleSymbols{std::move(table), node_range(change.module)});
+  state.modules = std::move(modules);
   state.unit_findings = std::move(findings);
   state.reused_analysis = true;
 }

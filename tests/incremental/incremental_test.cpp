@@ -232,6 +232,13 @@ TEST(Incremental, EveryEditPublishesTheFullAnalysis) {
   EXPECT_EQ(counts.edits.size(), 9u) << summary;
   EXPECT_GT(counts.clean_body, 0u) << summary;
   EXPECT_GE(counts.clean_body_reused * 50, counts.clean_body * 49) << summary;
+  // Most edits of local declarations, parameter names and comments of
+  // error-free text are carried over too (not those of a function whose name
+  // is taken, of an imported one, or of a comment inside a field).
+  for (incremental::EditKind kind : {incremental::EditKind::Locals, incremental::EditKind::Comment}) {
+    EXPECT_GT(counts.clean[kind], 0u) << summary;
+    EXPECT_GE(counts.clean_reused[kind] * 4, counts.clean[kind] * 3) << summary;
+  }
 }
 
 // Hand-made body edits around what the random edits rarely meet: line

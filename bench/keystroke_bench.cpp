@@ -10,7 +10,10 @@
 // space at the start of a line in the middle of the text. The incremental
 // re-parse is also measured on three of the scaling benchmark's shapes (many
 // small functions, with and without a comment line above each, and one huge
-// function) at 1, 4 and 10 MB.
+// function) at 1, 4 and 10 MB. Other edits the change path carries over (a
+// local declared, a local renamed, a doc comment edited; a body edit of the
+// comment's shape beside it) are analysed whole at 1 MB and from the
+// previous state at 1 and 10 MB.
 
 #include <benchmark/benchmark.h>
 
@@ -281,6 +284,73 @@ void BM_AnalyseChangeFromPrevious(benchmark::State& state) {
   state.counters["carried"] = carried ? 1 : 0;
 }
 
+// Edits that the change path carries over, each in the middle of a module
+// of about the size given: inserted at an anchor's first occurrence after
+// the middle, that many bytes after its start.
+struct EditKindCase {
+  bool one_liners;  // the commented-one-liners shape, else the generated module
+  std::string_view anchor;
+  std::size_t skip;
+  std::string_view inserted;
+};
+constexpr EditKindCase EDIT_KINDS[] = {
+    {false, "(local $i i32)", 0, "(local $n i32) "},  // 0: a local declared before a function's first
+    {false, "(local $i i32)", 9, "x"},                // 1: a local renamed, its uses now unknown
+    {true, ";; Returns", 3, "x"},                     // 2: typed in the doc comment above a function
+    {true, "(i32.const ", 11, "1"},                   // 3: a body edit of the same shape, for comparison
+};
+
+struct EditCase {
+  std::string after;
+  TreeHandle edited_tree;  // the tree of the text before, with the edit recorded
+  DocumentState previous;  // the text before, analysed
+};
+
+const EditCase& edit_case(int kind, std::size_t megabytes) {
+  static std::map<std::pair<int, std::size_t>, std::unique_ptr<EditCase>> made;
+  std::unique_ptr<EditCase>& k = made[{kind, megabytes}];
+  if (k) return *k;
+  k = std::make_unique<EditCase>();
+  const EditKindCase& c = EDIT_KINDS[kind];
+  std::string before = c.one_liners ? bench::generate_shape(bench::Shape::CommentedOneLiners, megabytes << 20)
+                                    : bench::generate_wat_module(megabytes << 20);
+  const std::size_t at = before.find(c.anchor, before.size() / 2) + c.skip;
+  k->previous.text = std::make_shared<const std::string>(before);
+  parse_document(k->previous, nullptr);
+  k->after = before;
+  const TSInputEdit edit = apply_range_change(k->after, at, at, c.inserted);
+  k->edited_tree = k->previous.tree;
+  k->edited_tree.edit(edit);
+  return *k;
+}
+
+// The analysis of the edit as a whole run and as the change path runs it
+// from the previous state (`carried` 1 when it carried the analysis over).
+void BM_AnalyseEditWhole(benchmark::State& state) {
+  const EditCase& k = edit_case(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  auto text = std::make_shared<const std::string>(k.after);
+  for (auto _ : state) {
+    DocumentState document;
+    document.text = text;
+    parse_document(document, &k.edited_tree);
+    benchmark::DoNotOptimize(document.semantic.data());
+  }
+}
+
+void BM_AnalyseEditFromPrevious(benchmark::State& state) {
+  const EditCase& k = edit_case(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  auto text = std::make_shared<const std::string>(k.after);
+  bool carried = false;
+  for (auto _ : state) {
+    DocumentState document;
+    document.text = text;
+    parse_document(document, &k.edited_tree, &k.previous);
+    carried = document.reused_analysis;
+    benchmark::DoNotOptimize(document.semantic.data());
+  }
+  state.counters["carried"] = carried ? 1 : 0;
+}
+
 #define KEYSTROKE_PHASE(name) BENCHMARK(name)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
 KEYSTROKE_PHASE(BM_TextCopyAndSplice);
 KEYSTROKE_PHASE(BM_TextSpliceInPlace);
@@ -303,5 +373,7 @@ KEYSTROKE_PHASE(BM_ParenthesesWhole);
 KEYSTROKE_PHASE(BM_ParenthesesFollowed);
 KEYSTROKE_PHASE(BM_AnalyseChange);
 KEYSTROKE_PHASE(BM_AnalyseChangeFromPrevious);
+BENCHMARK(BM_AnalyseEditWhole)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseEditFromPrevious)->ArgsProduct({{0, 1, 2, 3}, {1, 10}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

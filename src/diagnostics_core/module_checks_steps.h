@@ -108,6 +108,8 @@ void report_signature_mismatch(const BlockSignature& signature, std::string_view
 // Structure.
 void check_limits(const SymbolTable& table, std::vector<DiagnosticRecord>& out);
 void check_duplicate_locals(const SymbolTable& table, std::vector<DiagnosticRecord>& out);
+// The same for one function: what it adds to the table's list.
+void check_duplicate_locals(const FunctionEntry& function, std::vector<DiagnosticRecord>& out);
 void check_start(const ModuleFields& m, std::string_view text, const SymbolTable& table,
                  std::vector<DiagnosticRecord>& out);
 void check_export_names(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out);

@@ -72,17 +72,19 @@ void check_limits(const SymbolTable& table, std::vector<DiagnosticRecord>& out) 
   }
 }
 
-void check_duplicate_locals(const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
-  for (const FunctionEntry& function : table.functions) {
-    TextSet seen;
-    for (const auto* list : {&function.params, &function.locals}) {
-      for (const Variable& variable : *list) {
-        if (!variable.name || !variable.name_range) continue;
-        if (!seen.insert(*variable.name).second)
-          out.push_back(module_finding(fmt::format("duplicate local {}", *variable.name), *variable.name_range));
-      }
+void check_duplicate_locals(const FunctionEntry& function, std::vector<DiagnosticRecord>& out) {
+  TextSet seen;
+  for (const auto* list : {&function.params, &function.locals}) {
+    for (const Variable& variable : *list) {
+      if (!variable.name || !variable.name_range) continue;
+      if (!seen.insert(*variable.name).second)
+        out.push_back(module_finding(fmt::format("duplicate local {}", *variable.name), *variable.name_range));
     }
   }
+}
+
+void check_duplicate_locals(const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
+  for (const FunctionEntry& function : table.functions) check_duplicate_locals(function, out);
 }
 
 void check_start(const ModuleFields& m, std::string_view text, const SymbolTable& table,

@@ -271,9 +271,7 @@ void read_function_body(TSNode field, std::string_view text, FunctionEntry& entr
   set_span(field, entry);
 }
 
-void parse_function(TSNode field, const FieldPlace& place, std::string_view text, SymbolTable& table,
-                    std::uint64_t& index, FunctionPassState& state) {
-  if (node_kind(field) != "module_field_func" || has_import_child(field)) return;
+FunctionEntry read_defined_function(TSNode field, std::string_view text, const SymbolTable& table) {
   FunctionEntry entry;
   assign_name(entry, parse_name(field, text));
   entry.params = parse_params(field, text, &table);
@@ -282,6 +280,13 @@ void parse_function(TSNode field, const FieldPlace& place, std::string_view text
   read_function_body(field, text, entry);
   entry.has_type_use = has_type_use(field);
   apply_type_use(field, text, table, entry);
+  return entry;
+}
+
+void parse_function(TSNode field, const FieldPlace& place, std::string_view text, SymbolTable& table,
+                    std::uint64_t& index, FunctionPassState& state) {
+  if (node_kind(field) != "module_field_func" || has_import_child(field)) return;
+  FunctionEntry entry = read_defined_function(field, text, table);
   entry.doc = function_doc_comment(field, ts_node_start_byte(place.module_field),
                                    comments_of_container(place.container, text, state));
 

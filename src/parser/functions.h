@@ -57,6 +57,11 @@ FunctionEntry parse_imported_function(TSNode node, std::string_view text, const 
 // span, which the body ends.
 void read_function_body(TSNode field, std::string_view text, FunctionEntry& entry);
 
+// A defined function's entry from its field as parse_function reads it,
+// without its index and its doc comment; a type use past the type
+// definitions is looked up among all of the table's implicit signatures.
+FunctionEntry read_defined_function(TSNode field, std::string_view text, const SymbolTable& table);
+
 // Reads one defined function and pushes it unless it repeats an earlier
 // name (or span); `index` grows when it is pushed.
 void parse_function(TSNode field, const FieldPlace& place, std::string_view text, SymbolTable& table,

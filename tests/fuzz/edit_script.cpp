@@ -76,6 +76,38 @@ std::string seed_edit_script(std::string_view text, unsigned variant) {
     e.text = std::move(inserted);
     return e;
   };
+  // Edits of what no other field sees of a function's header and inside
+  // comments, each where the text has the place for it: a local declared,
+  // renamed and retyped, a parameter renamed, words typed in a line and a
+  // block comment, a doc marker.
+  std::string model(text);
+  auto targeted = [&](std::string_view anchor, std::size_t skip, std::size_t removed, std::string inserted) {
+    const std::size_t at = model.find(anchor);
+    if (at == std::string::npos || at + skip + removed > 0xFFFF) return;
+    const std::size_t start = at + skip;
+    script.edits.push_back(edit(static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(start + removed),
+                                inserted));
+    model.replace(start, removed, inserted);
+  };
+  switch (variant % 4) {
+    case 0:
+      targeted("(local ", 0, 0, "(local $n f32) ");
+      targeted("(local $", 8, 0, "r");
+      targeted("(param $", 8, 1, "");
+      break;
+    case 1:
+      targeted("(local i32", 7, 3, "i64");
+      targeted("(local $", 0, 0, "(local i32) ");
+      break;
+    case 2:
+      targeted(";;", 2, 0, ";");
+      targeted(";; ", 3, 0, "more ");
+      break;
+    default:
+      targeted("(;", 2, 0, " note\n ");
+      targeted(";;", 2, 0, " (func $f)");
+      break;
+  }
   // Typing an instruction, deleting a little, a line break in two steps of
   // one notification, a block comment opened and then closed.
   script.edits.push_back(edit(offset(1), offset(1), "(i32.const 1)"));

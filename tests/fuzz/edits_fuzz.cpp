@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -60,8 +61,26 @@ void check_tree(const TSTree* stored, const std::string& text) {
   if (tree_string(root) != tree_string(fresh_root)) fuzz::fail("the incremental tree differs from a fresh parse", text);
 }
 
+// The lists compared so far, and those of them that a carried analysis
+// made; printed at exit (and every 10000 lists, for a run a finding ends)
+// when QUARNEL_FUZZ_COUNTS is set, for a run's report.
+struct Compared {
+  std::size_t lists = 0;
+  std::size_t carried = 0;
+  bool counting = false;
+};
+Compared compared;
+
+void print_compared() {
+  std::fprintf(stderr, "edits fuzz: %zu lists compared, %zu of them carried over\n", compared.lists,
+               compared.carried);
+}
+
 void check_lists(const DocumentState& state) {
   if (!state.analysed || !state.tree) return;
+  ++compared.lists;
+  if (state.reused_analysis) ++compared.carried;
+  if (compared.counting && compared.lists % 10000 == 0) print_compared();
   const std::string uri(URI);
   if (testing_support::published_body(uri, state) !=
       testing_support::full_analysis_body(uri, state.tree.get(), *state.text, state.tree.recovery()))
@@ -79,6 +98,9 @@ void check_reference_sites(const DocumentState& state, std::size_t edit) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool counting = compared.counting =
+      std::getenv("QUARNEL_FUZZ_COUNTS") && std::atexit(print_compared) == 0;
+  (void)counting;
   fuzz::EditScript script =
       fuzz::read_edit_script(std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::FuzzServer server;

@@ -187,12 +187,9 @@ std::uint32_t Choices::next() {
 }
 
 lsp::Position position_of_offset(std::string_view text, std::size_t offset) {
-  offset = std::min(offset, text.size());
-  std::size_t newline = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
-  std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
-  auto line = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
-  auto column = static_cast<std::uint32_t>(offset - line_start);
-  return {line, range_to_lsp(text, Range{line, column, line, column}).start.character};
+  // Lines as the protocol counts them: a lone "\r" ends one too.
+  const TextPoint point = point_at_offset(text, std::min(offset, text.size()));
+  return {point.line, range_to_lsp(text, Range{point.line, point.column, point.line, point.column}).start.character};
 }
 
 lsp::Position pick_position(Choices& choices, std::string_view text) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Random edits of a WAT module text of the kinds an editor's user makes: in
-// a function body, in a function's header or another field, whole fields
+// a function body, in a function's header or another field, in a function's
+// local declarations and parameter names, inside a comment, whole fields
 // inserted and deleted, text broken and later repaired, and edits of white
 // space and comments only. The generator reads nothing but the text: it
 // finds the module's fields by their parentheses (strings and comments
@@ -20,11 +21,12 @@
 
 namespace quarnel::incremental {
 
-enum class EditKind { Body, Header, InsertField, DeleteField, Break, Repair, Blank };
+enum class EditKind { Body, Header, InsertField, DeleteField, Break, Repair, Blank, Locals, Comment };
 
 inline std::string_view edit_kind_name(EditKind kind) {
-  static constexpr std::array<std::string_view, 7> NAMES = {"body",  "header", "insert-field", "delete-field",
-                                                            "break", "repair", "blank"};
+  static constexpr std::array<std::string_view, 9> NAMES = {"body",  "header", "insert-field", "delete-field",
+                                                            "break", "repair", "blank",        "locals",
+                                                            "comment"};
   return NAMES[static_cast<std::size_t>(kind)];
 }
 
@@ -127,11 +129,13 @@ class EditGenerator {
     for (int attempt = 0; attempt < 8; ++attempt) {
       const unsigned roll = below(100);
       std::optional<TextEdit> edit;
-      if (roll < 40) edit = body_edit(text, fields);
-      else if (roll < 55) edit = header_edit(text, fields);
-      else if (roll < 65) edit = insert_field(text, fields);
+      if (roll < 35) edit = body_edit(text, fields);
+      else if (roll < 47) edit = header_edit(text, fields);
+      else if (roll < 57) edit = locals_edit(text, fields);
+      else if (roll < 66) edit = insert_field(text, fields);
       else if (roll < 73) edit = delete_field(text, fields);
-      else if (roll < 81) edit = break_text(text);
+      else if (roll < 80) edit = break_text(text);
+      else if (roll < 88) edit = comment_edit(text);
       else edit = blank_edit(text);
       if (edit) return *edit;
     }
@@ -247,6 +251,97 @@ class EditGenerator {
         }
         return TextEdit{at, at, " (export \"e\")", EditKind::Header};
       }
+    }
+  }
+
+  // A function's local declarations or its parameters' names: what no
+  // other field sees of its header.
+  std::optional<TextEdit> locals_edit(std::string_view text, const std::vector<FieldSpan>& fields) {
+    const FieldSpan* f = random_field(fields, "func");
+    if (!f || f->body > f->end) return std::nullopt;
+    const std::string_view header = text.substr(0, f->body);
+    // A random "(local" or "(param" group of the header, or none.
+    auto group = [&](std::string_view keyword) -> std::optional<std::size_t> {
+      std::vector<std::size_t> found;
+      for (std::size_t at = header.find(keyword, f->start); at != std::string_view::npos;
+           at = header.find(keyword, at + 1))
+        found.push_back(at);
+      if (found.empty()) return std::nullopt;
+      return found[below(found.size())];
+    };
+    switch (below(5)) {
+      case 0: {  // a local declared before the body
+        static constexpr std::array<std::string_view, 4> LOCALS = {"(local i64) ", "(local $new f32) ",
+                                                                   "(local $l0 i32) ", "(local i32 f64) "};
+        return TextEdit{f->body, f->body, std::string(pick(LOCALS)), EditKind::Locals};
+      }
+      case 1: {  // a local or a parameter renamed
+        auto at = group(below(2) ? "(local $" : "(param $");
+        if (!at) return std::nullopt;
+        const std::size_t name = *at + 8;
+        return TextEdit{name, name, below(2) ? "r" : "l0", EditKind::Locals};
+      }
+      case 2: {  // a local's type changed
+        auto at = group("(local");
+        if (!at) return std::nullopt;
+        const std::size_t end = closing(text, *at);
+        static constexpr std::array<std::string_view, 4> TYPES = {"i32", "i64", "f32", "f64"};
+        for (std::size_t i = *at; i + 3 <= end; ++i) {
+          const std::string_view word = text.substr(i, 3);
+          const auto found = std::find(TYPES.begin(), TYPES.end(), word);
+          if (found == TYPES.end()) continue;
+          const std::size_t other = (static_cast<std::size_t>(found - TYPES.begin()) + 1 + below(3)) % TYPES.size();
+          return TextEdit{i, i + 3, std::string(TYPES[other]), EditKind::Locals};
+        }
+        return std::nullopt;
+      }
+      case 3: {  // a local declaration removed
+        auto at = group("(local");
+        if (!at) return std::nullopt;
+        std::size_t end = closing(text, *at);
+        while (end < f->body && text[end] == ' ') ++end;
+        return TextEdit{*at, end, "", EditKind::Locals};
+      }
+      default: {  // a name given to a local or a parameter, or taken from it
+        const std::string_view keyword = below(2) ? "(local " : "(param ";
+        auto at = group(keyword);
+        if (!at) return std::nullopt;
+        const std::size_t name = *at + keyword.size();
+        if (text[name] != '$') return TextEdit{name, name, "$n ", EditKind::Locals};
+        std::size_t end = name;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != ')') ++end;
+        while (end < text.size() && text[end] == ' ') ++end;
+        return TextEdit{name, end, "", EditKind::Locals};
+      }
+    }
+  }
+
+  // Inside a line or a block comment: words typed or removed, a doc marker,
+  // a line break in a block comment, now and then what ends the comment.
+  std::optional<TextEdit> comment_edit(std::string_view text) {
+    const bool block = below(3) == 0;
+    bool (*opening)(char) = block ? +[](char c) { return c == '('; } : +[](char c) { return c == ';'; };
+    auto at = find_in(text, 0, text.size(), opening);
+    if (!at) return std::nullopt;
+    const std::size_t start = text.find(block ? "(;" : ";;", *at);
+    if (start == std::string_view::npos) return std::nullopt;
+    const std::size_t end = block ? text.find(";)", start + 2) : std::min(text.find('\n', start), text.size());
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::size_t inside = start + 2 + below(end - start - 1);  // from after the opening to the end
+    switch (below(block ? 5 : 4)) {
+      case 0:
+        return TextEdit{inside, inside, below(8) ? " note" : (block ? ";)" : "\n"), EditKind::Comment};
+      case 1:  // a character removed
+        if (inside >= end) return std::nullopt;
+        return TextEdit{inside, inside + 1, "", EditKind::Comment};
+      case 2:  // the doc marker: ";;" made ";;;" or back
+        if (block) return TextEdit{start + 2, start + 2, "*", EditKind::Comment};
+        if (text.compare(start, 3, ";;;") == 0) return TextEdit{start + 2, start + 3, "", EditKind::Comment};
+        return TextEdit{start + 2, start + 2, ";", EditKind::Comment};
+      case 3:  // typed at its end
+        return TextEdit{end, end, block ? " x" : " (func $f)", EditKind::Comment};
+      default:  // a line break in a block comment
+        return TextEdit{inside, inside, "\n  * ", EditKind::Comment};
     }
   }
 

@@ -106,6 +106,10 @@ struct Counts {
   std::size_t clean_body = 0;
   std::size_t clean_body_reused = 0;
   std::vector<std::string> clean_body_whole;  // where such an edit was analysed whole
+  // The same for the edits of local declarations and parameter names, and
+  // of comments.
+  std::map<incremental::EditKind, std::size_t> clean;
+  std::map<incremental::EditKind, std::size_t> clean_reused;
   std::size_t fresh_compared = 0;  // edits after which a fresh parse had no error
   std::size_t reopened = 0;        // texts opened afresh after a broken streak
 };
@@ -155,6 +159,10 @@ void run_edits(const std::string& name, const std::string& original, std::uint64
     // The reference index, made ready after some edits only, so that pieces
     // are also carried through states that never built them.
     if (i % 3 == 0) EXPECT_TRUE(testing_support::same_reference_sites(next)) << where;
+    if (clean) {
+      ++counts.clean[edit.kind];
+      if (next.reused_analysis) ++counts.clean_reused[edit.kind];
+    }
     if (next.reused_analysis) {
       ++counts.reused[edit.kind];
       expect_same_tables(next, text, where);
@@ -213,6 +221,10 @@ TEST(Incremental, EveryEditPublishesTheFullAnalysis) {
                std::to_string(counts.reused[kind]) + " carried over), ";
   summary += "body edits of error-free text " + std::to_string(counts.clean_body) + " (" +
              std::to_string(counts.clean_body_reused) + " carried over)";
+  for (incremental::EditKind kind : {incremental::EditKind::Locals, incremental::EditKind::Comment})
+    summary += ", " + std::string(incremental::edit_kind_name(kind)) + " edits of error-free text " +
+               std::to_string(counts.clean[kind]) + " (" + std::to_string(counts.clean_reused[kind]) +
+               " carried over)";
   for (std::size_t i = 0; i < counts.clean_body_whole.size() && i < 5; ++i)
     summary += (i == 0 ? "; analysed whole: " : ", ") + counts.clean_body_whole[i];
   std::cout << "[ edits ] " << summary << "; compared with a fresh parse after " << counts.fresh_compared
@@ -220,9 +232,16 @@ TEST(Incremental, EveryEditPublishesTheFullAnalysis) {
   // Every kind of edit was made, and the body edits of error-free text were
   // carried over (nearly all: the generator finds bodies by parentheses, and
   // after some comments a "body" edit of its lands in another field).
-  EXPECT_EQ(counts.edits.size(), 7u) << summary;
+  EXPECT_EQ(counts.edits.size(), 9u) << summary;
   EXPECT_GT(counts.clean_body, 0u) << summary;
   EXPECT_GE(counts.clean_body_reused * 50, counts.clean_body * 49) << summary;
+  // Most edits of local declarations, parameter names and comments of
+  // error-free text are carried over too (not those of a function whose name
+  // is taken, of an imported one, or of a comment inside a field).
+  for (incremental::EditKind kind : {incremental::EditKind::Locals, incremental::EditKind::Comment}) {
+    EXPECT_GT(counts.clean[kind], 0u) << summary;
+    EXPECT_GE(counts.clean_reused[kind] * 4, counts.clean[kind] * 3) << summary;
+  }
 }
 
 // Hand-made body edits around what the random edits rarely meet: line
@@ -315,6 +334,74 @@ TEST(Incremental, TypingAnExpressionKeyByKey) {
     std::cout << "[ typing ] " << (closing ? "closing" : "plain") << ": " << carried << " of " << keys
               << " keys carried over\n";
     EXPECT_GE(carried * 4, keys * 3) << carried << " of " << keys;
+  }
+}
+
+// Edits of a function's header that no other field sees (its local
+// declarations, its parameters' names; a module-wide finding about the rest
+// of the header, a taken export name, stays) and edits inside a comment
+// between fields are carried over; other header edits, and comment edits that end
+// the comment, are analysed whole. Either way the lists are those of a full
+// analysis, and the carried tables (doc comments included) those of the text.
+TEST(Incremental, HeaderAndCommentEdits) {
+  struct Case {
+    const char* name;
+    std::string find;  // the edited bytes: the first occurrence
+    std::string replacement;
+    bool carried;
+  };
+  const std::string text =
+      "(module\n"
+      "  ;;; Adds one.\n"
+      "  ;; More words.\n"
+      "  (func $a (export \"a\") (export \"a\") (param $p i32) (result i32) (local $l i64)\n"
+      "    local.get $p\n"
+      "    local.get $l\n"
+      "    drop)\n"
+      "  (; a block\n"
+      "     comment ;)\n"
+      "  (func $b (param $q i32) local.get $unknown drop)\n"
+      "  (memory 1)\n"
+      "  (func $c (param i32 i32) (local $m f32) (local $m i32) nop))\n";
+  const std::vector<Case> cases = {
+      {"a local added", "(local $l i64)", "(local $l i64) (local f32)", true},
+      {"a local removed, its use now unknown", "(local $l i64)", "", true},
+      {"a local renamed", "$l i64", "$k i64", true},
+      {"a local's type changed", "$l i64", "$l f64", true},
+      {"a parameter renamed, its use now unknown", "$p i32", "$pp i32", true},
+      {"a parameter's name taken", "(param $p i32) (result", "(param i32) (result", true},
+      {"a duplicate local added", "(local $l i64)", "(local $l i64) (local $p i32)", true},
+      {"a duplicate local renamed", "(local $m i32)", "(local $n i32)", true},
+      {"a row added among the locals", "(local $l i64)", "(local $l i64)\n    (local $z i32)", true},
+      {"a local declared where none was, a use found", "(param $q i32) local", "(param $q i32) (local $unknown i32) local",
+       true},
+      {"the function renamed", "func $a", "func $aa", false},
+      {"a parameter's type changed", "$p i32", "$p i64", false},
+      {"an export renamed", "(export \"a\")", "(export \"b\")", false},
+      {"a result added", "(result i32)", "(result i32 i32)", false},
+      {"a doc comment edited", ";;; Adds one.", ";;; Adds two.", true},
+      {"a doc marker added", ";; More", ";;; More", true},
+      {"a word typed at a comment's end", "More words.", "More words. And more.", true},
+      {"a block comment above a function edited", "a block", "a long block", true},
+      {"a row added in a block comment", "a block\n", "a block\n     more\n", true},
+      {"a row removed from a block comment", "a block\n     comment", "a block comment", true},
+      {"a line comment broken in two", ";; More words.", ";; More\nwords.", false},
+      {"a block comment closed early", "a block", "a ;) block", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocumentState state = new_state(text);
+    parse_document(state, nullptr);
+    ASSERT_TRUE(state.unit_findings) << "the text keeps its findings per unit";
+    const std::size_t start = text.find(c.find);
+    ASSERT_NE(start, std::string::npos);
+    std::string edited = text;
+    TreeHandle edited_tree = state.tree;
+    edited_tree.edit(apply_range_change(edited, start, start + c.find.size(), c.replacement));
+    const DocumentState next = analyse_change(state, edited, edited_tree);
+    EXPECT_EQ(next.reused_analysis, c.carried);
+    EXPECT_EQ(published(next), full_analysis(next.tree.get(), edited, next.tree.recovery()));
+    if (next.reused_analysis) expect_same_tables(next, edited, c.name);
   }
 }
 

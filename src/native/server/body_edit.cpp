@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "diagnostics_core/module_units.h"
+#include "native/server/carried_units.h"
 #include "parser/field_recovery.h"
 #include "parser/fields.h"
 #include "parser/functions.h"
@@ -16,98 +17,6 @@
 #include "utils/text_edit.h"
 
 namespace quarnel {
-
-namespace {
-
-// The document's only "module" node, if it has exactly one.
-std::optional<TSNode> only_module(TSNode root) {
-  std::optional<TSNode> found;
-  std::size_t count = 0;
-  for_each_child(root, [&](TSNode child) {
-    if (node_kind(child) != "module") return;
-    found = child;
-    ++count;
-  });
-  if (count != 1) return std::nullopt;
-  return found;
-}
-
-// The function field of a unit: its one field (comments aside), a defined
-// function.
-std::optional<TSNode> defined_function(TSNode unit) {
-  if (node_kind(unit) != "module_field") return std::nullopt;
-  std::optional<TSNode> field;
-  std::size_t fields = 0;
-  for_each_child(unit, [&](TSNode child) {
-    if (!ts_node_is_named(child) || ts_node_is_extra(child)) return;
-    field = child;
-    ++fields;
-  });
-  if (fields != 1 || node_kind(*field) != "module_field_func" || has_import_child(*field)) return std::nullopt;
-  return field;
-}
-
-// Where a function's header ends (after its last token before the body,
-// extras not counted) and where its closing parenthesis starts.
-struct FunctionShape {
-  std::uint32_t header_end = 0;
-  std::uint32_t close_start = 0;
-  TSPoint header_end_point{};
-  TSPoint close_start_point{};
-};
-
-std::optional<FunctionShape> function_shape(TSNode function) {
-  std::vector<TSNode> header;  // the tokens and nodes before the body, extras left out
-  std::optional<TSNode> last;
-  bool in_header = true;
-  for_each_child(function, [&](TSNode child) {
-    last = child;
-    if (node_kind(child) == "instr_list") in_header = false;
-    if (in_header && !ts_node_is_extra(child)) header.push_back(child);
-  });
-  if (!last || node_kind(*last) != ")") return std::nullopt;
-  // Without a body the closing parenthesis ends the list.
-  if (!header.empty() && ts_node_eq(header.back(), *last)) header.pop_back();
-  if (header.empty()) return std::nullopt;
-  FunctionShape shape;
-  shape.header_end = ts_node_end_byte(header.back());
-  shape.header_end_point = ts_node_end_point(header.back());
-  shape.close_start = ts_node_start_byte(*last);
-  shape.close_start_point = ts_node_start_point(*last);
-  return shape;
-}
-
-// Moves a module-wide list over the edit; false when a position lies
-// strictly between `low` and `high` (old positions), within the edited
-// bytes or next to them, where it cannot be followed.
-bool shift_records(std::vector<DiagnosticRecord>& records, const TSInputEdit& edit, TSPoint low, TSPoint high) {
-  auto movable = [&](std::uint32_t row, std::uint32_t column) {
-    const TSPoint p{row, column};
-    return !point_before(low, p) || !point_before(p, high);
-  };
-  for (DiagnosticRecord& record : records) {
-    const Range& r = record.range;
-    if (!movable(r.start_line, r.start_character) || !movable(r.end_line, r.end_character)) return false;
-    shift_range(record.range, edit);
-  }
-  return true;
-}
-
-bool same_unit(TSNode node, const ModuleUnit& unit, std::uint32_t delta) {
-  if (ts_node_start_byte(node) != unit.start_byte + delta || ts_node_end_byte(node) != unit.end_byte + delta)
-    return false;
-  return node.id == unit.id ||
-         (ts_node_symbol(node) == unit.symbol && ts_node_descendant_count(node) == unit.descendants);
-}
-
-}  // namespace
-
-std::vector<PiecePlace> unit_places(const ModuleFindings& findings) {
-  std::vector<PiecePlace> places;
-  places.reserve(findings.units.size());
-  for (const ModuleUnit& unit : findings.units) places.push_back(PiecePlace{unit.start_byte, unit.start});
-  return places;
-}
 
 bool follow_body_edit(const DocumentState& previous, std::string_view old_text, DocumentState& state,
                       std::string_view text, std::vector<DiagnosticRecord>& semantic) {
@@ -223,9 +132,6 @@ bool follow_body_edit(const DocumentState& previous, std::string_view old_text, 
   }
   if (in_unit && !recheck_unit(*findings, k, units[k], text, table)) return false;
 
-  semantic = module_findings_records(*findings);
-  state.modules = std::make_shared<const std::vector<ModuleSymbols>>(
-      std::vector<ModuleSymbols>{ModuleSymbols{std::move(table), node_range(*module)}});
   // The reference sites: the edited unit's found again, and those of any
   // unit in which the document and the analysed text differ.
   std::vector<bool> changed(units.size(), false);
@@ -240,10 +146,7 @@ bool follow_body_edit(const DocumentState& previous, std::string_view old_text, 
   };
   mark_patched(previous.tree, [&](std::size_t i) { return std::pair(old.units[i].start_byte, old.units[i].end_byte); });
   mark_patched(state.tree, [&](std::size_t i) { return std::pair(findings->units[i].start_byte, findings->units[i].end_byte); });
-  state.reference_index =
-      std::make_shared<const ReferenceIndex>(*previous.reference_index, unit_places(*findings), changed);
-  state.unit_findings = std::move(findings);
-  state.reused_analysis = true;
+  publish_carried(previous, state, *module, std::move(table), std::move(findings), std::move(changed), semantic);
   return true;
 }
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
-#include "features/reference_index.h"
 #include "native/server/document_state.h"
 
 namespace quarnel {
@@ -27,10 +26,6 @@ namespace quarnel {
 // puts its semantic findings into `semantic` (its reference index shares the
 // previous state's pieces of the units left alone); otherwise changes nothing and
 // returns false, and the caller analyses the state whole.
-// Where the units of a module's findings start, for a reference index with a
-// piece per unit.
-std::vector<PiecePlace> unit_places(const ModuleFindings& findings);
-
 // Both texts are those analysed: `old_text` the previous state's, `text` the
 // new one's (each the document with its unclosed fields closed, if any).
 bool follow_body_edit(const DocumentState& previous, std::string_view old_text, DocumentState& state,

@@ -10,6 +10,9 @@
 #include "diagnostics_core/module_units.h"
 #include "diagnostics_core/recovered_syntax.h"
 #include "native/server/body_edit.h"
+#include "native/server/carried_units.h"
+#include "native/server/comment_edit.h"
+#include "native/server/header_edit.h"
 #include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
 #include "parser/parentheses_index.h"
@@ -53,6 +56,23 @@ void analyse_whole(DocumentState& state, std::string_view source, std::vector<Di
   }
 }
 
+// The analysis carried over from the previous state, when the change allows
+// it: a change inside one function's body, in the white space between two
+// fields, in a function's header that no other field sees, or inside a
+// comment between fields.
+bool follow_edit(const DocumentState& previous, DocumentState& state, std::string_view source,
+                 std::vector<DiagnosticRecord>& semantic) {
+  // The text the previous state was analysed on.
+  std::optional<std::string> previous_recovered;
+  if (const FieldRecovery* recovery = previous.tree.recovery())
+    previous_recovered = apply_patches(*previous.text, recovery->patches);
+  const std::string_view previous_source = previous_recovered ? *previous_recovered : std::string_view(*previous.text);
+  if (follow_body_edit(previous, previous_source, state, source, semantic)) return true;
+  const std::optional<UnitChange> change = unit_change(previous, state, source);
+  return change && (follow_header_edit(previous, *change, state, source, semantic) ||
+                    follow_comment_edit(previous, *change, state, source, semantic));
+}
+
 }  // namespace
 
 void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous) {
@@ -75,16 +95,8 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
 
   std::vector<DiagnosticRecord> syntax = document_syntax_diagnostics(state.tree.get(), source, state.tree.recovery());
   std::vector<DiagnosticRecord> semantic;
-  bool carried = false;
-  if (previous && old_tree && previous->text) {
-    // The text the previous state was analysed on.
-    std::optional<std::string> previous_recovered;
-    if (const FieldRecovery* recovery = previous->tree.recovery())
-      previous_recovered = apply_patches(*previous->text, recovery->patches);
-    carried = follow_body_edit(*previous, previous_recovered ? *previous_recovered : std::string_view(*previous->text),
-                               state, source, semantic);
-  }
-  if (!carried) analyse_whole(state, source, semantic);
+  if (!previous || !old_tree || !previous->text || !follow_edit(*previous, state, source, semantic))
+    analyse_whole(state, source, semantic);
 
   // The published form, converted once for the state.
   if (syntax.empty() && semantic.empty()) return;

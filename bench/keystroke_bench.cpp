@@ -240,15 +240,19 @@ void BM_PublicationBody(benchmark::State& state) {
 
 // The whole analysis of the change as the server runs it (the splice and
 // the tree edit excluded).
-void BM_AnalyseChange(benchmark::State& state) {
-  const Keystroke& k = keystroke(megabytes(state));
-  auto text = std::make_shared<const std::string>(k.after);
+void analyse_whole_each_time(benchmark::State& state, const std::string& after, const TreeHandle& edited_tree) {
+  auto text = std::make_shared<const std::string>(after);
   for (auto _ : state) {
     DocumentState document;
     document.text = text;
-    parse_document(document, &k.edited_tree);
+    parse_document(document, &edited_tree);
     benchmark::DoNotOptimize(document.semantic.data());
   }
+}
+
+void BM_AnalyseChange(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  analyse_whole_each_time(state, k.after, k.edited_tree);
 }
 
 // Whether the parentheses balance: a scan of every token of the text, and
@@ -328,13 +332,7 @@ const EditCase& edit_case(int kind, std::size_t megabytes) {
 // from the previous state (`carried` 1 when it carried the analysis over).
 void BM_AnalyseEditWhole(benchmark::State& state) {
   const EditCase& k = edit_case(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-  auto text = std::make_shared<const std::string>(k.after);
-  for (auto _ : state) {
-    DocumentState document;
-    document.text = text;
-    parse_document(document, &k.edited_tree);
-    benchmark::DoNotOptimize(document.semantic.data());
-  }
+  analyse_whole_each_time(state, k.after, k.edited_tree);
 }
 
 void BM_AnalyseEditFromPrevious(benchmark::State& state) {

@@ -57,17 +57,7 @@ bool follow_body_edit(const DocumentState& previous, std::string_view old_text, 
   });
   if (!same || units.size() != old.units.size()) return false;
 
-  TSInputEdit edit{};
-  edit.start_byte = static_cast<std::uint32_t>(difference.start);
-  edit.old_end_byte = static_cast<std::uint32_t>(difference.old_end);
-  edit.new_end_byte = static_cast<std::uint32_t>(difference.new_end);
-  const TextPoint start = advance_point(old_text, TextPoint{old_unit.start.row, old_unit.start.column},
-                                        old_unit.start_byte, difference.start);
-  const TextPoint old_end = advance_point(old_text, start, difference.start, difference.old_end);
-  const TextPoint new_end = advance_point(text, start, difference.start, difference.new_end);
-  edit.start_point = TSPoint{start.line, start.column};
-  edit.old_end_point = TSPoint{old_end.line, old_end.column};
-  edit.new_end_point = TSPoint{new_end.line, new_end.column};
+  const TSInputEdit edit = difference_edit(old_text, text, difference, old_unit);
 
   // Positions strictly between these two (old ones) cannot be followed.
   TSPoint low = old_unit.end;

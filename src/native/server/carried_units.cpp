@@ -118,18 +118,24 @@ std::optional<UnitChange> unit_change(const DocumentState& previous, const Docum
       ts_node_end_byte(change.old_unit) != old_unit.end_byte)
     return std::nullopt;
 
-  TSInputEdit& edit = change.edit;
+  change.edit = difference_edit(old_text, text, difference, old_unit);
+  return change;
+}
+
+TSInputEdit difference_edit(std::string_view old_text, std::string_view text, const TextDifference& difference,
+                            const ModuleUnit& holder) {
+  TSInputEdit edit{};
   edit.start_byte = static_cast<std::uint32_t>(difference.start);
   edit.old_end_byte = static_cast<std::uint32_t>(difference.old_end);
   edit.new_end_byte = static_cast<std::uint32_t>(difference.new_end);
-  const TextPoint start = advance_point(old_text, TextPoint{old_unit.start.row, old_unit.start.column},
-                                        old_unit.start_byte, difference.start);
+  const TextPoint start = advance_point(old_text, TextPoint{holder.start.row, holder.start.column}, holder.start_byte,
+                                        difference.start);
   const TextPoint old_end = advance_point(old_text, start, difference.start, difference.old_end);
   const TextPoint new_end = advance_point(text, start, difference.start, difference.new_end);
   edit.start_point = TSPoint{start.line, start.column};
   edit.old_end_point = TSPoint{old_end.line, old_end.column};
   edit.new_end_point = TSPoint{new_end.line, new_end.column};
-  return change;
+  return edit;
 }
 
 bool carry_findings(ModuleFindings& findings, const UnitChange& change, TSPoint low, TSPoint high,

@@ -63,6 +63,11 @@ struct UnitChange {
 std::optional<UnitChange> unit_change(const DocumentState& previous, const DocumentState& state,
                                       std::string_view text);
 
+// The edit that makes `text` of `old_text`, their difference lying at or
+// after the start of the old unit `holder`, whose points it counts from.
+TSInputEdit difference_edit(std::string_view old_text, std::string_view text, const TextDifference& difference,
+                            const ModuleUnit& holder);
+
 // Carries the module-wide findings of `findings` (a copy of the previous
 // state's) over the change: false when one of them lies strictly between
 // `low` and `high`. Every unit but `k` is described anew; unit `k` is

@@ -12,6 +12,8 @@ namespace quarnel::lsp {
 namespace {
 
 constexpr std::string_view CONTENT_LENGTH = "content-length";
+// Bodies from this size on are collected in a buffer of their own.
+constexpr std::size_t LARGE_BODY = std::size_t{1} << 16;
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -68,8 +70,17 @@ bool FrameDecoder::step(std::vector<FrameEvent>& events) {
       return resync();
     case State::Body:
       if (pending() < body_size_) return false;
-      events.push_back({FrameEvent::Kind::Body, buffer_.substr(start_, body_size_)});
-      start_ += body_size_;
+      if (start_ == 0 && body_size_ >= LARGE_BODY) {
+        // The buffer holds the body from its start: handed over whole, and
+        // what follows the body goes on in a new buffer.
+        std::string rest = buffer_.substr(body_size_);
+        buffer_.resize(body_size_);
+        events.push_back({FrameEvent::Kind::Body, std::move(buffer_)});
+        buffer_ = std::move(rest);
+      } else {
+        events.push_back({FrameEvent::Kind::Body, buffer_.substr(start_, body_size_)});
+        start_ += body_size_;
+      }
       state_ = State::Header;
       return true;
   }
@@ -137,6 +148,14 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
   start_ = pos;
   body_size_ = *length;
   state_ = State::Body;
+  if (body_size_ >= LARGE_BODY && pending() < body_size_) {
+    // A long body arrives in many pieces: room for all of it at the start
+    // of the buffer at once (and for a read beyond it), instead of the
+    // buffer growing step by step.
+    buffer_.erase(0, start_);
+    start_ = 0;
+    buffer_.reserve(body_size_ + LARGE_BODY);
+  }
   return true;
 }
 
@@ -185,8 +204,10 @@ void FrameDecoder::compact() {
   }
 }
 
+std::string frame_header(std::size_t body_size) { return fmt::format("Content-Length: {}\r\n\r\n", body_size); }
+
 std::string encode_frame(std::string_view body) {
-  std::string frame = fmt::format("Content-Length: {}\r\n\r\n", body.size());
+  std::string frame = frame_header(body.size());
   frame.append(body);
   return frame;
 }

@@ -25,7 +25,7 @@ std::vector<std::string> decode(const std::string& stream, std::size_t piece) {
 
 TEST(FramingTest, StreamsDecodeToTheirEventsInAnyPieces) {
   const std::string big_length = std::to_string(MAX_BODY_SIZE + 1);
-  // Bodies long enough to be collected in a buffer of their own.
+  // Bodies long enough for the decoder to make room for each at once.
   const std::string long_a(100000, 'a');
   const std::string long_b = std::string(70000, 'b') + "\r\nContent-Length: 1\r\n\r\nB";
   struct Case {

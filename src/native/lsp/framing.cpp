@@ -12,7 +12,7 @@ namespace quarnel::lsp {
 namespace {
 
 constexpr std::string_view CONTENT_LENGTH = "content-length";
-// Bodies from this size on are collected in a buffer of their own.
+// Room for a body from this size on is made at once, when its header is read.
 constexpr std::size_t LARGE_BODY = std::size_t{1} << 16;
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -70,17 +70,8 @@ bool FrameDecoder::step(std::vector<FrameEvent>& events) {
       return resync();
     case State::Body:
       if (pending() < body_size_) return false;
-      if (start_ == 0 && body_size_ >= LARGE_BODY) {
-        // The buffer holds the body from its start: handed over whole, and
-        // what follows the body goes on in a new buffer.
-        std::string rest = buffer_.substr(body_size_);
-        buffer_.resize(body_size_);
-        events.push_back({FrameEvent::Kind::Body, std::move(buffer_)});
-        buffer_ = std::move(rest);
-      } else {
-        events.push_back({FrameEvent::Kind::Body, buffer_.substr(start_, body_size_)});
-        start_ += body_size_;
-      }
+      events.push_back({FrameEvent::Kind::Body, buffer_.substr(start_, body_size_)});
+      start_ += body_size_;
       state_ = State::Header;
       return true;
   }
@@ -149,9 +140,10 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
   body_size_ = *length;
   state_ = State::Body;
   if (body_size_ >= LARGE_BODY && pending() < body_size_) {
-    // A long body arrives in many pieces: room for all of it at the start
-    // of the buffer at once (and for a read beyond it), instead of the
-    // buffer growing step by step.
+    // A long body arrives in many pieces: room for all of it (and for a
+    // read beyond it) at once, instead of the buffer growing step by step
+    // and copied at every step. The buffer keeps its room for the next
+    // long body, whose memory is then already in use.
     buffer_.erase(0, start_);
     start_ = 0;
     buffer_.reserve(body_size_ + LARGE_BODY);

@@ -172,14 +172,11 @@ std::size_t top_level_count(const SymbolTable& table) {
 
 }  // namespace
 
-void visit_module_outline(const SymbolTable& table, const OutlineVisitor& visit) {
-  Producer{visit, {}, {}}.module(table);
-}
-
 std::vector<SymbolNode> module_outline(const SymbolTable& table) {
   std::vector<SymbolNode> nodes;
   nodes.reserve(top_level_count(table));
-  visit_module_outline(table, node_builder(nodes));
+  const OutlineVisitor build = node_builder(nodes);
+  Producer{build, {}, {}}.module(table);
   return nodes;
 }
 

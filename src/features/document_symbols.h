@@ -60,12 +60,11 @@ using OutlineVisitor = std::function<void(const OutlineEntry&)>;
 // The outline of one module: types, functions, globals, tables, memories,
 // tags, data segments and element segments, each in table order.
 std::vector<SymbolNode> module_outline(const SymbolTable& table);
-// The same entries handed to `visit` one by one, each parent before its
-// children, without building the list.
-void visit_module_outline(const SymbolTable& table, const OutlineVisitor& visit);
 
 // The outline of a document: its modules' outlines one after another.
 std::vector<SymbolNode> document_symbols(const RequestContext& document);
+// The same entries handed to `visit` one by one, each parent before its
+// children, without building the list.
 void visit_document_symbols(const RequestContext& document, const OutlineVisitor& visit);
 
 // The number of entries of the document's outline, children included.

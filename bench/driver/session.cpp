@@ -123,8 +123,12 @@ std::size_t ServerSession::settle(const std::string& uri, std::chrono::milliseco
 
 double ServerSession::request(std::string_view method, json::value params) {
   const Clock::time_point start = Clock::now();
-  if (!client_.call(method, std::move(params), LONG_WAIT)) return -1;
-  return ms_since(start);
+  const json::value id = client_.request(method, std::move(params));
+  auto answer = client_.wait_response_received(id, LONG_WAIT);
+  if (!answer) return -1;
+  // Until the answer's last byte was read: the client's parse of the
+  // answer into a value afterwards is the client's own work.
+  return std::chrono::duration<double, std::milli>(answer->arrived - start).count();
 }
 
 std::size_t ServerSession::resident_bytes() const { return status_field(client_.pid(), "VmRSS:"); }

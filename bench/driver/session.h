@@ -69,7 +69,9 @@ class ServerSession {
   // Waits for the document's pending publications until none arrives for
   // `quiet`; the number taken.
   std::size_t settle(const std::string& uri, std::chrono::milliseconds quiet);
-  // One request's round trip in milliseconds; negative when no answer came.
+  // One request's round trip in milliseconds, until the last byte of the
+  // answer was read (its parse by the client not counted); negative when no
+  // answer came.
   double request(std::string_view method, boost::json::value params);
   // The server's resident and peak resident memory in bytes.
   std::size_t resident_bytes() const;

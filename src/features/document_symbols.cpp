@@ -1,7 +1,8 @@
 #include "features/document_symbols.h"
 
+#include <iterator>
+
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "parser/value_type.h"
 
@@ -9,105 +10,197 @@ namespace quarnel {
 
 namespace {
 
-std::string types_text(const std::vector<ValType>& types) {
-  std::vector<std::string> parts;
-  parts.reserve(types.size());
-  for (ValType type : types) parts.push_back(val_type_to_string(type));
-  return fmt::format("{}", fmt::join(parts, " "));
-}
-
-std::string item_name(const std::optional<std::string>& name, std::string_view keyword, std::uint64_t index) {
-  return name ? *name : fmt::format("({} {})", keyword, index);
-}
-
-// An entry over a definition's range, selecting its name when it has one.
-SymbolNode node(std::string name, std::string detail, Range range, const std::optional<Range>& name_range,
-                OutlineKind kind) {
-  return SymbolNode{std::move(name), std::move(detail), std::nullopt, range, kind, name_range.value_or(range)};
-}
-
-// The same for an item of the symbol table, which keeps both ranges.
-template <typename Entry>
-SymbolNode item_node(const Entry& entry, std::string_view keyword, std::string detail, OutlineKind kind) {
-  return node(item_name(entry.name, keyword, entry.index), std::move(detail), entry.range, entry.name_range, kind);
-}
-
-std::string type_detail(const TypeEntry& type) {
-  if (const CompositeType::Func* f = type.composite.as_func()) {
-    if (f->results.empty()) return fmt::format("(func ({}))", types_text(f->params));
-    return fmt::format("(func ({}) -> ({}))", types_text(f->params), types_text(f->results));
+void append_types(std::string& out, const std::vector<ValType>& types) {
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (i > 0) out.push_back(' ');
+    out += val_type_to_string(types[i]);
   }
-  if (const CompositeType::Struct* s = type.composite.as_struct())
-    return fmt::format("(struct {} fields)", s->fields.size());
-  return fmt::format("(array {})", val_type_to_string(type.composite.as_array()->element));
 }
 
-std::string function_detail(const FunctionEntry& function) {
-  std::vector<std::string> params;
-  for (const Variable& p : function.params)
-    params.push_back(p.name ? fmt::format("{} {}", *p.name, val_type_to_string(p.value_type))
-                            : val_type_to_string(p.value_type));
-  std::string joined = fmt::format("{}", fmt::join(params, ", "));
-  if (function.results.empty()) return fmt::format("({})", joined);
-  return fmt::format("({}) -> ({})", joined, types_text(function.results));
+void append_limits(std::string& out, std::uint64_t min, const std::optional<std::uint64_t>& max) {
+  if (max) {
+    fmt::format_to(std::back_inserter(out), "{} {}", min, *max);
+  } else {
+    fmt::format_to(std::back_inserter(out), "{}", min);
+  }
 }
 
-SymbolNode function_node(const FunctionEntry& function) {
-  SymbolNode result = item_node(function, "func", function_detail(function), OutlineKind::Function);
-  std::vector<SymbolNode> children;
-  children.reserve(function.params.size() + function.locals.size() + function.labels.size());
-  auto variable = [&](const Variable& v, std::string_view keyword) {
-    children.push_back(node(item_name(v.name, keyword, v.index), val_type_to_string(v.value_type),
-                            v.range.value_or(function.range), v.name_range, OutlineKind::Variable));
+// Produces the entries of an outline into two reused buffers, for the names
+// made up for unnamed items and for the details.
+struct Producer {
+  const OutlineVisitor& visit;
+  std::string name;
+  std::string detail;
+
+  // An item's "$" name, or its keyword and index in parentheses.
+  std::string_view item_name(const std::optional<std::string>& given, std::string_view keyword, std::uint64_t index) {
+    if (given) return *given;
+    name.clear();
+    fmt::format_to(std::back_inserter(name), "({} {})", keyword, index);
+    return name;
+  }
+
+  // An entry over a definition's range, selecting its name when it has one;
+  // the detail is what `detail` holds.
+  void entry(std::string_view entry_name, Range range, const std::optional<Range>& name_range, OutlineKind kind,
+             std::size_t children = 0) {
+    visit(OutlineEntry{entry_name, detail, kind, range, name_range.value_or(range), children});
+  }
+
+  // The same for an item of the symbol table, which keeps both ranges.
+  template <typename Entry>
+  void item(const Entry& e, std::string_view keyword, OutlineKind kind, std::size_t children = 0) {
+    entry(item_name(e.name, keyword, e.index), e.range, e.name_range, kind, children);
+  }
+
+  void type(const TypeEntry& type) {
+    detail.clear();
+    if (const CompositeType::Func* f = type.composite.as_func()) {
+      detail += "(func (";
+      append_types(detail, f->params);
+      detail += ')';
+      if (!f->results.empty()) {
+        detail += " -> (";
+        append_types(detail, f->results);
+        detail += ')';
+      }
+      detail += ')';
+    } else if (const CompositeType::Struct* s = type.composite.as_struct()) {
+      fmt::format_to(std::back_inserter(detail), "(struct {} fields)", s->fields.size());
+    } else {
+      detail += "(array ";
+      detail += val_type_to_string(type.composite.as_array()->element);
+      detail += ')';
+    }
+    item(type, "type", OutlineKind::Interface);
+  }
+
+  // A function, then its parameters, locals and labels as its children.
+  void function(const FunctionEntry& function) {
+    detail.clear();
+    detail += '(';
+    for (std::size_t i = 0; i < function.params.size(); ++i) {
+      const Variable& p = function.params[i];
+      if (i > 0) detail += ", ";
+      if (p.name) {
+        detail += *p.name;
+        detail += ' ';
+      }
+      detail += val_type_to_string(p.value_type);
+    }
+    detail += ')';
+    if (!function.results.empty()) {
+      detail += " -> (";
+      append_types(detail, function.results);
+      detail += ')';
+    }
+    item(function, "func", OutlineKind::Function,
+         function.params.size() + function.locals.size() + function.labels.size());
+    auto variable = [&](const Variable& v, std::string_view keyword) {
+      detail = val_type_to_string(v.value_type);
+      entry(item_name(v.name, keyword, v.index), v.range.value_or(function.range), v.name_range,
+            OutlineKind::Variable);
+    };
+    for (const Variable& p : function.params) variable(p, "param");
+    for (const Variable& l : function.locals) variable(l, "local");
+    for (const BlockLabel& label : function.labels) {
+      detail = label.keyword;
+      entry(label.name, label.range, label.name_range, OutlineKind::Key);
+    }
+  }
+
+  void module(const SymbolTable& table) {
+    for (const TypeEntry& t : table.types) type(t);
+    for (const FunctionEntry& f : table.functions) function(f);
+    for (const GlobalEntry& g : table.globals) {
+      detail = g.is_mutable ? "mut " : "";
+      detail += val_type_to_string(g.value_type);
+      item(g, "global", OutlineKind::Constant);
+    }
+    for (const TableEntry& t : table.tables) {
+      detail.clear();
+      append_limits(detail, t.min, t.max);
+      detail += ' ';
+      detail += val_type_to_string(t.element_type);
+      item(t, "table", OutlineKind::Array);
+    }
+    for (const MemoryEntry& m : table.memories) {
+      detail.clear();
+      append_limits(detail, m.min, m.max);
+      item(m, "memory", OutlineKind::Object);
+    }
+    for (const TagEntry& t : table.tags) {
+      detail = "(";
+      append_types(detail, t.params);
+      detail += ')';
+      item(t, "tag", OutlineKind::Event);
+    }
+    for (const DataEntry& d : table.data) {
+      detail.clear();
+      fmt::format_to(std::back_inserter(detail), "{} bytes", d.length);
+      item(d, "data", OutlineKind::String);
+    }
+    for (const ElemEntry& e : table.elems) {
+      detail.clear();
+      fmt::format_to(std::back_inserter(detail), "{} functions", e.func_refs.size());
+      item(e, "elem", OutlineKind::Array);
+    }
+  }
+};
+
+// Builds the list of entries from the visited ones.
+OutlineVisitor node_builder(std::vector<SymbolNode>& nodes) {
+  return [&nodes, children_left = std::size_t{0}](const OutlineEntry& e) mutable {
+    SymbolNode node{std::string(e.name), std::string(e.detail), std::nullopt, e.range, e.kind, e.selection_range};
+    if (children_left > 0) {
+      --children_left;
+      nodes.back().children->push_back(std::move(node));
+      return;
+    }
+    nodes.push_back(std::move(node));
+    if (e.children > 0) {
+      nodes.back().children.emplace().reserve(e.children);
+      children_left = e.children;
+    }
   };
-  for (const Variable& p : function.params) variable(p, "param");
-  for (const Variable& l : function.locals) variable(l, "local");
-  for (const BlockLabel& label : function.labels)
-    children.push_back(node(label.name, std::string(label.keyword), label.range, label.name_range, OutlineKind::Key));
-  if (!children.empty()) result.children = std::move(children);
-  return result;
 }
 
-std::string limits_text(std::uint64_t min, const std::optional<std::uint64_t>& max) {
-  return max ? fmt::format("{} {}", min, *max) : fmt::format("{}", min);
+std::size_t top_level_count(const SymbolTable& table) {
+  return table.types.size() + table.functions.size() + table.globals.size() + table.tables.size() +
+         table.memories.size() + table.tags.size() + table.data.size() + table.elems.size();
 }
 
 }  // namespace
 
 std::vector<SymbolNode> module_outline(const SymbolTable& table) {
   std::vector<SymbolNode> nodes;
-  nodes.reserve(table.types.size() + table.functions.size() + table.globals.size() + table.tables.size() +
-                table.memories.size() + table.tags.size() + table.data.size() + table.elems.size());
-  for (const TypeEntry& t : table.types) nodes.push_back(item_node(t, "type", type_detail(t), OutlineKind::Interface));
-  for (const FunctionEntry& f : table.functions) nodes.push_back(function_node(f));
-  for (const GlobalEntry& g : table.globals)
-    nodes.push_back(item_node(g, "global",
-                              fmt::format("{}{}", g.is_mutable ? "mut " : "", val_type_to_string(g.value_type)),
-                              OutlineKind::Constant));
-  for (const TableEntry& t : table.tables)
-    nodes.push_back(item_node(t, "table",
-                              fmt::format("{} {}", limits_text(t.min, t.max), val_type_to_string(t.element_type)),
-                              OutlineKind::Array));
-  for (const MemoryEntry& m : table.memories)
-    nodes.push_back(item_node(m, "memory", limits_text(m.min, m.max), OutlineKind::Object));
-  for (const TagEntry& t : table.tags)
-    nodes.push_back(item_node(t, "tag", fmt::format("({})", types_text(t.params)), OutlineKind::Event));
-  for (const DataEntry& d : table.data)
-    nodes.push_back(item_node(d, "data", fmt::format("{} bytes", d.length), OutlineKind::String));
-  for (const ElemEntry& e : table.elems)
-    nodes.push_back(item_node(e, "elem", fmt::format("{} functions", e.func_refs.size()), OutlineKind::Array));
+  nodes.reserve(top_level_count(table));
+  const OutlineVisitor build = node_builder(nodes);
+  Producer{build, {}, {}}.module(table);
   return nodes;
 }
 
+void visit_document_symbols(const RequestContext& document, const OutlineVisitor& visit) {
+  Producer producer{visit, {}, {}};
+  for (const ModuleSymbols& module : document.modules) producer.module(module.table);
+}
+
 std::vector<SymbolNode> document_symbols(const RequestContext& document) {
-  // A document of one module (the usual case) takes its outline as it is.
-  if (document.modules.size() == 1) return module_outline(document.modules.front().table);
   std::vector<SymbolNode> nodes;
-  for (const ModuleSymbols& module : document.modules) {
-    std::vector<SymbolNode> outline = module_outline(module.table);
-    nodes.insert(nodes.end(), std::make_move_iterator(outline.begin()), std::make_move_iterator(outline.end()));
-  }
+  std::size_t count = 0;
+  for (const ModuleSymbols& module : document.modules) count += top_level_count(module.table);
+  nodes.reserve(count);
+  visit_document_symbols(document, node_builder(nodes));
   return nodes;
+}
+
+std::size_t document_symbol_count(const RequestContext& document) {
+  std::size_t count = 0;
+  for (const ModuleSymbols& module : document.modules) {
+    count += top_level_count(module.table);
+    for (const FunctionEntry& f : module.table.functions) count += f.params.size() + f.locals.size() + f.labels.size();
+  }
+  return count;
 }
 
 }  // namespace quarnel

@@ -4,8 +4,10 @@
 // table alone, in one flat list (no entry stands for a module).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "features/request_context.h"
@@ -40,11 +42,32 @@ struct SymbolNode {
   Range selection_range{};
 };
 
+// One outline entry as it is produced, before anything is built from it:
+// the strings are valid during the call that receives the entry only. The
+// `children` entries that follow it are its children (a function's
+// parameters, locals and labels, which have none of their own).
+struct OutlineEntry {
+  std::string_view name;
+  std::string_view detail;
+  OutlineKind kind = OutlineKind::Function;
+  Range range{};
+  Range selection_range{};
+  std::size_t children = 0;
+};
+
+using OutlineVisitor = std::function<void(const OutlineEntry&)>;
+
 // The outline of one module: types, functions, globals, tables, memories,
 // tags, data segments and element segments, each in table order.
 std::vector<SymbolNode> module_outline(const SymbolTable& table);
 
 // The outline of a document: its modules' outlines one after another.
 std::vector<SymbolNode> document_symbols(const RequestContext& document);
+// The same entries handed to `visit` one by one, each parent before its
+// children, without building the list.
+void visit_document_symbols(const RequestContext& document, const OutlineVisitor& visit);
+
+// The number of entries of the document's outline, children included.
+std::size_t document_symbol_count(const RequestContext& document);
 
 }  // namespace quarnel

@@ -35,6 +35,7 @@
 #include "features/folding.h"
 #include "features/references_core.h"
 #include "features/rename.h"
+#include "native/lsp/text_buffers.h"
 #include "native/server/outline_json.h"
 #include "native/server/request_frame.h"
 #include "support/parsed.h"
@@ -326,6 +327,28 @@ TEST(NavigateCorpus, IndexedAndWrittenAnswersEqualThePlainOnes) {
   }
   fmt::print("{} documents, {} symbols searched, {} references found\n", documents, searched, found);
   EXPECT_GT(searched, 1000u);
+}
+
+// The outline written as its entries are produced (the server's answer)
+// equals the text of the list of entries, on every document of the test
+// suite, each written twice into the same buffer kept between answers.
+TEST(NavigateCorpus, OutlineWrittenWithoutTheListEqualsTheListsText) {
+  unsigned documents = 0;
+  for (const std::filesystem::path& path : corpus_files()) {
+    const std::string name = path.filename().string();
+    ParsedDocument doc(document_text(path, false));
+    if (doc.modules.empty()) continue;
+    ++documents;
+    RangeConverter convert(doc.text);
+    const std::string expected = document_symbols_json(document_symbols(doc.whole()), convert);
+    for (int i = 0; i < 2; ++i) {
+      std::string written = document_outline_json(doc.whole(), convert);
+      EXPECT_EQ(written, expected) << name;
+      written.reserve(lsp::KEPT_BUFFER_MIN);
+      lsp::keep_text_buffer(std::move(written));
+    }
+  }
+  EXPECT_GT(documents, 100u);
 }
 
 }  // namespace

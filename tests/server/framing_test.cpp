@@ -25,6 +25,9 @@ std::vector<std::string> decode(const std::string& stream, std::size_t piece) {
 
 TEST(FramingTest, StreamsDecodeToTheirEventsInAnyPieces) {
   const std::string big_length = std::to_string(MAX_BODY_SIZE + 1);
+  // Bodies long enough for the decoder to make room for each at once.
+  const std::string long_a(100000, 'a');
+  const std::string long_b = std::string(70000, 'b') + "\r\nContent-Length: 1\r\n\r\nB";
   struct Case {
     const char* name;
     std::string stream;
@@ -68,6 +71,10 @@ TEST(FramingTest, StreamsDecodeToTheirEventsInAnyPieces) {
        "Content-Length: 7x{}Content-Length: 1\r\n\r\nB", {"error", "body:B"}},
       {"oversized body glued to the next header",
        "Content-Length: " + big_length + "\r\n\r\n{\"text\":\"...\"}content-length: 1\r\n\r\nB", {"error", "body:B"}},
+      {"long bodies among short ones",
+       encode_frame("A") + encode_frame(long_a) + encode_frame(long_b) + encode_frame(long_a) + encode_frame("B"),
+       {"body:A", "body:" + long_a, "body:" + long_b, "body:" + long_a, "body:B"}},
+      {"long body cut short waits", encode_frame(long_a).substr(0, 50000), {}},
   };
   for (const Case& c : cases) {
     for (std::size_t piece : {c.stream.size() + 1, std::size_t{1}, std::size_t{3}, std::size_t{7}}) {

@@ -78,6 +78,13 @@ void LspTestClient::notify(std::string_view method, json::value params) {
 }
 
 std::optional<json::object> LspTestClient::wait_response(const json::value& id, std::chrono::milliseconds timeout) {
+  std::optional<Received> received = wait_response_received(id, timeout);
+  if (!received) return std::nullopt;
+  return std::move(received->message);
+}
+
+std::optional<LspTestClient::Received> LspTestClient::wait_response_received(const json::value& id,
+                                                                             std::chrono::milliseconds timeout) {
   return wait_for(
       [&](const json::object& message) {
         const json::value* got = message.if_contains("id");
@@ -95,18 +102,22 @@ std::optional<json::object> LspTestClient::call(std::string_view method, json::v
 std::optional<json::object> LspTestClient::wait_notification(std::string_view method,
                                                              std::chrono::milliseconds timeout,
                                                              const std::function<bool(const json::object&)>& match) {
-  return wait_for(
+  std::optional<Received> received = wait_for(
       [&](const json::object& message) {
         const json::value* got = message.if_contains("method");
         return got && got->is_string() && got->get_string() == method && !message.contains("id") &&
                (!match || match(message));
       },
       timeout);
+  if (!received) return std::nullopt;
+  return std::move(received->message);
 }
 
 std::vector<json::object> LspTestClient::pending_messages() {
   std::lock_guard lock(mutex_);
-  return {messages_.begin(), messages_.end()};
+  std::vector<json::object> messages;
+  for (const Received& received : messages_) messages.push_back(received.message);
+  return messages;
 }
 
 std::optional<json::object> LspTestClient::initialize(json::value params) {
@@ -172,15 +183,26 @@ void LspTestClient::read_loop() {
     ssize_t n = ::read(stdout_fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    const Clock::time_point arrived = Clock::now();
+    // Parsed before the lock is taken: a long message does not hold up the
+    // waits meanwhile.
+    std::vector<std::optional<json::object>> parsed;
     auto events = decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    std::lock_guard lock(mutex_);
     for (auto& event : events) {
       boost::system::error_code ec;
       json::value message = event.kind == lsp::FrameEvent::Kind::Body ? json::parse(event.text, ec) : json::value{};
       if (event.kind == lsp::FrameEvent::Kind::Body && !ec && message.is_object()) {
-        messages_.push_back(std::move(message.get_object()));
+        parsed.emplace_back(std::move(message.get_object()));
       } else {
-        stray_ += event.text;
+        parsed.emplace_back();
+      }
+    }
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      if (parsed[i]) {
+        messages_.push_back({std::move(*parsed[i]), arrived});
+      } else {
+        stray_ += events[i].text;
       }
     }
     arrived_.notify_all();
@@ -190,14 +212,14 @@ void LspTestClient::read_loop() {
   arrived_.notify_all();
 }
 
-std::optional<json::object> LspTestClient::wait_for(const std::function<bool(const json::object&)>& match,
-                                                    std::chrono::milliseconds timeout) {
+std::optional<LspTestClient::Received> LspTestClient::wait_for(
+    const std::function<bool(const json::object&)>& match, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     for (auto it = messages_.begin(); it != messages_.end(); ++it) {
-      if (match(*it)) {
-        json::object found = std::move(*it);
+      if (match(it->message)) {
+        Received found = std::move(*it);
         messages_.erase(it);
         return found;
       }

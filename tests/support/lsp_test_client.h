@@ -27,6 +27,13 @@ inline constexpr std::chrono::milliseconds DEFAULT_TIMEOUT = 5s;
 
 class LspTestClient {
  public:
+  using Clock = std::chrono::steady_clock;
+  // A message and when its last byte was read, before it was parsed.
+  struct Received {
+    boost::json::object message;
+    Clock::time_point arrived;
+  };
+
   // Starts the server (by default the one this build made).
   explicit LspTestClient(std::string server_path = QUARNEL_SERVER_PATH);
   ~LspTestClient();
@@ -44,6 +51,9 @@ class LspTestClient {
   // The response to `id` (a message with that id and a result or an error).
   std::optional<boost::json::object> wait_response(const boost::json::value& id,
                                                    std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
+  // The same with the time of its arrival.
+  std::optional<Received> wait_response_received(const boost::json::value& id,
+                                                 std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
   // Sends a request and waits for its response.
   std::optional<boost::json::object> call(std::string_view method, boost::json::value params = boost::json::object{},
                                           std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
@@ -77,8 +87,8 @@ class LspTestClient {
 
  private:
   void read_loop();
-  std::optional<boost::json::object> wait_for(const std::function<bool(const boost::json::object&)>& match,
-                                              std::chrono::milliseconds timeout);
+  std::optional<Received> wait_for(const std::function<bool(const boost::json::object&)>& match,
+                                   std::chrono::milliseconds timeout);
 
   pid_t pid_ = -1;
   int stdin_fd_ = -1;
@@ -88,7 +98,7 @@ class LspTestClient {
 
   std::mutex mutex_;
   std::condition_variable arrived_;
-  std::deque<boost::json::object> messages_;
+  std::deque<Received> messages_;
   std::string stray_;
   bool output_closed_ = false;
   bool paused_ = false;

@@ -12,6 +12,8 @@ namespace quarnel::lsp {
 namespace {
 
 constexpr std::string_view CONTENT_LENGTH = "content-length";
+// Room for a body from this size on is made at once, when its header is read.
+constexpr std::size_t LARGE_BODY = std::size_t{1} << 16;
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -137,6 +139,15 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
   start_ = pos;
   body_size_ = *length;
   state_ = State::Body;
+  if (body_size_ >= LARGE_BODY && pending() < body_size_) {
+    // A long body arrives in many pieces: room for all of it (and for a
+    // read beyond it) at once, instead of the buffer growing step by step
+    // and copied at every step. The buffer keeps its room for the next
+    // long body, whose memory is then already in use.
+    buffer_.erase(0, start_);
+    start_ = 0;
+    buffer_.reserve(body_size_ + LARGE_BODY);
+  }
   return true;
 }
 
@@ -185,8 +196,10 @@ void FrameDecoder::compact() {
   }
 }
 
+std::string frame_header(std::size_t body_size) { return fmt::format("Content-Length: {}\r\n\r\n", body_size); }
+
 std::string encode_frame(std::string_view body) {
-  std::string frame = fmt::format("Content-Length: {}\r\n\r\n", body.size());
+  std::string frame = frame_header(body.size());
   frame.append(body);
   return frame;
 }

@@ -56,5 +56,7 @@ class FrameDecoder {
 
 // The bytes of one framed message.
 std::string encode_frame(std::string_view body);
+// The header that goes before a body of `body_size` bytes.
+std::string frame_header(std::size_t body_size);
 
 }  // namespace quarnel::lsp

@@ -152,12 +152,13 @@ IncomingMessage parse_message(std::string_view body) {
   return message;
 }
 
-std::string serialize_response(const json::value& id, const Answer& result) {
+std::string serialize_response(const json::value& id, Answer result) {
   if (result.text.empty()) return json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"result", result.value}});
   // The same members in the same order, around the answer's text.
-  std::string body = R"({"jsonrpc":"2.0","id":)" + json::serialize(id) + R"(,"result":)";
-  body.reserve(body.size() + result.text.size() + 1);
-  body += result.text;
+  const std::string head = R"({"jsonrpc":"2.0","id":)" + json::serialize(id) + R"(,"result":)";
+  std::string body = std::move(result.text);
+  body.reserve(head.size() + body.size() + 1);
+  body.insert(0, head);
   body += '}';
   return body;
 }

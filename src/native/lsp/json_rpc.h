@@ -57,7 +57,9 @@ struct Answer {
   std::string text;
 };
 
-std::string serialize_response(const boost::json::value& id, const Answer& result);
+// A text answer is taken as the start of the message (the members before it
+// are put in front of it, in place), so that a long text is not copied.
+std::string serialize_response(const boost::json::value& id, Answer result);
 std::string serialize_error(const boost::json::value& id, ErrorCode code);
 std::string serialize_notification(std::string_view method, const boost::json::value& params);
 

@@ -276,7 +276,7 @@ void MessageLoop::finish(std::uint64_t number, std::exception_ptr error, Answer 
   if (found == jobs_.end()) return;
   const Job& job = found->second;
   if (job.is_request && !job.cancelled) {
-    send(error ? serialize_error(job.id, ErrorCode::InternalError) : serialize_response(job.id, result));
+    send(error ? serialize_error(job.id, ErrorCode::InternalError) : serialize_response(job.id, std::move(result)));
   }
   --running_;
   forget(number);

@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "native/lsp/framing.h"
 #include "native/lsp/json_rpc.h"
+#include "native/lsp/text_buffers.h"
 
 namespace quarnel::lsp {
 
@@ -61,17 +63,26 @@ void StreamWriter::run() {
       queue_.pop_front();
     }
     if (broken) continue;
-    std::string frame = encode_frame(body);
-    std::size_t written = 0;
-    while (written < frame.size()) {
-      ssize_t n = ::write(fd_, frame.data() + written, frame.size() - written);
+    // The header and the body in one call, without copying the body behind
+    // the header.
+    const std::string header = frame_header(body.size());
+    iovec pieces[2] = {{const_cast<char*>(header.data()), header.size()}, {body.data(), body.size()}};
+    std::size_t first = 0;  // the first piece not yet written whole
+    while (first < 2) {
+      ssize_t n = ::writev(fd_, pieces + first, static_cast<int>(2 - first));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         broken = true;
         break;
       }
-      written += static_cast<std::size_t>(n);
+      auto written = static_cast<std::size_t>(n);
+      while (first < 2 && written >= pieces[first].iov_len) written -= pieces[first++].iov_len;
+      if (first < 2) {
+        pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + written;
+        pieces[first].iov_len -= written;
+      }
     }
+    if (!broken) keep_text_buffer(std::move(body));
   }
 }
 

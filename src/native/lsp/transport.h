@@ -20,7 +20,9 @@ namespace quarnel::lsp {
 // two messages never interleave on the stream. A message pushed with a key
 // takes the place of the message of the same key still waiting in the
 // queue, if there is one: when the reader of the stream falls behind, only
-// the newest publication of each URI waits, however long the stall.
+// the newest publication of each URI waits, however long the stall. The
+// buffer of a long message written is kept for the next long answer
+// (text_buffers.h).
 class StreamWriter {
  public:
   explicit StreamWriter(int fd);

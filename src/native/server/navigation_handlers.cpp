@@ -148,7 +148,7 @@ asio::awaitable<lsp::Answer> on_document_symbol(Backend& backend, lsp::TextDocum
   co_return co_await in_background(backend, [&] {
     return with_document(backend, params.uri, [](const RequestView& document) {
              RangeConverter convert = document.converter();
-             return lsp::Answer::from_text(document_symbols_json(document_symbols(document.context), convert));
+             return lsp::Answer::from_text(document_outline_json(document.context, convert));
            })
         .value_or(nullptr);
   });

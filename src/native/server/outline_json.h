@@ -10,10 +10,17 @@
 #include <vector>
 
 #include "features/document_symbols.h"
+#include "features/request_context.h"
 #include "native/server/request_frame.h"
 
 namespace quarnel {
 
+// The text of a list of entries.
 std::string document_symbols_json(const std::vector<SymbolNode>& nodes, RangeConverter& convert);
+
+// The text of a document's outline, written as its entries are produced,
+// with no list of entries in between: the same text as document_symbols_json
+// of document_symbols(document).
+std::string document_outline_json(const RequestContext& document, RangeConverter& convert);
 
 }  // namespace quarnel

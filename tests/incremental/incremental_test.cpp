@@ -276,6 +276,8 @@ TEST(Incremental, BodyEditsAcrossLineEndsAndWideText) {
       {"a row added before a function on the edit's row", two, "nop", "nop\n  nop"},
       {"a local used at last", "(module\n  (func $a (local $l i32) nop)\n  (func $b (param $q i32)))\n", "nop",
        "local.get $l drop"},
+      {"blanks typed right before a field that is not a function",
+       "(module\n  (memory 1)\n  (global $g i32 (i32.const 0))\n  (func $f local.get 9 drop))\n", "(global", "  (global"},
       {"the body of a function whose name is taken", "(module\n  (func $a nop)\n  (func $a (param i32) nop))\n",
        "(param i32) nop", "(param i32) local.get 0 drop block $l br $l end"},
   };

@@ -37,7 +37,9 @@ bool follow_body_edit(const DocumentState& previous, std::string_view old_text, 
   auto holder = std::upper_bound(old.units.begin(), old.units.end(), difference.start,
                                  [](std::size_t offset, const ModuleUnit& unit) { return offset < unit.start_byte; });
   if (holder == old.units.begin()) return false;
-  const std::size_t k = static_cast<std::size_t>(holder - old.units.begin()) - 1;
+  std::size_t k = static_cast<std::size_t>(holder - old.units.begin()) - 1;
+  // Bytes inserted right before a unit lie between it and the one before.
+  if (k > 0 && difference.start == old.units[k].start_byte && difference.old_end == difference.start) --k;
   const ModuleUnit& old_unit = old.units[k];
   const bool in_unit = difference.old_end < old_unit.end_byte;
   const bool between_units = old_unit.end_byte < difference.start && k + 1 < old.units.size() &&

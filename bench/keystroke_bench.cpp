@@ -274,18 +274,23 @@ void BM_ParenthesesFollowed(benchmark::State& state) {
 
 // The same analysis given the previous state, as the change path runs it:
 // "carried" is 1 when it carried the previous analysis over.
-void BM_AnalyseChangeFromPrevious(benchmark::State& state) {
-  const Keystroke& k = keystroke(megabytes(state));
-  auto text = std::make_shared<const std::string>(k.after);
+void analyse_from_previous_each_time(benchmark::State& state, const std::string& after, const TreeHandle& edited_tree,
+                                    const DocumentState& previous) {
+  auto text = std::make_shared<const std::string>(after);
   bool carried = false;
   for (auto _ : state) {
     DocumentState document;
     document.text = text;
-    parse_document(document, &k.previous_edited, &k.previous);
+    parse_document(document, &edited_tree, &previous);
     carried = document.reused_analysis;
     benchmark::DoNotOptimize(document.semantic.data());
   }
   state.counters["carried"] = carried ? 1 : 0;
+}
+
+void BM_AnalyseChangeFromPrevious(benchmark::State& state) {
+  const Keystroke& k = keystroke(megabytes(state));
+  analyse_from_previous_each_time(state, k.after, k.previous_edited, k.previous);
 }
 
 // Edits that the change path carries over, each in the middle of a module
@@ -337,16 +342,7 @@ void BM_AnalyseEditWhole(benchmark::State& state) {
 
 void BM_AnalyseEditFromPrevious(benchmark::State& state) {
   const EditCase& k = edit_case(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-  auto text = std::make_shared<const std::string>(k.after);
-  bool carried = false;
-  for (auto _ : state) {
-    DocumentState document;
-    document.text = text;
-    parse_document(document, &k.edited_tree, &k.previous);
-    carried = document.reused_analysis;
-    benchmark::DoNotOptimize(document.semantic.data());
-  }
-  state.counters["carried"] = carried ? 1 : 0;
+  analyse_from_previous_each_time(state, k.after, k.edited_tree, k.previous);
 }
 
 #define KEYSTROKE_PHASE(name) BENCHMARK(name)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "tree_sitter_bindings/parser.h"
@@ -84,13 +85,50 @@ bool starts_field(TSNode root, std::uint32_t offset) {
 
 FieldCut deeper(FieldCut cut) { return cut == FieldCut::Expressions ? FieldCut::Header : FieldCut::Whole; }
 
+// Fields up to this size are tried alone before the document is parsed.
+constexpr std::size_t ALONE_LIMIT = 64 * 1024;
+
+// Whether an unclosed field, as the analysis text `analysed` keeps it,
+// stands when parsed alone: in a module, followed by a field, which must
+// start where it is put. A field that fails alone is cut further before the
+// document is parsed, which spares a parse in which the field swallows the
+// rest of the document.
+bool stands_alone(TSParser* parser, std::string_view analysed, const UnclosedField& field) {
+  std::string alone = "(module\n";
+  alone.append(analysed.substr(field.start, field.next_field - field.start));
+  const auto sentinel = static_cast<std::uint32_t>(alone.size());
+  alone.append("(func))");
+  TSTree* tree = parse_text(parser, nullptr, alone);
+  const bool stands = tree && starts_field(ts_tree_root_node(tree), sentinel);
+  if (tree) ts_tree_delete(tree);
+  return stands;
+}
+
+// The recovery with every field whose cut keeps expressions that do not
+// stand alone cut further.
+FieldRecovery tried_alone(TSParser* parser, std::string_view text, FieldRecovery recovery) {
+  if (recovery.unclosed.empty()) return recovery;
+  const std::string analysed = apply_patches(text, recovery.patches);
+  std::vector<FieldCut> cuts;
+  bool deepened = false;
+  for (const UnclosedField& field : recovery.unclosed) {
+    const bool tried = field.cut == FieldCut::Expressions && field.next_field - field.start <= ALONE_LIMIT;
+    const bool stands = !tried || stands_alone(parser, analysed, field);
+    cuts.push_back(stands ? field.cut : deeper(field.cut));
+    deepened = deepened || !stands;
+  }
+  return deepened ? recover_fields(text, cuts) : recovery;
+}
+
 
 }  // namespace
 
 AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const TSTree* old_tree,
                                  const FieldRecovery* old_recovery, const ParenthesesIndex* parentheses) {
   AnalysisParse parse;
-  FieldRecovery recovery = parentheses && parentheses_balance(*parentheses) ? FieldRecovery{} : recover_fields(text);
+  FieldRecovery recovery = parentheses && parentheses_balance(*parentheses)
+                               ? FieldRecovery{}
+                               : tried_alone(parser, text, recover_fields(text));
   std::span<const TextPatch> before;
   if (old_recovery) before = old_recovery->patches;
   if (!recovery.patches.empty()) parse.recovered_text = apply_patches(text, recovery.patches);

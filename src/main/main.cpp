@@ -36,17 +36,24 @@ int main() {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
-  std::unique_ptr<quarnel::lsp::Runtime> runtime;
+  // The runtime is stopped at exit but never destroyed: work still queued
+  // on either of its executors may hold the other one (a job waiting for a
+  // worker holds the main executor that it returns to, and the other way
+  // round), so destroying them in either order frees one under the other.
+  static quarnel::lsp::Runtime* runtime = nullptr;
   try {
-    runtime = std::make_unique<quarnel::lsp::Runtime>();
+    runtime = new quarnel::lsp::Runtime();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "Failed building the Runtime: %s\n", error.what());
     return 1;
   }
+  int status = 1;
   try {
-    return quarnel::lsp::block_on(*runtime, run_server(*runtime));
+    status = quarnel::lsp::block_on(*runtime, run_server(*runtime));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quarnel: %s\n", error.what());
-    return 1;
   }
+  runtime->workers.stop();
+  runtime->workers.join();
+  return status;
 }

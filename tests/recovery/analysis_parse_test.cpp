@@ -47,5 +47,23 @@ TEST(AnalysisParse, KeptTextThatTheParserReadsWithAParenthesisLessIsCutToTheHead
   EXPECT_EQ(function_names(a.modules[0]), (std::vector<std::string>{"$a", "$b"}));
 }
 
+TEST(AnalysisParse, AParenthesisTypedInsideAThenArmIsCutToTheHeaderBeforeTheDocumentIsParsed) {
+  // The extra "(" makes the "then" arm take the "else" arm and the
+  // function's ")" in: the function's expressions do not stand alone, so the
+  // field is cut to its header at once, and what follows keeps its fields.
+  Analysis a = analyse(
+      "(module\n"
+      "  (func $a (param $i i32) (local $x f64)\n"
+      "    (if (local.get $i)\n"
+      "      (then (local.set $x (f64.add ((local.get $x) (f64.const 1))))\n"
+      "      (else (local.set $x (f64.const 2)))))\n"
+      "  (func $b (result i32) (i32.const 1))\n"
+      "  (func $c (result i32) (call $b)))\n");
+  ASSERT_TRUE(a.tree.recovery());
+  EXPECT_EQ(a.tree.recovery()->unclosed.at(0).cut, FieldCut::Header);
+  ASSERT_EQ(a.modules.size(), 1u);
+  EXPECT_EQ(function_names(a.modules[0]), (std::vector<std::string>{"$a", "$b", "$c"}));
+}
+
 }  // namespace
 }  // namespace quarnel::recovery_test

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <tuple>
 
 #include "features/reference_sites.h"
 #include "parser/literals.h"
@@ -58,9 +57,7 @@ SitePiece build_piece(TSNode node, std::string_view text) {
       piece.scoped.push_back(number);
     piece.sites.push_back(record);
   });
-  std::sort(piece.keys.begin(), piece.keys.end(), [](const SitePiece::Key& a, const SitePiece::Key& b) {
-    return std::tie(a.space, a.number, a.value, a.site) < std::tie(b.space, b.number, b.value, b.site);
-  });
+  std::sort(piece.keys.begin(), piece.keys.end());
   std::stable_sort(piece.scoped.begin(), piece.scoped.end(), [&](std::uint32_t a, std::uint32_t b) {
     return piece.sites[a].site.start_byte < piece.sites[b].site.start_byte;
   });
@@ -180,9 +177,7 @@ std::vector<std::uint32_t>::const_iterator ReferenceIndex::first_scoped(const Si
 
 std::vector<SitePiece::Key>::const_iterator ReferenceIndex::first_key(const std::vector<SitePiece::Key>& keys,
                                                                       const SitePiece::Key& key) {
-  return std::lower_bound(keys.begin(), keys.end(), key, [](const SitePiece::Key& a, const SitePiece::Key& b) {
-    return std::tie(a.space, a.number, a.value, a.site) < std::tie(b.space, b.number, b.value, b.site);
-  });
+  return std::lower_bound(keys.begin(), keys.end(), key);
 }
 
 SiteView ReferenceIndex::view(const Placed& placed, std::uint32_t number, std::string_view text) const {

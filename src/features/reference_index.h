@@ -24,6 +24,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "utils/index_kind.h"
@@ -85,6 +86,10 @@ struct SitePiece {
     bool number = false;
     std::uint64_t value = 0;
     std::uint32_t site = 0;
+
+    friend bool operator<(const Key& a, const Key& b) {
+      return std::tie(a.space, a.number, a.value, a.site) < std::tie(b.space, b.number, b.value, b.site);
+    }
   };
 
   static constexpr std::uint32_t NO_DETAIL = UINT32_MAX;

@@ -105,10 +105,11 @@ bool stands_alone(TSParser* parser, std::string_view analysed, const UnclosedFie
 }
 
 // The recovery with every field whose cut keeps expressions that do not
-// stand alone cut further.
-FieldRecovery tried_alone(TSParser* parser, std::string_view text, FieldRecovery recovery) {
+// stand alone cut further. `analysed` is left holding the text with the
+// returned recovery's patches applied, or empty when it was not made.
+FieldRecovery tried_alone(TSParser* parser, std::string_view text, FieldRecovery recovery, std::string& analysed) {
   if (recovery.unclosed.empty()) return recovery;
-  const std::string analysed = apply_patches(text, recovery.patches);
+  analysed = apply_patches(text, recovery.patches);
   std::vector<FieldCut> cuts;
   bool deepened = false;
   for (const UnclosedField& field : recovery.unclosed) {
@@ -117,7 +118,9 @@ FieldRecovery tried_alone(TSParser* parser, std::string_view text, FieldRecovery
     cuts.push_back(stands ? field.cut : deeper(field.cut));
     deepened = deepened || !stands;
   }
-  return deepened ? recover_fields(text, cuts) : recovery;
+  if (!deepened) return recovery;
+  analysed.clear();
+  return recover_fields(text, cuts);
 }
 
 
@@ -128,10 +131,11 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
   AnalysisParse parse;
   FieldRecovery recovery = parentheses && parentheses_balance(*parentheses)
                                ? FieldRecovery{}
-                               : tried_alone(parser, text, recover_fields(text));
+                               : tried_alone(parser, text, recover_fields(text), parse.recovered_text);
   std::span<const TextPatch> before;
   if (old_recovery) before = old_recovery->patches;
-  if (!recovery.patches.empty()) parse.recovered_text = apply_patches(text, recovery.patches);
+  if (recovery.patches.empty()) parse.recovered_text.clear();
+  else if (parse.recovered_text.empty()) parse.recovered_text = apply_patches(text, recovery.patches);
   std::string_view source = recovery.patches.empty() ? text : std::string_view(parse.recovered_text);
 
   // The old tree saw the old patches' bytes where the document now may have

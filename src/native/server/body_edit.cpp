@@ -106,22 +106,8 @@ bool follow_body_edit(const DocumentState& previous, std::string_view old_text, 
   // The findings: the module-wide lists moved, the units described anew,
   // an edited one checked again.
   auto findings = std::make_shared<ModuleFindings>(old);
-  for (FindingLists* lists : {&findings->before, &findings->after})
-    for (std::vector<DiagnosticRecord>& list : *lists)
-      if (!shift_records(list, edit, low, high)) return false;
-  ModuleStepFindings& steps = findings->steps;
-  for (std::vector<DiagnosticRecord>* list :
-       {&steps.head, &steps.type_definitions, &steps.non_nullable_tables, &steps.inline_table_elems})
-    if (!shift_records(*list, edit, low, high)) return false;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (i == k && in_unit) continue;
-    ModuleUnit& unit = findings->units[i];
-    unit.start_byte = ts_node_start_byte(units[i]);
-    unit.end_byte = ts_node_end_byte(units[i]);
-    unit.start = ts_node_start_point(units[i]);
-    unit.end = ts_node_end_point(units[i]);
-    unit.id = units[i].id;
-  }
+  if (!move_findings(*findings, edit, low, high, units, in_unit ? std::optional<std::size_t>(k) : std::nullopt))
+    return false;
   if (in_unit && !recheck_unit(*findings, k, units[k], text, table)) return false;
 
   // The reference sites: the edited unit's found again, and those of any

@@ -138,26 +138,32 @@ TSInputEdit difference_edit(std::string_view old_text, std::string_view text, co
   return edit;
 }
 
-bool carry_findings(ModuleFindings& findings, const UnitChange& change, TSPoint low, TSPoint high,
-                    std::string_view text, const SymbolTable& table) {
+bool move_findings(ModuleFindings& findings, const TSInputEdit& edit, TSPoint low, TSPoint high,
+                   const std::vector<TSNode>& units, std::optional<std::size_t> skipped) {
   for (FindingLists* lists : {&findings.before, &findings.after})
     for (std::vector<DiagnosticRecord>& list : *lists)
-      if (!shift_records(list, change.edit, low, high)) return false;
+      if (!shift_records(list, edit, low, high)) return false;
   ModuleStepFindings& steps = findings.steps;
   for (std::vector<DiagnosticRecord>* list :
        {&steps.head, &steps.type_definitions, &steps.non_nullable_tables, &steps.inline_table_elems})
-    if (!shift_records(*list, change.edit, low, high)) return false;
-  for (std::size_t i = 0; i < change.units.size(); ++i) {
-    if (i == change.k) continue;
+    if (!shift_records(*list, edit, low, high)) return false;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (skipped && i == *skipped) continue;
     ModuleUnit& unit = findings.units[i];
-    const TSNode node = change.units[i];
+    const TSNode node = units[i];
     unit.start_byte = ts_node_start_byte(node);
     unit.end_byte = ts_node_end_byte(node);
     unit.start = ts_node_start_point(node);
     unit.end = ts_node_end_point(node);
     unit.id = node.id;
   }
-  return recheck_unit(findings, change.k, change.units[change.k], text, table);
+  return true;
+}
+
+bool carry_findings(ModuleFindings& findings, const UnitChange& change, TSPoint low, TSPoint high,
+                    std::string_view text, const SymbolTable& table) {
+  return move_findings(findings, change.edit, low, high, change.units, change.k) &&
+         recheck_unit(findings, change.k, change.units[change.k], text, table);
 }
 
 std::vector<PiecePlace> unit_places(const ModuleFindings& findings) {

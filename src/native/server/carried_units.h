@@ -68,6 +68,13 @@ std::optional<UnitChange> unit_change(const DocumentState& previous, const Docum
 TSInputEdit difference_edit(std::string_view old_text, std::string_view text, const TextDifference& difference,
                             const ModuleUnit& holder);
 
+// Moves the module-wide findings of `findings` (a copy of the previous
+// state's) over `edit`: false when one of them lies strictly between `low`
+// and `high` (old positions). Every unit but `skipped` is described anew
+// as `units` (the new tree's) has it.
+bool move_findings(ModuleFindings& findings, const TSInputEdit& edit, TSPoint low, TSPoint high,
+                   const std::vector<TSNode>& units, std::optional<std::size_t> skipped);
+
 // Carries the module-wide findings of `findings` (a copy of the previous
 // state's) over the change: false when one of them lies strictly between
 // `low` and `high`. Every unit but `k` is described anew; unit `k` is

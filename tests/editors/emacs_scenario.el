@@ -23,6 +23,9 @@
 ;; outcome is checked, never the time it took.
 (defconst scenario-wait-seconds 120)
 
+;; eglot's requests wait for their answers as long (jsonrpc's default: 10 s).
+(setq jsonrpc-default-request-timeout scenario-wait-seconds)
+
 (defvar scenario-failures nil)
 (defvar scenario-dir (make-temp-file "quarnel-emacs" t))
 

@@ -235,6 +235,8 @@ and lists several in *Completions*, where CHOICE is chosen with RET."
                      (6 "  " "(func $last (param $n i32) (i32.ad" 0 "add" "  (func $last (param $n i32) (i32.add")
                      (6 "  " "(func $last (param $n i32) (local.get $))" 2 "$n"
                         "  (func $last (param $n i32) (local.get $n))")
+                     (6 "  " "(func $last (param $n i32) (local.get $" 0 "$n"
+                        "  (func $last (param $n i32) (local.get $n")
                      (6 "  " "(func $last (call $" 0 "$main" "  (func $last (call $main")))
       (goto-char (point-min))
       (forward-line line)

@@ -204,6 +204,8 @@ local COMPLETIONS = {
     line = "  (func $last (param $n i32) (i32.add" },
   { row = 6, indent = "  ", typed = "(func $last (param $n i32) (local.get $))", back = 2, word = "n",
     line = "  (func $last (param $n i32) (local.get $n))" },
+  { row = 6, indent = "  ", typed = "(func $last (param $n i32) (local.get $", word = "n",
+    line = "  (func $last (param $n i32) (local.get $n" },
   { row = 6, indent = "  ", typed = "(func $last (call $", word = "main", line = "  (func $last (call $main" },
 }
 

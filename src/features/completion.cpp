@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <span>
 
+#include "features/completion_word.h"
 #include "features/open_parens.h"
 #include "parser/value_type.h"
 #include "utils/index_kind.h"
 #include "utils/position.h"
 #include "utils/text.h"
-#include "utils/word.h"
 #include "wast/lexer.h"
 
 namespace quarnel {
@@ -279,6 +279,11 @@ const FamilyContext FAMILY_CONTEXTS[] = {
 
 using Items = std::vector<CompletionEntry>;
 
+// A word of the cursor's line as a range.
+Range on_line(std::uint32_t line, WordSpan word) {
+  return {line, static_cast<std::uint32_t>(word.start), line, static_cast<std::uint32_t>(word.end)};
+}
+
 void append_keywords(Items& items, std::span<const LabelDetail> list) {
   for (const auto& [label, detail] : list) items.push_back(keyword_item(label, detail));
 }
@@ -290,39 +295,34 @@ Items keywords(std::span<const LabelDetail> list) {
   return items;
 }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Context 1: a number directly followed by a type suffix, as in «1_000i32».
-std::optional<CompletionEntry> typed_number_item(std::string_view prefix) {
-  if (prefix.size() <= 3) return std::nullopt;
-  std::string_view suffix = prefix.substr(prefix.size() - 3);
-  if (suffix != "i32" && suffix != "i64" && suffix != "f32" && suffix != "f64") return std::nullopt;
-  std::size_t end = prefix.size() - 3;
-  std::size_t start = end;
-  while (start > 0) {
-    char c = prefix[start - 1];
-    if (!is_ascii_digit(c) && c != '_' && c != '.') break;
-    --start;
-  }
-  std::string_view number = prefix.substr(start, end - start);
-  if (std::none_of(number.begin(), number.end(), is_ascii_digit)) return std::nullopt;
-
-  std::string digits(number);
+// Context 1: a number directly followed by a type suffix, as in «1_000i32»,
+// or by the start of one («42i»: one item per suffix it may become). Each
+// item replaces the typed number with the constant it stands for.
+Items typed_number_items(const TypedNumber& typed, const Range& word) {
+  std::string digits(typed.number);
   std::erase(digits, '_');
-  std::string insert = fmt::format("({}.const {})", suffix, digits);
-  CompletionEntry item = with_detail(new_item_from_string(fmt::format("{}{}", number, suffix)),
-                                     fmt::format("Expand to: {}", insert));
-  item.insert_text = std::move(insert);
-  item.kind = CompletionKind::Snippet;
-  return item;
+  Items items;
+  for (std::string_view type : {"i32", "i64", "f32", "f64"}) {
+    if (!type.starts_with(typed.suffix)) continue;
+    std::string insert = fmt::format("({}.const {})", type, digits);
+    CompletionEntry item = with_detail(new_item_from_string(fmt::format("{}{}", typed.number, type)),
+                                       fmt::format("Expand to: {}", insert));
+    item.insert_text = insert;
+    item.kind = CompletionKind::Snippet;
+    item.filter_text = item.label;
+    item.text_edit = CompletionEdit{word, std::move(insert)};
+    items.push_back(std::move(item));
+  }
+  return items;
 }
 
 std::string_view variable_role(const Variable& variable) { return variable.is_local ? "local" : "param"; }
 
 // A shorthand item: "l$x" or "g$x" expands to a read of the name, "l=$x" or
-// "g=$x" to a write whose value is the snippet's first placeholder.
+// "g=$x" to a write whose value is the snippet's first placeholder. The item
+// replaces the shorthand typed so far and is matched against it by its label.
 CompletionEntry shorthand_item(std::string_view letter, std::string_view space, const std::string& name, bool write,
-                               std::string detail) {
+                               std::string detail, const Range& word) {
   CompletionEntry item =
       with_detail(new_item_from_string(fmt::format("{}{}{}", letter, write ? "=" : "", name)), std::move(detail));
   item.kind = CompletionKind::Snippet;
@@ -333,29 +333,31 @@ CompletionEntry shorthand_item(std::string_view letter, std::string_view space, 
     item.insert_text = fmt::format("({}.get {})", space, name);
     item.documentation = fmt::format("Expands to: {}", *item.insert_text);
   }
+  item.filter_text = item.label;
+  item.text_edit = CompletionEdit{word, *item.insert_text};
   return item;
 }
 
 // Contexts 2 and 3: the named parameters, then the named locals.
-Items local_shorthands(const FunctionEntry& function, bool write) {
+Items local_shorthands(const FunctionEntry& function, bool write, const Range& word) {
   Items items;
   for (const auto* list : {&function.params, &function.locals}) {
     for (const Variable& variable : *list) {
       if (!variable.name) continue;
       items.push_back(shorthand_item("l", "local", *variable.name, write,
-                                     fmt::format("({}) {}", variable_role(variable), variable.value_type)));
+                                     fmt::format("({}) {}", variable_role(variable), variable.value_type), word));
     }
   }
   return items;
 }
 
 // Contexts 4 and 5: the named globals, or for writes the named mutable ones.
-Items global_shorthands(const SymbolTable& table, bool write) {
+Items global_shorthands(const SymbolTable& table, bool write, const Range& word) {
   Items items;
   for (const GlobalEntry& global : table.globals) {
     if (!global.name || (write && !global.is_mutable)) continue;
     items.push_back(shorthand_item("g", "global", *global.name, write,
-                                   fmt::format("(global{}) {}", write ? " mut" : "", global.value_type)));
+                                   fmt::format("(global{}) {}", write ? " mut" : "", global.value_type), word));
   }
   return items;
 }
@@ -413,16 +415,6 @@ CompletionEntry name_item(std::string_view name, CompletionKind kind, std::strin
   CompletionEntry item = with_detail(new_item(without_dollar(name)), std::move(detail));
   item.kind = kind;
   return item;
-}
-
-// Where the "$" word that ends the prefix starts: the first "$" of the run
-// of identifier characters before the cursor; none when that run holds none.
-std::optional<std::size_t> dollar_word_start(std::string_view prefix) {
-  std::size_t start = prefix.size();
-  while (start > 0 && wast::is_id_char(prefix[start - 1])) --start;
-  std::size_t dollar = prefix.find('$', start);
-  if (dollar == std::string_view::npos) return std::nullopt;
-  return dollar;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -522,19 +514,62 @@ std::string written_name(std::string_view name) {
 }
 
 // Context 22: the names of the index space that the text before the "$" word
-// suggests, labelled without their "$". Each item replaces the whole word
-// typed so far, "$" included, with its name, and is matched against it by
-// that name.
-Items name_items(const SymbolTable& table, std::string_view prefix, std::size_t word_start, std::uint32_t line) {
-  Items items = names_by_index_kind(table, index_kind_from_text(index_context(prefix.substr(0, word_start))), line);
-  const Range word{line, static_cast<std::uint32_t>(word_start), line, static_cast<std::uint32_t>(prefix.size())};
+// suggests, labelled without their "$". Each item replaces the name typed
+// after the "$" with its name as written; a quoted name is matched by its
+// quoted form. The insert text, for an editor that replaces a word of its
+// own, is the whole "$" word.
+Items name_items(const SymbolTable& table, std::string_view prefix, const DollarWord& typed, std::uint32_t line) {
+  Items items = names_by_index_kind(table, index_kind_from_text(index_context(prefix.substr(0, typed.dollar))), line);
+  const Range word = on_line(line, typed.name);
   for (CompletionEntry& item : items) {
     std::string name = written_name(item.label);
-    item.filter_text = name;
     item.insert_text = name;
+    name.erase(0, 1);
+    if (name != item.label) item.filter_text = name;
     item.text_edit = CompletionEdit{word, std::move(name)};
   }
   return items;
+}
+
+// Each item replaces the word with its label, which the editor matches the
+// word against.
+Items replacing(Items items, const Range& word) {
+  for (CompletionEntry& item : items) item.text_edit = CompletionEdit{word, item.label};
+  return items;
+}
+
+// Contexts 7 to 21: the instruction family whose prefix ends the text before
+// the word, if any.
+std::optional<Items> family_items(std::string_view before) {
+  auto ends_with = [&](std::string_view s) { return before.ends_with(s); };
+  if (ends_with("i32.atomic.")) return atomic_items(false);
+  if (ends_with("i64.atomic.")) return atomic_items(true);
+  if (ends_with("memory.atomic.")) return keywords(MEMORY_ATOMIC_ITEMS);
+  if (ends_with("atomic.")) return keywords(ATOMIC_ITEMS);
+  for (std::string_view type_dot : {"i32.", "i64.", "f32.", "f64."}) {
+    if (ends_with(type_dot)) return numeric_items(type_dot.substr(0, 3));
+  }
+  for (const FamilyContext& family : FAMILY_CONTEXTS) {
+    if (ends_with(family.prefix)) return keywords(family.items);
+  }
+  return std::nullopt;
+}
+
+// The items for the "$" word at the cursor: a local or global shorthand
+// («l$», «g=$x»), or the names after "$".
+Items dollar_items(const SymbolTable& table, std::string_view prefix, const DollarWord& typed, std::uint32_t line) {
+  const std::string_view through_dollar = prefix.substr(0, typed.dollar + 1);
+  for (std::string_view letter : {"l", "g"}) {
+    for (bool write : {false, true}) {
+      const std::string shorthand = fmt::format("{}{}$", letter, write ? "=" : "");
+      if (!through_dollar.ends_with(shorthand)) continue;
+      const Range word = on_line(line, {typed.dollar + 1 - shorthand.size(), typed.name.end});
+      if (letter == "g") return global_shorthands(table, write, word);
+      const FunctionEntry* function = function_at_line(table, line);
+      return function ? local_shorthands(*function, write, word) : Items{};
+    }
+  }
+  return name_items(table, prefix, typed, line);
 }
 
 }  // namespace
@@ -563,40 +598,40 @@ CompletionEntry keyword_item(std::string_view label, std::string_view detail) {
   return entry;
 }
 
+// The context is chosen from the text before the word being typed at the
+// cursor, and every item replaces that whole word: "i32.ad" offers the
+// "i32." family, each item replacing "ad".
 std::vector<CompletionEntry> completions(const RequestContext& at) {
   const SymbolTable& table = at.table();
   const std::uint32_t line = at.cursor.line;
   const std::optional<std::string_view> line_text = at.cursor.line_text;
   if (!line_text) return {};
-  const std::string_view prefix = line_text->substr(0, at.cursor.column);
-  auto ends_with = [&](std::string_view s) { return prefix.ends_with(s); };
+  const std::size_t column = std::min<std::size_t>(at.cursor.column, line_text->size());
+  const std::string_view prefix = line_text->substr(0, column);
 
-  if (std::optional<CompletionEntry> number = typed_number_item(prefix)) return {std::move(*number)};
-
-  if (ends_with("l$") || ends_with("l=$")) {
-    const FunctionEntry* function = function_at_line(table, line);
-    if (!function) return {};
-    return local_shorthands(*function, ends_with("l=$"));
+  if (std::optional<TypedNumber> number = typed_number(*line_text, column)) {
+    return typed_number_items(*number, on_line(line, number->word));
   }
-  if (ends_with("g$")) return global_shorthands(table, false);
-  if (ends_with("g=$")) return global_shorthands(table, true);
-  if (ends_with("(@")) return annotation_items();
-  if (ends_with("i32.atomic.")) return atomic_items(false);
-  if (ends_with("i64.atomic.")) return atomic_items(true);
-  if (ends_with("memory.atomic.")) return keywords(MEMORY_ATOMIC_ITEMS);
-  if (ends_with("atomic.")) return keywords(ATOMIC_ITEMS);
-  for (std::string_view type_dot : {"i32.", "i64.", "f32.", "f64."}) {
-    if (ends_with(type_dot)) return numeric_items(type_dot.substr(0, 3));
+  if (std::optional<DollarWord> dollar = dollar_word(*line_text, column)) {
+    return dollar_items(table, prefix, *dollar, line);
   }
-  for (const FamilyContext& family : FAMILY_CONTEXTS) {
-    if (ends_with(family.prefix)) return keywords(family.items);
+  // An annotation's name after "(@".
+  const WordSpan id = word_around(*line_text, column, wast::is_id_char);
+  if (id.start < column && prefix[id.start] == '@' && id.start > 0 && prefix[id.start - 1] == '(') {
+    return replacing(annotation_items(), on_line(line, {id.start + 1, id.end}));
   }
-  if (std::optional<std::size_t> word_start = dollar_word_start(prefix)) {
-    return name_items(table, prefix, *word_start, line);
+  // An instruction name: the family whose prefix comes before the shortest
+  // piece of it that follows one.
+  const WordSpan instruction = word_around(*line_text, column, is_instruction_char);
+  for (std::size_t start = column; start > instruction.start; --start) {
+    if (std::optional<Items> items = family_items(prefix.substr(0, start))) {
+      return replacing(std::move(*items), on_line(line, {start, instruction.end}));
+    }
   }
-  if (ends_with("@")) return keywords(DOC_TAG_ITEMS);
+  const WordSpan tag = word_around(*line_text, column, is_name_char);
+  if (tag.start > 0 && prefix[tag.start - 1] == '@') return replacing(keywords(DOC_TAG_ITEMS), on_line(line, tag));
   if (trim(prefix).empty()) return {};
-  return keywords(KEYWORD_ITEMS);
+  return replacing(keywords(KEYWORD_ITEMS), on_line(line, instruction));
 }
 
 }  // namespace quarnel

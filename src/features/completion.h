@@ -1,11 +1,13 @@
 #pragma once
 
 // Completion: a list of items chosen from the text before the cursor on its
-// line. The prefix is matched against a fixed sequence of contexts (a typed
-// number, local and global shorthands, annotations, instruction families,
-// "$" names, doc-comment tags, keywords); the first that matches decides the
-// list. The list is returned in the order built; the editor filters it. The
-// items for a "$" word being typed replace that whole word, "$" included.
+// line. The word being typed at the cursor (completion_word.h) is set apart,
+// and the text before it is matched against a fixed sequence of contexts (a
+// typed number, local and global shorthands, annotations, instruction
+// families, "$" names, doc-comment tags, keywords); the first that matches
+// decides the list. The list is returned in the order built; the editor
+// filters it. Every item replaces the whole word being typed: "i32.ad" offers
+// the "i32." family, "add" replacing "ad".
 
 #include <array>
 #include <cstdint>

@@ -91,26 +91,38 @@ std::string labels(const json::value& items) {
 }
 
 TEST_F(CompletionE2E, ItemsByContext) {
-  json::value numeric = complete(8, 8);  // after "i32."
+  // After "i32." each item replaces the (empty) word after the family's
+  // prefix with its label.
+  json::value numeric = complete(8, 8);
   ASSERT_TRUE(numeric.is_array()) << json::serialize(numeric);
   EXPECT_EQ(numeric.as_array().size(), 33u);
-  EXPECT_EQ(numeric.as_array()[0], json::parse(R"json({"label":"const","kind":14,"detail":"Create constant value"})json"));
+  EXPECT_EQ(numeric.as_array()[0], json::parse(R"json({"label":"const","kind":14,"detail":"Create constant value",
+    "textEdit":{"range":{"start":{"line":8,"character":8},"end":{"line":8,"character":8}},"newText":"const"}})json"));
 
+  // Shorthands and typed numbers replace what was typed with what it stands
+  // for, and are matched by their labels.
   EXPECT_EQ(complete(9, 7), json::parse(R"json([
-    {"label":"l=$n","kind":15,"detail":"(param) i32","insertText":"(local.set $n $0)","insertTextFormat":2},
-    {"label":"l=$tmp","kind":15,"detail":"(local) f64","insertText":"(local.set $tmp $0)","insertTextFormat":2}])json"));
+    {"label":"l=$n","kind":15,"detail":"(param) i32","insertText":"(local.set $n $0)","insertTextFormat":2,
+     "filterText":"l=$n",
+     "textEdit":{"range":{"start":{"line":9,"character":4},"end":{"line":9,"character":7}},"newText":"(local.set $n $0)"}},
+    {"label":"l=$tmp","kind":15,"detail":"(local) f64","insertText":"(local.set $tmp $0)","insertTextFormat":2,
+     "filterText":"l=$tmp",
+     "textEdit":{"range":{"start":{"line":9,"character":4},"end":{"line":9,"character":7}},"newText":"(local.set $tmp $0)"}}
+    ])json"));
 
   EXPECT_EQ(complete(10, 9), json::parse(R"json([
-    {"label":"42i32","kind":15,"detail":"Expand to: (i32.const 42)","insertText":"(i32.const 42)"}])json"));
+    {"label":"42i32","kind":15,"detail":"Expand to: (i32.const 42)","insertText":"(i32.const 42)","filterText":"42i32",
+     "textEdit":{"range":{"start":{"line":10,"character":4},"end":{"line":10,"character":9}},"newText":"(i32.const 42)"}}
+    ])json"));
 
   // After "$" the names without their "$" as labels; choosing one replaces
-  // the "$" word typed so far with the whole name, which is also what the
-  // editor matches that word against.
+  // the name typed after the "$" (here none yet); the insert text is the
+  // whole "$" word.
   EXPECT_EQ(complete(11, 10), json::parse(R"json([
-    {"label":"add","kind":3,"detail":"(i32 i32) -> (i32)","insertText":"$add","filterText":"$add",
-     "textEdit":{"range":{"start":{"line":11,"character":9},"end":{"line":11,"character":10}},"newText":"$add"}},
-    {"label":"main","kind":3,"detail":"(i32) -> (no result)","insertText":"$main","filterText":"$main",
-     "textEdit":{"range":{"start":{"line":11,"character":9},"end":{"line":11,"character":10}},"newText":"$main"}}
+    {"label":"add","kind":3,"detail":"(i32 i32) -> (i32)","insertText":"$add",
+     "textEdit":{"range":{"start":{"line":11,"character":10},"end":{"line":11,"character":10}},"newText":"add"}},
+    {"label":"main","kind":3,"detail":"(i32) -> (no result)","insertText":"$main",
+     "textEdit":{"range":{"start":{"line":11,"character":10},"end":{"line":11,"character":10}},"newText":"main"}}
     ])json"));
 
   // The second module's names in the second module.
@@ -120,7 +132,7 @@ TEST_F(CompletionE2E, ItemsByContext) {
   json::value partial = complete(19, 20);
   EXPECT_EQ(labels(partial), "other second");
   EXPECT_EQ(partial.at(0).at("textEdit"), json::parse(R"json(
-    {"range":{"start":{"line":19,"character":17},"end":{"line":19,"character":20}},"newText":"$other"})json"));
+    {"range":{"start":{"line":19,"character":18},"end":{"line":19,"character":20}},"newText":"other"})json"));
   // The index space comes from the expression the "$" word is in: a branch
   // target, though the line began with a local instruction.
   EXPECT_EQ(labels(complete(20, 36)), "exit");

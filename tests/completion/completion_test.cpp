@@ -5,12 +5,14 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "features/completion.h"
 #include "parser/module_symbols.h"
+#include "support/marked_text.h"
 #include "support/parsed.h"
 
 namespace quarnel {
@@ -164,7 +166,16 @@ TEST_F(CompletionTest, FixedKeywordListsByPrefix) {
       {"x@", "param result function todo", 0, "Parameter documentation"},
       {"(", KEYWORDS, 37, "Try-catch table block"},
       {"  (local $x i32", KEYWORDS, 0, "Function declaration"},
-      {"  i32.add", KEYWORDS, 22, "Call via typed function reference"},
+      {"  (ca", KEYWORDS, 22, "Call via typed function reference"},
+      // A word partly typed after the family's prefix: the same family.
+      {"  i32.add", INTEGER_OPS, 1, "Add two values"},
+      {"  (local.g", "get set tee", 0, "Get local variable value"},
+      {"  (i64.atomic.rmw8.ad", I64_ATOMICS, 15, "Atomic add unsigned"},
+      {"  memory.atomic.wa", "wait32 wait64 notify", 0, "Wait on i32 value in shared memory"},
+      {"  (br_on_non", "null non_null cast cast_fail", 1, "Branch if reference is not null"},
+      {"  (ref.as_non_nu", "null is_null func eq as_non_null test cast i31", 4, "Assert reference is not null"},
+      {"  i32.local.", "get set tee", 0, "Get local variable value"},
+      {"  ;; @pa", "param result function todo", 0, "Parameter documentation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
@@ -192,23 +203,31 @@ TEST_F(CompletionTest, AnnotationsAfterParenAt) {
 TEST_F(CompletionTest, TypedNumbers) {
   struct Case {
     std::string_view prefix;
-    std::string_view expected;  // the one item, or the labels of the list that follows
+    std::vector<std::string> items;
   };
   const Case cases[] = {
-      {"42i32", "42i32 kind=15 detail=Expand to: (i32.const 42) insert=(i32.const 42)"},
-      {"  (1_000.5f64", "1_000.5f64 kind=15 detail=Expand to: (f64.const 1000.5) insert=(f64.const 1000.5)"},
-      {"x7i64", "7i64 kind=15 detail=Expand to: (i64.const 7) insert=(i64.const 7)"},
-      {"é3f32", "3f32 kind=15 detail=Expand to: (f32.const 3) insert=(f32.const 3)"},
+      {"42i32", {"42i32 kind=15 detail=Expand to: (i32.const 42) insert=(i32.const 42)"}},
+      {"  (1_000.5f64", {"1_000.5f64 kind=15 detail=Expand to: (f64.const 1000.5) insert=(f64.const 1000.5)"}},
+      {"x7i64", {"7i64 kind=15 detail=Expand to: (i64.const 7) insert=(i64.const 7)"}},
+      {"é3f32", {"3f32 kind=15 detail=Expand to: (f32.const 3) insert=(f32.const 3)"}},
+      // A suffix typed in part: every suffix it may become.
+      {"  (42i",
+       {"42i32 kind=15 detail=Expand to: (i32.const 42) insert=(i32.const 42)",
+        "42i64 kind=15 detail=Expand to: (i64.const 42) insert=(i64.const 42)"}},
+      {"1.5f6", {"1.5f64 kind=15 detail=Expand to: (f64.const 1.5) insert=(f64.const 1.5)"}},
+      {"  1_0f3", {"1_0f32 kind=15 detail=Expand to: (f32.const 10) insert=(f32.const 10)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
-    EXPECT_EQ(render_all(complete(c.prefix)), std::vector<std::string>{std::string(c.expected)});
+    EXPECT_EQ(render_all(complete(c.prefix)), c.items);
   }
   // No digit before the suffix, or nothing before it: the later contexts decide.
-  for (std::string_view prefix : {"i32", "_i32", "._i64", "(local $x i32", "\xC3\xA9i32", "abcf64"}) {
+  for (std::string_view prefix : {"i32", "_i32", "._i64", "(local $x i32", "\xC3\xA9i32", "abcf64", "(f", "x1i"}) {
     SCOPED_TRACE(prefix);
     EXPECT_EQ(labels(complete(prefix)), KEYWORDS);
   }
+  // A name that holds digits is no number in part.
+  EXPECT_EQ(labels(complete("    (local.get $x1f")), "p x");
 }
 
 TEST_F(CompletionTest, LocalAndGlobalShorthands) {
@@ -288,47 +307,112 @@ TEST_F(CompletionTest, NamesAfterDollarByIndexSpace) {
   }
 }
 
-// Each name item replaces the "$" word typed so far, from its first "$" to
-// the cursor (byte columns of the cursor's line), with the name as written,
-// and gives the editor that same text to insert and to match the word by.
-TEST_F(CompletionTest, NameItemsReplaceTheTypedDollarWord) {
+// Every item replaces the word being typed at the cursor, marked "[...]" on
+// the cursor's line ("|"): its edit's range is the word (byte columns), its
+// new text the probed item's, and the editor matches the word against the
+// filter text (the label when there is none).
+TEST_F(CompletionTest, ItemsReplaceTheWordBeingTyped) {
   struct Case {
-    std::string_view prefix;
-    std::uint32_t word_start;
-    std::string names;
+    std::string_view marked;
+    std::string labels;
+    std::string_view probe;  // the label of the item whose edit is shown
+    std::string_view new_text;
+    std::optional<std::string_view> filter_text = std::nullopt;
   };
+  const std::string names = "add work none";
   const Case cases[] = {
-      {"    call $", 9, "$add $work $none"},
-      {"    call $wo", 9, "$add $work $none"},
-      {"    local.get $x$y", 14, "$p $x"},
-      {"\xC3\xA9 (global.get $", 15, "$g $k"},
-      {"(call $add (local.get $a) $", 26, "$add $work $none"},
+      // Instruction families: the piece after the family's prefix; nothing
+      // typed yet is an empty word at the cursor.
+      {"    (i32.[ad|]", INTEGER_OPS, "add", "add"},
+      {"    (i32.[|])", INTEGER_OPS, "add", "add"},
+      {"    (i32.[a|dd] (local.get $p))", INTEGER_OPS, "sub", "sub"},
+      {"    local.[g|]", "get set tee", "get", "get"},
+      {"    (i64.atomic.[rmw16.x|]", I64_ATOMICS, "rmw16.xor_u", "rmw16.xor_u"},
+      {"    (br_on_[|]", "null non_null cast cast_fail", "cast", "cast"},
+      // Keywords, annotations and doc-comment tags: the word after "(", "(@"
+      // or "@".
+      {"  ([fu|]", KEYWORDS, "func", "func"},
+      {"  ([|]", KEYWORDS, "call", "call"},
+      {"    [ca|] $add", KEYWORDS, "call", "call"},
+      {"  (@[metadata.co|]", "name producers custom interface use metadata.code.branch_hint dylink",
+       "metadata.code.branch_hint", "metadata.code.branch_hint"},
+      {"  (@[|]", "name producers custom interface use metadata.code.branch_hint dylink", "name", "name"},
+      {"  ;; @[re|]", "param result function todo", "result", "result"},
+      // Names: what follows the "$", the "$" left as it is.
+      {"    (call $[wo|]", names, "work", "work"},
+      {"    (call $[|])", names, "none", "none"},
+      {"    (call $[wo|rk] (i32.const 1))", names, "add", "add"},
+      {"    local.get $[x$y|]", "p x", "p", "p"},
+      {"\xC3\xA9 (global.get $[|]", "g k", "k", "k"},
+      {"(call $add (local.get $a) $[|]", names, "add", "add"},
+      // Shorthands and typed numbers: the whole shorthand or number, replaced
+      // by what it expands to, matched by the label.
+      {"    [l$|]", "l$p l$x", "l$x", "(local.get $x)", "l$x"},
+      {"    ([l=$x|]", "l=$p l=$x", "l=$p", "(local.set $p $0)", "l=$p"},
+      {"    [g=$|]", "g=$g", "g=$g", "(global.set $g $0)", "g=$g"},
+      {"    [g$|]", "g$g g$k", "g$k", "(global.get $k)", "g$k"},
+      {"    (drop [42i|])", "42i32 42i64", "42i64", "(i64.const 42)", "42i64"},
+      {"    [1_0.5f|]", "1_0.5f32 1_0.5f64", "1_0.5f32", "(f32.const 10.5)", "1_0.5f32"},
+      {"    [7i3|2]", "7i32", "7i32", "(i32.const 7)", "7i32"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.prefix);
-    std::string names;
-    for (const CompletionEntry& item : complete(c.prefix)) {
-      ASSERT_TRUE(item.text_edit);
-      EXPECT_EQ(item.text_edit->range,
-                (Range{IN_WORK, c.word_start, IN_WORK, static_cast<std::uint32_t>(c.prefix.size())}));
-      EXPECT_EQ(item.insert_text, item.text_edit->new_text);
-      EXPECT_EQ(item.filter_text, item.text_edit->new_text);
-      EXPECT_EQ(item.label, item.text_edit->new_text.substr(1));
-      names += (names.empty() ? "" : " ") + item.text_edit->new_text;
+    SCOPED_TRACE(c.marked);
+    const test_support::MarkedText marked = test_support::parse_marked(c.marked);
+    ASSERT_EQ(marked.ranges.size(), 1u);
+    std::string text(IN_WORK, '\n');
+    text += marked.text;
+    std::vector<CompletionEntry> items =
+        completions(context_in(text, *module_, IN_WORK, utf16_length(marked.text.substr(0, marked.character))));
+    EXPECT_EQ(labels(items), c.labels);
+    const Range word{IN_WORK, marked.ranges[0].start_character, IN_WORK, marked.ranges[0].end_character};
+    for (const CompletionEntry& item : items) {
+      ASSERT_TRUE(item.text_edit) << item.label;
+      EXPECT_EQ(item.text_edit->range, word) << item.label;
+      if (item.label != c.probe) continue;
+      EXPECT_EQ(item.text_edit->new_text, c.new_text);
+      EXPECT_EQ(item.filter_text, c.filter_text ? std::optional<std::string>(*c.filter_text) : std::nullopt);
     }
-    EXPECT_EQ(names, c.names);
+    EXPECT_NE(labels(items).find(c.probe), std::string::npos) << "no item " << c.probe;
   }
-  // A name that is no plain identifier is written quoted.
+}
+
+// After "$" the insert text is the whole "$" word, for an editor that
+// replaces a word of its own that holds the "$"; a name that is no plain
+// identifier is written quoted, and a quoted name being typed is the word.
+TEST(CompletionNames, QuotedNamesAndWholeDollarWords) {
   ParsedDocument parsed("(module (func $\"a \\\"b\\\"\") (func $ok))");
-  std::vector<CompletionEntry> items = completions(context_in("call $", parsed.modules.front(), 0, 6));
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].label, "a \"b\"");
-  EXPECT_EQ(items[0].text_edit->new_text, "$\"a \\\"b\\\"\"");
-  EXPECT_EQ(items[1].text_edit->new_text, "$ok");
-  // The shorthands and fixed lists replace nothing.
-  for (std::string_view prefix : {"    l$", "    i32.", "    br"}) {
-    for (const CompletionEntry& item : complete(prefix)) EXPECT_FALSE(item.text_edit || item.filter_text) << prefix;
+  struct Case {
+    std::string_view line;
+    std::uint32_t word_start;
+    std::uint32_t word_end;
+  };
+  const Case cases[] = {
+      {"call $", 6, 6},
+      {"call $o", 6, 7},
+      {"call $\"a ", 6, 9},         // inside an open quoted name
+      {"(call $\"a \\\"", 7, 12},  // an escaped quote does not close it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<CompletionEntry> items = completions(
+        context_in(c.line, parsed.modules.front(), 0, static_cast<std::uint32_t>(c.line.size())));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].label, "a \"b\"");
+    EXPECT_EQ(items[0].insert_text, "$\"a \\\"b\\\"\"");
+    EXPECT_EQ(items[0].text_edit->new_text, "\"a \\\"b\\\"\"");
+    EXPECT_EQ(items[0].filter_text, items[0].text_edit->new_text);
+    EXPECT_EQ(items[0].text_edit->range, (Range{0, c.word_start, 0, c.word_end}));
+    EXPECT_EQ(items[1].insert_text, "$ok");
+    EXPECT_EQ(items[1].text_edit->new_text, "ok");
+    EXPECT_EQ(items[1].filter_text, std::nullopt);
   }
+  // A quoted name runs on to its closing quote past the cursor; a string
+  // that is no name gives no "$" word.
+  std::vector<CompletionEntry> inside =
+      completions(context_in("(call $\"a b\")", parsed.modules.front(), 0, 9));
+  ASSERT_EQ(inside.size(), 2u);
+  EXPECT_EQ(inside[1].text_edit->range, (Range{0, 7, 0, 12}));
+  EXPECT_EQ(labels(completions(context_in("(export \"$\" (func $o", parsed.modules.front(), 0, 11))), KEYWORDS);
 }
 
 TEST_F(CompletionTest, NothingToCompleteBeforeTheCursor) {
@@ -350,8 +434,9 @@ TEST_F(CompletionTest, PrefixEndsAtTheCursor) {
   // Cursor inside the emoji's surrogate pair lands after it: blanks and a
   // comment opener only, which is not empty, so the keywords.
   EXPECT_EQ(labels(completions(context_in(text, *module_, 0, 6))), KEYWORDS);
-  // Cursor far past the end: the whole line without its "\r".
-  EXPECT_EQ(labels(completions(context_in(text, *module_, 0, 99))), KEYWORDS);
+  // Cursor far past the end: the whole line without its "\r", which ends in
+  // the local family's "get".
+  EXPECT_EQ(labels(completions(context_in(text, *module_, 0, 99))), "get set tee");
   EXPECT_EQ(labels(completions(context_in("local.\r\n", *module_, 0, 99))), "get set tee");
 }
 

@@ -23,6 +23,9 @@
 ;; outcome is checked, never the time it took.
 (defconst scenario-wait-seconds 120)
 
+;; eglot's requests wait for their answers as long (jsonrpc's default: 10 s).
+(setq jsonrpc-default-request-timeout scenario-wait-seconds)
+
 (defvar scenario-failures nil)
 (defvar scenario-dir (make-temp-file "quarnel-emacs" t))
 
@@ -98,6 +101,29 @@
   (backward-char)
   (scenario-type text))
 
+(defun scenario-complete-at-point (choice)
+  "Complete at point as a user does, accepting CHOICE; give what was listed.
+`completion-at-point' (eglot's capf) completes a sole candidate in place
+and lists several in *Completions*, where CHOICE is chosen with RET."
+  (completion-at-point)
+  (let ((window (get-buffer-window "*Completions*"))
+        listed)
+    (when window
+      (with-selected-window window
+        (goto-char (point-min))
+        (let (chosen last)
+          (while (and (not chosen) (progn (next-completion 1) (not (eql (point) last))))
+            (setq last (point))
+            (let ((candidate (get-text-property (point) 'completion--string)))
+              (when candidate
+                (push (substring-no-properties candidate) listed)
+                (when (equal candidate choice)
+                  (setq chosen t)
+                  (choose-completion)))))))
+      (kill-buffer "*Completions*")
+      (delete-other-windows))
+    (nreverse listed)))
+
 (defun scenario-remove-line ()
   (delete-region (line-beginning-position) (1+ (line-end-position)))
   (eglot--signal-textDocument/didChange))
@@ -112,6 +138,9 @@
 
 (defun scenario-run ()
   (eval (car (read-from-string (concat "(progn " (scenario-readme-setup) ")"))) t)
+  (scenario-check (cl-every (lambda (name) (eq (assoc-default name auto-mode-alist #'string-match) 'wat-mode))
+                            '("/x/a.wat" "/x/a.wast"))
+                  "the README's set-up opens .wat and .wast files in its mode")
   (let* ((path (expand-file-name "scenario.wat" scenario-dir))
          (call-line 5)
          server)
@@ -192,6 +221,35 @@
         (let ((line (buffer-substring-no-properties (line-beginning-position) (line-end-position))))
           (scenario-check (equal line "    (call $add") "the chosen item completes \"$\" to \"$add\"" line))))
     (scenario-remove-line)
+
+    ;; Completion through Emacs's own command after "(i32.ad", "(local.get
+    ;; $" and "(call $", in a function in the middle of the module and in a
+    ;; new function at its end (before the module's ")"). Where the text
+    ;; would leave a parenthesis open that the module's structure needs to
+    ;; find the function, the closing parentheses are typed after the
+    ;; cursor, as an editor that pairs parentheses does.
+    (pcase-dolist (`(,line ,indent ,typed ,back ,choice ,expected)
+                   '((3 "    " "(i32.ad" 0 "add" "    (i32.add")
+                     (3 "    " "(local.get $)" 1 "$b" "    (local.get $b)")
+                     (3 "    " "(call $" 0 "$main" "    (call $main")
+                     (6 "  " "(func $last (param $n i32) (i32.ad" 0 "add" "  (func $last (param $n i32) (i32.add")
+                     (6 "  " "(func $last (param $n i32) (local.get $))" 2 "$n"
+                        "  (func $last (param $n i32) (local.get $n))")
+                     (6 "  " "(func $last (param $n i32) (local.get $" 0 "$n"
+                        "  (func $last (param $n i32) (local.get $n")
+                     (6 "  " "(func $last (call $" 0 "$main" "  (func $last (call $main")))
+      (goto-char (point-min))
+      (forward-line line)
+      (insert indent "\n")
+      (backward-char)
+      (scenario-type typed)
+      (backward-char back)
+      (let* ((listed (scenario-complete-at-point choice))
+             (text (buffer-substring-no-properties (line-beginning-position) (line-end-position))))
+        (scenario-check (equal text expected)
+                        (format "completion-at-point after %S, accepting %S, gives %S" typed choice expected)
+                        (format "got %S; listed: %s" text (string-join listed " "))))
+      (scenario-remove-line))
 
     ;; Signature help is checked in Neovim only: eglot 1.9 highlights the
     ;; active parameter only in labels of the shape "name(params)".

@@ -78,6 +78,15 @@ vim.lsp.start_client = function(config)
   return id
 end
 
+-- What Neovim's omnifunc hands to complete() (the start column and the
+-- items left after its own matching), to choose an item from.
+local completions_shown = {}
+local vim_complete = vim.fn.complete
+vim.fn.complete = function(startcol, matches)
+  table.insert(completions_shown, { startcol = startcol, matches = matches })
+  return vim_complete(startcol, matches)
+end
+
 -- The README's block for Neovim 0.7 and 0.8, with this build's server.
 local function readme_setup()
   local readme = read_file(assert(os.getenv("QUARNEL_README"), "QUARNEL_README is not set"))
@@ -140,8 +149,69 @@ end
 
 local CALL_ROW = 5 -- "(call $add (i32.const 1) (i32.const 2))", after a comment of non-ASCII text
 
+local function press(keys, mode)
+  vim.api.nvim_feedkeys(vim.api.nvim_replace_termcodes(keys, true, false, true), mode, false)
+end
+
+-- A user's completion: on a new line opened before `row` with `indent`,
+-- types `typed` in Insert mode, goes `back` characters left (over the
+-- closing parentheses a pairing editor types), presses CTRL-X CTRL-O (the
+-- README's omnifunc) and, from the menu Neovim shows, accepts the item whose
+-- word is `word` (CTRL-N down to it, Esc). Gives the line's text then and
+-- the words offered; the line is removed again.
+local function complete_in_insert_mode(buf, row, indent, typed, back, word)
+  vim.api.nvim_buf_set_lines(buf, row, row, true, { indent })
+  put_cursor(row, 0)
+  local shown_before = #completions_shown
+  local offered = {}
+  local deadline = vim.loop.now() + WAIT_MS
+  local timer = vim.loop.new_timer()
+  -- Runs while the keys below keep Neovim in Insert mode; the answer comes
+  -- asynchronously, and Esc ends Insert mode and the keys' run.
+  timer:start(20, 20, vim.schedule_wrap(function()
+    if #completions_shown > shown_before then
+      timer:stop()
+      local chosen
+      for i, match in ipairs(completions_shown[#completions_shown].matches) do
+        table.insert(offered, match.word)
+        if match.word == word and not chosen then chosen = i end
+      end
+      -- The first item is inserted at once; with none to accept, CTRL-E
+      -- takes it back.
+      press(chosen and string.rep("<C-n>", chosen - 1) .. "<Esc>" or "<C-e><Esc>", "t")
+    elseif vim.loop.now() > deadline then
+      timer:stop()
+      press("<C-e><Esc>", "t")
+    end
+  end))
+  press("A" .. typed .. string.rep("<Left>", back or 0) .. "<C-x><C-o>", "x!")
+  timer:close()
+  local line = line_text(buf, row)
+  vim.api.nvim_buf_set_lines(buf, row, row + 1, true, {})
+  return line, offered
+end
+
+-- Completion after "(i32.ad", "(local.get $" and "(call $", in a function in
+-- the middle of the module and in a new function at its end (before the
+-- module's ")"). Where the text would leave a parenthesis open that the
+-- module's structure needs to find the function, the closing parentheses
+-- are typed after the cursor, as an editor that pairs parentheses does.
+local COMPLETIONS = {
+  { row = 3, indent = "    ", typed = "(i32.ad", word = "add", line = "    (i32.add" },
+  { row = 3, indent = "    ", typed = "(local.get $)", back = 1, word = "b", line = "    (local.get $b)" },
+  { row = 3, indent = "    ", typed = "(call $", word = "main", line = "    (call $main" },
+  { row = 6, indent = "  ", typed = "(func $last (param $n i32) (i32.ad", word = "add",
+    line = "  (func $last (param $n i32) (i32.add" },
+  { row = 6, indent = "  ", typed = "(func $last (param $n i32) (local.get $))", back = 2, word = "n",
+    line = "  (func $last (param $n i32) (local.get $n))" },
+  { row = 6, indent = "  ", typed = "(func $last (param $n i32) (local.get $", word = "n",
+    line = "  (func $last (param $n i32) (local.get $n" },
+  { row = 6, indent = "  ", typed = "(func $last (call $", word = "main", line = "  (func $last (call $main" },
+}
+
 local function scenario()
   vim.cmd("filetype on")
+  vim.o.showmode = false -- no "-- INSERT --" in the log
   assert(loadstring(readme_setup(), "README"))()
 
   local dir = vim.fn.tempname()
@@ -222,6 +292,25 @@ local function scenario()
           #offered .. " items: " .. table.concat(offered, " ", 1, math.min(#offered, 8)))
     vim.api.nvim_buf_set_lines(buf, complete_row, complete_row + 1, true, {})
   end
+
+  -- Completion through the omnifunc, with the keyword characters Neovim has
+  -- by default and with those its filetype plugin for WebAssembly sets
+  -- ("$", "." and "/" added): the items' edits decide the word either way.
+  local default_keywords = vim.bo[buf].iskeyword
+  for _, keywords in ipairs({ default_keywords, default_keywords .. ",$,.,/" }) do
+    vim.bo[buf].iskeyword = keywords
+    for _, case in ipairs(COMPLETIONS) do
+      local line, offered =
+          complete_in_insert_mode(buf, case.row, case.indent, case.typed, case.back, case.word)
+      check(line == case.line,
+            string.format("CTRL-X CTRL-O after %q, accepting %q, gives %q (iskeyword=%s)", case.typed, case.word,
+                          case.line, keywords),
+            string.format("got %q; offered: %s", line, table.concat(offered, " ")))
+    end
+  end
+  vim.bo[buf].iskeyword = default_keywords
+  check(buffer_text(buf) == read_file(fixtures .. "/scenario.wat"):gsub("%(call", "(;é😀;) (call", 1),
+        "the buffer is as before the completions", buffer_text(buf))
 
   -- Signature help in the second folded argument: the second parameter is
   -- active, and its label gives the offsets that Neovim highlights.

@@ -3,4 +3,5 @@
   (func $add (param $a i32) (param $b i32) (result i32)
     (i32.add (local.get $a) (local.get $b)))
   (func $main (result i32)
-    (call $add (i32.const 1) (i32.const 2))))
+    (call $add (i32.const 1) (i32.const 2)))
+)

@@ -24,7 +24,10 @@ const std::string DOCUMENT =
 
 // An analysed state of the document under `key`.
 DocumentHandle analysed(Backend& backend, const std::string& key) {
-  DocumentState state{key, key, std::nullopt, next_generation(backend), std::make_shared<const std::string>(DOCUMENT)};
+  DocumentState state{.uri = key,
+                      .key = key,
+                      .generation = next_generation(backend),
+                      .text = std::make_shared<const std::string>(DOCUMENT)};
   parse_document(state, nullptr);
   return std::make_shared<const DocumentState>(std::move(state));
 }

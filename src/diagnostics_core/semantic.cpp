@@ -4,7 +4,17 @@
 #include <utility>
 #include <vector>
 
+// GCC 12 takes the copy of a small vector's inline elements, when it is
+// moved, for a read past them (-Wstringop-overread, a false alarm: the copy
+// reads the elements in use).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include <boost/container/small_vector.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include "diagnostics_core/semantic_control.h"
 #include "parser/literals.h"
@@ -336,10 +346,6 @@ struct FoldedShape {
 };
 
 std::optional<TSNode> folded_form(TSNode expr) { return FoldedShape(expr).form(); }
-
-std::optional<std::pair<TSNode, std::string_view>> folded_block_form(TSNode expr) {
-  return FoldedShape(expr).block_form();
-}
 
 // The "call_indirect" or "return_call_indirect" word of a folded call node.
 std::optional<std::string_view> call_word(const TypingContext& ctx, TSNode form) {

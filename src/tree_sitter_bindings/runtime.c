@@ -1,9 +1,27 @@
 // The tree-sitter runtime, built from its own sources (QUARNEL_TREE_SITTER_DIR,
 // the release's lib/) as one translation unit, as its src/lib.c builds it:
-// the same files in the same order, with one change in the error recovery
-// and one in the reuse of repetitions (below the first).
+// the same files in the same order. parser.c alone sees three functions
+// replaced by the ones below; every other file, and every caller outside the
+// runtime, gets the runtime's own. What changes, and why:
 //
-// When the parser recovers from an error, it pops the trees skipped since
+// 1. Error recovery (ts_subtree_new_error_node -> quarnel_new_error_node):
+//    an ERROR node that grows by a child or two per recovered token is
+//    gathered into a hidden error-repeat node, so n recoveries cost n steps
+//    instead of n^2 (deeply nested text where the grammar allows no nesting
+//    took minutes).
+// 2. Parse table entries (ts_language_table_entry -> quarnel_table_entry,
+//    also behind language.h's inline ts_language_actions and
+//    ts_language_has_reduce_action, which parser.c calls): a repetition shift
+//    that follows another action is left out, so that the pieces of a
+//    repetition are no longer fragile and an incremental parse reuses them.
+// 3. Rebalancing of repetitions (ts_subtree_compress ->
+//    quarnel_subtree_compress): a moved node gets the parse state where it
+//    now starts, so that the reused pieces of 2. fit where the parser stands.
+//
+// Nothing else of the runtime differs from the release. Details follow each
+// replacement.
+//
+// Error recovery. When the parser recovers from an error, it pops the trees skipped since
 // the error and the ERROR node already on the stack, copies that node's
 // children and the popped trees into one array, and builds a new ERROR node
 // of them, summarising every child again. On text that makes it recover
@@ -40,7 +58,7 @@ static Subtree quarnel_new_error_node(SubtreeArray *children, bool extra, const 
   return ts_subtree_new_error_node(children, extra, language);
 }
 
-// A repetition (`repeat(x)`) is a hidden node built as a left-leaning chain
+// Parse table entries. A repetition (`repeat(x)`) is a hidden node built as a left-leaning chain
 // `r -> r r | x` and rebalanced after the parse. Where the parser has just
 // built `r r` and the next item may follow, the table holds two actions: the
 // reduction, and a shift marked as a repetition, which the parser never
@@ -63,7 +81,7 @@ static void quarnel_table_entry(const TSLanguage *self, TSStateId state, TSSymbo
   }
 }
 
-// ts_subtree_compress, which rotates the left spine of a repetition, with the
+// Rebalancing of repetitions: ts_subtree_compress, which rotates the left spine of a repetition, with the
 // parse state of each moved node set from its new first child (the one line
 // marked below).
 static void quarnel_subtree_compress(MutableSubtree self, unsigned count, const TSLanguage *language,
@@ -108,12 +126,35 @@ static void quarnel_subtree_compress(MutableSubtree self, unsigned count, const 
   }
 }
 
-// Only the parser's own calls are redirected.
+// language.h's inline helpers over ts_language_table_entry, as parser.c
+// calls them, reading the entry through quarnel_table_entry. They were
+// compiled with language.c, above, before the redirection below, so they
+// are redirected themselves.
+static inline const TSParseAction *quarnel_language_actions(const TSLanguage *self, TSStateId state,
+                                                            TSSymbol symbol, uint32_t *count) {
+  TableEntry entry;
+  quarnel_table_entry(self, state, symbol, &entry);
+  *count = entry.action_count;
+  return entry.actions;
+}
+
+static inline bool quarnel_language_has_reduce_action(const TSLanguage *self, TSStateId state, TSSymbol symbol) {
+  TableEntry entry;
+  quarnel_table_entry(self, state, symbol, &entry);
+  return entry.action_count > 0 && entry.actions[0].type == TSParseActionTypeReduce;
+}
+
+// Only the parser's own calls are redirected: every call of parser.c to
+// ts_language_table_entry, directly or through the two helpers above.
 #define ts_subtree_new_error_node quarnel_new_error_node
 #define ts_language_table_entry quarnel_table_entry
+#define ts_language_actions quarnel_language_actions
+#define ts_language_has_reduce_action quarnel_language_has_reduce_action
 #define ts_subtree_compress quarnel_subtree_compress
 #include "parser.c"
 #undef ts_subtree_compress
+#undef ts_language_has_reduce_action
+#undef ts_language_actions
 #undef ts_language_table_entry
 #undef ts_subtree_new_error_node
 

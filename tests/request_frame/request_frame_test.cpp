@@ -56,8 +56,10 @@ struct Server : test_support::MemoryBackend {
   // symbol tables replaced when a list is given.
   void store(const std::string& uri, const std::string& text,
              std::optional<std::vector<ModuleSymbols>> modules = std::nullopt) {
-    DocumentState state{uri, uri_to_key(uri), std::nullopt, next_generation(*backend),
-                        std::make_shared<const std::string>(text)};
+    DocumentState state{.uri = uri,
+                        .key = uri_to_key(uri),
+                        .generation = next_generation(*backend),
+                        .text = std::make_shared<const std::string>(text)};
     parse_document(state, nullptr);
     if (modules) state.modules = std::make_shared<const std::vector<ModuleSymbols>>(std::move(*modules));
     store_state(*backend, std::make_shared<const DocumentState>(std::move(state)), false);

@@ -66,8 +66,10 @@ TEST(StoreTest, SnapshotIsAnAnalysedStateWithATree) {
   for (const Case& c : cases) {
     Store s;
     const std::string key = "file:///a.wat";
-    DocumentState state{key, key, std::nullopt, next_generation(*s.backend),
-                        std::make_shared<const std::string>("(module)")};
+    DocumentState state{.uri = key,
+                        .key = key,
+                        .generation = next_generation(*s.backend),
+                        .text = std::make_shared<const std::string>("(module)")};
     if (c.tree) parse_document(state, nullptr);
     state.analysed = c.analysed;
     if (c.stored) store_state(*s.backend, std::make_shared<const DocumentState>(std::move(state)), false);

@@ -1,7 +1,8 @@
 'use strict';
 // The header written beside parser.c as src/tree_sitter/parser.h. Its
-// declarations follow the ABI of the tree-sitter 0.20.7 runtime; unlike the
-// header that runtime installs, its START_LEXER() also loads `eof` on every
+// declarations are those of language ABI 14 (as the tree-sitter 0.20.7
+// runtime installed them; the project's 0.25.1 runtime loads that ABI);
+// unlike that header, its START_LEXER() also loads `eof` on every
 // character, which the generated lexers test.
 
 const PARSER_H = `#ifndef TREE_SITTER_PARSER_H_

@@ -32,42 +32,43 @@ using ModuleList = std::shared_ptr<const std::vector<ModuleSymbols>>;
 struct DocumentState {
   // The URI exactly as the editor wrote it when it opened the document
   // (or in the change that opened it); every publication goes to it.
-  std::string uri;
+  std::string uri{};
   // The store's key of the document (uri_to_key of `uri`).
-  std::string key;
+  std::string key{};
   // The editor's version number of this text, when it sent an integer; kept
   // as sent, never interpreted.
-  std::optional<std::int64_t> version;
+  std::optional<std::int64_t> version{};
   // Tells the states of the store apart: every state gets a new one. What
   // is published about a state goes out only while it is the document's
   // current state.
   std::uint64_t generation = 0;
-  Text text;
+  Text text{};
   // The start of every line of `text`: built on open, brought up to date by
   // each change.
-  std::shared_ptr<const LineStarts> lines;
+  std::shared_ptr<const LineStarts> lines{};
   // Where the parentheses of `text` are open, at checkpoints; set in an
   // analysed state, and followed through the next change.
-  std::shared_ptr<const ParenthesesIndex> parentheses;
+  std::shared_ptr<const ParenthesesIndex> parentheses{};
   // The syntax tree of `text`; empty when the parse yielded none. In a
   // state that was not analysed: the previous tree with the edits since
   // recorded, kept only as the old tree of the next parse.
-  TreeHandle tree;
+  TreeHandle tree{};
   // The symbol tables of `text`, never null in an analysed state.
-  ModuleList modules;
+  ModuleList modules{};
   // The immediate diagnostics of `text`: syntax errors, then the semantic
   // findings, in the order the checks produce them (characters in UTF-16
   // code units).
-  std::vector<lsp::Diagnostic> syntax;
-  std::vector<lsp::Diagnostic> semantic;
+  std::vector<lsp::Diagnostic> syntax{};
+  std::vector<lsp::Diagnostic> semantic{};
   // The semantic findings of a document with one module, kept per unit so
   // that the next change can reuse those it leaves alone (also while a unit
   // holds a syntax error or an unclosed field); null when they cannot be
   // followed through a change (several modules or none, findings that lie
   // outside their unit).
-  std::shared_ptr<const ModuleFindings> unit_findings;
-  // Whether the analysis carried the previous state's over a change inside
-  // one function's body instead of analysing the text whole.
+  std::shared_ptr<const ModuleFindings> unit_findings{};
+  // Whether the analysis carried the previous state's over the change
+  // (re-checking only what the change touched) instead of analysing the
+  // text whole.
   bool reused_analysis = false;
   // False for a state whose analysis was skipped because a later change of
   // the document was already waiting: it holds the text (and the edited

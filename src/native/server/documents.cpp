@@ -48,7 +48,11 @@ void finish_update(Backend& backend, DocumentState state, const TreeHandle* old_
 
 void update_document(Backend& backend, const std::string& uri, Text text, std::optional<std::int64_t> version,
                      const lsp::SupersededFlag& superseded) {
-  DocumentState state{uri, uri_to_key(uri), version, next_generation(backend), std::move(text)};
+  DocumentState state{.uri = uri,
+                      .key = uri_to_key(uri),
+                      .version = version,
+                      .generation = next_generation(backend),
+                      .text = std::move(text)};
   state.lines = std::make_shared<const LineStarts>(build_line_starts(*state.text));
   finish_update(backend, std::move(state), nullptr, nullptr, superseded);
 }
@@ -99,7 +103,11 @@ void change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::
   }
 
   // The document keeps the URI it was opened under.
-  DocumentState state{current->uri, current->key, params.version, next_generation(backend), std::move(text)};
+  DocumentState state{.uri = current->uri,
+                      .key = current->key,
+                      .version = params.version,
+                      .generation = next_generation(backend),
+                      .text = std::move(text)};
   state.lines = std::move(lines);
   finish_update(backend, std::move(state), old_tree ? &*old_tree : nullptr, std::move(current), superseded);
 }

@@ -96,14 +96,16 @@ std::optional<std::string> normalize_uri(std::string_view text) {
 }
 
 std::string uri_to_key(std::string_view uri) {
-  std::optional<std::string> key = normalize_uri(escape(uri, false));
-  if (!key) {
+  std::string key;
+  if (std::optional<std::string> normal = normalize_uri(escape(uri, false))) {
+    key = std::move(*normal);
+  } else {
     std::string encoded = escape(uri, true);
-    key = normalize_uri(encoded);
-    if (!key) key = std::move(encoded);
+    std::optional<std::string> normal_encoded = normalize_uri(encoded);
+    key = normal_encoded ? std::move(*normal_encoded) : std::move(encoded);
   }
-  normalize_drive_letter(*key);
-  return std::move(*key);
+  normalize_drive_letter(key);
+  return key;
 }
 
 }  // namespace quarnel

@@ -167,6 +167,11 @@ const block_type = ($) => [
   repeat($.func_type_results),
 ];
 
+// The address type of a memory or table: `i64` makes it 64-bit; an explicit
+// `i32`, the default, is the number type's own token.
+const memory_address_type = ($) => choice($.memory64_type, $.num_type_i32);
+const table_address_type = ($) => choice($.table64_type, $.num_type_i32);
+
 // Call-indirect head shared by the flat, list-final and folded forms.
 const call_indirect_head = ($) => [
   choice('call_indirect', 'return_call_indirect'),
@@ -317,17 +322,19 @@ module.exports = grammar({
 
     // ------------------------------------------ field bodies, imports, exports
 
-    table_fields_type: ($) => seq(optional($.import), $.table_type, optional($.expr)),
+    // The initial value is a constant expression: flat instructions, folded
+    // ones or both, directly under the node (no `instr_list`), as a global's.
+    table_fields_type: ($) => seq(optional($.import), $.table_type, repeat($.instr)),
 
     table_fields_elem: ($) => seq(
-      optional($.table64_type), $.ref_type,
+      optional(table_address_type($)), $.ref_type,
       '(', 'elem', choice(repeat1($.elem_expr), repeat($.index)), ')',
     ),
 
     memory_fields_type: ($) => seq(optional($.import), $.memory_type),
 
     memory_fields_data: ($) => seq(
-      optional($.memory64_type), '(', 'data', repeat($.string), ')',
+      optional(memory_address_type($)), '(', 'data', repeat($.string), ')',
     ),
 
     import: ($) => seq('(', 'import', $.name, $.name, ')'),
@@ -348,7 +355,10 @@ module.exports = grammar({
     ),
 
     import_desc_type_use: ($) => seq(
-      '(', 'func', optional($.identifier), $.type_use, ')',
+      '(', 'func', optional($.identifier), $.type_use,
+      repeat($.func_type_params),
+      repeat($.func_type_results),
+      ')',
     ),
 
     import_desc_global_type: ($) => seq(
@@ -525,11 +535,11 @@ module.exports = grammar({
 
     share: ($) => token(choice('shared', 'unshared')),
 
-    memory_type: ($) => seq(optional($.memory64_type), $.limits),
+    memory_type: ($) => seq(optional(memory_address_type($)), $.limits),
 
     memory64_type: ($) => 'i64',
 
-    table_type: ($) => seq(optional($.table64_type), $.limits, $.ref_type),
+    table_type: ($) => seq(optional(table_address_type($)), $.limits, $.ref_type),
 
     table64_type: ($) => 'i64',
 

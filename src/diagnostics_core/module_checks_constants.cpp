@@ -72,16 +72,19 @@ std::uint64_t globals_of_field(TSNode field, std::string_view kind) {
   return 0;
 }
 
-// The children of a global field after its "global_type" child.
-std::vector<TSNode> initialiser_nodes(TSNode field) {
+// The children of a node after its first child of `type_kind`.
+std::vector<TSNode> children_after(TSNode node, std::string_view type_kind) {
   std::vector<TSNode> nodes;
   bool after_type = false;
-  for_each_child(field, [&](TSNode child) {
+  for_each_child(node, [&](TSNode child) {
     if (after_type) nodes.push_back(child);
-    if (node_kind(child) == "global_type") after_type = true;
+    else after_type = node_kind(child) == type_kind;
   });
   return nodes;
 }
+
+// The children of a global field after its "global_type" child.
+std::vector<TSNode> initialiser_nodes(TSNode field) { return children_after(field, "global_type"); }
 
 ValType heap_type_of(std::string_view heap, const SymbolTable& table) {
   struct Keyword {
@@ -235,7 +238,31 @@ void check_offset_types(TSNode segment, ValType expected, std::string_view text,
   });
 }
 
+// Whether the nodes of an initialiser leave one value of a subtype of `declared`.
+bool initialiser_fits(const std::vector<TSNode>& nodes, ValType declared, std::string_view text,
+                      const SymbolTable& table) {
+  ConstExprType init;
+  for (TSNode node : nodes) {
+    ConstExprType part = const_expr_type(node, text, table);
+    init.count += part.count;
+    if (part.type) init.type = part.type;
+    init.height = add_heights(init.height, part.height);
+  }
+  return is_single_value(init) && (!init.type || is_subtype(*init.type, declared, table));
+}
+
 }  // namespace
+
+std::vector<TSNode> table_initialiser(TSNode table_field) {
+  std::vector<TSNode> instrs;
+  if (has_inline_import(table_field)) return instrs;
+  for_each_child(table_field, [&](TSNode fields) {
+    if (node_kind(fields) != "table_fields_type") return;
+    for (TSNode child : children_after(fields, "table_type"))
+      if (node_kind(child) == "instr") instrs.push_back(child);
+  });
+  return instrs;
+}
 
 void check_const_expr(TSNode node, std::string_view text, const SymbolTable& table, std::uint64_t limit,
                       std::vector<DiagnosticRecord>& out) {
@@ -316,12 +343,7 @@ void check_const_exprs(const ModuleFields& m, std::string_view text, const Symbo
         });
       });
     } else if (kind == "module_field_table") {
-      for_each_child(field, [&](TSNode fields) {
-        if (node_kind(fields) != "table_fields_type") return;
-        for_each_child(fields, [&](TSNode child) {
-          if (node_kind(child) == "expr") check_const_expr(child, text, table, imported_globals, out);
-        });
-      });
+      for (TSNode instr : table_initialiser(field)) check_const_expr(instr, text, table, imported_globals, out);
     }
     globals_before += globals_of_field(field, kind);
   }
@@ -398,19 +420,8 @@ void check_initialiser_types(const ModuleFields& m, std::string_view text, const
       if (has_inline_import(field) || global_at >= table.globals.size()) continue;
       const ValType declared = table.globals[global_at].value_type;
       if (declared.kind == ValType::Unknown) continue;
-      ConstExprType init;
-      for (TSNode child : initialiser_nodes(field)) {
-        std::string_view child_kind = node_kind(child);
-        if (child_kind == "identifier" || child_kind == "export" || child_kind == "import" || child_kind == "(" ||
-            child_kind == ")" || child_kind == "global")
-          continue;
-        ConstExprType part = const_expr_type(child, text, table);
-        init.count += part.count;
-        if (part.type) init.type = part.type;
-        init.height = add_heights(init.height, part.height);
-      }
-      bool fits = is_single_value(init) && (!init.type || is_subtype(*init.type, declared, table));
-      if (!fits) out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
+      if (!initialiser_fits(initialiser_nodes(field), declared, text, table))
+        out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
     } else if (kind == "module_field_data") {
       ValType expected =
           expected_offset_type(field, "memory_use", text, table, table.memories, memory_index, &MemoryEntry::memory64);
@@ -423,15 +434,10 @@ void check_initialiser_types(const ModuleFields& m, std::string_view text, const
       const std::uint64_t table_at = table_position++;
       if (has_inline_import(field)) continue;
       const ValType element = table_at < table.tables.size() ? table.tables[table_at].element_type : ValType::Funcref;
-      for_each_child(field, [&](TSNode fields) {
-        if (node_kind(fields) != "table_fields_type") return;
-        for_each_child(fields, [&](TSNode child) {
-          if (node_kind(child) != "expr") return;
-          ConstExprType init = const_expr_type(child, text, table);
-          if (init.count == 1 && init.type && !is_subtype(*init.type, element, table))
-            out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
-        });
-      });
+      // Without an initial value the table holds null references.
+      std::vector<TSNode> init = table_initialiser(field);
+      if (!init.empty() && !initialiser_fits(init, element, text, table))
+        out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
     }
   }
 }

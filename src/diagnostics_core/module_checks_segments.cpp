@@ -8,6 +8,7 @@
 #include "diagnostics_core/module_checks.h"
 #include "diagnostics_core/module_checks_steps.h"
 #include "parser/literals.h"
+#include "parser/value_type.h"
 #include "utils/node.h"
 #include "utils/text.h"
 
@@ -128,7 +129,7 @@ void check_elem_exprs(TSNode list, ValType element, std::string_view text, std::
   });
 }
 
-// An expression whose instruction is ref.null.
+// An instruction or folded expression that is ref.null.
 bool is_ref_null_expr(TSNode expr, std::string_view text) {
   std::string_view inner = trim(node_text(expr, text));
   if (inner.starts_with("(")) inner = trim(inner.substr(1));
@@ -242,17 +243,15 @@ void check_elem_segment_types(const ModuleFields& m, std::string_view text, cons
 void check_non_nullable_tables(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out) {
   for (TSNode field : m.fields) {
     if (node_kind(field) != "module_field_table" || has_inline_import(field)) continue;
-    for_each_child(field, [&](TSNode fields) {
-      if (node_kind(fields) != "table_fields_type") return;
-      std::string_view written = node_text(fields, text);
-      if (written.find("(ref ") == std::string_view::npos || written.find("(ref null") != std::string_view::npos)
-        return;
-      // Only a null initial value is reported, not one that merely holds a
-      // ref.null among the operands of its instruction.
-      std::optional<TSNode> init = find_child_by_kind(fields, "expr");
-      if (!init || is_ref_null_expr(*init, text))
-        out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
-    });
+    std::optional<TSNode> fields = find_child_by_kind(field, "table_fields_type");
+    std::optional<TSNode> type = fields ? find_child_by_kind(*fields, "table_type") : std::nullopt;
+    std::optional<TSNode> element = type ? find_child_by_kind(*type, "ref_type") : std::nullopt;
+    if (!element || !ref_type_is_non_nullable(*element, text)) continue;
+    // Only a null initial value is reported, not one that merely holds a
+    // ref.null among the operands of its instruction.
+    std::vector<TSNode> init = table_initialiser(field);
+    if (init.empty() || (init.size() == 1 && is_ref_null_expr(init.front(), text)))
+      out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
   }
 }
 

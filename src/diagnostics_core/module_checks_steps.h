@@ -119,6 +119,10 @@ void check_inline_func_types(const ModuleFields& m, std::string_view text, const
                              std::vector<DiagnosticRecord>& out);
 
 // Constant expressions and initialisers.
+// The initial value of a table field as written: the "instr" children of its
+// "table_fields_type" after the "table_type" (flat, folded or both). Empty
+// for a table written without one, with an inline element list, or imported.
+std::vector<TSNode> table_initialiser(TSNode table_field);
 void check_const_exprs(const ModuleFields& m, std::string_view text, const SymbolTable& table,
                        std::vector<DiagnosticRecord>& out);
 void check_initialiser_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,

@@ -275,24 +275,41 @@ void collect_value_types(TSNode node, std::string_view text, const SymbolTable& 
 
 bool same_value_types(const std::vector<ValType>& a, const std::vector<ValType>& b) { return a == b; }
 
+namespace {
+
+// A function field, or the description of an imported function, with its
+// type use and inline groups as children.
+void check_inline_func_type(TSNode node, std::string_view text, const SymbolTable& table,
+                            std::vector<DiagnosticRecord>& out) {
+  BlockSignature signature;
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "type_use") {
+      signature.type_use = child;
+    } else if (kind == "func_type_params") {
+      collect_value_types(child, text, table, signature.params);
+      signature.seen = true;
+    } else if (kind == "func_type_results") {
+      collect_value_types(child, text, table, signature.results);
+      signature.seen = true;
+    }
+  });
+  report_signature_mismatch(signature, text, table, out);
+}
+
+}  // namespace
+
 void check_inline_func_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
                              std::vector<DiagnosticRecord>& out) {
   for (TSNode field : m.fields) {
-    if (node_kind(field) != "module_field_func") continue;
-    BlockSignature signature;
-    for_each_child(field, [&](TSNode child) {
-      std::string_view kind = node_kind(child);
-      if (kind == "type_use") {
-        signature.type_use = child;
-      } else if (kind == "func_type_params") {
-        collect_value_types(child, text, table, signature.params);
-        signature.seen = true;
-      } else if (kind == "func_type_results") {
-        collect_value_types(child, text, table, signature.results);
-        signature.seen = true;
-      }
-    });
-    report_signature_mismatch(signature, text, table, out);
+    std::string_view kind = node_kind(field);
+    if (kind == "module_field_func") {
+      check_inline_func_type(field, text, table, out);
+    } else if (kind == "module_field_import") {
+      if (std::optional<TSNode> desc = find_child_by_kind(field, "import_desc"))
+        if (std::optional<TSNode> func = find_child_by_kind(*desc, "import_desc_type_use"))
+          check_inline_func_type(*func, text, table, out);
+    }
   }
 }
 

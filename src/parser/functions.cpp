@@ -245,7 +245,9 @@ FunctionEntry parse_imported_function(TSNode node, std::string_view text, const 
                                       std::uint64_t index) {
   FunctionEntry entry;
   assign_name(entry, parse_name(node, text));
-  if (node_kind(node) == "module_field_func") {
+  // A function field and a description with a type use hold their groups
+  // directly; one without lists them as "func_type" children.
+  if (node_kind(node) != "import_desc_func_type") {
     entry.params = parse_params(node, text, &table);
     entry.results = parse_results(node, text, &table);
   } else {

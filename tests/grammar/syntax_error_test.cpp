@@ -26,7 +26,10 @@ TEST(SyntaxErrors, RejectedNextToAccepted) {
       {"(module) (func)", "(module) (module)"},
       {"(func (result i32) (param i32))", "(func (param i32) (result i32))"},
       {"(type (sub $a $b (struct)))", "(type (sub $a (struct)))"},
-      {"(import \"a\" \"b\" (func (type 0) (param i32)))", "(import \"a\" \"b\" (func (type 0)))"},
+      {"(import \"a\" \"b\" (func (type 0) (result i32) (param i32)))",
+       "(import \"a\" \"b\" (func (type 0) (param i32) (result i32)))"},
+      {"(memory i32 i64 1)", "(memory i32 1)"},
+      {"(table 1 funcref ref.func)", "(table 1 funcref ref.func 0)"},
       {"(func block (param $x i32) end)", "(func block (param i32) end)"},
       {"(global i32 call_indirect)", "(global i32 call_indirect nop)"},
       // control

@@ -114,6 +114,31 @@ TEST(ImportAndDefinitionPasses, Table) {
          EXPECT_EQ(t.tables[3].min, 0u);
          EXPECT_EQ(t.tables[3].element_type, ValType::Funcref);
        }},
+      {"explicit i32 address types and flat initial values",
+       "(module (func $d) (memory $m i32 1 2) (memory i32 (data \"abc\")) (import \"a\" \"m\" (memory i32 3))\n"
+       "  (table $t i32 4 5 (ref func) ref.func $d) (table i64 2 (ref func) ref.func $d)\n"
+       "  (table i32 funcref (elem $d)) (import \"a\" \"t\" (table i32 6 externref)))",
+       [](const SymbolTable& t) {
+         ASSERT_EQ(t.memories.size(), 3u);
+         EXPECT_EQ(t.memories[0].min, 3u);
+         EXPECT_EQ(names_of(t.memories), (S{"-", "$m", "-"}));
+         EXPECT_EQ(t.memories[1].min, 1u);
+         EXPECT_EQ(t.memories[1].max, 2u);
+         for (const MemoryEntry& m : t.memories) EXPECT_FALSE(m.memory64);
+         ASSERT_EQ(t.tables.size(), 4u);
+         EXPECT_EQ(t.tables[0].min, 6u);
+         EXPECT_EQ(t.tables[0].element_type, ValType::Externref);
+         EXPECT_EQ(t.tables[1].name, "$t");
+         EXPECT_EQ(t.tables[1].min, 4u);
+         EXPECT_EQ(t.tables[1].max, 5u);
+         EXPECT_TRUE(t.tables[1].non_nullable);
+         EXPECT_EQ(t.tables[1].element_type, ValType::Funcref);
+         EXPECT_FALSE(t.tables[1].table64);
+         EXPECT_TRUE(t.tables[2].table64);
+         EXPECT_EQ(t.tables[2].min, 2u);
+         EXPECT_FALSE(t.tables[3].table64);
+         EXPECT_EQ(t.tables[3].element_type, ValType::Funcref);
+       }},
       {"tags",
        "(module (type (func (param f32))) (tag $t (param i32 i64)) (tag $u (type 0))"
        " (import \"m\" \"e\" (tag $i (param f64))))",
@@ -208,6 +233,22 @@ TEST(FunctionPass, Table) {
        [](const SymbolTable& t) {
          EXPECT_EQ(t.functions[0].results, (V{ValType::I32}));
          EXPECT_EQ(t.functions[0].type_index, 0u);
+       }},
+      {"an imported function's type use with inline groups",
+       "(module (type $t (func (param i32 f32) (result i64)))\n"
+       "  (import \"m\" \"f\" (func $f (type $t) (param $x i32) (param f32) (result i64)))\n"
+       "  (import \"m\" \"g\" (func $g (type $t)))\n"
+       "  (import \"m\" \"h\" (func $h (type 0) (param i32 f32))))",
+       [](const SymbolTable& t) {
+         ASSERT_EQ(t.functions.size(), 3u);
+         for (const FunctionEntry& f : t.functions) {
+           EXPECT_EQ(types_of(f.params), (V{ValType::I32, ValType::F32})) << f.name.value_or("-");
+           EXPECT_EQ(f.results, (V{ValType::I64})) << f.name.value_or("-");
+           EXPECT_EQ(f.type_index, 0u);
+           EXPECT_TRUE(f.has_type_use);
+         }
+         EXPECT_EQ(names_of(t.functions[0].params), (S{"$x", "-"}));
+         EXPECT_EQ(t.functions[0].params[1].index, 1u);
        }},
       {"implicit signatures follow the definitions",
        "(module (type (func)) (func (param i32)) (func (type 1)))",

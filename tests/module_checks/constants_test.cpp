@@ -30,6 +30,12 @@ TEST(ModuleConstants, ConstantInstructionsOnly) {
         {"Constant expression required, but found 'i32.eqz'", "i32.eqz"},
         {"Constant expression required, but found 'ref.as_non_null'", "ref.as_non_null (ref.null func)", "", 1},
         {"type mismatch", "(data (offset i32.const 0 i32.eqz) \"\")", "type-mismatch"}}},
+      {"a table's flat initial value",
+       "(module (func) (table 1 funcref ref.null func ref.as_non_null) (table 1 funcref call 0 ref.func 0))",
+       {{"Constant expression required, but found 'ref.as_non_null'", "ref.as_non_null"},
+        {"Constant expression required, but found 'call'", "call 0"},
+        {"type mismatch", "(table 1 funcref ref.null func ref.as_non_null)", "type-mismatch"},
+        {"type mismatch", "(table 1 funcref call 0 ref.func 0)", "type-mismatch"}}},
   });
 }
 
@@ -51,8 +57,9 @@ TEST(ModuleConstants, GlobalReads) {
         {"unknown global 6", "global.get 6", "unknown-global"}}},
       {"a table's initial value reads imported globals only",
        "(module (import \"a\" \"g\" (global $i funcref)) (global $g funcref (ref.null func))\n"
-       "  (table 1 funcref (global.get $i)) (table 1 funcref (global.get $g)))",
-       {{"unknown global 1", "global.get $g", "unknown-global"}}},
+       "  (table 1 funcref (global.get $i)) (table 1 funcref (global.get $g)) (table 1 funcref global.get $g))",
+       {{"unknown global 1", "global.get $g", "unknown-global"},
+        {"unknown global 1", "global.get $g", "unknown-global", 1}}},
       {"segment offsets and element expressions read every global",
        "(module (global $g i32 (i32.const 0)) (global $f funcref (ref.null func)) (table 2 funcref) (memory 1)\n"
        "  (data (global.get $g) \"\") (elem (global.get $g) funcref (global.get $f)))",
@@ -73,12 +80,17 @@ TEST(ModuleConstants, InitialiserTypes) {
        "  (global i64 (i64.add (i64.const 1) (i64.const 2)))\n"
        "  (data (i32.const 0) \"\")\n"
        "  (elem (i64.const 0) func)\n"
-       "  (table 1 externref (ref.null func)))",
+       "  (table 1 externref (ref.null func))\n"
+       "  (table 1 externref ref.null func)\n"
+       "  (table 1 funcref ref.null func ref.null func)\n"
+       "  (table 1 anyref i32.const 1 ref.i31))",
        {{"type mismatch", "(global i32 (i64.const 0))", "type-mismatch"},
         {"type mismatch", "(global i64)", "type-mismatch"},
         {"type mismatch", "(global i32 i32.const 1 i32.const 2)", "type-mismatch"},
         {"type mismatch", "(data (i32.const 0) \"\")", "type-mismatch"},
-        {"type mismatch", "(table 1 externref (ref.null func))", "type-mismatch"}}},
+        {"type mismatch", "(table 1 externref (ref.null func))", "type-mismatch"},
+        {"type mismatch", "(table 1 externref ref.null func)", "type-mismatch"},
+        {"type mismatch", "(table 1 funcref ref.null func ref.null func)", "type-mismatch"}}},
       {"reference types of typed functions, structs and nulls",
        "(module (type $ft (func)) (type $s (struct (field i32)))\n"
        "  (func $f (type $ft))\n"

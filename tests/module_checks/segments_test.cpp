@@ -105,11 +105,14 @@ TEST(ModuleSegments, NonNullableTables) {
        "  (table 1 (ref func))\n"
        "  (table 1 (ref func) (ref.null func))\n"
        "  (table 1 (ref func) (ref.func $f))\n"
+       "  (table 1 (ref func) ref.null func)\n"
+       "  (table 1 (ref func) ref.func $f)\n"
        "  (table 1 (ref null func))\n"
        "  (type $s (struct (field anyref)))\n"
        "  (table 1 (ref $s) (struct.new $s (ref.null any))))",
        {{"type mismatch", "(table 1 (ref func))", "type-mismatch"},
-        {"type mismatch", "(table 1 (ref func) (ref.null func))", "type-mismatch"}}},
+        {"type mismatch", "(table 1 (ref func) (ref.null func))", "type-mismatch"},
+        {"type mismatch", "(table 1 (ref func) ref.null func)", "type-mismatch"}}},
   });
 }
 

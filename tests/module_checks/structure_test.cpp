@@ -142,6 +142,13 @@ TEST(ModuleStructure, InlineFunctionTypes) {
        "  (func (type $t) (param (ref $a))))",
        {{"Inline function type does not match the type reference", "(type $t)"},
         {"Inline function type does not match the type reference", "(type $t)", "", 1}}},
+      {"an imported function's inline groups against its type use",
+       "(module (type $t (func (param i32) (result i32)))\n"
+       "  (import \"m\" \"a\" (func (type $t) (param i64) (result i32)))\n"
+       "  (import \"m\" \"b\" (func (type $t) (param i32) (result i32)))\n"
+       "  (import \"m\" \"c\" (func (type $t) (param i32))))",
+       {{"Inline function type does not match the type reference", "(type $t)"},
+        {"Inline function type does not match the type reference", "(type $t)", "", 2}}},
       {"inline references to equivalent definitions, by name or number, match",
        "(module (type $a (struct)) (type $b (struct)) (type $t (func (param (ref null $a)) (result (ref 1))))\n"
        "  (func (type $t) (param (ref null $b)) (result (ref $a)) unreachable))",

@@ -77,17 +77,17 @@ std::size_t scalar_end(std::string_view text, std::size_t at) {
 JsonScan scan_json(std::string_view text, std::size_t max_depth) {
   enum class Expect { Value, ValueOrClose, KeyOrClose, Key, Colon, CommaOrClose, Nothing };
   JsonScan scan;
-  std::vector<char> open;  // the opening bracket of each array and object around the position
+  // Of each array and object around the position, whether it is an array.
+  std::vector<bool> open;
   std::size_t elided = 0;  // the depth of the container being replaced with null; 0: none
   std::size_t copied = 0;  // the text before this is in `kept`
-  scan.kept.reserve(text.size());
   Expect expect = Expect::Value;
   bool reading_id = false;  // the next value is that of the top-level "id" member
   std::size_t pos = 0;
 
   auto after_value = [&] { expect = open.empty() ? Expect::Nothing : Expect::CommaOrClose; };
   auto open_container = [&](char bracket) {
-    open.push_back(bracket);
+    open.push_back(bracket == '[');
     if (elided == 0 && open.size() > max_depth) {
       scan.kept.append(text, copied, pos - copied);
       scan.kept += "null";
@@ -113,7 +113,7 @@ JsonScan scan_json(std::string_view text, std::size_t max_depth) {
       break;
     }
     const char c = text[pos];
-    const char close = open.empty() ? '\0' : open.back() == '[' ? ']' : '}';
+    const char close = open.empty() ? '\0' : open.back() ? ']' : '}';
     if ((expect == Expect::ValueOrClose || expect == Expect::KeyOrClose || expect == Expect::CommaOrClose) &&
         c == close) {
       close_container();

@@ -107,7 +107,9 @@ TEST(JsonRpcTest, ScanAgreesWithTheValueParser) {
     json::value parsed = json::parse(text, ec);
     const JsonScan scan = scan_json(text, 64);
     EXPECT_EQ(scan.well_formed, !ec) << text;
-    if (scan.well_formed) EXPECT_EQ(scan.kept, text);
+    if (scan.well_formed) {
+      EXPECT_EQ(scan.kept, text);
+    }
   }
   // Deeper containers are replaced whole, nothing else.
   EXPECT_EQ(scan_json(R"({"a":[1,{"b":[2]},[]],"c":{}})", 2).kept, R"({"a":[1,null,null],"c":{}})");

@@ -36,9 +36,12 @@ constexpr std::string_view URI = "file:///fuzz/edited.wat";
 
 std::uint32_t wide(std::uint16_t number) { return number == 0xFFFF ? 0xFFFFFFFFu : number; }
 
-// The start of the character that holds byte `offset`.
+// The start of the character that holds byte `offset`; between the two
+// bytes of a "\r\n", which no position names (a character past its line's
+// end is the end of the line's characters), the "\r".
 std::size_t character_start(std::string_view text, std::size_t offset) {
   while (offset > 0 && offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) --offset;
+  if (offset > 0 && offset < text.size() && text[offset - 1] == '\r' && text[offset] == '\n') --offset;
   return offset;
 }
 

@@ -1,7 +1,6 @@
 // Fuzz target: the reference parser. The input is lexed, then parsed as a
 // module and as a script. Every failure must name a place inside the text.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -15,11 +14,20 @@ namespace {
 
 using quarnel::wast::WastError;
 
+// The line of a byte offset, counted here on its own: lines end at "\n",
+// "\r\n" and a lone "\r", so a "\r" counts unless a "\n" follows it.
+std::uint32_t line_of(std::string_view text, std::size_t offset) {
+  std::uint32_t line = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++line;
+  }
+  return line;
+}
+
 void check_error(const WastError& error, std::string_view text) {
   if (error.message.empty()) quarnel::fuzz::fail("an error without a message");
   if (error.offset > text.size()) quarnel::fuzz::fail("an error past the end of the text", error.message);
-  auto line = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(error.offset), '\n'));
-  if (error.line != line) quarnel::fuzz::fail("an error on the wrong line", error.message);
+  if (error.line != line_of(text, error.offset)) quarnel::fuzz::fail("an error on the wrong line", error.message);
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 // reference_parser: every text module of the suite and every script small
 // enough; document: every module and fixture, each followed by four choice
 // bytes; message_reader: a short editor session around each module; edits: a
-// module followed by a few edits of it.
+// module followed by a few edits of it, for every fixture and a few modules
+// of each script (an input of that target runs several analyses, so that a
+// seed for each of the suite's four thousand modules kept the fuzzer loading
+// them for many minutes).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +35,8 @@ namespace json = boost::json;
 
 constexpr std::size_t MAX_SEED = 16 * 1024;
 constexpr std::size_t MAX_SESSION_TEXT = 4 * 1024;
+// Modules of one script that get an edits seed, spread over the script.
+constexpr std::size_t EDITS_SEEDS_PER_SCRIPT = 3;
 
 std::string read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -148,24 +154,40 @@ int main(int argc, char** argv) {
   }
   const fs::path suite = argv[1];
   const fs::path out = argv[3];
-  std::vector<std::string> texts;
-  for (const auto& module : quarnel::test_support::suite_modules(suite.string())) {
-    if (module.text.size() <= MAX_SEED) texts.push_back(module.text);
+  struct Text {
+    std::string text;
+    bool edited = true;  // whether it gets an edits seed too
+  };
+  std::vector<Text> texts;
+  const std::vector<quarnel::test_support::ScriptModule> modules =
+      quarnel::test_support::suite_modules(suite.string());
+  for (std::size_t first = 0, end = 0; first < modules.size(); first = end) {
+    // The modules of one script; of those an edits seed may start from, the
+    // index in `texts`.
+    std::vector<std::size_t> editable;
+    for (end = first; end < modules.size() && modules[end].file == modules[first].file; ++end) {
+      const std::string& text = modules[end].text;
+      if (text.size() > MAX_SEED) continue;
+      if (text.size() <= MAX_SESSION_TEXT) editable.push_back(texts.size());
+      texts.push_back({text, false});
+    }
+    const std::size_t picks = std::min(editable.size(), EDITS_SEEDS_PER_SCRIPT);
+    for (std::size_t k = 0; k < picks; ++k) texts[editable[k * editable.size() / picks]].edited = true;
   }
-  for (std::string& text : fixture_texts(argv[2])) texts.push_back(std::move(text));
+  for (std::string& text : fixture_texts(argv[2])) texts.push_back({std::move(text)});
 
   SeedWriter reference_parser(out, "reference_parser");
   SeedWriter document(out, "document");
   SeedWriter message_reader(out, "message_reader");
   SeedWriter edits(out, "edits");
   unsigned variant = 0;
-  for (const std::string& text : texts) {
+  for (const auto& [text, edited] : texts) {
     ++variant;
     reference_parser.write(text);
     document.write(with_choices(text, variant));
     if (text.size() <= MAX_SESSION_TEXT) {
       message_reader.write(session(text, variant));
-      edits.write(quarnel::fuzz::seed_edit_script(text, variant));
+      if (edited) edits.write(quarnel::fuzz::seed_edit_script(text, variant));
     }
   }
   for (const auto& entry : fs::directory_iterator(suite)) {

@@ -18,7 +18,7 @@ namespace {
 namespace json = boost::json;
 
 // Every position request at `line`, `character` of `uri`, each answered with
-// a result (null or not), never an error.
+// a result (null or not), never an error but a rename's refusal.
 void expect_requests_answered(LspTestClient& client, std::string_view uri, std::int64_t line,
                               std::int64_t character) {
   const char* methods[] = {"textDocument/hover",      "textDocument/completion",   "textDocument/signatureHelp",
@@ -40,7 +40,10 @@ void expect_requests_answered(LspTestClient& client, std::string_view uri, std::
   for (const auto& [method, params] : more) {
     auto answer = client.call(method, params, LONG_TIMEOUT);
     ASSERT_TRUE(answer) << method;
-    EXPECT_TRUE(answer->contains("result")) << method << ": " << json::serialize(*answer);
+    // A rename that renames nothing says why in an error.
+    const bool refused = std::string_view(method) == "textDocument/rename" && answer->contains("error") &&
+                         answer->at("error").at("code") == -32803;
+    EXPECT_TRUE(answer->contains("result") || refused) << method << ": " << json::serialize(*answer);
   }
 }
 

@@ -37,7 +37,8 @@ TEST(HostileStream, ContentLengthLargerThanTheBody) {
                        swallowed + lsp::encode_frame(hover_body(52));
   client.send_raw(stream);
 
-  auto parse_error = client.wait_response(nullptr, LONG_TIMEOUT);
+  // The first body, not JSON past its end, is refused with its id.
+  auto parse_error = client.wait_response(50, LONG_TIMEOUT);
   ASSERT_TRUE(parse_error);
   EXPECT_EQ(parse_error->at("error").at("code"), -32700) << json::serialize(*parse_error);
   EXPECT_TRUE(log_containing(client, "missing Content-Length"));
@@ -75,18 +76,29 @@ TEST(HostileStream, FrameCutOffByTheEndOfInput) {
 TEST(HostileStream, OversizedMessageIsSkippedWholeAndReported) {
   LspTestClient client;
   start_with_reference(client);
-  // A document of one 100 MB line: more than a message may hold. The frame
-  // after it, on the same line of the stream, is still served.
+  // A document of 100 MB: more than a message may hold. Its text holds
+  // frames (a hover, a change of the reference document and an exit), which
+  // are text of the document and never run; the frame after it, on the same
+  // line of the stream, is served.
+  const std::string inner =
+      lsp::encode_frame(hover_body(4)) +
+      lsp::encode_frame(json::serialize(json::object{
+          {"jsonrpc", "2.0"},
+          {"method", "textDocument/didChange"},
+          {"params", json::object{{"textDocument", json::object{{"uri", REFERENCE_URI}, {"version", 9}}},
+                                  {"contentChanges", json::array{json::object{{"text", ""}}}}}}})) +
+      lsp::encode_frame(R"({"jsonrpc":"2.0","method":"exit"})");
   std::string body =
       R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///hostile/huge.wat",)"
       R"x("languageId":"wat","version":1,"text":"(module (func)x";
   body.reserve((std::size_t{100} << 20) + 64);
-  while (body.size() < (std::size_t{100} << 20)) body += " (nop)";
+  while (body.size() < (std::size_t{100} << 20)) body += " (nop)" + inner;
   body += R"x())"}}})x";
   client.send_raw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
   client.send_raw(body);
   client.send_raw(lsp::encode_frame(hover_body(3)));
-  EXPECT_TRUE(log_containing(client, "message body larger than", LONG_TIMEOUT));
+  EXPECT_TRUE(log_containing(client, "message body of " + std::to_string(body.size()) + " bytes skipped",
+                             LONG_TIMEOUT));
   auto answer = client.wait_response(3, LONG_TIMEOUT);
   ASSERT_TRUE(answer);
   EXPECT_TRUE(answer->at("result").is_object());
@@ -95,6 +107,71 @@ TEST(HostileStream, OversizedMessageIsSkippedWholeAndReported) {
   ASSERT_TRUE(hover);
   EXPECT_EQ(hover->at("result"), nullptr);
   expect_reference_intact(client);
+  for (const json::object& message : client.pending_messages())
+    EXPECT_FALSE(message.contains("id") && message.at("id") == 4) << "a frame inside the body was run";
+  expect_clean_exit(client);
+}
+
+// Arrays nested `depth` deep, closed or cut off one level short.
+std::string nested(std::size_t depth, bool closed = true) {
+  return std::string(depth, '[') + std::string(closed ? depth : depth - 1, ']');
+}
+
+// Clients put any data in fields the server does not read: a message nested
+// to any depth its size allows is served, and one that is not JSON after
+// its id is answered with that id.
+TEST(HostileStream, DeeplyNestedMessagesAreServed) {
+  // Nearly the largest message: nested to about 31 million levels.
+  const std::size_t deepest = (lsp::MAX_BODY_SIZE - 1000) / 2;
+  {
+    // Unread parameters of "initialize".
+    LspTestClient client;
+    client.send_raw(lsp::encode_frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{},)"
+                                      R"("initializationOptions":)" + nested(deepest) + "}}"));
+    auto answer = client.wait_response(1, LONG_TIMEOUT);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->at("result").is_object()) << json::serialize(*answer);
+    client.notify("initialized");
+    expect_clean_exit(client);
+  }
+  struct Case {
+    const char* name;
+    std::string deep;  // an unknown member of the hover's parameters, before the known ones
+    int code;          // the error answered, or 0: the hover's answer
+  };
+  const Case cases[] = {
+      {"33 levels", nested(33), 0},
+      {"100 thousand levels", nested(100'000), 0},
+      {"31 million levels", nested(deepest), 0},
+      {"cut off after the id", nested(100'000, false), -32700},
+  };
+  LspTestClient client;
+  start_with_reference(client);
+  int id = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++id;
+    client.send_raw(lsp::encode_frame(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+                                      R"(,"method":"textDocument/hover","params":{"deep":)" + c.deep +
+                                      R"(,"textDocument":{"uri":")" + std::string(REFERENCE_URI) +
+                                      R"("},"position":{"line":8,"character":11}}})"));
+    auto answer = client.wait_response(id, LONG_TIMEOUT);
+    ASSERT_TRUE(answer);
+    if (c.code == 0) {
+      EXPECT_TRUE(answer->at("result").is_object()) << json::serialize(*answer);
+    } else {
+      EXPECT_EQ(answer->at("error").at("code"), c.code) << json::serialize(*answer);
+    }
+  }
+  // A change with a deep member is applied.
+  client.send_raw(lsp::encode_frame(
+      R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"deep":)" + nested(deepest) +
+      R"(,"textDocument":{"uri":")" + std::string(REFERENCE_URI) +
+      R"(","version":2},"contentChanges":[{"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":0}},)"
+      R"("text":";; changed\n"}]}})"));
+  auto hover = client.call("textDocument/hover", position_params(REFERENCE_URI, 9, 11), LONG_TIMEOUT);
+  ASSERT_TRUE(hover);
+  EXPECT_NE(json::serialize(*hover).find("$add"), std::string::npos) << json::serialize(*hover);
   expect_clean_exit(client);
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
@@ -104,6 +105,60 @@ void check_fixture(const std::string& text) {
                                                                          {"text", "nop"}}}}});
   json::array after = published(client);
   EXPECT_EQ(after, json::array{}) << json::serialize(after);
+}
+
+// "name line:character" of each function of a document's outline, at its name.
+std::vector<std::string> outline_names(LspTestClient& client, const std::string& uri) {
+  std::vector<std::string> names;
+  json::value outline = result(client, "textDocument/documentSymbol",
+                               json::object{{"textDocument", json::object{{"uri", uri}}}});
+  if (!outline.is_array()) {
+    ADD_FAILURE() << "no outline: " << json::serialize(outline);
+    return names;
+  }
+  for (const json::value& symbol : outline.as_array()) {
+    const json::value& start = symbol.at("selectionRange").at("start");
+    names.push_back(std::string(symbol.at("name").as_string()) + " " + json::serialize(start.at("line")) + ":" +
+                    json::serialize(start.at("character")));
+  }
+  return names;
+}
+
+// A ranged change whose ends lie past the end of their lines takes them at
+// the end of the line's characters, before its line end, whichever line end
+// that is: the line end stays whole, and the server's text stays the
+// editor's.
+TEST(LineEnds, ChangesPastTheEndOfALineLandBeforeItsLineEnd) {
+  struct Case {
+    const char* name;
+    json::value range;
+    const char* text;
+    std::vector<std::string> outline;  // of "(module|  (func $a)|  (func $b))|", | the line end
+  };
+  const Case cases[] = {
+      {"insertion past the end of the first line", range(0, 50, 0, 50), " ", {"$a 1:8", "$b 2:8"}},
+      // A line comment would take the next line too if it were put after the
+      // line end's first byte.
+      {"comment written to the end of the first line", range(0, 7, 0, 50), " ;; note", {"$a 1:8", "$b 2:8"}},
+      {"deletion from past a line's end to the next line's start joins the two", range(1, 50, 2, 0), "",
+       {"$a 1:8", "$b 1:19"}},
+      {"replacement ending past a line's end keeps that line end", range(1, 2, 1, 50), "(func $c)",
+       {"$c 1:8", "$b 2:8"}},
+  };
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  int document = 0;
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", line end " << json::serialize(json::value(end)));
+      const std::string uri = "file:///line-ends-" + std::to_string(++document) + ".wat";
+      client.open_document(uri, std::string("(module") + end + "  (func $a)" + end + "  (func $b))" + end);
+      client.notify("textDocument/didChange",
+                    json::object{{"textDocument", json::object{{"uri", uri}, {"version", 2}}},
+                                 {"contentChanges", json::array{json::object{{"range", c.range}, {"text", c.text}}}}});
+      EXPECT_EQ(outline_names(client, uri), c.outline);
+    }
+  }
 }
 
 TEST(LineEnds, LoneCarriageReturns) { check_fixture(fixture({"\r", "\r", "\r", "\r"})); }

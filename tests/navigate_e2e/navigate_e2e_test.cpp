@@ -261,18 +261,36 @@ struct RefusalCase {
   const char* what;
   const char* text;  // the cursor marked
   const char* new_name;
-  const char* message;  // the one message the rename sends, or ""
+  const char* message;  // the one message the rename shows
+  const char* error;    // the message of the error the rename answers
 };
 
 const RefusalCase REFUSAL_CASES[] = {
-    {"an unnamed function", "(module (func) (func (call |0)))", "$f", "window/showMessage 1 Cannot rename unnamed symbol"},
+    {"an unnamed function", "(module (func) (func (call |0)))", "$f", "window/showMessage 1 Cannot rename unnamed symbol",
+     "Cannot rename unnamed symbol"},
     {"an unnamed parameter", "(module (func (param i32) (drop (local.get |0))))", "$p",
-     "window/showMessage 1 Cannot rename unnamed symbol"},
-    {"an unnamed block", "(module (func (block (br |0))))", "$b", "window/showMessage 1 Cannot rename unnamed symbol"},
-    {"no symbol", "(module (func (call $|nowhere)))", "$f", "window/showMessage 2 No symbol found at position"},
-    {"a keyword", "(module (fu|nc))", "$f", "window/showMessage 2 No symbol found at position"},
+     "window/showMessage 1 Cannot rename unnamed symbol", "Cannot rename unnamed symbol"},
+    {"an unnamed block", "(module (func (block (br |0))))", "$b", "window/showMessage 1 Cannot rename unnamed symbol",
+     "Cannot rename unnamed symbol"},
+    {"no symbol", "(module (func (call $|nowhere)))", "$f", "window/showMessage 2 No symbol found at position",
+     "no symbol to rename here"},
+    {"a keyword", "(module (fu|nc))", "$f", "window/showMessage 2 No symbol found at position",
+     "no symbol to rename here"},
 };
 
+// The error a rename answers instead of an edit; an editor shows its message.
+std::string rename_error(Session& s, const json::object& params) {
+  auto response = s.client.call("textDocument/rename", params);
+  if (!response || !response->contains("error")) {
+    ADD_FAILURE() << "the rename did not answer an error: " << (response ? json::serialize(*response) : "nothing");
+    return "";
+  }
+  EXPECT_EQ(response->at("error").at("code"), -32803) << json::serialize(*response);
+  return std::string(response->at("error").at("message").as_string());
+}
+
+// A rename that renames nothing answers an error that says why, never a
+// result an editor would take for a rename made; prepareRename answers null.
 TEST(NavigateE2E, PrepareRenameAndRenameRefusals) {
   Session s;
   for (const RefusalCase& c : REFUSAL_CASES) {
@@ -283,7 +301,7 @@ TEST(NavigateE2E, PrepareRenameAndRenameRefusals) {
     s.messages();
     json::object rename = at(uri, m.line, m.character);
     rename["newName"] = c.new_name;
-    EXPECT_EQ(s.result("textDocument/rename", rename), json::value(nullptr));
+    EXPECT_EQ(rename_error(s, rename), c.error);
     std::vector<std::string> expected = {"window/logMessage 3 Rename requested at " + std::to_string(m.line) + ":" +
                                              std::to_string(m.character) + " to " + c.new_name,
                                          c.message};
@@ -296,16 +314,16 @@ TEST(NavigateE2E, PrepareRenameAndRenameRefusals) {
   s.messages();
   json::object rename = at(uri, 0, 31);
   rename["newName"] = "g";
-  EXPECT_EQ(s.result("textDocument/rename", rename), json::value(nullptr));
+  EXPECT_EQ(rename_error(s, rename), "Invalid name 'g': symbols must start with '$'");
   EXPECT_EQ(s.messages(), std::vector<std::string>{"window/showMessage 1 Invalid name 'g': symbols must start with '$'"});
 
   // A name that is not one identifier would break the text at every edit:
   // refused the same way.
   for (const char* name : {"$", "$a b", "$a)", "$x;;", "$\"\""}) {
     rename["newName"] = name;
-    EXPECT_EQ(s.result("textDocument/rename", rename), json::value(nullptr)) << name;
-    EXPECT_EQ(s.messages(), std::vector<std::string>{fmt::format(
-                                "window/showMessage 1 Invalid name '{}': not a valid identifier", name)});
+    const std::string reason = fmt::format("Invalid name '{}': not a valid identifier", name);
+    EXPECT_EQ(rename_error(s, rename), reason) << name;
+    EXPECT_EQ(s.messages(), std::vector<std::string>{"window/showMessage 1 " + reason});
   }
   // Identifier characters beyond letters and digits, and a quoted name, are
   // fine.

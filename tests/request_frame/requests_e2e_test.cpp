@@ -1,5 +1,6 @@
 // The nine editor requests through the protocol, for documents that are not
-// open: every one answers null, and only references logs a warning.
+// open: every one answers null, but rename, which answers an error (a null
+// rename would look like one made), and only references logs a warning.
 
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ int warnings_logged(LspTestClient& client) {
   return warnings;
 }
 
-TEST(RequestsE2E, DocumentsNotOpenAnswerNull) {
+TEST(RequestsE2E, DocumentsNotOpenAnswerNullButRename) {
   LspTestClient client;
   ASSERT_TRUE(client.initialize());
   ASSERT_TRUE(client.wait_notification("window/logMessage"));  // the start-up line
@@ -54,6 +55,11 @@ TEST(RequestsE2E, DocumentsNotOpenAnswerNull) {
     for (const char* method : REQUESTS) {
       auto response = client.call(method, params_for(method, uri));
       ASSERT_TRUE(response) << method;
+      if (std::string_view(method) == "textDocument/rename") {
+        ASSERT_TRUE(response->contains("error")) << json::serialize(*response);
+        EXPECT_EQ(response->at("error"), json::parse(R"({"code":-32803,"message":"no symbol to rename here"})"));
+        continue;
+      }
       ASSERT_TRUE(response->contains("result")) << method << " " << json::serialize(*response);
       EXPECT_EQ(response->at("result"), json::value(nullptr)) << method << " " << uri;
     }

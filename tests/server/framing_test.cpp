@@ -1,5 +1,6 @@
 #include "native/lsp/framing.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,10 @@ TEST(FramingTest, StreamsDecodeToTheirEventsInAnyPieces) {
       {"negative length", "Content-Length: -1\r\n\r\n\r\nContent-Length: 1\r\n\r\nB", {"error", "body:B"}},
       {"conflicting lengths", "Content-Length: 1\r\nContent-Length: 2\r\n\r\nAB\nContent-Length: 1\r\n\r\nB",
        {"error", "body:B"}},
+      // Every byte up to its length is the oversized body's, frames included.
       {"oversized body", "Content-Length: " + big_length + "\r\n\r\n{...}\r\nContent-Length: 1\r\n\r\nB",
-       {"error", "body:B"}},
-      {"huge length saturates", "Content-Length: 99999999999999999999999\r\n\r\nx\nContent-Length: 1\r\n\r\nB",
+       {"error"}},
+      {"length beyond 64 bits", "Content-Length: 99999999999999999999999\r\n\r\nx\nContent-Length: 1\r\n\r\nB",
        {"error", "body:B"}},
       {"overlong header line",
        "X-Long: " + std::string(MAX_HEADER_SIZE + 10, 'x') + "\r\nContent-Length: 1\r\n\r\nB",
@@ -69,8 +71,6 @@ TEST(FramingTest, StreamsDecodeToTheirEventsInAnyPieces) {
        {"body:{\"a\":1}Content-Length: 7\r\n\r\n{\"", "error", "body:{\"c\":3}"}},
       {"bad length running into the next header",
        "Content-Length: 7x{}Content-Length: 1\r\n\r\nB", {"error", "body:B"}},
-      {"oversized body glued to the next header",
-       "Content-Length: " + big_length + "\r\n\r\n{\"text\":\"...\"}content-length: 1\r\n\r\nB", {"error", "body:B"}},
       {"long bodies among short ones",
        encode_frame("A") + encode_frame(long_a) + encode_frame(long_b) + encode_frame(long_a) + encode_frame("B"),
        {"body:A", "body:" + long_a, "body:" + long_b, "body:" + long_a, "body:B"}},
@@ -127,6 +127,39 @@ TEST(FramingTest, SkippingKeepsLittleOfTheInput) {
   auto events = decoder.feed("Content-Length: 1\r\n\r\nB");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].text, "B");
+}
+
+// An oversized body is passed over whole, whatever it holds, without being
+// held; the message right after it is read.
+TEST(FramingTest, OversizedBodyIsSkippedExactly) {
+  const std::string frames = encode_frame("A") + "Garbage\r\n\r\n" + encode_frame("B");
+  std::string body;
+  body.reserve(MAX_BODY_SIZE + 1);
+  while (body.size() + frames.size() <= MAX_BODY_SIZE + 1) body += frames;
+  body.append(MAX_BODY_SIZE + 1 - body.size(), ' ');
+  const std::string stream = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body + encode_frame("C");
+  for (std::size_t piece : {std::size_t{65536}, std::size_t{100003}, stream.size()}) {
+    FrameDecoder decoder;
+    std::vector<FrameEvent> events;
+    std::size_t held = 0;
+    for (std::size_t i = 0; i < stream.size(); i += piece) {
+      for (FrameEvent& event : decoder.feed(std::string_view(stream).substr(i, piece))) events.push_back(event);
+      held = std::max(held, decoder.pending());
+    }
+    ASSERT_EQ(events.size(), 2u) << "pieces of " << piece;
+    EXPECT_EQ(events[0].kind, FrameEvent::Kind::HeaderError);
+    EXPECT_NE(events[0].text.find("message body of " + std::to_string(MAX_BODY_SIZE + 1) + " bytes skipped"),
+              std::string::npos)
+        << events[0].text;
+    EXPECT_EQ(events[1].kind, FrameEvent::Kind::Body);
+    EXPECT_EQ(events[1].text, "C");
+    EXPECT_FALSE(decoder.finish());
+    if (piece < stream.size()) EXPECT_LE(held, piece) << "the skipped body was held";
+  }
+  // Input that ends inside a skipped body was reported when the skip began.
+  FrameDecoder decoder;
+  EXPECT_EQ(decoder.feed("Content-Length: " + std::to_string(MAX_BODY_SIZE + 1) + "\r\n\r\n{").size(), 1u);
+  EXPECT_FALSE(decoder.finish());
 }
 
 TEST(FramingTest, BodyBytesAreKeptExactly) {

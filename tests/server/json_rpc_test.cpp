@@ -6,6 +6,7 @@
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
+#include "native/lsp/json_scan.h"
 #include "native/lsp/json_text.h"
 
 namespace quarnel::lsp {
@@ -28,7 +29,13 @@ TEST(JsonRpcTest, BodiesAreClassified) {
       {R"({"jsonrpc":"2.0","method":"m","params":[1]})", Kind::Notification, none, "null"},
       {R"({"jsonrpc":"2.0","id":7,"result":null})", Kind::Response, none, "7"},
       {R"({"jsonrpc":"2.0","id":7,"error":{"code":1,"message":"x"}})", Kind::Response, none, "7"},
-      {R"({"jsonrpc":"2.0","id":1,"method":"m")", Kind::Invalid, ErrorCode::ParseError, "null"},
+      // Not JSON: the id read before the text went wrong, if any.
+      {R"({"jsonrpc":"2.0","id":1,"method":"m")", Kind::Invalid, ErrorCode::ParseError, "1"},
+      {R"({"jsonrpc":"2.0","id":"a\"b","method":)", Kind::Invalid, ErrorCode::ParseError, R"("a\"b")"},
+      {R"({"jsonrpc":"2.0","method":"m","params":{"x":[}},"id":3})", Kind::Invalid, ErrorCode::ParseError, "null"},
+      {R"({"jsonrpc":"2.0","params":{"id":4},"method":)", Kind::Invalid, ErrorCode::ParseError, "null"},
+      {R"({"jsonrpc":"2.0","id":1.5,"method":)", Kind::Invalid, ErrorCode::ParseError, "null"},
+      {R"({"jsonrpc":"2.0","id":12)", Kind::Invalid, ErrorCode::ParseError, "null"},  // the number may go on
       {"", Kind::Invalid, ErrorCode::ParseError, "null"},
       {"not json", Kind::Invalid, ErrorCode::ParseError, "null"},
       {"[]", Kind::Invalid, ErrorCode::InvalidRequest, "null"},
@@ -50,6 +57,63 @@ TEST(JsonRpcTest, BodiesAreClassified) {
     }
     EXPECT_EQ(json::serialize(message.id), c.id) << c.body;
   }
+}
+
+// Arrays and objects are kept to MAX_VALUE_DEPTH, whatever the depth of
+// the text: a deeper one is read as null, a text cut off inside the depth
+// is not JSON.
+TEST(JsonRpcTest, DeepValuesAreReadToAnyDepth) {
+  auto message = [](std::size_t depth, std::size_t closed) {
+    return R"({"jsonrpc":"2.0","id":9,"method":"m","params":{"deep":)" + std::string(depth, '[') +
+           std::string(closed, ']') + R"(,"near":[1]}})";
+  };
+  // "params" is at depth 2: its arrays start at depth 3.
+  constexpr std::size_t KEPT = MAX_VALUE_DEPTH - 2;
+  const std::string kept_whole = std::string(KEPT, '[') + std::string(KEPT, ']');
+  const std::string cut = std::string(KEPT, '[') + "null" + std::string(KEPT, ']');
+  struct Case {
+    std::size_t depth;
+    std::string deep;  // the "deep" member read
+  };
+  const Case cases[] = {{33, std::string(33, '[') + std::string(33, ']')},
+                        {KEPT, kept_whole},
+                        {KEPT + 1, cut},
+                        {10'000'000, cut}};
+  for (const Case& c : cases) {
+    IncomingMessage read = parse_message(message(c.depth, c.depth));
+    ASSERT_EQ(read.kind, Kind::Request) << c.depth;
+    EXPECT_EQ(json::serialize(read.id), "9") << c.depth;
+    EXPECT_EQ(json::serialize(read.params.at("deep")), c.deep) << c.depth;
+    EXPECT_EQ(json::serialize(read.params.at("near")), "[1]") << c.depth;
+  }
+  // Unclosed: not JSON, answered with its id.
+  IncomingMessage unclosed = parse_message(message(10'000'000, 9'999'999));
+  EXPECT_EQ(unclosed.kind, Kind::Invalid);
+  EXPECT_EQ(unclosed.error, ErrorCode::ParseError);
+  EXPECT_EQ(json::serialize(unclosed.id), "9");
+}
+
+// The reading without recursion takes exactly what the value parser takes.
+TEST(JsonRpcTest, ScanAgreesWithTheValueParser) {
+  const char* texts[] = {
+      "", " ", "1", "-0", "-", "01", "1.", "1.5e+3", "2E-0", "1e", ".5", "-a", "true", "nul", "null x", "true false",
+      "\"a\"", "\"\\\"\\/\\b\\f\\n\\r\\t\\u00e9\"", "\"\\x\"", "\"\\u12G4\"", "\"\\u12\"", "\"a\nb\"", "\"open",
+      "[]", "[1,2]", "[1,]", "[,1]", "[1 2]", "[", "]", "[[]", "[[]]]", "{}", " { } ", "{}x", R"({"a":1,})",
+      R"({"a" 1})", R"({1:2})", R"({"a":})", R"({"a":1 "b":2})", R"({"a":{"b":[true,false,null,{"c":-1.0e2}]}})",
+      R"({"a"})", R"([{"a":[]},{}])", "[1]\t\r\n", "{\"a\":1}}",
+  };
+  for (const char* text : texts) {
+    boost::system::error_code ec;
+    json::value parsed = json::parse(text, ec);
+    const JsonScan scan = scan_json(text, 64);
+    EXPECT_EQ(scan.well_formed, !ec) << text;
+    if (scan.well_formed) {
+      EXPECT_EQ(scan.kept, text);
+    }
+  }
+  // Deeper containers are replaced whole, nothing else.
+  EXPECT_EQ(scan_json(R"({"a":[1,{"b":[2]},[]],"c":{}})", 2).kept, R"({"a":[1,null,null],"c":{}})");
+  EXPECT_EQ(scan_json("[[[]],[[1,[2]]]]", 1).kept, "[null,null]");
 }
 
 TEST(JsonRpcTest, RequestKeepsMethodAndParams) {

@@ -120,12 +120,15 @@ TEST(MessageLoopTest, EveryRoutedRequestAnswersAndChecksItsParams) {
   struct Case {
     const char* method;
     json::value good;
+    int answer = 0;  // the error the good parameters get, or 0
   };
   const std::vector<Case> cases = {
       {"textDocument/hover", position},          {"textDocument/completion", position},
       {"textDocument/signatureHelp", position},  {"textDocument/definition", position},
       {"textDocument/references", references},   {"textDocument/documentSymbol", document},
-      {"textDocument/prepareRename", position},  {"textDocument/rename", rename},
+      {"textDocument/prepareRename", position},
+      // A rename that renames nothing (here: the document is not open) says why.
+      {"textDocument/rename", rename, -32803},
       {"textDocument/foldingRange", document},
   };
   // The last two are bad only for the requests made at a position.
@@ -145,7 +148,7 @@ TEST(MessageLoopTest, EveryRoutedRequestAnswersAndChecksItsParams) {
   int id = 0;
   for (const Case& c : cases) {
     h.request(++id, c.method, c.good);
-    EXPECT_EQ(h.answer(id), 0) << c.method;
+    EXPECT_EQ(h.answer(id), c.answer) << c.method;
     const bool positional = c.good.as_object().contains("position");
     for (std::size_t i = 0; i < (positional ? bad.size() : 3); ++i) {
       const json::value& params = bad[i];

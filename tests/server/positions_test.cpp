@@ -28,7 +28,8 @@ TEST(PositionToOffset, Table) {
       {"", 0, 0, 0},
       {"", 3, 7, 0},
       {"ab\n", 1, 4, 3},  // the empty last line after a final newline
-      {"ab\r\ncd", 0, 3, 3},  // "\r" belongs to its line
+      {"ab\r\ncd", 0, 2, 2},
+      {"ab\r\ncd", 0, 3, 2},  // past the line's end: before its "\r\n"
       {"ab\rcd", 1, 1, 4},     // a lone "\r" ends its line
       {"ab\rcd", 0, 9, 2},
       {"a\r\rb\r\nc\nd", 2, 1, 4},  // "\r", "\r", "\r\n" and "\n" each end a line

@@ -8,6 +8,7 @@
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
+#include "native/lsp/framing.h"
 #include "support/lsp_test_client.h"
 
 namespace quarnel {
@@ -90,8 +91,16 @@ TEST(ProtocolTest, BadInputIsAnsweredAndServingGoesOn) {
   auto framed = [](std::string_view body) {
     return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
   };
+  // A body over the limit, made of frames that are text of it: none is
+  // answered.
+  std::string oversized = "Content-Length: " + std::to_string(lsp::MAX_BODY_SIZE + 1) + "\r\n\r\n";
+  const std::size_t oversized_size = oversized.size() + lsp::MAX_BODY_SIZE + 1;
+  oversized.reserve(oversized_size);
+  const std::string inner = framed("{}");
+  while (oversized.size() + inner.size() <= oversized_size) oversized += inner;
+  oversized.resize(oversized_size, ' ');
   const std::vector<Case> cases = {
-      {"malformed json", framed(R"({"jsonrpc":"2.0","id":1,"method":)"), -32700, nullptr},
+      {"malformed json after the id", framed(R"({"jsonrpc":"2.0","id":1,"method":)"), -32700, 1},
       {"not json at all", framed("hello"), -32700, nullptr},
       {"array body", framed("[]"), -32600, nullptr},
       {"number body", framed("7"), -32600, nullptr},
@@ -106,7 +115,7 @@ TEST(ProtocolTest, BadInputIsAnsweredAndServingGoesOn) {
       {"header without length", "Content-Type: application/json\r\n\r\n", 0, nullptr},
       {"header line without colon", "garbage line\r\n\r\n", 0, nullptr},
       {"length not a number", "Content-Length: lots\r\n\r\n", 0, nullptr},
-      {"oversized body", "Content-Length: 999999999999\r\n\r\n{}\r\n", 0, nullptr},
+      {"oversized body", oversized, 0, nullptr},
   };
   LspTestClient client;
   ASSERT_TRUE(client.initialize());
@@ -164,6 +173,66 @@ TEST(ProtocolTest, CloseOfDocumentPublishesEmptyList) {
                                                [&](const json::object& m) { return m.at("params").at("uri") == uri; });
     ASSERT_TRUE(published) << uri;
     EXPECT_EQ(published->at("params"), json::object({{"uri", uri}, {"diagnostics", json::array{}}}));
+  }
+}
+
+// A change of a document that is not open leaves it not open: no state, no
+// publication, a warning in the log; a later open is served as usual.
+TEST(ProtocolTest, ChangesOfDocumentsNotOpenAreIgnoredAndLogged) {
+  // A function that lacks its result: a change that took effect would
+  // publish a finding.
+  const std::string changed = "(module (func $f (result i32)))";
+  struct Case {
+    const char* name;
+    bool opened_and_closed;
+    json::value change;
+  };
+  const json::value range = json::object{{"start", json::object{{"line", 0}, {"character", 0}}},
+                                         {"end", json::object{{"line", 0}, {"character", 0}}}};
+  const Case cases[] = {
+      {"whole text, never opened", false, json::object{{"text", changed}}},
+      {"ranged, never opened", false, json::object{{"range", range}, {"text", changed}}},
+      {"whole text, after the close", true, json::object{{"text", changed}}},
+  };
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  ASSERT_TRUE(client.wait_notification("window/logMessage"));  // the start-up line
+  int document = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string uri = "file:///not-open-" + std::to_string(++document) + ".wat";
+    json::object text_document{{"textDocument", json::object{{"uri", uri}}}};
+    if (c.opened_and_closed) {
+      client.open_document(uri, "(module)");
+      client.notify("textDocument/didClose", text_document);
+    }
+    client.notify("textDocument/didChange",
+                  json::object{{"textDocument", json::object{{"uri", uri}, {"version", 2}}},
+                               {"contentChanges", json::array{c.change}}});
+    // Answered after the change took effect.
+    auto outline = client.call("textDocument/documentSymbol", text_document);
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->at("result"), nullptr);
+    // Everything sent before the answer, taken.
+    auto for_document = [&](const json::object& m) { return m.at("params").at("uri") == json::value(uri); };
+    std::vector<std::string> logs;
+    while (auto log = client.wait_notification("window/logMessage", std::chrono::milliseconds(0))) {
+      const json::object& params = log->at("params").as_object();
+      logs.push_back(json::serialize(params.at("type")) + " " + std::string(params.at("message").as_string()));
+    }
+    std::size_t publications = 0;
+    while (auto published = client.wait_notification("textDocument/publishDiagnostics",
+                                                     std::chrono::milliseconds(0), for_document)) {
+      ++publications;
+      EXPECT_EQ(published->at("params").at("diagnostics"), json::array{}) << "the change was published";
+    }
+    EXPECT_EQ(logs, std::vector<std::string>{"2 Ignored textDocument/didChange: " + uri + " is not open"});
+    if (!c.opened_and_closed) EXPECT_EQ(publications, 0u);
+    client.open_document(uri, changed);
+    auto published = client.wait_notification("textDocument/publishDiagnostics", testing::DEFAULT_TIMEOUT,
+                                              for_document);
+    ASSERT_TRUE(published);
+    EXPECT_FALSE(published->at("params").at("diagnostics").as_array().empty());
   }
 }
 

@@ -102,7 +102,7 @@ TEST(StoreTest, OpenParsesStoresAndPublishesAndReopenReplacesIt) {
   EXPECT_GT(s.state("file:///a.wat")->generation, opened->generation);
 }
 
-TEST(StoreTest, ChangesReplaceOrOpenTheDocument) {
+TEST(StoreTest, ChangesReplaceTheTextOfOpenDocumentsOnly) {
   struct Case {
     const char* name;
     bool open_first;
@@ -116,8 +116,9 @@ TEST(StoreTest, ChangesReplaceOrOpenTheDocument) {
       {"no changes keep the text", true, {}, "a"},
       {"ranged changes apply in order", true, {{range, "xy"}, {lsp::Range{{0, 0}, {0, 1}}, ""}}, "xy"},
       {"a ranged change after a whole text edits the new text", true, {{std::nullopt, "bc"}, {range, "X"}}, "bX"},
-      {"unknown document opens with the first change", false, {{std::nullopt, "b"}, {std::nullopt, "c"}}, "b"},
-      {"unknown document, ranged first change", false, {{range, "x"}}, "x"},
+      // A document that is not open stays so.
+      {"unknown document, whole texts", false, {{std::nullopt, "b"}, {std::nullopt, "c"}}, std::nullopt},
+      {"unknown document, ranged change", false, {{range, "x"}}, std::nullopt},
       {"unknown document, no changes", false, {}, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -159,8 +159,9 @@ struct ClientDocument {
   }
 
   // The index of a position: a line past the last gives the end, a
-  // character past its line's end the line's end, and a character inside a
-  // surrogate pair the index after the pair.
+  // character past its line's end the line's end (before its line end, the
+  // "\r" of a "\r\n" too), and a character inside a surrogate pair the
+  // index after the pair.
   std::size_t index_of(Position p) const {
     std::size_t start = 0;
     for (std::size_t l = 0; l < p.line; ++l) {
@@ -169,6 +170,7 @@ struct ClientDocument {
       start = end + 1;
     }
     std::size_t end = line_end(start);
+    if (end > start && end < text.size() && text[end - 1] == u'\r') --end;
     std::size_t index = start + std::min(p.character, end - start);
     if (index < end && is_low_surrogate(text[index])) ++index;
     return index;

@@ -31,13 +31,15 @@ std::string_view trim(std::string_view s) {
 // bytes may be anything, the log message must be UTF-8.
 std::string excerpt(std::string_view text) { return utf8_lossy(text.substr(0, 80)); }
 
-// A decimal length of at most MAX_BODY_SIZE + 1 (anything larger saturates).
-std::optional<std::size_t> parse_length(std::string_view text) {
+// A decimal length; none when it is no number or does not fit 64 bits.
+std::optional<std::uint64_t> parse_length(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  std::size_t value = 0;
+  std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = std::min(value * 10 + std::size_t(c - '0'), MAX_BODY_SIZE + 1);
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
   }
   return value;
 }
@@ -68,6 +70,8 @@ bool FrameDecoder::step(std::vector<FrameEvent>& events) {
       return read_header(events);
     case State::Resync:
       return resync();
+    case State::Skip:
+      return skip();
     case State::Body:
       if (pending() < body_size_) return false;
       events.push_back({FrameEvent::Kind::Body, buffer_.substr(start_, body_size_)});
@@ -85,7 +89,7 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
     if (buffer_[start_] == '\r' && buffer_[start_ + 1] != '\n') break;
     start_ += buffer_[start_] == '\r' ? 2 : 1;
   }
-  std::optional<std::size_t> length;
+  std::optional<std::uint64_t> length;
   std::size_t pos = start_;
   for (;;) {
     std::size_t eol = buffer_.find('\n', pos);
@@ -132,12 +136,17 @@ bool FrameDecoder::read_header(std::vector<FrameEvent>& events) {
     fail(events, "missing Content-Length header", start_ + 1);
     return true;
   }
+  start_ = pos;
   if (*length > MAX_BODY_SIZE) {
-    fail(events, fmt::format("message body larger than {} bytes", MAX_BODY_SIZE), pos);
+    // What it holds is never read: a frame inside it is text of the
+    // oversized message, not a message.
+    events.push_back({FrameEvent::Kind::HeaderError,
+                      fmt::format("message body of {} bytes skipped (larger than {} bytes)", *length, MAX_BODY_SIZE)});
+    skip_left_ = *length;
+    state_ = State::Skip;
     return true;
   }
-  start_ = pos;
-  body_size_ = *length;
+  body_size_ = static_cast<std::size_t>(*length);
   state_ = State::Body;
   if (body_size_ >= LARGE_BODY && pending() < body_size_) {
     // A long body arrives in many pieces: room for all of it (and for a
@@ -172,9 +181,19 @@ bool FrameDecoder::resync() {
   return false;
 }
 
+bool FrameDecoder::skip() {
+  const std::uint64_t passed = std::min<std::uint64_t>(skip_left_, pending());
+  start_ += static_cast<std::size_t>(passed);
+  skip_left_ -= passed;
+  if (skip_left_ > 0) return false;
+  state_ = State::Header;
+  return true;
+}
+
 std::optional<std::string> FrameDecoder::finish() const {
   switch (state_) {
     case State::Resync:
+    case State::Skip:
       return std::nullopt;  // already reported
     case State::Body:
       return fmt::format("input ended after {} of the {} bytes of a message body", pending(), body_size_);

@@ -3,6 +3,7 @@
 // Content-Length framing of the protocol's byte streams.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +25,13 @@ struct FrameEvent {
 
 // Splits an incoming byte stream into message bodies. Bytes are fed in
 // arbitrary pieces; complete bodies come out in order. A header that cannot be
-// read (no or bad Content-Length, a line without a colon, a header block or
-// body beyond the limits) gives one HeaderError and the decoder skips ahead to
-// the next "Content-Length" (in any case), wherever it stands: bodies carry no
+// read (no or bad Content-Length, a line without a colon, a header block
+// beyond its limit) gives one HeaderError and the decoder skips ahead to the
+// next "Content-Length" (in any case), wherever it stands: bodies carry no
 // line break, so the header of the next message usually follows the previous
-// body on the same line.
+// body on the same line. A body larger than MAX_BODY_SIZE gives one
+// HeaderError when its header is read, and exactly its Content-Length bytes
+// are then passed over as they arrive (never held), whatever they hold.
 class FrameDecoder {
  public:
   // Appends bytes and returns the events they complete.
@@ -41,10 +44,11 @@ class FrameDecoder {
   std::size_t pending() const { return buffer_.size() - start_; }
 
  private:
-  enum class State { Header, Body, Resync };
+  enum class State { Header, Body, Resync, Skip };
   bool step(std::vector<FrameEvent>& events);
   bool read_header(std::vector<FrameEvent>& events);
   bool resync();
+  bool skip();
   void fail(std::vector<FrameEvent>& events, std::string reason, std::size_t resume);
   void compact();
 
@@ -52,6 +56,7 @@ class FrameDecoder {
   std::size_t start_ = 0;  // first unconsumed byte of buffer_
   State state_ = State::Header;
   std::size_t body_size_ = 0;
+  std::uint64_t skip_left_ = 0;  // State::Skip: bytes of an oversized body still to pass over
 };
 
 // The bytes of one framed message.

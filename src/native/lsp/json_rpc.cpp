@@ -8,6 +8,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include "native/lsp/json_scan.h"
 #include "utils/utf8.h"
 
 namespace quarnel::lsp {
@@ -22,6 +23,7 @@ std::string_view error_message(ErrorCode code) {
     case ErrorCode::InternalError: return "Internal error";
     case ErrorCode::ServerNotInitialized: return "Server not initialized";
     case ErrorCode::RequestCancelled: return "Request cancelled";
+    case ErrorCode::RequestFailed: return "Request failed";
   }
   return "Internal error";
 }
@@ -104,15 +106,41 @@ std::optional<std::string> mend_strings(std::string_view body) {
   return out;
 }
 
+// The value of a JSON text, mended when it needs it, with no array or object
+// nested deeper than MAX_VALUE_DEPTH (a deeper one is an error).
+json::value read_json(std::string_view text, boost::system::error_code& ec) {
+  json::parse_options options;
+  options.max_depth = MAX_VALUE_DEPTH;
+  json::value root = json::parse(text, ec, {}, options);
+  if (ec) {
+    if (std::optional<std::string> mended = mend_strings(text)) root = json::parse(*mended, ec, {}, options);
+  }
+  return root;
+}
+
+// The id a message refused as unreadable is answered with: the one its text
+// gave before it went wrong, if any.
+json::value id_before_error(const JsonScan& scan) {
+  if (!scan.id) return nullptr;
+  boost::system::error_code ec;
+  json::value id = read_json(*scan.id, ec);
+  if (ec || !valid_id(id)) return nullptr;
+  return id;
+}
+
 }  // namespace
 
 IncomingMessage parse_message(std::string_view body) {
   boost::system::error_code ec;
-  json::value root = json::parse(body, ec);
+  json::value root = read_json(body, ec);
   if (ec) {
-    if (std::optional<std::string> mended = mend_strings(body)) root = json::parse(*mended, ec);
+    // Deeper than the values are built, or not JSON at all: read once more
+    // without recursion. Whatever lies deeper than MAX_VALUE_DEPTH is read
+    // as null, and nothing the protocol defines lies that deep.
+    JsonScan scan = scan_json(body, MAX_VALUE_DEPTH);
+    if (scan.well_formed) root = read_json(scan.kept, ec);
+    if (ec) return invalid(ErrorCode::ParseError, id_before_error(scan));
   }
-  if (ec) return invalid(ErrorCode::ParseError);
   if (!root.is_object()) return invalid(ErrorCode::InvalidRequest);
   json::object& object = root.get_object();
 
@@ -153,6 +181,7 @@ IncomingMessage parse_message(std::string_view body) {
 }
 
 std::string serialize_response(const json::value& id, Answer result) {
+  if (result.error) return serialize_error(id, *result.error);
   if (result.text.empty()) return json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"result", result.value}});
   // The same members in the same order, around the answer's text.
   const std::string head = R"({"jsonrpc":"2.0","id":)" + json::serialize(id) + R"(,"result":)";
@@ -164,8 +193,12 @@ std::string serialize_response(const json::value& id, Answer result) {
 }
 
 std::string serialize_error(const json::value& id, ErrorCode code) {
-  json::object error{{"code", static_cast<int>(code)}, {"message", error_message(code)}};
-  return json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"error", std::move(error)}});
+  return serialize_error(id, ResponseError{code, std::string(error_message(code))});
+}
+
+std::string serialize_error(const json::value& id, const ResponseError& error) {
+  json::object member{{"code", static_cast<int>(error.code)}, {"message", error.message}};
+  return json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"error", std::move(member)}});
 }
 
 std::string serialize_notification(std::string_view method, const json::value& params) {

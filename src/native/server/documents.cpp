@@ -1,5 +1,7 @@
 #include "native/server/documents.h"
 
+#include <fmt/format.h>
+
 #include "native/server/background.h"
 #include "native/server/delayed_diagnostics.h"
 #include "native/server/parse_pipeline.h"
@@ -57,16 +59,9 @@ void update_document(Backend& backend, const std::string& uri, Text text, std::o
   finish_update(backend, std::move(state), nullptr, nullptr, superseded);
 }
 
-void change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::SupersededFlag& superseded) {
+bool change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::SupersededFlag& superseded) {
   DocumentHandle current = current_state(backend, uri_to_key(params.uri));
-  if (!current) {
-    // A change of a document that is not open opens it with the first
-    // change's text; the other changes are not applied.
-    if (params.content_changes.empty()) return;
-    update_document(backend, params.uri, make_text(std::move(params.content_changes.front().text)), params.version,
-                    superseded);
-    return;
-  }
+  if (!current) return false;
   // A private copy of the stored tree records the edits; the stored tree,
   // which requests and delayed runs may be reading, is never edited.
   std::optional<TreeHandle> old_tree;
@@ -110,6 +105,7 @@ void change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::
                       .text = std::move(text)};
   state.lines = std::move(lines);
   finish_update(backend, std::move(state), old_tree ? &*old_tree : nullptr, std::move(current), superseded);
+  return true;
 }
 
 void close_document(Backend& backend, const std::string& uri) {
@@ -127,8 +123,12 @@ boost::asio::awaitable<void> on_did_open(Backend& backend, lsp::DidOpenParams pa
 
 boost::asio::awaitable<void> on_did_change(Backend& backend, lsp::DidChangeParams params,
                                            lsp::SupersededFlag superseded) {
-  auto work = in_background(backend, [&backend, &params, superseded] { change_document(backend, params, superseded); });
-  co_await std::move(work);
+  auto work =
+      in_background(backend, [&backend, &params, superseded] { return change_document(backend, params, superseded); });
+  if (!co_await std::move(work)) {
+    co_await backend.client.log_message(
+        lsp::MessageType::Warning, fmt::format("Ignored textDocument/didChange: {} is not open", params.uri));
+  }
 }
 
 boost::asio::awaitable<void> on_did_close(Backend& backend, lsp::DidCloseParams params) {

@@ -31,9 +31,9 @@ boost::asio::awaitable<void> on_did_close(Backend& backend, lsp::DidCloseParams 
 void update_document(Backend& backend, const std::string& uri, Text text, std::optional<std::int64_t> version,
                      const lsp::SupersededFlag& superseded = nullptr);
 // Applies the changes to the stored text and tree and stores the result as
-// update_document does, parsing incrementally; opens an unknown document
-// with the first change's text.
-void change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::SupersededFlag& superseded = nullptr);
+// update_document does, parsing incrementally. A document that is not open
+// is left alone: false.
+bool change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::SupersededFlag& superseded = nullptr);
 // Removes the document and publishes its empty list.
 void close_document(Backend& backend, const std::string& uri);
 

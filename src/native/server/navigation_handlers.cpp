@@ -40,6 +40,15 @@ json::value location_json(const std::string& uri, const lsp::Range& range) {
   return json::object{{"uri", uri}, {"range", lsp::to_json(range)}};
 }
 
+// A rename that renames nothing answers an error that says why: a null
+// answer would look to the editor like a rename made.
+constexpr std::string_view NOTHING_TO_RENAME = "no symbol to rename here";
+constexpr std::string_view UNNAMED_SYMBOL = "Cannot rename unnamed symbol";
+
+lsp::Answer rename_refused(std::string reason) {
+  return lsp::Answer::failure(lsp::ErrorCode::RequestFailed, std::move(reason));
+}
+
 // The outcome of a rename, computed inside the frame.
 struct RenameAnswer {
   RenameOutcome outcome = RenameOutcome::NoSymbol;
@@ -91,16 +100,16 @@ asio::awaitable<json::value> on_prepare_rename(Backend& backend, lsp::TextDocume
   });
 }
 
-asio::awaitable<json::value> on_rename(Backend& backend, lsp::RenameParams params) {
+asio::awaitable<lsp::Answer> on_rename(Backend& backend, lsp::RenameParams params) {
   if (!params.new_name.starts_with('$')) {
-    co_await backend.client.show_message(
-        lsp::MessageType::Error, fmt::format("Invalid name '{}': symbols must start with '$'", params.new_name));
-    co_return nullptr;
+    std::string reason = fmt::format("Invalid name '{}': symbols must start with '$'", params.new_name);
+    co_await backend.client.show_message(lsp::MessageType::Error, reason);
+    co_return rename_refused(std::move(reason));
   }
   if (!is_identifier_token(params.new_name)) {
-    co_await backend.client.show_message(
-        lsp::MessageType::Error, fmt::format("Invalid name '{}': not a valid identifier", params.new_name));
-    co_return nullptr;
+    std::string reason = fmt::format("Invalid name '{}': not a valid identifier", params.new_name);
+    co_await backend.client.show_message(lsp::MessageType::Error, reason);
+    co_return rename_refused(std::move(reason));
   }
   co_await backend.client.log_message(lsp::MessageType::Info,
                                       fmt::format("Rename requested at {}:{} to {}", params.position.line,
@@ -120,13 +129,20 @@ asio::awaitable<json::value> on_rename(Backend& backend, lsp::RenameParams param
       return result;
     });
   });
-  if (!answer) co_return nullptr;
-  if (answer->outcome == RenameOutcome::NoSymbol) {
-    co_await backend.client.show_message(lsp::MessageType::Warning, "No symbol found at position");
-  } else if (answer->outcome == RenameOutcome::UnnamedSymbol) {
-    co_await backend.client.show_message(lsp::MessageType::Error, "Cannot rename unnamed symbol");
+  if (!answer) co_return rename_refused(std::string(NOTHING_TO_RENAME));
+  switch (answer->outcome) {
+    case RenameOutcome::Edits:
+      co_return std::move(answer->edit);
+    case RenameOutcome::NoSymbol:
+      co_await backend.client.show_message(lsp::MessageType::Warning, "No symbol found at position");
+      break;
+    case RenameOutcome::UnnamedSymbol:
+      co_await backend.client.show_message(lsp::MessageType::Error, std::string(UNNAMED_SYMBOL));
+      co_return rename_refused(std::string(UNNAMED_SYMBOL));
+    case RenameOutcome::NoReferences:
+      break;
   }
-  co_return std::move(answer->edit);
+  co_return rename_refused(std::string(NOTHING_TO_RENAME));
 }
 
 asio::awaitable<json::value> on_folding_range(Backend& backend, lsp::TextDocumentParams params) {

@@ -59,19 +59,27 @@ std::string_view line_at(std::string_view text, std::size_t start) {
   return text.substr(start, line_break_from(text, start) - start);
 }
 
+// The characters of a line as the editor counts them: without the "\r" of
+// a "\r\n", so that a position past the line's end lands before its line
+// end, whichever it is.
+std::string_view line_characters(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
 }  // namespace
 
 std::uint64_t position_to_offset(std::string_view text, std::uint32_t line, std::uint32_t character) {
   std::size_t start = 0;
   if (!find_line_start(text, line, start)) return text.size();
-  return start + utf16_to_byte_offset(line_at(text, start), character);
+  return start + utf16_to_byte_offset(line_characters(line_at(text, start)), character);
 }
 
 std::uint64_t position_to_offset(std::string_view text, const LineStarts& lines, lsp::Position position) {
   if (position.line >= lines.starts.size()) return text.size();
   const std::size_t start = lines.starts[position.line];
   const std::size_t end = line_break_of(lines, text.size(), position.line);
-  return start + utf16_to_byte_offset(text.substr(start, end - start), position.character);
+  return start + utf16_to_byte_offset(line_characters(text.substr(start, end - start)), position.character);
 }
 
 std::uint64_t position_to_offset(std::string_view text, lsp::Position position) {
@@ -96,9 +104,8 @@ Cursor to_cursor(std::string_view text, const LineStarts& lines, lsp::Position p
   Cursor cursor{position.line, position.character, offset, std::nullopt};
   if (position.line < lines.starts.size() && lines.starts[position.line] < text.size()) {
     const std::size_t start = lines.starts[position.line];
-    std::size_t end = line_break_of(lines, text.size(), position.line);
-    if (end > start && text[end - 1] == '\r') --end;
-    cursor.line_text = text.substr(start, end - start);
+    const std::size_t end = line_break_of(lines, text.size(), position.line);
+    cursor.line_text = line_characters(text.substr(start, end - start));
     cursor.column = static_cast<std::uint32_t>(utf16_to_byte_offset(*cursor.line_text, position.character));
   }
   return cursor;

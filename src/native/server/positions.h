@@ -33,7 +33,7 @@ std::size_t utf16_to_byte_offset(std::string_view piece, std::uint64_t n);
 
 // Byte offset of an LSP position (character in UTF-16 code units). A line
 // beyond the text gives the text's length; a character beyond its line's end
-// gives the line's end (the byte that ends the line is not part of it).
+// gives the line's end, before its "\n", "\r\n" or lone "\r".
 std::uint64_t position_to_offset(std::string_view text, std::uint32_t line, std::uint32_t character);
 std::uint64_t position_to_offset(std::string_view text, lsp::Position position);
 // The same through the text's line starts, without reading the lines before

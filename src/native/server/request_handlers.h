@@ -1,7 +1,7 @@
 #pragma once
 
 // The editor requests about one document. Each answers null when it finds
-// nothing.
+// nothing, but rename.
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/json/value.hpp>
@@ -22,7 +22,8 @@ boost::asio::awaitable<boost::json::value> on_references(Backend& backend, lsp::
 boost::asio::awaitable<lsp::Answer> on_document_symbol(Backend& backend, lsp::TextDocumentParams params);
 boost::asio::awaitable<boost::json::value> on_prepare_rename(Backend& backend,
                                                              lsp::TextDocumentPositionParams params);
-boost::asio::awaitable<boost::json::value> on_rename(Backend& backend, lsp::RenameParams params);
+// A rename that renames nothing answers an error that says why.
+boost::asio::awaitable<lsp::Answer> on_rename(Backend& backend, lsp::RenameParams params);
 boost::asio::awaitable<boost::json::value> on_folding_range(Backend& backend, lsp::TextDocumentParams params);
 
 }  // namespace quarnel

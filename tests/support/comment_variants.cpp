@@ -1,0 +1,128 @@
+#include "support/comment_variants.h"
+
+namespace quarnel::test_support {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The index just after the string, comment or annotation that starts at
+// `i`, or `i` when none does.
+std::size_t skip_whole(std::string_view t, std::size_t i) {
+  if (t[i] == '"') {
+    std::size_t j = i + 1;
+    while (j < t.size() && t[j] != '"') j += t[j] == '\\' ? 2 : 1;
+    return std::min(j + 1, t.size());
+  }
+  if (t.substr(i, 2) == ";;") {
+    std::size_t end = t.find('\n', i);
+    return end == std::string_view::npos ? t.size() : end;
+  }
+  if (t.substr(i, 2) == "(;") {
+    int depth = 0;
+    std::size_t j = i;
+    while (j < t.size()) {
+      if (t.substr(j, 2) == "(;") {
+        ++depth;
+        j += 2;
+      } else if (t.substr(j, 2) == ";)") {
+        j += 2;
+        if (--depth == 0) break;
+      } else {
+        ++j;
+      }
+    }
+    return j;
+  }
+  if (t.substr(i, 2) == "(@") {
+    int depth = 0;
+    std::size_t j = i;
+    while (j < t.size()) {
+      if (t[j] == '"' || t.substr(j, 2) == "(;" || t.substr(j, 2) == ";;") {
+        j = skip_whole(t, j);
+        continue;
+      }
+      if (t[j] == '(') ++depth;
+      if (t[j] == ')' && --depth == 0) return j + 1;
+      ++j;
+    }
+    return j;
+  }
+  return i;
+}
+
+template <typename Entry>
+void clear_entries(std::vector<Entry>& entries) {
+  for (Entry& entry : entries) {
+    entry.name_range.reset();
+    entry.start_line = 0;
+    entry.range = {};
+  }
+}
+
+void clear_variables(std::vector<Variable>& variables) {
+  for (Variable& variable : variables) {
+    variable.name_range.reset();
+    variable.range.reset();
+  }
+}
+
+}  // namespace
+
+std::string with_extras_between_tokens(std::string_view text, std::string_view extra) {
+  const bool line_comment = extra.starts_with(";;");
+  const std::string_view after = line_comment ? "\n" : " ";
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (std::size_t end = skip_whole(text, i); end != i) {
+      out.append(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    const char c = text[i];
+    if (is_blank(c)) {
+      bool line_end = false;
+      while (i < text.size() && is_blank(text[i])) line_end |= text[i++] == '\n';
+      out.append(" ").append(extra).append(line_end ? "\n" : after);
+    } else if (c == '(') {
+      out.append("( ").append(extra).append(after);
+      ++i;
+    } else if (c == ')') {
+      out.append(" ").append(extra).append(after).append(")");
+      ++i;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+SymbolTable without_positions(SymbolTable table) {
+  for (FunctionEntry& function : table.functions) {
+    clear_variables(function.params);
+    clear_variables(function.locals);
+    for (BlockLabel& label : function.labels) {
+      label.name_range.reset();
+      label.start_line = 0;
+      label.range = {};
+    }
+    function.doc.reset();
+    function.name_range.reset();
+    function.start_byte = function.end_byte = 0;
+    function.start_line = function.end_line = 0;
+    function.range = {};
+  }
+  clear_entries(table.globals);
+  clear_entries(table.tables);
+  clear_entries(table.memories);
+  clear_entries(table.types);
+  for (TypeEntry& type : table.types) type.parent_range.reset();
+  clear_entries(table.tags);
+  clear_entries(table.data);
+  clear_entries(table.elems);
+  return table;
+}
+
+}  // namespace quarnel::test_support

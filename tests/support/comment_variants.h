@@ -1,0 +1,29 @@
+#pragma once
+
+// A text with comments or annotations put between its tokens, and symbol
+// tables compared without the positions that such extras move.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "parser/symbol_table.h"
+
+namespace quarnel::test_support {
+
+// A block comment, a line comment and an annotation: the three kinds of
+// extra text that may stand between any two tokens.
+inline constexpr std::array<std::string_view, 3> EXTRA_FORMS = {"(;c;)", ";; c", "(@c \"x\" (y $z) 1)"};
+
+// The text with `extra` between every two of its tokens: at every run of
+// blanks, after every "(" that opens no comment or annotation and before
+// every ")". A line comment is followed by a line end. Strings, comments and
+// annotations of the text are kept whole.
+std::string with_extras_between_tokens(std::string_view text, std::string_view extra);
+
+// The table with every position cleared (ranges, rows, byte offsets) and
+// without doc comments, so that two texts that differ only in their
+// comments, annotations and blanks give equal tables.
+SymbolTable without_positions(SymbolTable table);
+
+}  // namespace quarnel::test_support

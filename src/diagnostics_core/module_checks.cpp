@@ -178,7 +178,8 @@ std::string_view node_second_word(TSNode node, std::string_view text) {
   });
   std::string_view view = blanked;
   std::string_view first = first_word(view);
-  std::string_view second = first_word(view.substr(static_cast<std::size_t>(first.data() - view.data()) + first.size()));
+  std::string_view rest = view.substr(static_cast<std::size_t>(first.data() - view.data()) + first.size());
+  std::string_view second = first_word(rest);
   return all.substr(static_cast<std::size_t>(second.data() - view.data()), second.size());
 }
 

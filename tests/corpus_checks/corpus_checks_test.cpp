@@ -77,24 +77,6 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
       std::printf("  %s: %u of %u\n", file.c_str(), counts.first, counts.second);
 }
 
-// What a module's checks make of it, without the positions.
-struct Outcome {
-  std::vector<SymbolTable> tables;
-  std::vector<std::string> findings;  // severity, code and message of each
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-Outcome outcome_of(const std::string& text) {
-  const test_support::Tree parsed = parse_tree(text);
-  Outcome outcome;
-  std::vector<ModuleSymbols> modules = collect_module_symbols(parsed.get(), text);
-  for (const DiagnosticRecord& finding : module_findings(parsed.get(), text))
-    outcome.findings.push_back(std::to_string(static_cast<int>(finding.severity)) + " " +
-                               std::string(finding.code.value_or("")) + " " + finding.message);
-  for (ModuleSymbols& module : modules) outcome.tables.push_back(test_support::without_positions(module.table));
-  return outcome;
-}
-
 // Comments and annotations may stand between any two tokens: put between
 // every two tokens of every module that parses, each kind of them changes
 // neither the symbol tables nor any finding (valid and invalid modules
@@ -103,14 +85,15 @@ TEST(TestSuite, CommentsBetweenTokensChangeNothing) {
   std::vector<ScriptModule> modules = suite_modules(QUARNEL_CORPUS_DIR);
   std::size_t compared = 0;
   for (const ScriptModule& module : modules) {
-    if (has_syntax_error(ts_tree_root_node(parse_tree(module.text).get()))) continue;
-    const Outcome plain = outcome_of(module.text);
+    const test_support::TextAnalysis plain = test_support::analyse_without_positions(module.text);
+    if (plain.syntax_error) continue;
     for (std::string_view extra : test_support::EXTRA_FORMS) {
-      const std::string text = test_support::with_extras_between_tokens(module.text, extra);
-      EXPECT_FALSE(has_syntax_error(ts_tree_root_node(parse_tree(text).get()))) << module.file << ":" << module.line;
-      const Outcome commented = outcome_of(text);
-      EXPECT_EQ(plain.findings, commented.findings) << module.file << ":" << module.line << " with " << extra;
-      EXPECT_TRUE(plain.tables == commented.tables) << module.file << ":" << module.line << " with " << extra;
+      const test_support::TextAnalysis commented =
+          test_support::analyse_without_positions(test_support::with_extras_between_tokens(module.text, extra));
+      const std::string where = module.file + ":" + std::to_string(module.line) + " with " + std::string(extra);
+      EXPECT_FALSE(commented.syntax_error) << where;
+      EXPECT_EQ(plain.findings, commented.findings) << where;
+      EXPECT_TRUE(plain.tables == commented.tables) << where;
       ++compared;
     }
   }

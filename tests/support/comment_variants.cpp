@@ -1,5 +1,9 @@
 #include "support/comment_variants.h"
 
+#include "diagnostics_core/diagnostics.h"
+#include "parser/module_symbols.h"
+#include "support/parsed.h"
+
 namespace quarnel::test_support {
 
 namespace {
@@ -123,6 +127,18 @@ SymbolTable without_positions(SymbolTable table) {
   clear_entries(table.data);
   clear_entries(table.elems);
   return table;
+}
+
+TextAnalysis analyse_without_positions(const std::string& text) {
+  const Tree tree = parse_tree(text);
+  TextAnalysis analysis;
+  analysis.syntax_error = ts_node_has_error(ts_tree_root_node(tree.get()));
+  std::vector<ModuleSymbols> modules = collect_module_symbols(tree.get(), text);
+  for (const DiagnosticRecord& finding : compute_semantic_diagnostics(tree.get(), text, modules))
+    analysis.findings.push_back(
+        {static_cast<int>(finding.severity), std::string(finding.code.value_or("")), finding.message});
+  for (ModuleSymbols& module : modules) analysis.tables.push_back(without_positions(std::move(module.table)));
+  return analysis;
 }
 
 }  // namespace quarnel::test_support

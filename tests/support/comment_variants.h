@@ -4,8 +4,10 @@
 // tables compared without the positions that such extras move.
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "parser/symbol_table.h"
 
@@ -25,5 +27,26 @@ std::string with_extras_between_tokens(std::string_view text, std::string_view e
 // without doc comments, so that two texts that differ only in their
 // comments, annotations and blanks give equal tables.
 SymbolTable without_positions(SymbolTable table);
+
+// A finding without its range.
+struct FindingText {
+  int severity = 1;
+  std::string code;
+  std::string message;
+  friend bool operator==(const FindingText&, const FindingText&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const FindingText& f) {
+    return os << f.severity << " " << f.code << " " << f.message;
+  }
+};
+
+// What the analysis makes of a text, positions left out: whether it parses
+// with a syntax error, the symbol tables of its modules and its semantic
+// findings in order.
+struct TextAnalysis {
+  bool syntax_error = false;
+  std::vector<SymbolTable> tables;
+  std::vector<FindingText> findings;
+};
+TextAnalysis analyse_without_positions(const std::string& text);
 
 }  // namespace quarnel::test_support

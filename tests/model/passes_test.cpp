@@ -244,13 +244,14 @@ TEST(FunctionPass, Table) {
          // The function with the signature of "(type 1)" gets it filled in.
          EXPECT_EQ(t.functions[0].type_index, std::nullopt);
        }},
-      {"a repeated name is dropped and takes no index",
+      {"a repeated name keeps its function and index; the name finds the last",
        "(module (import \"m\" \"f\" (func $f)) (func $f) (func $f (param i32)) (func $g))",
        [](const SymbolTable& t) {
-         EXPECT_EQ(names_of(t.functions), (S{"$f", "$f", "$g"}));
-         EXPECT_EQ(t.functions[2].index, 2u);
+         EXPECT_EQ(names_of(t.functions), (S{"$f", "$f", "$f", "$g"}));
+         EXPECT_EQ(t.functions[3].index, 3u);
          EXPECT_TRUE(t.functions[1].params.empty());
-         EXPECT_EQ(function_by_name(t, "$f")->index, 1u);
+         EXPECT_EQ(types_of(t.functions[2].params), (V{ValType::I32}));
+         EXPECT_EQ(function_by_name(t, "$f")->index, 2u);
        }},
       {"missing type indices are filled from stand-alone types only",
        "(module (rec (type (func (param i32))) (type (struct))) (type (func (param i32)))"

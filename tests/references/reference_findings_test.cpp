@@ -30,6 +30,9 @@ TEST(ReferenceFindings, FunctionsGlobalsAndLocals) {
       {"a function with a repeated name keeps its index: only the duplicate is reported",
        "(module (func $f) (func $f) (func $g (call 2)))",
        {{"Duplicate func identifier $f", "$f", ") (func $f)"}}},
+      {"a function exported inline is declared by its place, not by a name another function repeats",
+       "(module (func $f (export \"a\")) (func $f) (func (drop (ref.func 0))))",
+       {{"Duplicate func identifier $f", "$f", ") (func $f)"}}},
       {"a folded operand is checked once, by its own instruction",
        "(module (func $f (param i32))\n"
        "  (func (call $f (global.get $g)) (call $f (local.get 0))))",

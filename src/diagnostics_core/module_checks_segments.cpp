@@ -139,11 +139,27 @@ void check_elem_exprs(TSNode list, ValType element, std::string_view text, const
   });
 }
 
-// An expression whose instruction is ref.null.
+// An expression whose own instruction (not an operand's) is ref.null: the
+// first instruction met going down through first children.
 bool is_ref_null_expr(TSNode expr, std::string_view text) {
-  std::string_view inner = trim(node_text(expr, text));
-  if (inner.starts_with("(")) inner = trim(inner.substr(1));
-  return inner.starts_with("ref.null");
+  TSNode node = expr;
+  while (node_kind(node) != "instr_plain") {
+    std::optional<TSNode> first;
+    for_each_child(node, [&](TSNode child) {
+      if (ts_node_is_named(child) && !ts_node_is_extra(child)) first = child;
+      return !first;
+    });
+    if (!first) return false;
+    node = *first;
+  }
+  return node_first_word(node, text) == "ref.null";
+}
+
+// The element type written in a table's type.
+std::optional<TSNode> table_ref_type(TSNode fields) {
+  if (std::optional<TSNode> type = find_child_by_kind(fields, "table_type"))
+    return find_child_by_kind(*type, "ref_type");
+  return find_child_by_kind(fields, "ref_type");
 }
 
 }  // namespace
@@ -255,9 +271,8 @@ void check_non_nullable_tables(const ModuleFields& m, std::string_view text, std
     if (node_kind(field) != "module_field_table" || has_inline_import(field)) continue;
     for_each_child(field, [&](TSNode fields) {
       if (node_kind(fields) != "table_fields_type") return;
-      std::string_view written = node_text(fields, text);
-      if (written.find("(ref ") == std::string_view::npos || written.find("(ref null") != std::string_view::npos)
-        return;
+      std::optional<TSNode> element = table_ref_type(fields);
+      if (!element || !ref_type_is_non_nullable(*element, text)) return;
       // Only a null initial value is reported, not one that merely holds a
       // ref.null among the operands of its instruction.
       std::optional<TSNode> init = find_child_by_kind(fields, "expr");

@@ -77,27 +77,27 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
       std::printf("  %s: %u of %u\n", file.c_str(), counts.first, counts.second);
 }
 
-// Comments and annotations may stand between any two tokens: put between
-// every two tokens of every module that parses, each kind of them changes
-// neither the symbol tables nor any finding (valid and invalid modules
-// alike), and the text still parses.
-TEST(TestSuite, CommentsBetweenTokensChangeNothing) {
+// Comments and annotations may stand between any two tokens, and blanks
+// next to a parenthesis may be left out: every module that parses, with
+// each kind of extra between every two tokens (also at its blanks only) or
+// with no blank next to a parenthesis, still parses and gives the same
+// symbol tables and the same findings (valid and invalid modules alike).
+TEST(TestSuite, CommentsAndSpacingBetweenTokensChangeNothing) {
   std::vector<ScriptModule> modules = suite_modules(QUARNEL_CORPUS_DIR);
   std::size_t compared = 0;
   for (const ScriptModule& module : modules) {
     const test_support::TextAnalysis plain = test_support::analyse_without_positions(module.text);
     if (plain.syntax_error) continue;
-    for (std::string_view extra : test_support::EXTRA_FORMS) {
-      const test_support::TextAnalysis commented =
-          test_support::analyse_without_positions(test_support::with_extras_between_tokens(module.text, extra));
-      const std::string where = module.file + ":" + std::to_string(module.line) + " with " + std::string(extra);
-      EXPECT_FALSE(commented.syntax_error) << where;
-      EXPECT_EQ(plain.findings, commented.findings) << where;
-      EXPECT_TRUE(plain.tables == commented.tables) << where;
+    for (const auto& [how, text] : test_support::spacing_variants(module.text)) {
+      const test_support::TextAnalysis changed = test_support::analyse_without_positions(text);
+      const std::string where = module.file + ":" + std::to_string(module.line) + " with " + how;
+      EXPECT_FALSE(changed.syntax_error) << where;
+      EXPECT_EQ(plain.findings, changed.findings) << where;
+      EXPECT_TRUE(plain.tables == changed.tables) << where;
       ++compared;
     }
   }
-  EXPECT_GT(compared, 3 * 2000u);
+  EXPECT_GT(compared, 5 * 2000u);
 }
 
 // Text being typed is mostly broken: the checks run on every prefix shape of

@@ -73,7 +73,7 @@ void clear_variables(std::vector<Variable>& variables) {
 
 }  // namespace
 
-std::string with_extras_between_tokens(std::string_view text, std::string_view extra) {
+std::string with_extras_between_tokens(std::string_view text, std::string_view extra, bool at_parentheses) {
   const bool line_comment = extra.starts_with(";;");
   const std::string_view after = line_comment ? "\n" : " ";
   std::string out;
@@ -89,10 +89,10 @@ std::string with_extras_between_tokens(std::string_view text, std::string_view e
       bool line_end = false;
       while (i < text.size() && is_blank(text[i])) line_end |= text[i++] == '\n';
       out.append(" ").append(extra).append(line_end ? "\n" : after);
-    } else if (c == '(') {
+    } else if (c == '(' && at_parentheses) {
       out.append("( ").append(extra).append(after);
       ++i;
-    } else if (c == ')') {
+    } else if (c == ')' && at_parentheses) {
       out.append(" ").append(extra).append(after).append(")");
       ++i;
     } else {
@@ -101,6 +101,38 @@ std::string with_extras_between_tokens(std::string_view text, std::string_view e
     }
   }
   return out;
+}
+
+std::string without_blanks_at_parentheses(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (std::size_t end = skip_whole(text, i); end != i) {
+      out.append(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (!is_blank(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    bool line_end = false;
+    while (i < text.size() && is_blank(text[i])) line_end |= text[i++] == '\n';
+    const bool at_parenthesis = (!out.empty() && (out.back() == '(' || out.back() == ')')) ||
+                                (i < text.size() && (text[i] == '(' || text[i] == ')'));
+    if (line_end) out += '\n';
+    else if (!at_parenthesis) out += ' ';
+  }
+  return out;
+}
+
+std::vector<TextVariant> spacing_variants(std::string_view text) {
+  std::vector<TextVariant> variants;
+  for (std::string_view extra : EXTRA_FORMS)
+    variants.push_back({std::string(extra), with_extras_between_tokens(text, extra)});
+  variants.push_back({"(;c;) at blanks only", with_extras_between_tokens(text, "(;c;)", false)});
+  variants.push_back({"no blank next to a parenthesis", without_blanks_at_parentheses(text)});
+  return variants;
 }
 
 SymbolTable without_positions(SymbolTable table) {

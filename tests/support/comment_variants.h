@@ -18,10 +18,24 @@ namespace quarnel::test_support {
 inline constexpr std::array<std::string_view, 3> EXTRA_FORMS = {"(;c;)", ";; c", "(@c \"x\" (y $z) 1)"};
 
 // The text with `extra` between every two of its tokens: at every run of
-// blanks, after every "(" that opens no comment or annotation and before
-// every ")". A line comment is followed by a line end. Strings, comments and
-// annotations of the text are kept whole.
-std::string with_extras_between_tokens(std::string_view text, std::string_view extra);
+// blanks and, with `at_parentheses`, after every "(" that opens no comment
+// or annotation and before every ")". A line comment is followed by a line
+// end. Strings, comments and annotations of the text are kept whole.
+std::string with_extras_between_tokens(std::string_view text, std::string_view extra, bool at_parentheses = true);
+
+// The text without the blanks next to a parenthesis ("(func(param i32))"),
+// a line end kept where one stood.
+std::string without_blanks_at_parentheses(std::string_view text);
+
+// A way of writing a text again, and the text so written.
+struct TextVariant {
+  std::string how;
+  std::string text;
+};
+
+// The text with each kind of extra between every two tokens, with a block
+// comment at its blanks only, and without blanks next to parentheses.
+std::vector<TextVariant> spacing_variants(std::string_view text);
 
 // The table with every position cleared (ranges, rows, byte offsets) and
 // without doc comments, so that two texts that differ only in their

@@ -1,7 +1,8 @@
 // Valid modules as printers, optimisers and people write them, every field
 // kind among them: none gets a syntax error or an Error finding, and none
 // does once a comment, a line comment or an annotation stands between every
-// two of its tokens, which leave its symbol tables as they were.
+// two of its tokens or once the blanks next to its parentheses are left out,
+// which leave its symbol tables and findings as they were.
 
 #include <gtest/gtest.h>
 
@@ -165,19 +166,18 @@ std::vector<FindingText> errors_of(const TextAnalysis& analysis) {
   return errors;
 }
 
-TEST(ValidTexts, NoErrorWithOrWithoutExtrasBetweenTokens) {
+TEST(ValidTexts, NoErrorHoweverCommentedOrSpaced) {
   for (const ValidText& valid : VALID_TEXTS) {
     SCOPED_TRACE(valid.name);
     const TextAnalysis plain = analyse_without_positions(valid.text);
     EXPECT_FALSE(plain.syntax_error);
     EXPECT_EQ(errors_of(plain), std::vector<FindingText>{});
-    for (std::string_view extra : test_support::EXTRA_FORMS) {
-      SCOPED_TRACE(extra);
-      const TextAnalysis commented =
-          analyse_without_positions(test_support::with_extras_between_tokens(valid.text, extra));
-      EXPECT_FALSE(commented.syntax_error);
-      EXPECT_EQ(commented.findings, plain.findings);
-      EXPECT_TRUE(commented.tables == plain.tables);
+    for (const auto& [how, text] : test_support::spacing_variants(valid.text)) {
+      SCOPED_TRACE(how);
+      const TextAnalysis changed = analyse_without_positions(text);
+      EXPECT_FALSE(changed.syntax_error);
+      EXPECT_EQ(changed.findings, plain.findings);
+      EXPECT_TRUE(changed.tables == plain.tables);
     }
   }
 }

@@ -73,57 +73,59 @@ void clear_variables(std::vector<Variable>& variables) {
 
 }  // namespace
 
-std::string with_extras_between_tokens(std::string_view text, std::string_view extra, bool at_parentheses) {
-  const bool line_comment = extra.starts_with(";;");
-  const std::string_view after = line_comment ? "\n" : " ";
+namespace {
+
+// The text written again: strings, comments and annotations as they are,
+// each run of blanks as `blanks`(out, whether it held a line end, the next
+// character or 0) writes it, every other character as `other`(out, it).
+template <typename Blanks, typename Other>
+std::string rewrite(std::string_view text, Blanks&& blanks, Other&& other) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
     if (std::size_t end = skip_whole(text, i); end != i) {
       out.append(text.substr(i, end - i));
       i = end;
-      continue;
-    }
-    const char c = text[i];
-    if (is_blank(c)) {
+    } else if (is_blank(text[i])) {
       bool line_end = false;
       while (i < text.size() && is_blank(text[i])) line_end |= text[i++] == '\n';
-      out.append(" ").append(extra).append(line_end ? "\n" : after);
-    } else if (c == '(' && at_parentheses) {
-      out.append("( ").append(extra).append(after);
-      ++i;
-    } else if (c == ')' && at_parentheses) {
-      out.append(" ").append(extra).append(after).append(")");
-      ++i;
+      blanks(out, line_end, i < text.size() ? text[i] : '\0');
     } else {
-      out += c;
-      ++i;
+      other(out, text[i++]);
     }
   }
   return out;
 }
 
+bool is_parenthesis(char c) { return c == '(' || c == ')'; }
+
+}  // namespace
+
+std::string with_extras_between_tokens(std::string_view text, std::string_view extra, bool at_parentheses) {
+  const std::string_view after = extra.starts_with(";;") ? "\n" : " ";
+  return rewrite(
+      text,
+      [&](std::string& out, bool line_end, char) { out.append(" ").append(extra).append(line_end ? "\n" : after); },
+      [&](std::string& out, char c) {
+        if (c == '(' && at_parentheses)
+          out.append("( ").append(extra).append(after);
+        else if (c == ')' && at_parentheses)
+          out.append(" ").append(extra).append(after).append(")");
+        else
+          out += c;
+      });
+}
+
 std::string without_blanks_at_parentheses(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (std::size_t end = skip_whole(text, i); end != i) {
-      out.append(text.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    if (!is_blank(text[i])) {
-      out += text[i++];
-      continue;
-    }
-    bool line_end = false;
-    while (i < text.size() && is_blank(text[i])) line_end |= text[i++] == '\n';
-    const bool at_parenthesis = (!out.empty() && (out.back() == '(' || out.back() == ')')) ||
-                                (i < text.size() && (text[i] == '(' || text[i] == ')'));
-    if (line_end) out += '\n';
-    else if (!at_parenthesis) out += ' ';
-  }
-  return out;
+  return rewrite(
+      text,
+      [](std::string& out, bool line_end, char next) {
+        if (line_end)
+          out += '\n';
+        else if (!is_parenthesis(next) && (out.empty() || !is_parenthesis(out.back())))
+          out += ' ';
+      },
+      [](std::string& out, char c) { out += c; });
 }
 
 std::vector<TextVariant> spacing_variants(std::string_view text) {

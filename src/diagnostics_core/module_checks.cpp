@@ -1,8 +1,10 @@
 #include "diagnostics_core/module_checks.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "diagnostics_core/module_checks_steps.h"
 #include "parser/literals.h"
@@ -163,8 +165,22 @@ std::string_view node_first_word(TSNode node, std::string_view text) { return fi
 
 std::string_view node_second_word(TSNode node, std::string_view text) {
   std::string_view all = node_text(node, text);
-  std::string_view first = first_word(all);
-  return first_word(all.substr(static_cast<std::size_t>(first.data() - all.data()) + first.size()));
+  // The words are read from a copy of the text with its comments and
+  // annotations blanked out, and answered from the text itself.
+  std::string blanked(all);
+  const std::uint32_t base = ts_node_start_byte(node);
+  for_each_descendant(node, [&](TSNode current) {
+    if (!ts_node_is_extra(current)) return true;
+    const std::uint32_t start = ts_node_start_byte(current) - base;
+    const std::uint32_t end = std::min<std::uint32_t>(ts_node_end_byte(current) - base, blanked.size());
+    for (std::uint32_t i = start; i < end; ++i) blanked[i] = ' ';
+    return false;
+  });
+  std::string_view view = blanked;
+  std::string_view first = first_word(view);
+  std::string_view rest = view.substr(static_cast<std::size_t>(first.data() - view.data()) + first.size());
+  std::string_view second = first_word(rest);
+  return all.substr(static_cast<std::size_t>(second.data() - view.data()), second.size());
 }
 
 DiagnosticRecord module_finding(std::string message, Range range, std::optional<std::string_view> code) {

@@ -121,7 +121,7 @@ void check_ref_func_declared(TSNode node, std::string_view ref_text, const Symbo
 
 IndexSet declared_functions(const ModuleFields& m, std::string_view text, const SymbolTable& table) {
   IndexSet declared;
-  std::vector<std::uint64_t> unnamed_exports;  // start bytes of exported functions without a name
+  std::vector<std::uint64_t> exported;  // start bytes of the functions exported inline
   for (TSNode field : m.fields) {
     std::string_view kind = node_kind(field);
     if (kind == "module_field_elem") {
@@ -135,15 +135,13 @@ IndexSet declared_functions(const ModuleFields& m, std::string_view text, const 
     } else if (kind == "module_field_export") {
       declare_export_funcs(field, text, table, declared);
     } else if (kind == "module_field_func" && find_child_by_kind(field, "export")) {
-      if (std::optional<TSNode> identifier = find_child_by_kind(field, "identifier"))
-        add_resolved(*identifier, text, table, declared);
-      else
-        unnamed_exports.push_back(ts_node_start_byte(field));
+      exported.push_back(ts_node_start_byte(field));
     }
   }
-  // An exported function without a name is declared by its index.
-  if (!unnamed_exports.empty()) {
-    std::unordered_set<std::uint64_t> starts(unnamed_exports.begin(), unnamed_exports.end());
+  // A function exported inline is declared by its place, not by its name,
+  // which another function may repeat.
+  if (!exported.empty()) {
+    std::unordered_set<std::uint64_t> starts(exported.begin(), exported.end());
     for (const FunctionEntry& function : table.functions)
       if (starts.contains(function.start_byte)) declared.insert(function.index);
   }

@@ -104,16 +104,27 @@ std::optional<ValType> first_type_inside(TSNode node, std::string_view text) {
   return found;
 }
 
-void check_elem_exprs(TSNode list, ValType element, std::string_view text, std::vector<DiagnosticRecord>& out) {
+void check_elem_exprs(TSNode list, ValType element, std::string_view text, const SymbolTable& table,
+                      std::vector<DiagnosticRecord>& out) {
   for_each_child(list, [&](TSNode expr) {
     if (node_kind(expr) != "elem_expr") return;
     bool mismatch = false;
     if (std::optional<TSNode> item = find_child_by_kind(expr, "elem_expr_item")) {
-      std::vector<ValType> types;
+      // The element is the value the item's last instruction leaves; the
+      // instructions before it are its operands ("i32.const 7 ref.i31").
+      std::optional<TSNode> last;
       for_each_child(*item, [&](TSNode child) {
-        if (std::optional<ValType> type = elem_expr_type(child, text)) types.push_back(*type);
+        if (node_kind(child) == "instr") last = child;
       });
-      mismatch = types.size() > 1 || (types.size() == 1 && !elem_type_compatible(types.front(), element));
+      const ConstExprType init = const_expr_type(*item, text, table);
+      const bool one_value = init.count <= 1 || !init.height || *init.height == 1;
+      std::optional<ValType> type;
+      if (last) {
+        type = elem_expr_type(*last, text);
+        std::optional<TSNode> instr = find_child_by_kind(*last, "instr_plain");
+        if (!type && instr) type = const_instr_type(node_first_word(*instr, text), *instr, text, table);
+      }
+      mismatch = !one_value || (type && !elem_type_compatible(*type, element));
     } else {
       std::uint64_t count = 0;
       std::optional<ValType> last;
@@ -129,11 +140,20 @@ void check_elem_exprs(TSNode list, ValType element, std::string_view text, std::
   });
 }
 
-// An instruction or folded expression that is ref.null.
+// An expression whose own instruction (not an operand's) is ref.null: the
+// first instruction met going down through first children.
 bool is_ref_null_expr(TSNode expr, std::string_view text) {
-  std::string_view inner = trim(node_text(expr, text));
-  if (inner.starts_with("(")) inner = trim(inner.substr(1));
-  return inner.starts_with("ref.null");
+  TSNode node = expr;
+  while (node_kind(node) != "instr_plain") {
+    std::optional<TSNode> first;
+    for_each_child(node, [&](TSNode child) {
+      if (ts_node_is_named(child) && !ts_node_is_extra(child)) first = child;
+      return !first;
+    });
+    if (!first) return false;
+    node = *first;
+  }
+  return node_first_word(node, text) == "ref.null";
 }
 
 }  // namespace
@@ -235,7 +255,7 @@ void check_elem_segment_types(const ModuleFields& m, std::string_view text, cons
       }
     }
     for_each_child(field, [&](TSNode list) {
-      if (node_kind(list) == "elem_list") check_elem_exprs(list, element.type, text, out);
+      if (node_kind(list) == "elem_list") check_elem_exprs(list, element.type, text, table, out);
     });
   }
 }

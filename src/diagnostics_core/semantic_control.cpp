@@ -217,12 +217,14 @@ void check_cast_branch(TypeChecker& checker, const TypingContext& ctx, TSNode no
 
   std::optional<std::string_view> label;
   std::vector<HeapOperand> operands;
+  // The written heap operands; a "(ref ...)" form, however spaced or
+  // commented, is compared as a concrete one.
   std::vector<std::string_view> texts;
   auto read_operand = [&](TSNode child) {
     std::string_view kind = node_kind(child);
     if (kind == "ref_type_ref") {
       operands.push_back(read_ref_type_ref(ctx, child));
-      texts.push_back(trimmed(ctx, child));
+      texts.push_back("(ref");
     } else if (kind == "ref_kind") {
       operands.push_back({heap_keyword_type(trimmed(ctx, child)), false});
       texts.push_back(trimmed(ctx, child));

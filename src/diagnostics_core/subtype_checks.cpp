@@ -14,7 +14,7 @@ namespace {
 
 struct SubtypeCheck {
   const SymbolTable& table;
-  Range at;  // the checked definition's name
+  Range at;  // the checked definition's name, else its parent index
   std::vector<DiagnosticRecord>& out;
 
   void report(std::string message) const {
@@ -87,8 +87,10 @@ void check_subtypes(const SymbolTable& table, std::vector<DiagnosticRecord>& out
     const std::string& written = *type.parent;
     const TypeEntry* parent =
         type_by_name_or_index(table, written.starts_with('$') ? normalize_identifier(written) : written);
-    if (!type.name_range) continue;  // every finding is shown at the definition's name
-    SubtypeCheck check{table, *type.name_range, out};
+    // Every finding is shown at the definition's name, or at the parent
+    // index of a definition without one.
+    const Range at = type.name_range ? *type.name_range : type.parent_range.value_or(type.range);
+    SubtypeCheck check{table, at, out};
     if (!parent) {
       check.report(fmt::format("Undefined parent type '{}'", *type.parent));
       continue;

@@ -273,70 +273,85 @@ TagEntry parse_tag(TSNode field, std::string_view text, const SymbolTable& table
 DataEntry parse_data_segment(TSNode field, std::string_view text, std::uint64_t index) {
   DataEntry entry;
   assign_name(entry, parse_segment_name(field, text));
-  std::string_view field_text = node_text(field, text);
-  bool inside = false;
-  bool escape = false;
-  for (std::size_t pos = 0; pos < field_text.size();) {
-    DecodedChar c = decode_utf8_at(field_text, pos);
-    std::string_view bytes = field_text.substr(pos, c.length);
-    pos += c.length;
-    if (escape) {
+  // The field's own strings, between their quotes; a comment or an
+  // annotation is no part of the content.
+  for_each_child(field, [&](TSNode child) {
+    if (node_kind(child) != "string") return;
+    std::string_view written = node_text(child, text);
+    if (written.size() < 2) return;
+    written = written.substr(1, written.size() - 2);
+    bool escape = false;
+    for (std::size_t pos = 0; pos < written.size();) {
+      DecodedChar c = decode_utf8_at(written, pos);
+      std::string_view bytes = written.substr(pos, c.length);
+      pos += c.length;
       entry.content += bytes;
-      ++entry.length;
-      escape = false;
-    } else if (c.code_point == '\\' && inside) {
-      entry.content += bytes;
-      escape = true;
-    } else if (c.code_point == '"') {
-      inside = !inside;
-    } else if (inside) {
-      entry.content += bytes;
-      ++entry.length;
+      if (escape) {
+        ++entry.length;
+        escape = false;
+      } else if (c.code_point == '\\') {
+        escape = true;
+      } else {
+        ++entry.length;
+      }
     }
-  }
+  });
   entry.index = index;
   entry.start_line = start_row(field);
   entry.range = node_range(field);
   return entry;
 }
 
-ElemEntry parse_elem_segment(TSNode field, std::string_view text, std::uint64_t index) {
+namespace {
+
+// The "$" names after the keyword "func" of an element list, each cut at the
+// first character that is not alphanumeric, "-" or "_".
+void read_func_refs(TSNode list, std::string_view text, std::vector<std::string>& refs) {
+  bool after_func = false;
+  for_each_child(list, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "elem_kind") {
+      after_func = node_text(child, text) == "func";
+      return;
+    }
+    if (!after_func || kind != "index") return;
+    std::string_view written = node_text(child, text);
+    if (!written.starts_with('$')) return;
+    std::size_t end = 1;
+    while (end < written.size()) {
+      DecodedChar c = decode_utf8_at(written, end);
+      if (!(is_alphanumeric_char(c.code_point) || c.code_point == '-' || c.code_point == '_')) break;
+      end += c.length;
+    }
+    refs.emplace_back(written.substr(0, end));
+  });
+}
+
+bool is_elem_type_kind(std::string_view kind) {
+  return kind == "ref_type" || kind == "value_type" || kind == "ref_type_ref";
+}
+
+}  // namespace
+
+ElemEntry parse_elem_segment(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index) {
   ElemEntry entry;
   assign_name(entry, parse_segment_name(field, text));
-
-  std::string_view field_text = node_text(field, text);
-  std::size_t keyword = field_text.find(" func ");
-  if (keyword != std::string_view::npos) {
-    std::size_t pos = keyword + 6;
-    while (true) {
-      std::size_t dollar = field_text.find('$', pos);
-      if (dollar == std::string_view::npos) break;
-      std::size_t end = dollar + 1;
-      while (end < field_text.size()) {
-        DecodedChar c = decode_utf8_at(field_text, end);
-        if (!(is_alphanumeric_char(c.code_point) || c.code_point == '-' || c.code_point == '_')) break;
-        end += c.length;
-      }
-      entry.func_refs.emplace_back(field_text.substr(dollar, end - dollar));
-      pos = end;
-    }
-  }
-
-  auto keyword_type = [&](TSNode node) { return parse_value_type(trim(node_text(node, text))); };
+  // The element type: the first one written in an element list or directly
+  // in the field.
   std::optional<ValType> element_type;
   for_each_child(field, [&](TSNode child) {
     std::string_view kind = node_kind(child);
     if (kind == "elem_list") {
-      for_each_child(child, [&](TSNode inner) {
-        std::string_view inner_kind = node_kind(inner);
-        if (inner_kind == "ref_type" || inner_kind == "value_type" || inner_kind == "ref_type_ref")
-          element_type = keyword_type(inner);
-        return !element_type;
-      });
-    } else if (kind == "ref_type" || kind == "value_type") {
-      element_type = keyword_type(child);
+      read_func_refs(child, text, entry.func_refs);
+      if (!element_type) {
+        for_each_child(child, [&](TSNode inner) {
+          if (is_elem_type_kind(node_kind(inner))) element_type = resolve_ref_type(inner, text, table);
+          return !element_type;
+        });
+      }
+    } else if (!element_type && (kind == "ref_type" || kind == "value_type")) {
+      element_type = resolve_ref_type(child, text, table);
     }
-    return !element_type;
   });
   entry.element_type = element_type.value_or(ValType::Funcref);
   entry.index = index;
@@ -445,7 +460,7 @@ void collect_data_segments(TSNode node, std::string_view text, SymbolTable& tabl
 void collect_elem_segments(TSNode node, std::string_view text, SymbolTable& table) {
   std::uint64_t index = 0;
   for_each_module_field(node, [&](TSNode field) {
-    if (node_kind(field) == "module_field_elem") push_elem(table, parse_elem_segment(field, text, index++));
+    if (node_kind(field) == "module_field_elem") push_elem(table, parse_elem_segment(field, text, table, index++));
   });
 }
 

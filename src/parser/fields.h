@@ -114,7 +114,7 @@ TableEntry parse_table(TSNode field, std::string_view text, const SymbolTable& t
 MemoryEntry parse_memory(TSNode field, std::string_view text, std::uint64_t index);
 TagEntry parse_tag(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index);
 DataEntry parse_data_segment(TSNode field, std::string_view text, std::uint64_t index);
-ElemEntry parse_elem_segment(TSNode field, std::string_view text, std::uint64_t index);
+ElemEntry parse_elem_segment(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index);
 
 // The import pass: imports from import fields and inline imports take the
 // lowest indices of their namespaces, in document order.

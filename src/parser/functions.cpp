@@ -292,11 +292,9 @@ void parse_function(TSNode field, const FieldPlace& place, std::string_view text
   entry.doc = function_doc_comment(field, ts_node_start_byte(place.module_field),
                                    comments_of_container(place.container, text, state));
 
-  if (entry.name) {
-    if (!state.names.insert(*entry.name).second) return;
-  } else if (!state.unnamed_spans.insert({entry.start_byte, entry.end_byte}).second) {
-    return;
-  }
+  // A field met twice is taken once; a repeated name is another function,
+  // with an index of its own.
+  if (!state.spans.insert({entry.start_byte, entry.end_byte}).second) return;
   entry.index = index++;
   push_function(table, std::move(entry));
 }

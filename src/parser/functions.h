@@ -24,11 +24,10 @@ struct ResolvedTypeUse {
   std::uint64_t type_index = 0;
 };
 
-// The names and the spans of unnamed functions pushed so far by one function
-// pass; a later definition that repeats one is dropped.
+// The spans of the functions pushed so far by one function pass; a field
+// met again is dropped.
 struct FunctionPassState {
-  std::set<std::string, std::less<>> names;
-  std::set<std::pair<std::uint64_t, std::uint64_t>> unnamed_spans;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> spans;
   // Comments of each container of the fields seen, for their doc comments.
   std::map<const void*, std::vector<ContainerComment>> container_comments;
 };

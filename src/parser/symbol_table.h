@@ -138,6 +138,7 @@ struct CompositeType {
 struct TypeEntry {
   std::optional<std::string> name;
   std::optional<std::string> parent;  // raw text of a "sub" parent index
+  std::optional<Range> parent_range;  // that index, present exactly when the parent is
   CompositeType composite;            // an empty Func when unreadable
   std::uint64_t index = 0;
   std::uint64_t rec_group = 0;

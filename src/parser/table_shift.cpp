@@ -73,6 +73,8 @@ void shift_symbol_table(SymbolTable& table, const TSInputEdit& edit) {
   shift_named(table.tables, shift);
   shift_named(table.memories, shift);
   shift_named(table.types, shift);
+  for (TypeEntry& type : table.types)
+    if (!before_edit(type.range, edit)) shift(type.parent_range);
   shift_named(table.tags, shift);
   shift_named(table.data, shift);
   shift_named(table.elems, shift);

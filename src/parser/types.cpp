@@ -52,6 +52,7 @@ struct DefinitionReader {
       std::string_view kind = node_kind(g);
       if (kind == "index") {
         entry.parent = std::string(node_text(g, text));
+        entry.parent_range = node_range(g);
       } else if (kind == "def_type") {
         for_each_child(g, [&](TSNode d) {
           std::string_view d_kind = node_kind(d);
@@ -272,11 +273,26 @@ void resolve_composite_placeholders(TSNode node, std::string_view text, const Sy
   PlaceholderResolver{text, table, composite}.run(node);
 }
 
-std::pair<std::uint64_t, std::uint64_t> parse_rec_group(TSNode field, std::string_view text, SymbolTable& table,
-                                                        std::uint64_t first_index, std::uint64_t group) {
-  std::vector<TSNode> children = node_children(field);
+namespace {
+
+// The children of a node that are not comments or annotations, in order:
+// the tokens and groups that the positions below count.
+std::vector<TSNode> children_without_extras(TSNode node) {
+  std::vector<TSNode> children;
+  for_each_child(node, [&](TSNode child) {
+    if (!ts_node_is_extra(child)) children.push_back(child);
+  });
+  return children;
+}
+
+// Pushes the members of one "rec" group, unresolved; appends each member's
+// position in `types` and its body to `bodies`.
+std::pair<std::uint64_t, std::uint64_t> read_rec_group(TSNode field, std::string_view text, SymbolTable& table,
+                                                       std::uint64_t first_index, std::uint64_t group,
+                                                       std::vector<std::pair<std::size_t, TSNode>>& bodies) {
+  std::vector<TSNode> children = children_without_extras(field);
   std::uint64_t next_index = first_index;
-  std::vector<std::pair<std::size_t, TSNode>> members;  // position in types, body
+  const std::size_t first_member = bodies.size();
   std::size_t p = 0;
   while (true) {
     while (p + 1 < children.size() &&
@@ -295,7 +311,7 @@ std::pair<std::uint64_t, std::uint64_t> parse_rec_group(TSNode field, std::strin
     std::optional<std::size_t> position;
     if (p < children.size() && is_member_body_kind(node_kind(children[p]))) {
       position = table.types.size();
-      members.emplace_back(*position, children[p]);
+      bodies.emplace_back(*position, children[p]);
       push_type(table, parse_rec_member(children[p], text, next_index, std::move(name), name_range));
       ++next_index;
       ++p;
@@ -311,36 +327,55 @@ std::pair<std::uint64_t, std::uint64_t> parse_rec_group(TSNode field, std::strin
     }
     if (p < children.size()) ++p;
   }
-  for (auto& [position, body] : members) {
-    table.types[position].rec_group = group;
-    table.types[position].rec_group_size = members.size();
+  const std::size_t members = bodies.size() - first_member;
+  for (std::size_t i = first_member; i < bodies.size(); ++i) {
+    table.types[bodies[i].first].rec_group = group;
+    table.types[bodies[i].first].rec_group_size = members;
   }
-  // Only now are names resolved: members see each other in both directions.
-  for (auto& [position, body] : members) {
+  return {next_index, group + 1};
+}
+
+// Resolves the named references of the definitions read so far, once every
+// type name is bound: a definition sees itself, the other members of its
+// group and every other definition by name.
+void resolve_bodies(std::string_view text, SymbolTable& table,
+                    const std::vector<std::pair<std::size_t, TSNode>>& bodies) {
+  for (const auto& [position, body] : bodies) {
     CompositeType composite = table.types[position].composite;
     resolve_composite_placeholders(body, text, table, composite);
     table.types[position].composite = std::move(composite);
   }
-  return {next_index, group + 1};
+}
+
+}  // namespace
+
+std::pair<std::uint64_t, std::uint64_t> parse_rec_group(TSNode field, std::string_view text, SymbolTable& table,
+                                                        std::uint64_t first_index, std::uint64_t group) {
+  std::vector<std::pair<std::size_t, TSNode>> bodies;
+  auto next = read_rec_group(field, text, table, first_index, group, bodies);
+  resolve_bodies(text, table, bodies);
+  return next;
 }
 
 void collect_types(TSNode node, std::string_view text, SymbolTable& table) {
   std::uint64_t next_index = 0;
   std::uint64_t next_group = 0;
+  std::vector<std::pair<std::size_t, TSNode>> bodies;  // position in types, definition
   for_each_module_field(node, [&](TSNode field) {
     std::string_view kind = node_kind(field);
     if (kind == "module_field_type") {
       TypeEntry entry = parse_type_definition(field, text, next_index);
-      resolve_composite_placeholders(field, text, table, entry.composite);
       entry.rec_group = next_group;
       entry.rec_group_size = 1;
+      bodies.emplace_back(table.types.size(), field);
       push_type(table, std::move(entry));
       ++next_index;
       ++next_group;
     } else if (kind == "module_field_rec") {
-      std::tie(next_index, next_group) = parse_rec_group(field, text, table, next_index, next_group);
+      std::tie(next_index, next_group) = read_rec_group(field, text, table, next_index, next_group, bodies);
     }
   });
+  resolve_bodies(text, table, bodies);
 }
 
 }  // namespace quarnel

@@ -13,12 +13,15 @@
 
 namespace quarnel {
 
-// The type pass: every type definition and recursion group, in order.
+// The type pass: every type definition and recursion group, in order. Every
+// type name is bound before any named reference inside a definition is
+// resolved, so a definition may name itself and any member of its group.
 void collect_types(TSNode node, std::string_view text, SymbolTable& table);
 
 TypeEntry parse_type_definition(TSNode field, std::string_view text, std::uint64_t index);
 
-// Pushes the members of one "rec" group; answers (next type index, group + 1).
+// Pushes the members of one "rec" group, their references resolved against
+// the table with the group's names bound; answers (next type index, group + 1).
 std::pair<std::uint64_t, std::uint64_t> parse_rec_group(TSNode field, std::string_view text, SymbolTable& table,
                                                         std::uint64_t first_index, std::uint64_t group);
 

@@ -137,6 +137,7 @@ std::optional<ValType> parse_value_type(std::string_view text) {
 
 ValType ref_type_from_node(TSNode node, std::string_view text) {
   if (auto direct = parse_value_type(node_text(node, text))) return *direct;
+  if (node_kind(node) == "ref_type_ref") return read_ref_form(node, text);
   std::optional<ValType> result;
   for_each_child(node, [&](TSNode child) {
     std::string_view kind = node_kind(child);

@@ -60,6 +60,7 @@ std::string_view first_word(std::string_view s) {
   std::size_t start = leading_space(s);
   std::size_t end = start;
   while (end < s.size()) {
+    if (s[end] == '(' || s[end] == ')' || s[end] == ';') break;
     SpaceTest c = space_at(s, end);
     if (c.space) break;
     end += c.length;

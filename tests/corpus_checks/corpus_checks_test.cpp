@@ -15,6 +15,7 @@
 #include "diagnostics_core/diagnostics.h"
 #include "diagnostics_core/folded_checks.h"
 #include "parser/module_symbols.h"
+#include "support/comment_variants.h"
 #include "support/parsed.h"
 #include "support/script_modules.h"
 #include "utils/node.h"
@@ -74,6 +75,29 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
   if (std::getenv("QUARNEL_CORPUS_BY_FILE"))
     for (const auto& [file, counts] : invalid_by_file)
       std::printf("  %s: %u of %u\n", file.c_str(), counts.first, counts.second);
+}
+
+// Comments and annotations may stand between any two tokens, and blanks
+// next to a parenthesis may be left out: every module that parses, with
+// each kind of extra between every two tokens (also at its blanks only) or
+// with no blank next to a parenthesis, still parses and gives the same
+// symbol tables and the same findings (valid and invalid modules alike).
+TEST(TestSuite, CommentsAndSpacingBetweenTokensChangeNothing) {
+  std::vector<ScriptModule> modules = suite_modules(QUARNEL_CORPUS_DIR);
+  std::size_t compared = 0;
+  for (const ScriptModule& module : modules) {
+    const test_support::TextAnalysis plain = test_support::analyse_without_positions(module.text);
+    if (plain.syntax_error) continue;
+    for (const auto& [how, text] : test_support::spacing_variants(module.text)) {
+      const test_support::TextAnalysis changed = test_support::analyse_without_positions(text);
+      const std::string where = module.file + ":" + std::to_string(module.line) + " with " + how;
+      EXPECT_FALSE(changed.syntax_error) << where;
+      EXPECT_EQ(plain.findings, changed.findings) << where;
+      EXPECT_TRUE(plain.tables == changed.tables) << where;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 5 * 2000u);
 }
 
 // Text being typed is mostly broken: the checks run on every prefix shape of

@@ -150,9 +150,15 @@ TEST(ImportAndDefinitionPasses, Table) {
          EXPECT_EQ(t.tags[2].index, 2u);
        }},
       {"data segments",
-       "(module (memory 1) (data (i32.const 0) \"a\\nb\" \"c\") (data $d \"\\00\\ffé\") (data (memory 0) (i32.const 8)))",
+       "(module (memory 1) (data (i32.const 0) \"a\\nb\" \"c\") (data $d \"\\00\\ffé\") (data (memory 0) (i32.const 8))"
+       " (data $\"e f\" (;\"not\";) (@a \"nor\") \"xy\" ;; \"this\"\n))",
        [](const SymbolTable& t) {
-         ASSERT_EQ(t.data.size(), 3u);
+         ASSERT_EQ(t.data.size(), 4u);
+         // Only the segment's strings are its content: not a quoted name, a
+         // comment or an annotation.
+         EXPECT_EQ(t.data[3].name, "$e f");
+         EXPECT_EQ(t.data[3].content, "xy");
+         EXPECT_EQ(t.data[3].length, 2u);
          EXPECT_EQ(t.data[0].content, "a\\nbc");
          EXPECT_EQ(t.data[0].length, 4u);
          EXPECT_EQ(t.data[0].name, std::nullopt);
@@ -163,7 +169,7 @@ TEST(ImportAndDefinitionPasses, Table) {
          EXPECT_EQ(data_by_name(t, "$d")->index, 1u);
        }},
       {"element segments",
-       "(module (table 1 funcref) (elem (i32.const 0) func $f $g-2 $h.i) (elem $e declare func $f)"
+       "(module (table 1 funcref) (elem (i32.const 0) func $f $g-2 $h.i) (elem $e declare func $f (;$x;))"
        " (elem (i32.const 0) $f $g) (elem externref (item ref.null extern)))",
        [](const SymbolTable& t) {
          ASSERT_EQ(t.elems.size(), 4u);
@@ -176,6 +182,17 @@ TEST(ImportAndDefinitionPasses, Table) {
          EXPECT_TRUE(t.elems[2].func_refs.empty());
          EXPECT_EQ(t.elems[3].element_type, ValType::Externref);
          EXPECT_EQ(t.elems[0].element_type, ValType::Funcref);
+       }},
+      {"element types written as reference forms",
+       "(module (type $s (struct)) (elem (ref null extern)) (elem (ref null struct)) (elem (ref null $s))"
+       " (elem (ref func)) (elem (i32.const 0) (ref (;c;) null func) (ref.null func)))",
+       [](const SymbolTable& t) {
+         ASSERT_EQ(t.elems.size(), 5u);
+         EXPECT_EQ(t.elems[0].element_type, ValType::Externref);
+         EXPECT_EQ(t.elems[1].element_type, ValType::Structref);
+         EXPECT_EQ(t.elems[2].element_type, ValType::ref_null(0));
+         EXPECT_EQ(t.elems[3].element_type, ValType::Funcref);  // nullability is not kept
+         EXPECT_EQ(t.elems[4].element_type, ValType::Funcref);
        }},
       {"quoted names are normalised",
        "(module (global $\"my g\" i32 (i32.const 0)) (func $\"f\"))",
@@ -268,13 +285,14 @@ TEST(FunctionPass, Table) {
          // The function with the signature of "(type 1)" gets it filled in.
          EXPECT_EQ(t.functions[0].type_index, std::nullopt);
        }},
-      {"a repeated name is dropped and takes no index",
+      {"a repeated name keeps its function and index; the name finds the last",
        "(module (import \"m\" \"f\" (func $f)) (func $f) (func $f (param i32)) (func $g))",
        [](const SymbolTable& t) {
-         EXPECT_EQ(names_of(t.functions), (S{"$f", "$f", "$g"}));
-         EXPECT_EQ(t.functions[2].index, 2u);
+         EXPECT_EQ(names_of(t.functions), (S{"$f", "$f", "$f", "$g"}));
+         EXPECT_EQ(t.functions[3].index, 3u);
          EXPECT_TRUE(t.functions[1].params.empty());
-         EXPECT_EQ(function_by_name(t, "$f")->index, 1u);
+         EXPECT_EQ(types_of(t.functions[2].params), (V{ValType::I32}));
+         EXPECT_EQ(function_by_name(t, "$f")->index, 2u);
        }},
       {"missing type indices are filled from stand-alone types only",
        "(module (rec (type (func (param i32))) (type (struct))) (type (func (param i32)))"
@@ -403,11 +421,13 @@ TEST(TypePass, Table) {
          EXPECT_EQ(f->params, (V{ValType::I32, ValType::I64}));
          EXPECT_EQ(f->results, (V{ValType::F32, ValType::F64}));
        }},
-      {"a definition does not see itself outside a group",
-       "(module (type $l (struct (field (ref $l)))) (rec (type $m (struct (field (ref $m))))))",
+      {"a definition sees itself, inside a group or alone",
+       "(module (type $l (struct (field (ref $l)))) (rec (type $m (struct (field (ref $m)))))\n"
+       "  (type $f (func (result (ref null $f)))))",
        [](const SymbolTable& t) {
-         EXPECT_EQ(t.types[0].composite.as_struct()->fields[0].value_type, ValType::Structref);
+         EXPECT_EQ(t.types[0].composite.as_struct()->fields[0].value_type, ValType::ref(0));
          EXPECT_EQ(t.types[1].composite.as_struct()->fields[0].value_type, ValType::ref(1));
+         EXPECT_EQ(t.types[2].composite.as_func()->results, (V{ValType::ref_null(2)}));
        }},
       {"group members see each other",
        "(module (rec (type $a (func (param (ref $b)) (result i32))) (type $b (struct))))",
@@ -420,10 +440,22 @@ TEST(TypePass, Table) {
          EXPECT_EQ(t.types[1].rec_group_size, 2u);
          EXPECT_EQ(t.types[1].name, "$b");
        }},
-      {"a plain definition referring to a later one keeps the placeholder",
+      {"every type name is bound first: a reference to a later definition resolves (the module checks "
+       "report it)",
        "(module (type $f (func (param (ref null $s)))) (type $s (struct)))",
        [](const SymbolTable& t) {
-         EXPECT_EQ(t.types[0].composite.as_func()->params, (V{ValType::Structref}));
+         EXPECT_EQ(t.types[0].composite.as_func()->params, (V{ValType::ref_null(1)}));
+       }},
+      {"comments and annotations between a member's tokens keep its name and parent",
+       "(module (rec (type $a (;0;) (sub (array (ref $a)))) (type (@x) $b ;; b\n (sub $a (;p;) (array (ref $b))))))",
+       [](const SymbolTable& t) {
+         ASSERT_EQ(t.types.size(), 2u);
+         EXPECT_EQ(t.types[0].name, "$a");
+         EXPECT_EQ(t.types[0].composite.as_array()->element, ValType::ref(0));
+         EXPECT_EQ(t.types[1].name, "$b");
+         EXPECT_EQ(t.types[1].parent, "$a");
+         EXPECT_EQ(t.types[1].composite.as_array()->element, ValType::ref(1));
+         EXPECT_EQ(type_by_name(t, "$b"), &t.types[1]);
        }},
       {"earlier definitions resolve, across clauses",
        "(module (type $s (struct)) (type $f (func (param i32) (param (ref $s)) (result (ref null $s)))))",

@@ -27,6 +27,12 @@ TEST(ReferenceFindings, FunctionsGlobalsAndLocals) {
        "(module (func (param $p i32) (local $l i32)\n"
        "  local.get $p local.set $l local.get 1 local.set 0 local.get 2 local.set $q))",
        {{"unknown local 2", "2", "get 2"}, {"Undefined local or parameter '$q'", "$q"}}},
+      {"a function with a repeated name keeps its index: only the duplicate is reported",
+       "(module (func $f) (func $f) (func $g (call 2)))",
+       {{"Duplicate func identifier $f", "$f", ") (func $f)"}}},
+      {"a function exported inline is declared by its place, not by a name another function repeats",
+       "(module (func $f (export \"a\")) (func $f) (func (drop (ref.func 0))))",
+       {{"Duplicate func identifier $f", "$f", ") (func $f)"}}},
       {"a folded operand is checked once, by its own instruction",
        "(module (func $f (param i32))\n"
        "  (func (call $f (global.get $g)) (call $f (local.get 0))))",

@@ -7,8 +7,20 @@ namespace {
 
 TEST(SubtypeChecks, Parents) {
   run_cases({
-      {"a definition without a name is never reported",
-       "(module (type (sub $nope (struct))) (type (struct)) (type (sub 1 (array i8))))",
+      {"a definition without a name is checked too, its findings at its parent index",
+       "(module (type $f (sub final (struct))) (type (sub $f (struct)))\n"
+       "  (type $p (sub (struct (field (mut i32))))) (type (sub $p (struct (field i32))))\n"
+       "  (type $q (sub (func))) (rec (type (sub $q (array i8))))\n"
+       "  (type (sub $nope (struct))) (type (struct)) (type (sub 7 (array i8))))",
+       {{"Cannot extend final type '$f'", "$f", "(type (sub $f"},
+        {"Struct field 0 mutability mismatch", "$p", "(type (sub $p"},
+        {"Type kind mismatch: array cannot extend func", "$q", "(type (sub $q"},
+        {"Undefined parent type '$nope'", "$nope"},
+        {"Cannot extend final type '7'", "7", "(sub 7"}}},
+      {"a definition names itself and later group members as a parent's fields do",
+       "(module (type $1 (sub (struct (field (mut (ref null $1))))))\n"
+       "  (type (sub $1 (struct (field (mut (ref null $1))))))\n"
+       "  (rec (type $a (sub (struct (field (ref null $b))))) (type $b (sub $a (struct (field (ref null $b)))))))",
        {}},
       {"an undefined parent, by name and by a number beyond the types",
        "(module (type $a (sub $nope (struct))) (type $b (sub 5 (struct))))",

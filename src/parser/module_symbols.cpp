@@ -1,9 +1,12 @@
 #include "parser/module_symbols.h"
 
+#include <algorithm>
+
 #include "parser/fields.h"
 #include "parser/functions.h"
 #include "parser/types.h"
 #include "utils/node.h"
+#include "utils/position.h"
 
 namespace quarnel {
 
@@ -23,7 +26,42 @@ SymbolTable build_symbol_table(TSNode node, std::string_view text) {
   return table;
 }
 
-std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text) {
+namespace {
+
+// The types and functions of the fields the recovery closed before they
+// were typed whole, and the functions whose type use names such a type.
+void mark_open_definitions(std::vector<ModuleSymbols>& modules, std::string_view text,
+                           const FieldRecovery& recovery) {
+  for (const RepairedField& field : recovery.fields) {
+    if (!field.open_header) continue;
+    const TextPoint start = point_at_offset(text, field.start);
+    const TextPoint end = point_at_offset(text, std::max(field.end, field.start + 1));
+    auto inside = [&](const Range& range) {
+      const bool after_start = range.start_line > start.line ||
+                               (range.start_line == start.line && range.start_character >= start.column);
+      const bool before_end =
+          range.start_line < end.line || (range.start_line == end.line && range.start_character < end.column);
+      return after_start && before_end;
+    };
+    for (ModuleSymbols& module : modules) {
+      for (TypeEntry& type : module.table.types)
+        if (inside(type.range)) type.open_definition = true;
+      for (FunctionEntry& function : module.table.functions)
+        if (function.start_byte >= field.start && function.start_byte < std::max(field.end, field.start + 1))
+          function.open_signature = true;
+    }
+  }
+  for (ModuleSymbols& module : modules)
+    for (FunctionEntry& function : module.table.functions)
+      if (function.type_index && *function.type_index < module.table.types.size() &&
+          module.table.types[*function.type_index].open_definition)
+        function.open_signature = true;
+}
+
+}  // namespace
+
+std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
+                                                  const FieldRecovery* recovery) {
   std::vector<ModuleSymbols> modules;
   if (!tree) return modules;
   TSNode root = ts_tree_root_node(tree);
@@ -31,6 +69,7 @@ std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::strin
     if (node_kind(child) == "module") modules.push_back(ModuleSymbols{build_symbol_table(child, text), node_range(child)});
   });
   if (modules.empty()) modules.push_back(ModuleSymbols{build_symbol_table(root, text), node_range(root)});
+  if (recovery) mark_open_definitions(modules, text, *recovery);
   return modules;
 }
 

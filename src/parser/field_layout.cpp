@@ -514,7 +514,45 @@ std::optional<IndentedEnds> indented_ends(std::string_view text, std::uint32_t s
 // Reads every unclosed field of a module by its indentation where that
 // leaves nothing beside it; the ")" that follow a field closed that way
 // close the module when it ends at the text's end, and are stray otherwise.
+// The column of the first token on the line of `offset`, and whether only
+// blanks stand before `offset` on its line.
+std::pair<std::uint32_t, bool> line_indent(std::string_view text, std::size_t offset) {
+  std::size_t start = offset;
+  while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') --start;
+  std::size_t first = start;
+  while (first < offset && is_blank(text[first])) ++first;
+  return {static_cast<std::uint32_t>(first - start), first == offset};
+}
+
+// A module open at the text's end whose text ends with ")": that ")" is the
+// module's, typed after the last field while that is still being typed,
+// when the field stays open even with it, or when it starts a line left of
+// the field's.
+void close_module_at_last_closer(std::string_view text, LayoutModule& module) {
+  if (!module.open_at_end || module.fields.empty() || module.end == 0 || text[module.end - 1] != ')') return;
+  LayoutField& last = module.fields.back();
+  const std::uint32_t closer = module.end - 1;
+  if (closer <= last.start) return;
+  const bool holds_it = last.unclosed() && last.closes.size() == 1 && last.limit >= module.end &&
+                        last.closes.front().forms.front().start == last.start;
+  const auto [closer_column, closer_leads] = line_indent(text, closer);
+  const bool left_of_it =
+      !last.unclosed() && last.end == module.end && closer_leads && closer_column < line_indent(text, last.start).first;
+  if (!holds_it && !left_of_it) return;
+  std::optional<IndentedEnds> ends = indented_ends(text, last.start, closer);
+  if (!ends || ends->field_end) return;
+  last.closes = std::move(ends->closes);
+  last.end = last.closes.back().at;
+  last.limit = closer;
+  const std::vector<OpenForm>& forms = last.closes.back().forms;
+  last.outermost_open = forms.size() > 1 ? forms[1] : forms.front();
+  module.closed = true;
+  module.open_at_end = false;
+  module.end = closer + 1;
+}
+
 void read_by_indentation(std::string_view text, LayoutModule& module, std::vector<ByteSpan>& strays) {
+  close_module_at_last_closer(text, module);
   for (std::size_t i = 0; i < module.fields.size(); ++i) {
     LayoutField& field = module.fields[i];
     if (!field.unclosed() || field.closes.size() != 1) continue;

@@ -144,6 +144,7 @@ FieldRepair::FieldRepair(std::string_view text, const LayoutField& field) : text
   closed_by_own_closer_ = !closes_field;
   end_ = closes_field ? field.closes.back().limit : field.end;
 
+
   std::vector<std::size_t> open;
   for (Token token = next_token(text_, start_); token.kind != TokenKind::End && token.start < end_;
        token = next_token(text_, token.end)) {
@@ -276,12 +277,16 @@ std::vector<std::uint32_t> FieldRepair::slots(const Point& point, std::size_t ne
   return found;
 }
 
+std::size_t FieldRepair::closers(std::size_t i, bool module_closer) const {
+  const bool last = i + 1 == points_.size();
+  return points_[i].forms.size() + (last && closes_module_ && module_closer ? 1 : 0);
+}
+
 bool FieldRepair::fit() {
   for (std::size_t i = 0; i < points_.size(); ++i) {
     Point& point = points_[i];
-    const bool last = i + 1 == points_.size();
     while (true) {
-      const std::size_t needed = point.forms.size() + (last && closes_module_ ? 1 : 0);
+      const std::size_t needed = closers(i, true);
       if (slots(point, needed).size() >= needed) break;
       if (!drop(point)) return false;
     }
@@ -297,12 +302,8 @@ std::string FieldRepair::bytes(bool module_closer) const {
     for (const Token& token : tokens_)
       if (token.kind != TokenKind::Trivia && token.start >= point.kept_end && token.end <= point.layout.at)
         blank(u32(token.start), u32(token.end));
-  for (std::size_t i = 0; i < points_.size(); ++i) {
-    const Point& point = points_[i];
-    const bool last = i + 1 == points_.size();
-    const std::size_t needed = point.forms.size() + (last && closes_module_ && module_closer ? 1 : 0);
-    for (std::uint32_t slot : slots(point, needed)) out[slot - start_] = ')';
-  }
+  for (std::size_t i = 0; i < points_.size(); ++i)
+    for (std::uint32_t slot : slots(points_[i], closers(i, module_closer))) out[slot - start_] = ')';
   return out;
 }
 
@@ -468,6 +469,13 @@ RepairedField FieldRepair::record(std::span<const std::uint32_t> made_up) const 
   for (std::uint32_t at : made_up)
     if (!in_closing(at)) add_span(errors, expression_at(at));
   r.errors = std::move(errors);
+
+  // Its name, left out.
+  const Token name = next_token(text_, field_.keyword_end);
+  if (name.kind == TokenKind::Code && text_[name.start] == '$' && name.end > name.start + 1 && name.end <= end_ &&
+      analysed.substr(name.start - start_, name.end - name.start) != text_.substr(name.start, name.end - name.start))
+    r.dropped_name = WrittenName{ByteSpan{u32(name.start), u32(name.end)},
+                                 std::string(text_.substr(name.start, name.end - name.start))};
 
   // Closed before its body began.
   const std::string_view keyword = keyword_after(text_, start_);

@@ -37,6 +37,12 @@ struct TextPatch {
   std::string bytes;  // takes the place of text[start, start + bytes.size())
 };
 
+// A "$" name as written, and where.
+struct WrittenName {
+  ByteSpan span;
+  std::string text;
+};
+
 // A field that the analysis reads otherwise than the document has it.
 struct RepairedField {
   std::uint32_t start = 0;  // its "("
@@ -54,6 +60,9 @@ struct RepairedField {
   // Closed before its body began: what it declares may still grow (a
   // function's results, more parameters).
   bool open_header = false;
+  // Its "$" name when the analysis text had to leave it out (to make room
+  // for a ")" at the text's end): the field keeps it all the same.
+  std::optional<WrittenName> dropped_name;
 };
 
 struct FieldRecovery {
@@ -100,6 +109,7 @@ class FieldRepair {
   // Whether the field's last close point ends its module too.
   bool closes_module() const { return closes_module_; }
 
+
   // Leaves out what holds the bytes [error.start, error.end) of the last
   // proposal that the parser could not read. False when nothing is left.
   bool step(ByteSpan error);
@@ -128,6 +138,8 @@ class FieldRepair {
   bool drop(Point& point);
   // Drops tokens before each point until its closers fit.
   bool fit();
+  // How many ")" the repair writes after point i.
+  std::size_t closers(std::size_t i, bool module_closer) const;
   // The positions after a point where its closers may go.
   std::vector<std::uint32_t> slots(const Point& point, std::size_t needed) const;
   // Switches to the next plan that fits; false when none is left.

@@ -4,6 +4,7 @@
 
 #include "parser/fields.h"
 #include "parser/functions.h"
+#include "parser/literals.h"
 #include "parser/types.h"
 #include "utils/node.h"
 #include "utils/position.h"
@@ -58,6 +59,45 @@ void mark_open_definitions(std::vector<ModuleSymbols>& modules, std::string_view
         function.open_signature = true;
 }
 
+// Gives the entry that starts at `start` (rows and columns) in `entries`
+// the name, when it has none, and enters it in `names`.
+template <typename Entry>
+void name_entry(std::vector<Entry>& entries, NameMap& names, TextPoint start, const std::string& name,
+                const Range& name_range) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Entry& entry = entries[i];
+    if (entry.range.start_line != start.line || entry.range.start_character != start.column || entry.name) continue;
+    entry.name = name;
+    entry.name_range = name_range;
+    insert_name(names, name, i);
+    return;
+  }
+}
+
+// The names the analysis text of a repaired field had to leave out.
+void name_repaired_fields(std::vector<ModuleSymbols>& modules, std::string_view text, const FieldRecovery& recovery) {
+  for (const RepairedField& field : recovery.fields) {
+    if (!field.dropped_name) continue;
+    const std::string name = normalize_identifier(field.dropped_name->text);
+    const TextPoint start = point_at_offset(text, field.start);
+    const TextPoint name_start = point_at_offset(text, field.dropped_name->span.start);
+    const TextPoint name_end = point_at_offset(text, field.dropped_name->span.end);
+    const Range name_range{name_start.line, name_start.column, name_end.line, name_end.column};
+    std::size_t keyword = field.start + 1;
+    while (keyword < text.size() && (text[keyword] == ' ' || text[keyword] == '\t')) ++keyword;
+    const std::string_view after = text.substr(keyword);
+    for (ModuleSymbols& module : modules) {
+      SymbolTable& t = module.table;
+      if (after.starts_with("func")) name_entry(t.functions, t.function_names, start, name, name_range);
+      else if (after.starts_with("global")) name_entry(t.globals, t.global_names, start, name, name_range);
+      else if (after.starts_with("table")) name_entry(t.tables, t.table_names, start, name, name_range);
+      else if (after.starts_with("memory")) name_entry(t.memories, t.memory_names, start, name, name_range);
+      else if (after.starts_with("type")) name_entry(t.types, t.type_names, start, name, name_range);
+      else if (after.starts_with("tag")) name_entry(t.tags, t.tag_names, start, name, name_range);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
@@ -69,7 +109,10 @@ std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::strin
     if (node_kind(child) == "module") modules.push_back(ModuleSymbols{build_symbol_table(child, text), node_range(child)});
   });
   if (modules.empty()) modules.push_back(ModuleSymbols{build_symbol_table(root, text), node_range(root)});
-  if (recovery) mark_open_definitions(modules, text, *recovery);
+  if (recovery) {
+    name_repaired_fields(modules, text, *recovery);
+    mark_open_definitions(modules, text, *recovery);
+  }
   return modules;
 }
 

@@ -17,7 +17,8 @@ SymbolTable build_symbol_table(TSNode node, std::string_view text);
 // One ModuleSymbols per "module" child of the root, in document order, or
 // one for the root itself when it has none. Never empty. With the recovery
 // the tree was parsed through, the functions of a field closed before its
-// body began have an open signature.
+// body began have an open signature, and a field whose name its analysis
+// text leaves out keeps it.
 std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
                                                   const FieldRecovery* recovery = nullptr);
 

@@ -60,10 +60,12 @@ void mark_open_definitions(std::vector<ModuleSymbols>& modules, std::string_view
 }
 
 // Gives the entry that starts at `start` (rows and columns) in `entries`
-// the name, when it has none, and enters it in `names`.
+// the name, when it has none, and enters it in `names`; not a name another
+// entry has (a field that repeats a name is read as if it had none).
 template <typename Entry>
 void name_entry(std::vector<Entry>& entries, NameMap& names, TextPoint start, const std::string& name,
                 const Range& name_range) {
+  if (names.find(name) != names.end()) return;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     Entry& entry = entries[i];
     if (entry.range.start_line != start.line || entry.range.start_character != start.column || entry.name) continue;

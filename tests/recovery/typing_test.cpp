@@ -143,8 +143,9 @@ Typing typing_at(const Eligible& m, Place place) {
     case Place::Last: {
       const FunctionSite& f = place == Place::Middle ? m.functions[m.functions.size() / 2] : m.functions.back();
       const std::string variable = f.variable ? "(local.get " + *f.variable + ")" : "(i32.const 1)";
-      const std::string expression = "(drop (call " + m.callee + " " + variable + "))";
       const std::string indent(f.indent, ' ');
+      const std::string expression = "(block $exit\n" + indent + "  (br_if $exit (i32.eqz " + variable + "))\n" +
+                                     indent + "  (drop (call " + m.callee + " " + variable + ")))";
       t.before = m.text;
       if (place == Place::Middle) {
         t.at = f.body_start;

@@ -30,15 +30,12 @@ struct Opening {
 };
 
 Opening read_opening(std::string_view t, std::size_t open) {
-  std::size_t pos = open + 1;
-  while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t')) ++pos;
-  std::size_t start = pos;
-  while (pos < t.size() && is_keyword_char(t[pos])) ++pos;
-  std::string_view keyword = t.substr(start, pos - start);
-  if (keyword.empty()) return Opening{FormKind::Other, keyword, open + 1};
-  if (keyword == "module") return Opening{FormKind::Module, keyword, pos};
+  std::size_t end = 0;
+  const std::string_view keyword = keyword_after(t, open, &end);
+  if (keyword.empty()) return Opening{FormKind::Other, keyword, end};
+  if (keyword == "module") return Opening{FormKind::Module, keyword, end};
   bool field = std::find(FIELD_KEYWORDS.begin(), FIELD_KEYWORDS.end(), keyword) != FIELD_KEYWORDS.end();
-  return Opening{field ? FormKind::Field : FormKind::Other, keyword, pos};
+  return Opening{field ? FormKind::Field : FormKind::Other, keyword, end};
 }
 
 // The forms inside which a field keyword may open a form of its own: a
@@ -332,8 +329,8 @@ class LayoutWalk {
     const bool is_candidate = candidate_ < candidates_.size() && candidates_[candidate_].pos == token.start;
     const Candidate* here = is_candidate ? &candidates_[candidate_++] : nullptr;
 
-    if (closed_module_ && opening.kind != FormKind::Module) {
-      // A form after the module's ")": that ")" came too early.
+    if (closed_module_ && opening.kind == FormKind::Field) {
+      // A field after the module's ")": that ")" came too early.
       stray(closed_module_at_, closed_module_at_ + 1);
       stack_.push_back(*closed_module_);
       module().closed = false;
@@ -576,6 +573,21 @@ void read_by_indentation(std::string_view text, LayoutModule& module, std::vecto
 }
 
 }  // namespace
+
+bool is_field_keyword(std::string_view keyword) {
+  return std::find(FIELD_KEYWORDS.begin(), FIELD_KEYWORDS.end(), keyword) != FIELD_KEYWORDS.end();
+}
+
+std::string_view keyword_after(std::string_view text, std::size_t open, std::size_t* end) {
+  if (end) *end = open + 1;
+  Token token = next_token(text, open + 1);
+  while (token.kind == TokenKind::Trivia) token = next_token(text, token.end);
+  if (token.kind != TokenKind::Code || token.end <= token.start) return {};
+  const std::string_view word = text.substr(token.start, token.end - token.start);
+  if (!std::all_of(word.begin(), word.end(), is_keyword_char)) return {};
+  if (end) *end = token.end;
+  return word;
+}
 
 FieldLayout read_field_layout(std::string_view text, bool balanced) {
   FieldLayout layout;

@@ -96,6 +96,14 @@ struct FieldLayout {
 // (parentheses_balance), in which case every field ends at its own ")".
 FieldLayout read_field_layout(std::string_view text, bool balanced);
 
+// Whether a keyword starts a module field ("func", "type", ...).
+bool is_field_keyword(std::string_view keyword);
+
+// The keyword after the "(" at `open` (comments may stand between them);
+// empty when none follows. `end`, when given, receives where it ends (just
+// after the "(" when none follows).
+std::string_view keyword_after(std::string_view text, std::size_t open, std::size_t* end = nullptr);
+
 // The field of the layout that holds `offset` (from its "(" to its limit),
 // if any.
 const LayoutField* field_at(const FieldLayout& layout, std::uint32_t offset);

@@ -12,19 +12,6 @@ bool is_line_break(char c) { return c == '\n' || c == '\r'; }
 
 std::uint32_t u32(std::size_t offset) { return static_cast<std::uint32_t>(offset); }
 
-bool is_keyword_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
-}
-
-// The keyword after the "(" at `open`.
-std::string_view keyword_after(std::string_view t, std::size_t open) {
-  std::size_t pos = open + 1;
-  while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t')) ++pos;
-  std::size_t start = pos;
-  while (pos < t.size() && is_keyword_char(t[pos])) ++pos;
-  return t.substr(start, pos - start);
-}
-
 // Adds a span to a list kept in text order with no two spans overlapping.
 void add_span(std::vector<ByteSpan>& spans, ByteSpan span) {
   auto at = std::lower_bound(spans.begin(), spans.end(), span,

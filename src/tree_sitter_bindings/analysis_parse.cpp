@@ -187,13 +187,15 @@ struct FieldErrors {
   std::vector<std::optional<ByteSpan>> first_error;
 };
 
-FieldErrors field_errors(TSNode root, const std::vector<const LayoutField*>& fields) {
+// The fields in which an error node or a missing node starts; with
+// `touched`, every field such a node's bytes touch.
+FieldErrors field_errors(TSNode root, const std::vector<const LayoutField*>& fields, bool touched = false) {
   FieldErrors found;
   found.first_error.resize(fields.size());
   if (!ts_node_has_error(root)) return found;
   std::vector<bool> marked(fields.size(), false);
   auto mark = [&](std::uint32_t from, std::uint32_t to, std::optional<ByteSpan> error) {
-    // Every field the node's bytes touch.
+    if (!touched) to = from;
     auto first = std::upper_bound(fields.begin(), fields.end(), from,
                                   [](std::uint32_t at, const LayoutField* f) { return at < f->start; });
     if (first != fields.begin()) --first;
@@ -257,9 +259,22 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
   const std::vector<const LayoutField*> fields = all_fields(layout);
   std::vector<std::unique_ptr<FieldRepair>> repairs(fields.size());
   std::vector<bool> checked(fields.size(), false);
+  // The commands of a script (forms beside its modules that are no fields)
+  // are left as the parser reads them.
+  const bool script = std::any_of(layout.modules.begin(), layout.modules.end(),
+                                  [](const LayoutModule& module) { return module.wrapped; });
+  for (const LayoutModule& module : layout.modules) {
+    if (module.wrapped || !script) continue;
+    for (const LayoutField& field : module.fields) {
+      if (is_field_keyword(keyword_after(text, field.start))) continue;
+      const auto at = std::find(fields.begin(), fields.end(), &field);
+      checked[static_cast<std::size_t>(at - fields.begin())] = true;
+    }
+  }
   // Repairs the field alone (when it is small enough), or starts its repair.
   auto repair = [&](std::size_t i, std::optional<ByteSpan> error) {
     if (!repairs[i]) {
+      if (checked[i] && !fields[i]->unclosed()) return false;
       checked[i] = true;
       auto started = std::make_unique<FieldRepair>(text, *fields[i]);
       const bool small = started->end() - started->start() <= ALONE_LIMIT;
@@ -272,7 +287,10 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i]->unclosed()) repair(i, std::nullopt);
   if (tree) {
-    const FieldErrors errors = field_errors(ts_tree_root_node(tree), fields);
+    // The fields in which the parser met an error; those it read past, when
+    // it met none inside a field.
+    FieldErrors errors = field_errors(ts_tree_root_node(tree), fields);
+    if (errors.fields.empty()) errors = field_errors(ts_tree_root_node(tree), fields, true);
     for (std::size_t i : errors.fields) repair(i, std::nullopt);
   }
 
@@ -302,7 +320,7 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
   std::vector<TextPatch> parsed_patches;  // those `tree` was parsed with
   for (int round = 0; round < ROUNDS; ++round) {
     patches = build_patches();
-    if (tree && round > 0 && patches.size() == parsed_patches.size() &&
+    if (tree && patches.size() == parsed_patches.size() &&
         std::equal(patches.begin(), patches.end(), parsed_patches.begin(),
                    [](const TextPatch& a, const TextPatch& b) { return a.start == b.start && a.bytes == b.bytes; }))
       break;

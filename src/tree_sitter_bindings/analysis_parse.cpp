@@ -1,6 +1,7 @@
 #include "tree_sitter_bindings/analysis_parse.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -81,6 +82,25 @@ TSTree* parse_patched(TSParser* parser, const TSTree* old, std::string_view text
   return tree;
 }
 
+// Calls f on every error node and every missing node of a tree whose bytes
+// reach into [from, to), in document order.
+template <typename F>
+void for_each_error(TSNode root, std::uint32_t from, std::uint32_t to, F&& f) {
+  if (!ts_node_has_error(root)) return;
+  ScopedCursor cursor(root);
+  TSTreeCursor* c = cursor.get();
+  while (true) {
+    const TSNode node = ts_tree_cursor_current_node(c);
+    const std::uint32_t start = ts_node_start_byte(node);
+    const std::uint32_t end = ts_node_end_byte(node);
+    const bool inside = start < to && (end > from || (start == end && start >= from));
+    if (inside && (ts_node_is_missing(node) || ts_node_is_error(node))) f(node);
+    if (inside && ts_node_has_error(node) && ts_tree_cursor_goto_first_child(c)) continue;
+    while (!ts_tree_cursor_goto_next_sibling(c))
+      if (!ts_tree_cursor_goto_parent(c)) return;
+  }
+}
+
 // What the parser could not read, or made up, in [from, to) of a tree: the
 // first error node, and the places of the missing nodes it made up.
 struct TreeErrors {
@@ -90,25 +110,13 @@ struct TreeErrors {
 
 TreeErrors errors_in(TSNode root, std::uint32_t from, std::uint32_t to) {
   TreeErrors found;
-  if (!ts_node_has_error(root)) return found;
-  ScopedCursor cursor(root);
-  TSTreeCursor* c = cursor.get();
-  while (true) {
-    const TSNode node = ts_tree_cursor_current_node(c);
+  for_each_error(root, from, to, [&](TSNode node) {
     const std::uint32_t start = ts_node_start_byte(node);
-    const std::uint32_t end = ts_node_end_byte(node);
-    const bool inside = start < to && (end > from || (start == end && start >= from));
-    if (inside) {
-      if (ts_node_is_missing(node)) {
-        found.made_up.push_back(std::max(start, from));
-      } else if (ts_node_is_error(node)) {
-        if (!found.first_error) found.first_error = ByteSpan{std::max(start, from), std::max(std::min(end, to), start)};
-      }
-    }
-    if (inside && ts_node_has_error(node) && ts_tree_cursor_goto_first_child(c)) continue;
-    while (!ts_tree_cursor_goto_next_sibling(c))
-      if (!ts_tree_cursor_goto_parent(c)) return found;
-  }
+    if (ts_node_is_missing(node)) found.made_up.push_back(std::max(start, from));
+    else if (!found.first_error)
+      found.first_error = ByteSpan{std::max(start, from), std::max(std::min(ts_node_end_byte(node), to), start)};
+  });
+  return found;
 }
 
 // Fields up to this size are parsed alone while they are repaired; a larger
@@ -192,7 +200,6 @@ struct FieldErrors {
 FieldErrors field_errors(TSNode root, const std::vector<const LayoutField*>& fields, bool touched = false) {
   FieldErrors found;
   found.first_error.resize(fields.size());
-  if (!ts_node_has_error(root)) return found;
   std::vector<bool> marked(fields.size(), false);
   auto mark = [&](std::uint32_t from, std::uint32_t to, std::optional<ByteSpan> error) {
     if (!touched) to = from;
@@ -210,22 +217,14 @@ FieldErrors field_errors(TSNode root, const std::vector<const LayoutField*>& fie
       if (error && !found.first_error[i]) found.first_error[i] = error;
     }
   };
-  ScopedCursor cursor(root);
-  TSTreeCursor* c = cursor.get();
-  while (true) {
-    const TSNode node = ts_tree_cursor_current_node(c);
+  for_each_error(root, 0, std::numeric_limits<std::uint32_t>::max(), [&](TSNode node) {
     const std::uint32_t start = ts_node_start_byte(node);
     const std::uint32_t end = ts_node_end_byte(node);
     if (ts_node_is_missing(node)) mark(start, start, std::nullopt);
-    else if (ts_node_is_error(node)) mark(start, std::max(start, end - (end > start ? 1 : 0)), ByteSpan{start, end});
-    if (ts_node_has_error(node) && ts_tree_cursor_goto_first_child(c)) continue;
-    while (!ts_tree_cursor_goto_next_sibling(c)) {
-      if (!ts_tree_cursor_goto_parent(c)) {
-        std::sort(found.fields.begin(), found.fields.end());
-        return found;
-      }
-    }
-  }
+    else mark(start, std::max(start, end - (end > start ? 1 : 0)), ByteSpan{start, end});
+  });
+  std::sort(found.fields.begin(), found.fields.end());
+  return found;
 }
 
 }  // namespace

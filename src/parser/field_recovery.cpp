@@ -146,7 +146,7 @@ FieldRepair::FieldRepair(std::string_view text, const LayoutField& field) : text
     }
   }
   plan(Plan::ClosePoints);
-  if (!fit()) step(ByteSpan{start_, start_});
+  if (!fit()) cut_further();
 }
 
 void FieldRepair::plan(Plan plan) {

@@ -131,7 +131,6 @@ FieldRepair::FieldRepair(std::string_view text, const LayoutField& field) : text
   closed_by_own_closer_ = !closes_field;
   end_ = closes_field ? field.closes.back().limit : field.end;
 
-
   std::vector<std::size_t> open;
   for (Token token = next_token(text_, start_); token.kind != TokenKind::End && token.start < end_;
        token = next_token(text_, token.end)) {
@@ -155,13 +154,14 @@ void FieldRepair::plan(Plan plan) {
   blanks_.clear();
   blanked_errors_.clear();
   const std::uint32_t own_end = closed_by_own_closer_ ? field_.end - 1 : field_.end;
-  // One point that closes the field (when its ")" is not in the text) after
-  // the bytes before `from`, all later ones blanked.
+  // The bytes before `from` kept, the field's own after them blanked, and
+  // a point after them that closes the field when its ")" is not in the
+  // text.
   auto cut_from = [&](std::uint32_t from) {
     if (from < own_end) blanks_.push_back(ByteSpan{from, own_end});
     // What a field closed as written holds that cannot be read.
     if (from < own_end && !field_.unclosed()) blanked_errors_.push_back(ByteSpan{from, own_end});
-    if (closed_by_own_closer_ && !closes_module_) return;
+    if (closed_by_own_closer_) return;
     Point point;
     point.layout = ClosePoint{from, end_, {}};
     point.kept_end = from;

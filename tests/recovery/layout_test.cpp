@@ -4,28 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "parser/field_layout.h"
 #include "parser/parentheses_index.h"
+#include "recovery/corpus_functions.h"
 #include "support/script_modules.h"
-#include "tree_sitter_bindings/parser.h"
 #include "utils/node.h"
 
 namespace quarnel {
 namespace {
 
 TEST(FieldLayout, ValidModulesAreLaidOutAsTheParserReadsThem) {
-  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
   std::size_t compared = 0;
-  for (const test_support::ScriptModule& module : test_support::suite_modules(QUARNEL_CORPUS_DIR)) {
-    if (module.expectation != test_support::Expectation::Valid) continue;
-    std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(parse_text(parser.get(), nullptr, module.text),
-                                                            ts_tree_delete);
-    const TSNode root = ts_tree_root_node(tree.get());
-    if (ts_node_has_error(root)) continue;
+  recovery_test::for_each_error_free_module([&](const test_support::ScriptModule& module, TSNode root) {
     std::vector<ByteSpan> parsed;
     for_each_child(root, [&](TSNode child) {
       if (node_kind(child) != "module") return;
@@ -45,7 +38,7 @@ TEST(FieldLayout, ValidModulesAreLaidOutAsTheParserReadsThem) {
     EXPECT_EQ(laid_out, parsed) << module.file << ":" << module.line;
     EXPECT_TRUE(layout.strays.empty()) << module.file << ":" << module.line;
     ++compared;
-  }
+  });
   EXPECT_GT(compared, 1000u);
 }
 

@@ -34,9 +34,9 @@
 #include "native/server/parse_pipeline.h"
 #include "native/server/positions.h"
 #include "native/server/request_frame.h"
+#include "recovery/corpus_functions.h"
 #include "parser/module_symbols.h"
 #include "support/script_modules.h"
-#include "tree_sitter_bindings/parser.h"
 #include "utils/node.h"
 #include "utils/text_edit.h"
 
@@ -76,15 +76,9 @@ struct Eligible {
 // named functions with a body.
 std::vector<Eligible> eligible_modules() {
   std::vector<Eligible> found;
-  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
-  for (const test_support::ScriptModule& module : test_support::suite_modules(QUARNEL_CORPUS_DIR)) {
-    if (module.expectation != test_support::Expectation::Valid) continue;
-    std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(parse_text(parser.get(), nullptr, module.text),
-                                                            ts_tree_delete);
-    const TSNode root = ts_tree_root_node(tree.get());
-    if (ts_node_has_error(root)) continue;
+  recovery_test::for_each_error_free_module([&](const test_support::ScriptModule& module, TSNode root) {
     const std::optional<TSNode> module_node = find_child_by_kind(root, "module");
-    if (!module_node) continue;
+    if (!module_node) return;
     Eligible e{module.file + ":" + std::to_string(module.line), module.text, {}, {}, 0};
     for_each_child(*module_node, [&](TSNode field) {
       for_each_child(field, [&](TSNode f) {
@@ -111,12 +105,12 @@ std::vector<Eligible> eligible_modules() {
         e.functions.push_back(site);
       });
     });
-    if (e.functions.size() < 3) continue;
+    if (e.functions.size() < 3) return;
     const std::size_t close = e.text.find_last_of(')');
-    if (close == std::string::npos) continue;
+    if (close == std::string::npos) return;
     e.module_close = static_cast<std::uint32_t>(close);
     found.push_back(std::move(e));
-  }
+  });
   return found;
 }
 

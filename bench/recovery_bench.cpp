@@ -2,8 +2,8 @@
 // still unclosed ("(drop (call $" typed at the start of an early function's
 // body): the parse for analysis (recovery scan, incremental re-parse from the
 // previous analysis tree) against the plain incremental re-parse of the text
-// as it stands, and the whole immediate analysis. Also the recovery's scan of
-// a valid module, the cost every keystroke pays.
+// as it stands, and the whole immediate analysis. Also the field layout of
+// the broken module, which every keystroke in it reads.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,7 @@
 #include "diagnostics_core/recovered_syntax.h"
 #include "generator/wat_generator.h"
 #include "native/server/syntax_tree.h"
+#include "parser/field_layout.h"
 #include "parser/field_recovery.h"
 #include "parser/module_symbols.h"
 #include "tree_sitter_bindings/analysis_parse.h"
@@ -97,9 +98,10 @@ void keystrokes(benchmark::State& state, bool recover, bool analyse) {
     benchmark::DoNotOptimize(tree.get());
     if (!analyse) continue;
     std::string_view analysed = tree.recovery() ? std::string_view(parser.recovered_text) : std::string_view(m.text);
-    auto syntax = document_syntax_diagnostics(tree.get(), analysed, tree.recovery());
-    auto modules = collect_module_symbols(tree.get(), analysed);
+    auto syntax = document_syntax_diagnostics(tree.get(), m.text, analysed, tree.recovery());
+    auto modules = collect_module_symbols(tree.get(), analysed, tree.recovery());
     auto semantic = compute_semantic_diagnostics(tree.get(), analysed, modules);
+    drop_repair_findings(semantic, analysed, tree.recovery());
     benchmark::DoNotOptimize(syntax.size() + semantic.size());
   }
 }
@@ -116,21 +118,12 @@ BENCHMARK(BM_KeystrokeUnclosedNearTop1MB_ParseAsItStands)->Unit(benchmark::kMill
 void BM_KeystrokeUnclosedNearTop1MB_ImmediateAnalysis(benchmark::State& state) { keystrokes(state, true, true); }
 BENCHMARK(BM_KeystrokeUnclosedNearTop1MB_ImmediateAnalysis)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The scan that every parse for analysis starts with, on a valid module
-// (where it finds the parentheses balanced and stops).
-void BM_RecoveryScanValid1MB(benchmark::State& state) {
-  std::string text = bench::generate_wat_module(SIZE);
-  for (auto _ : state) benchmark::DoNotOptimize(recover_fields(text).patches.size());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-}
-BENCHMARK(BM_RecoveryScanValid1MB)->Unit(benchmark::kMillisecond);
-
-// The same scan on the broken module, which also plans the cut.
-void BM_RecoveryScanUnclosedNearTop1MB(benchmark::State& state) {
+// The field layout of the broken module, which ends its unclosed field.
+void BM_FieldLayoutUnclosedNearTop1MB(benchmark::State& state) {
   BrokenModule m = broken_module();
-  for (auto _ : state) benchmark::DoNotOptimize(recover_fields(m.text).patches.size());
+  for (auto _ : state) benchmark::DoNotOptimize(read_field_layout(m.text, false).modules.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(m.text.size()));
 }
-BENCHMARK(BM_RecoveryScanUnclosedNearTop1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldLayoutUnclosedNearTop1MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -317,7 +317,7 @@ void report_signature_mismatch(const BlockSignature& signature, std::string_view
                                std::vector<DiagnosticRecord>& out) {
   if (!signature.type_use || !signature.seen) return;
   const TypeEntry* type = resolve_type_use(*signature.type_use, text, table);
-  if (!type) return;
+  if (!type || type->open_definition) return;
   const CompositeType::Func* func = type->composite.as_func();
   if (!func) return;
   if (inline_types_match(signature.params, func->params, table) &&

@@ -418,6 +418,15 @@ void check_default(TypeChecker& checker, const TypingContext& ctx, TSNode node, 
     if (!operands.empty()) pop_operands(checker, operands, node, m);
   }
 
+  // A function whose signature is still being typed may return anything.
+  if (m == "call") {
+    const std::optional<std::string_view> callee = first_immediate(ctx, node);
+    const FunctionEntry* f = callee ? lookup_function(ctx.table, *callee) : nullptr;
+    if (f && f->open_signature) {
+      mark_unreachable(checker);
+      return;
+    }
+  }
   if (m == "global.set")
     check_global_set(checker, ctx, node);
   else if (m == "table.init")

@@ -1,313 +1,42 @@
 #include "parser/field_recovery.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <limits>
-#include <optional>
 #include <utility>
 
-#include "parser/recovery_tokens.h"
 #include "utils/utf8.h"
 
 namespace quarnel {
 namespace {
 
-// ---------------------------------------------------------------------------
-// Opening parentheses and the keyword after them.
-
-enum class FormKind : std::uint8_t { Module, Field, Other };
-
-constexpr std::array<std::string_view, 12> FIELD_KEYWORDS = {
-    "func", "type", "global", "memory", "table", "data", "elem", "import", "export", "start", "tag", "rec"};
-
-bool is_keyword_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
-}
-
-struct Opening {
-  FormKind kind = FormKind::Other;
-  std::size_t keyword_end = 0;  // end of the keyword, or just after "(" without one
-};
-
-Opening read_opening(std::string_view t, std::size_t open) {
-  std::size_t pos = open + 1;
-  while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t')) ++pos;
-  std::size_t start = pos;
-  while (pos < t.size() && is_keyword_char(t[pos])) ++pos;
-  std::string_view keyword = t.substr(start, pos - start);
-  if (keyword.empty()) return Opening{FormKind::Other, open + 1};
-  if (keyword == "module") return Opening{FormKind::Module, pos};
-  bool field = std::find(FIELD_KEYWORDS.begin(), FIELD_KEYWORDS.end(), keyword) != FIELD_KEYWORDS.end();
-  return Opening{field ? FormKind::Field : FormKind::Other, pos};
-}
-
-// Walks the tokens of a text in order and tells, for each, whether it is the
-// first token of its line and at which byte column it starts.
-class TokenWalk {
- public:
-  explicit TokenWalk(std::string_view text) : t_(text) {}
-
-  bool next() {
-    token_ = next_token(t_, pos_);
-    if (token_.kind == TokenKind::End) return false;
-    // Only white space lies between the previous token and this one.
-    bool new_line = after_line_break(pos_, token_.start);
-    line_leading_ = new_line || pos_ == 0;
-    column_ = token_.start - line_start_;
-    // Strings, quoted names and comments may hold line breaks.
-    char first = t_[token_.start];
-    if (token_.kind == TokenKind::Trivia || first == '"' || first == '$') after_line_break(token_.start, token_.end);
-    pos_ = token_.end;
-    return true;
-  }
-
-  const Token& token() const { return token_; }
-  bool line_leading() const { return line_leading_; }
-  std::uint32_t column() const { return static_cast<std::uint32_t>(column_); }
-
- private:
-  // Moves the line start past the last line break ("\n" or "\r") between
-  // `from` and `to`, if any, and tells whether there was one.
-  bool after_line_break(std::size_t from, std::size_t to) {
-    for (std::size_t i = to; i > from; --i) {
-      if (t_[i - 1] == '\n' || t_[i - 1] == '\r') {
-        line_start_ = i;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  std::string_view t_;
-  std::size_t pos_ = 0;
-  std::size_t line_start_ = 0;
-  std::size_t column_ = 0;
-  bool line_leading_ = false;
-  Token token_;
-};
-
-// Whether every ")" closes a "(" and every "(" is closed: the test every
-// text takes, kept apart from the passes below so that it is quick.
-bool parentheses_balance(std::string_view text) {
-  std::size_t depth = 0;
-  for (Token token = next_token(text, 0); token.kind != TokenKind::End; token = next_token(text, token.end)) {
-    if (token.kind == TokenKind::Open) {
-      ++depth;
-    } else if (token.kind == TokenKind::Close) {
-      if (depth == 0) return false;
-      --depth;
-    }
-  }
-  return depth == 0;
-}
-
-// ---------------------------------------------------------------------------
-// First pass over an unbalanced text: for every place where a field or
-// module may start, how deep the parentheses are there and how far they fall
-// before the next such place. A field open at such a place is
-// truly unclosed only when the depth never falls back to its own before the
-// run of ")" that ends the module (which the field's missing ")" use up).
-
-constexpr std::int64_t NO_DEPTH = std::numeric_limits<std::int64_t>::max();
-
-struct Candidate {
-  std::size_t pos = 0;
-  // The lowest depth after any parenthesis from here to the next candidate,
-  // or, for the last candidate of a module, to the run of ")" that ends it.
-  std::int64_t lowest = NO_DEPTH;
-  // The lowest depth from here to the end of the module (suffix minimum).
-  std::int64_t lowest_to_end = NO_DEPTH;
-  bool starts_module = false;
-};
-
-std::vector<Candidate> field_starts(std::string_view text) {
-  std::vector<Candidate> candidates;
-  std::int64_t depth = 0;
-  // The depths of the current chunk (from the latest candidate) before the
-  // current run of ")" with only comments between them, and within it.
-  std::int64_t before_run = NO_DEPTH;
-  std::int64_t in_run = NO_DEPTH;
-  bool run = false;
-  std::size_t last_close_end = 0;
-  std::size_t last_code_end = 0;
-
-  auto close_chunk = [&](bool module_ends) {
-    if (candidates.empty()) return;
-    bool trailing_run = run && last_code_end == last_close_end;
-    candidates.back().lowest = module_ends && trailing_run ? before_run : std::min(before_run, in_run);
-  };
-  auto fold_run = [&] {
-    before_run = std::min(before_run, in_run);
-    in_run = NO_DEPTH;
-    run = false;
-  };
-
-  TokenWalk walk(text);
-  while (walk.next()) {
-    const Token& token = walk.token();
-    switch (token.kind) {
-      case TokenKind::Open: {
-        Opening opening = read_opening(text, token.start);
-        bool module = opening.kind == FormKind::Module;
-        if (module || (opening.kind == FormKind::Field && walk.line_leading())) {
-          close_chunk(module);
-          candidates.push_back(Candidate{token.start, NO_DEPTH, NO_DEPTH, module});
-          before_run = NO_DEPTH;
-          in_run = NO_DEPTH;
-          run = false;
-        }
-        fold_run();
-        ++depth;
-        before_run = std::min(before_run, depth);
-        last_code_end = token.end;
-        break;
-      }
-      case TokenKind::Close:
-        if (depth > 0) --depth;
-        if (!run || last_code_end != last_close_end) fold_run();
-        run = true;
-        in_run = std::min(in_run, depth);
-        last_close_end = token.end;
-        last_code_end = token.end;
-        break;
-      case TokenKind::Code:
-        last_code_end = token.end;
-        break;
-      default:
-        break;
-    }
-  }
-  close_chunk(true);
-
-  // Suffix minima, each module on its own.
-  std::int64_t lowest = NO_DEPTH;
-  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-    lowest = std::min(lowest, it->lowest);
-    it->lowest_to_end = lowest;
-    if (it->starts_module) lowest = NO_DEPTH;
-  }
-  return candidates;
-}
-
-// ---------------------------------------------------------------------------
-// Second pass: follow the parentheses with a stack, close a field where the
-// next one starts at its indentation, and drop the ")" that would close the
-// module before its last field.
-
-// Deeper nesting than this is left to the parser as it is.
-constexpr std::size_t MAX_NESTING = 10'000;
-
-struct Open {
-  std::size_t pos = 0;
-  std::size_t keyword_end = 0;
-  std::int64_t depth = 0;  // first-pass depth before it
-  std::uint32_t column = 0;
-  FormKind kind = FormKind::Other;
-  std::size_t last_child = NOT_FOUND;  // "(" of its latest closed child
-};
-
-struct Break {
-  // Everything to close, outermost first: the unclosed field (after its
-  // module when a module ends here too), then what is open inside it.
-  std::vector<Open> opens;
-  std::size_t field = 0;     // index of the unclosed field in `opens`
-  std::size_t code_end = 0;  // end of the last token before the next field
-  std::size_t next_field = 0;
-};
-
-struct Plan {
-  std::vector<Break> breaks;
-  std::vector<std::size_t> strays;
-  bool too_deep = false;
-};
-
-Plan plan_recovery(std::string_view text, const std::vector<Candidate>& candidates) {
-  Plan plan;
-  std::vector<Open> stack;
-  std::size_t candidate = 0;
-  std::int64_t depth = 0;
-  std::size_t last_code_end = 0;
-  // The ")" that closed a module, while nothing but comments followed it.
-  std::optional<Open> closed_module;
-  std::size_t closed_module_at = 0;
-
-  TokenWalk walk(text);
-  while (walk.next()) {
-    const Token& token = walk.token();
-    if (token.kind == TokenKind::Code) {
-      last_code_end = token.end;
-      closed_module.reset();
-      continue;
-    }
-    if (token.kind == TokenKind::Close) {
-      if (depth > 0) --depth;
-      last_code_end = token.end;
-      closed_module.reset();
-      if (stack.empty()) {
-        plan.strays.push_back(token.start);
-        continue;
-      }
-      Open closed = stack.back();
-      stack.pop_back();
-      if (!stack.empty()) {
-        stack.back().last_child = closed.pos;
-      } else if (closed.kind == FormKind::Module) {
-        closed_module = closed;
-        closed_module_at = token.start;
-      }
-      continue;
-    }
-    if (token.kind != TokenKind::Open) continue;
-
-    Opening opening = read_opening(text, token.start);
-    Open open{token.start, opening.keyword_end, depth, walk.column(), opening.kind, NOT_FOUND};
-    bool is_candidate = candidate < candidates.size() && candidates[candidate].pos == token.start;
-    const Candidate* here = is_candidate ? &candidates[candidate++] : nullptr;
-
-    if (closed_module && opening.kind == FormKind::Field) {
-      // A field after the module's ")": that ")" came too early.
-      plan.strays.push_back(closed_module_at);
-      stack.push_back(*closed_module);
-    }
-    closed_module.reset();
-
-    bool module_level = !stack.empty() && stack.front().kind == FormKind::Module;
-    std::size_t level = module_level ? 1 : 0;
-    if (opening.kind == FormKind::Module && module_level) {
-      // Modules do not nest: whatever is open ends here.
-      plan.breaks.push_back(Break{stack, stack.size() > 1 ? 1u : 0u, last_code_end, token.start});
-      stack.clear();
-    } else if (here && opening.kind == FormKind::Field && stack.size() > level) {
-      const Open& field = stack[level];
-      bool sibling = walk.column() <= field.column;
-      bool closes_later = here->lowest_to_end <= field.depth;
-      if (sibling && !closes_later) {
-        plan.breaks.push_back(Break{{stack.begin() + static_cast<std::ptrdiff_t>(level), stack.end()}, 0,
-                                    last_code_end, token.start});
-        stack.resize(level);
-      }
-    }
-    stack.push_back(open);
-    if (stack.size() > MAX_NESTING) {
-      plan.too_deep = true;
-      return plan;
-    }
-    ++depth;
-    last_code_end = token.end;
-  }
-  return plan;
-}
-
-// ---------------------------------------------------------------------------
-// Patches.
-
 bool is_line_break(char c) { return c == '\n' || c == '\r'; }
 
-// Blanks with the same UTF-16 width: ASCII bytes become spaces, a two- or
-// three-byte character U+00A0 or U+200B, a four-byte one two U+00A0; line
-// breaks stay.
-void blank(std::string& bytes, std::size_t from, std::size_t to) {
+std::uint32_t u32(std::size_t offset) { return static_cast<std::uint32_t>(offset); }
+
+// Adds a span to a list kept in text order with no two spans overlapping.
+void add_span(std::vector<ByteSpan>& spans, ByteSpan span) {
+  auto at = std::lower_bound(spans.begin(), spans.end(), span,
+                             [](const ByteSpan& a, const ByteSpan& b) { return a.start < b.start; });
+  at = spans.insert(at, span);
+  // Merge with the neighbours it touches.
+  if (at != spans.begin() && std::prev(at)->end >= at->start) {
+    std::prev(at)->end = std::max(std::prev(at)->end, at->end);
+    at = std::prev(spans.erase(at));
+  }
+  while (std::next(at) != spans.end() && std::next(at)->start <= at->end) {
+    at->end = std::max(at->end, std::next(at)->end);
+    spans.erase(std::next(at));
+  }
+}
+
+bool holds(const std::vector<ByteSpan>& spans, std::uint32_t offset) {
+  auto after = std::upper_bound(spans.begin(), spans.end(), offset,
+                                [](std::uint32_t at, const ByteSpan& span) { return at < span.start; });
+  return after != spans.begin() && offset < std::prev(after)->end;
+}
+
+}  // namespace
+
+void blank_bytes(std::string& bytes, std::size_t from, std::size_t to) {
   std::size_t pos = from;
   while (pos < to) {
     std::size_t length = utf8_sequence_length(static_cast<unsigned char>(bytes[pos]));
@@ -324,121 +53,6 @@ void blank(std::string& bytes, std::size_t from, std::size_t to) {
     bytes.replace(pos, length, with);
     pos += length;
   }
-}
-
-// The spaces and tabs between the last token of a field and the next field,
-// outside comments: where missing ")" can go without moving anything.
-std::vector<std::size_t> room_between(std::string_view text, std::size_t from, std::size_t to) {
-  std::vector<std::size_t> room;
-  std::size_t pos = from;
-  while (pos < to) {
-    Token token = next_token(text, pos);
-    for (std::size_t i = pos; i < std::min(token.start, to); ++i)
-      if (text[i] == ' ' || text[i] == '\t') room.push_back(i);
-    if (token.kind == TokenKind::End || token.start >= to) break;
-    pos = token.end;
-  }
-  return room;
-}
-
-bool closer_fits(char c) { return static_cast<unsigned char>(c) < 0x80 && !is_line_break(c); }
-
-// The patch that blanks the bytes from `cut` (when given) to the field's last
-// token and writes `closers` ")": on the first ASCII bytes of the blanked
-// ones, then on the blanks before the next field. None when they do not fit.
-std::optional<TextPatch> closing_patch(std::string_view text, const Break& b, std::size_t cut, std::size_t closers,
-                                       const std::vector<std::size_t>& room) {
-  std::vector<std::size_t> slots;
-  if (cut != NOT_FOUND)
-    for (std::size_t i = cut; i < b.code_end && slots.size() < closers; ++i)
-      if (closer_fits(text[i])) slots.push_back(i);
-  for (std::size_t i = 0; i < room.size() && slots.size() < closers; ++i) slots.push_back(room[i]);
-  if (slots.size() < closers) return std::nullopt;
-  if (cut == NOT_FOUND && slots.empty()) return std::nullopt;
-
-  std::size_t start = cut != NOT_FOUND ? cut : slots.front();
-  std::size_t end = cut != NOT_FOUND ? b.code_end : start;
-  if (!slots.empty()) end = std::max(end, slots.back() + 1);
-  std::string bytes(text.substr(start, end - start));
-  if (cut != NOT_FOUND) blank(bytes, 0, b.code_end - start);
-  for (std::size_t slot : slots) bytes[slot - start] = ')';
-  return TextPatch{static_cast<std::uint32_t>(start), std::move(bytes)};
-}
-
-// The end of a field's keyword and of the name after it, if any.
-std::size_t header_end(std::string_view text, const Open& field) {
-  Token next = next_token(text, field.keyword_end);
-  if (next.kind == TokenKind::Code && text[next.start] == '$') return next.end;
-  return field.keyword_end;
-}
-
-// The patch that closes one unclosed field before the next field starts, cut
-// at `level` or, where that does not fit, at the next level:
-// - Expressions: what is open inside the field is cut away, and the field is
-//   closed after its last complete expression; when only the field itself
-//   is open, its ")" go into the blanks before the next field, or, with too
-//   few blanks, its last child is cut away;
-// - Header: only the keyword and name are kept;
-// - Whole: the field is blanked.
-// Cut bytes become blanks; a module that ends there is closed too.
-std::pair<TextPatch, FieldCut> close_field(std::string_view text, const Break& b, FieldCut level) {
-  std::vector<std::size_t> room = room_between(text, b.code_end, b.next_field);
-  const Open& field = b.opens[b.field];
-  const std::size_t kept = b.field + 1;  // the field and the module around it
-  if (level == FieldCut::Expressions) {
-    if (b.opens.size() > kept) {
-      if (auto patch = closing_patch(text, b, b.opens[kept].pos, kept, room)) return {*patch, level};
-    } else {
-      if (auto patch = closing_patch(text, b, NOT_FOUND, kept, room)) return {*patch, level};
-      if (field.last_child != NOT_FOUND)
-        if (auto patch = closing_patch(text, b, field.last_child, kept, room)) return {*patch, level};
-    }
-    level = FieldCut::Header;
-  }
-  if (level == FieldCut::Header) {
-    std::size_t end = header_end(text, field);
-    if (end < b.code_end)
-      if (auto patch = closing_patch(text, b, end, kept, room)) return {*patch, level};
-  }
-  // The field's "(" takes the module's ")" when there is one.
-  return {*closing_patch(text, b, field.pos, b.field, room), FieldCut::Whole};
-}
-
-}  // namespace
-
-FieldRecovery recover_fields(std::string_view text, std::span<const FieldCut> cuts) {
-  FieldRecovery recovery;
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return recovery;
-  if (parentheses_balance(text)) return recovery;
-  Plan plan = plan_recovery(text, field_starts(text));
-  if (plan.too_deep || (plan.breaks.empty() && plan.strays.empty())) return recovery;
-
-  for (std::size_t i = 0; i < plan.breaks.size(); ++i) {
-    const Break& b = plan.breaks[i];
-    const Open& innermost = b.opens.back();
-    auto [patch, cut] = close_field(text, b, i < cuts.size() ? cuts[i] : FieldCut::Expressions);
-    recovery.unclosed.push_back(UnclosedField{static_cast<std::uint32_t>(b.opens[b.field].pos),
-                                              static_cast<std::uint32_t>(b.next_field),
-                                              static_cast<std::uint32_t>(innermost.pos),
-                                              static_cast<std::uint32_t>(innermost.keyword_end), cut});
-    recovery.patches.push_back(std::move(patch));
-  }
-  std::sort(plan.strays.begin(), plan.strays.end());
-  for (std::size_t i = 0; i < plan.strays.size();) {
-    // A run of stray ")" with only blanks between them is one patch.
-    std::size_t first = plan.strays[i];
-    std::size_t last = first;
-    while (++i < plan.strays.size() &&
-           text.substr(last + 1, plan.strays[i] - last - 1).find_first_not_of(" \t\n\r") == std::string_view::npos)
-      last = plan.strays[i];
-    std::string bytes(text.substr(first, last + 1 - first));
-    std::replace(bytes.begin(), bytes.end(), ')', ' ');
-    recovery.stray_closers.push_back(ByteSpan{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last + 1)});
-    recovery.patches.push_back(TextPatch{static_cast<std::uint32_t>(first), std::move(bytes)});
-  }
-  std::sort(recovery.patches.begin(), recovery.patches.end(),
-            [](const TextPatch& a, const TextPatch& b) { return a.start < b.start; });
-  return recovery;
 }
 
 std::string apply_patches(std::string_view text, std::span<const TextPatch> patches) {
@@ -472,9 +86,412 @@ void edit_field_recovery(FieldRecovery& recovery, const TSInputEdit& edit) {
     }
   }
   recovery.patches = std::move(patches);
-  // What the edited text leaves open is for the next parse to find.
-  recovery.unclosed.clear();
-  recovery.stray_closers.clear();
+  // What the edited text leaves broken is for the next parse to find.
+  recovery.fields.clear();
+  recovery.strays.clear();
+  recovery.open_modules.clear();
+}
+
+TextPatch blank_patch(std::string_view text, ByteSpan span) {
+  std::string bytes(text.substr(span.start, span.end - span.start));
+  blank_bytes(bytes, 0, bytes.size());
+  return TextPatch{span.start, std::move(bytes)};
+}
+
+std::vector<ByteSpan> stray_runs(std::string_view text, const FieldLayout& layout) {
+  std::vector<ByteSpan> runs;
+  for (const ByteSpan& stray : layout.strays) {
+    // A ")" right after another stray ")", with only blanks between, joins its run.
+    const bool closer = stray.end == stray.start + 1 && text[stray.start] == ')';
+    if (!runs.empty() && closer && text[runs.back().end - 1] == ')' &&
+        text.substr(runs.back().end, stray.start - runs.back().end).find_first_not_of(" \t\n\r") ==
+            std::string_view::npos) {
+      runs.back().end = stray.end;
+      continue;
+    }
+    runs.push_back(stray);
+  }
+  return runs;
+}
+
+// ---------------------------------------------------------------------------
+// FieldRepair
+
+FieldRepair::FieldRepair(std::string_view text, const LayoutField& field) : text_(text), field_(field) {
+  start_ = field.start;
+  const bool unclosed = field.unclosed();
+  // Whether the repair writes the field's own ")": it is open at its last
+  // close point (after its module, when that ends there too).
+  bool closes_field = false;
+  if (unclosed) {
+    const std::vector<OpenForm>& forms = field.closes.back().forms;
+    closes_module_ = !forms.empty() && forms.front().start < field.start;
+    closes_field = std::any_of(forms.begin(), forms.end(), [&](const OpenForm& f) { return f.start == field.start; });
+  }
+  closed_by_own_closer_ = !closes_field;
+  end_ = closes_field ? field.closes.back().limit : field.end;
+
+  std::vector<std::size_t> open;
+  for (Token token = next_token(text_, start_); token.kind != TokenKind::End && token.start < end_;
+       token = next_token(text_, token.end)) {
+    tokens_.push_back(token);
+    match_.push_back(NOT_FOUND);
+    if (token.kind == TokenKind::Open) {
+      open.push_back(tokens_.size() - 1);
+    } else if (token.kind == TokenKind::Close && !open.empty()) {
+      match_[open.back()] = tokens_.size() - 1;
+      match_.back() = open.back();
+      open.pop_back();
+    }
+  }
+  plan(Plan::ClosePoints);
+  if (!fit()) cut_further();
+}
+
+void FieldRepair::plan(Plan plan) {
+  plan_ = plan;
+  points_.clear();
+  blanks_.clear();
+  blanked_errors_.clear();
+  const std::uint32_t own_end = closed_by_own_closer_ ? field_.end - 1 : field_.end;
+  // The bytes before `from` kept, the field's own after them blanked, and
+  // a point after them that closes the field when its ")" is not in the
+  // text.
+  auto cut_from = [&](std::uint32_t from) {
+    if (from < own_end) blanks_.push_back(ByteSpan{from, own_end});
+    // What a field closed as written holds that cannot be read.
+    if (from < own_end && !field_.unclosed()) blanked_errors_.push_back(ByteSpan{from, own_end});
+    if (closed_by_own_closer_) return;
+    Point point;
+    point.layout = ClosePoint{from, end_, {}};
+    point.kept_end = from;
+    if (!closed_by_own_closer_) point.forms.push_back(OpenForm{field_.start, field_.keyword_end});
+    points_.push_back(std::move(point));
+  };
+  switch (plan) {
+    case Plan::ClosePoints:
+      for (const ClosePoint& layout : field_.closes) {
+        Point point;
+        point.layout = layout;
+        point.kept_end = layout.at;
+        for (const OpenForm& form : layout.forms)
+          if (form.start >= field_.start) point.forms.push_back(form);
+        points_.push_back(std::move(point));
+      }
+      break;
+    case Plan::Outermost:
+      cut_from(field_.outermost_open.start);
+      break;
+    case Plan::Header: {
+      // The keyword and the name after it.
+      std::uint32_t header_end = field_.keyword_end;
+      Token next = next_token(text_, header_end);
+      if (next.kind == TokenKind::Code && text_[next.start] == '$' && next.end <= own_end) header_end = u32(next.end);
+      cut_from(header_end);
+      break;
+    }
+    case Plan::Whole:
+      blanks_.push_back(ByteSpan{start_, field_.end});
+      // A field closed as written that cannot be read at all.
+      if (!field_.unclosed()) blanked_errors_.push_back(ByteSpan{start_, field_.end});
+      if (closes_module_) {
+        Point point;
+        point.layout = ClosePoint{start_, end_, {}};
+        point.kept_end = start_;
+        points_.push_back(std::move(point));
+      }
+      break;
+    case Plan::None:
+      break;
+  }
+}
+
+std::size_t FieldRepair::token_index_before(std::uint32_t offset) const {
+  auto after = std::upper_bound(tokens_.begin(), tokens_.end(), offset,
+                                [](std::uint32_t at, const Token& token) { return at < token.end; });
+  for (std::size_t i = static_cast<std::size_t>(after - tokens_.begin()); i-- > 0;)
+    if (tokens_[i].kind != TokenKind::Trivia) return i;
+  return NOT_FOUND;
+}
+
+bool FieldRepair::drop(Point& point) {
+  if (point.forms.empty()) return false;
+  // Tokens before the previous point belong to it.
+  const std::size_t index = static_cast<std::size_t>(&point - points_.data());
+  const std::uint32_t floor = index > 0 ? points_[index - 1].layout.limit : start_;
+  const std::size_t i = token_index_before(point.kept_end);
+  if (i == NOT_FOUND || tokens_[i].start < floor) return false;
+  const Token& token = tokens_[i];
+  std::uint32_t kept_end = u32(token.start);
+  if (token.kind == TokenKind::Close) {
+    if (match_[i] == NOT_FOUND) return false;
+    kept_end = u32(tokens_[match_[i]].start);
+  } else if (token.kind == TokenKind::Code) {
+    // A keyword goes with its "(".
+    const std::size_t before = token_index_before(kept_end);
+    if (before != NOT_FOUND && tokens_[before].kind == TokenKind::Open &&
+        tokens_[before].start == point.forms.back().start)
+      kept_end = u32(tokens_[before].start);
+  }
+  if (kept_end < floor) return false;
+  point.kept_end = kept_end;
+  while (!point.forms.empty() && point.forms.back().start >= point.kept_end) point.forms.pop_back();
+  return true;
+}
+
+bool FieldRepair::blanked(std::uint32_t offset) const { return holds(blanks_, offset); }
+
+const Token* FieldRepair::token_at(std::uint32_t offset) const {
+  auto after = std::upper_bound(tokens_.begin(), tokens_.end(), offset,
+                                [](std::uint32_t at, const Token& token) { return at < token.start; });
+  if (after == tokens_.begin()) return nullptr;
+  const Token& token = *std::prev(after);
+  return offset < token.end ? &token : nullptr;
+}
+
+std::vector<std::uint32_t> FieldRepair::slots(const Point& point, std::size_t needed) const {
+  // Blanks, and the bytes of the words dropped before the point, take
+  // closers; comments and line breaks stay as they are.
+  std::vector<std::uint32_t> found;
+  for (std::uint32_t pos = point.kept_end; pos < point.layout.limit && found.size() < needed; ++pos) {
+    const char c = text_[pos];
+    if (is_line_break(c) || static_cast<unsigned char>(c) >= 0x80) continue;
+    const Token* token = token_at(pos);
+    const bool dropped = token && token->kind != TokenKind::Trivia && token->start >= point.kept_end &&
+                         token->end <= point.layout.at;
+    if (dropped || blanked(pos) || (!token && (c == ' ' || c == '\t'))) found.push_back(pos);
+  }
+  return found;
+}
+
+std::size_t FieldRepair::closers(std::size_t i, bool module_closer) const {
+  const bool last = i + 1 == points_.size();
+  return points_[i].forms.size() + (last && closes_module_ && module_closer ? 1 : 0);
+}
+
+bool FieldRepair::fit() {
+  for (std::size_t i = 0; i < points_.size(); ++i) {
+    Point& point = points_[i];
+    while (true) {
+      const std::size_t needed = closers(i, true);
+      if (slots(point, needed).size() >= needed) break;
+      if (!drop(point)) return false;
+    }
+  }
+  return true;
+}
+
+std::string FieldRepair::bytes(bool module_closer) const {
+  std::string out(text_.substr(start_, end_ - start_));
+  auto blank = [&](std::uint32_t from, std::uint32_t to) { blank_bytes(out, from - start_, to - start_); };
+  for (const ByteSpan& span : blanks_) blank(span.start, span.end);
+  for (const Point& point : points_)
+    for (const Token& token : tokens_)
+      if (token.kind != TokenKind::Trivia && token.start >= point.kept_end && token.end <= point.layout.at)
+        blank(u32(token.start), u32(token.end));
+  for (std::size_t i = 0; i < points_.size(); ++i)
+    for (std::uint32_t slot : slots(points_[i], closers(i, module_closer))) out[slot - start_] = ')';
+  return out;
+}
+
+bool FieldRepair::step(ByteSpan error) {
+  if (plan_ == Plan::ClosePoints) {
+    // What the parser cannot read at the end of forms left open: the last
+    // words before the point, as far back as the error.
+    for (Point& point : points_) {
+      if (point.forms.empty()) continue;
+      // Where the forms left open there were being typed: from the
+      // innermost one's "(" on, or, when only the field is open, on the
+      // line the point ends.
+      const std::uint32_t tail =
+          point.forms.back().start == field_.start ? line_start(point.layout.at) : point.forms.back().start;
+      if (error.start < tail || error.start >= point.layout.limit) continue;
+      if (drop(point) && fit()) return true;
+      return cut_further();
+    }
+    // Elsewhere: the word the parser stumbled on, else the expression that
+    // holds it.
+    if (const std::optional<ByteSpan> unit = error_unit(error)) {
+      add_span(blanks_, *unit);
+      add_span(blanked_errors_, *unit);
+      if (fit()) return true;
+    }
+  }
+  return cut_further();
+}
+
+bool FieldRepair::is_keyword(std::size_t i) const {
+  if (tokens_[i].kind != TokenKind::Code) return false;
+  const std::size_t before = token_index_before(u32(tokens_[i].start));
+  return before != NOT_FOUND && tokens_[before].kind == TokenKind::Open &&
+         text_.substr(tokens_[before].end, tokens_[i].start - tokens_[before].end).find_first_not_of(" \t") ==
+             std::string_view::npos;
+}
+
+std::optional<ByteSpan> FieldRepair::error_unit(ByteSpan error) const {
+  std::size_t first = NOT_FOUND;
+  std::size_t last = NOT_FOUND;
+  const std::uint32_t error_end = std::max(error.end, error.start + 1);
+  for (std::size_t i = 0; i < tokens_.size(); ++i) {
+    const Token& token = tokens_[i];
+    if (token.kind == TokenKind::Trivia || token.end <= error.start || token.start >= error_end ||
+        blanked(u32(token.start)))
+      continue;
+    if (first == NOT_FOUND) first = i;
+    last = i;
+  }
+  if (first == NOT_FOUND) return std::nullopt;
+  for (std::size_t i = last + 1; i-- > first;)
+    if (tokens_[i].kind == TokenKind::Code && !is_keyword(i) && !blanked(u32(tokens_[i].start)))
+      return ByteSpan{u32(tokens_[i].start), u32(tokens_[i].end)};
+  // The expressions of its parentheses, and of a keyword.
+  ByteSpan unit{u32(tokens_[first].start), u32(tokens_[last].end)};
+  for (std::size_t i = first; i <= last; ++i) {
+    std::size_t paren = i;
+    if (is_keyword(i)) paren = token_index_before(u32(tokens_[i].start));
+    else if (tokens_[i].kind != TokenKind::Open && tokens_[i].kind != TokenKind::Close) continue;
+    if (match_[paren] == NOT_FOUND) return std::nullopt;
+    unit.start = std::min(unit.start, u32(tokens_[std::min(paren, match_[paren])].start));
+    unit.end = std::max(unit.end, u32(tokens_[std::max(paren, match_[paren])].end));
+  }
+  if (unit.start <= start_) return std::nullopt;  // the whole field
+  return unit;
+}
+
+bool FieldRepair::cut_further() {
+  while (plan_ != Plan::None) {
+    Plan next = Plan::None;
+    switch (plan_) {
+      case Plan::ClosePoints:
+        next = field_.unclosed() && field_.outermost_open.start != field_.start ? Plan::Outermost : Plan::Header;
+        break;
+      case Plan::Outermost:
+        next = Plan::Header;
+        break;
+      case Plan::Header:
+        next = Plan::Whole;
+        break;
+      default:
+        break;
+    }
+    plan(next);
+    if (plan_ != Plan::None && fit()) return true;
+  }
+  return false;
+}
+
+std::uint32_t FieldRepair::line_start(std::uint32_t offset) const {
+  while (offset > start_ && !is_line_break(text_[offset - 1])) --offset;
+  return offset;
+}
+
+bool FieldRepair::in_closing(std::uint32_t offset) const {
+  for (const Point& point : points_) {
+    // From the end of the last word kept before the point.
+    const std::size_t kept = token_index_before(point.kept_end);
+    const std::uint32_t from = kept == NOT_FOUND ? point.kept_end : std::min(point.kept_end, u32(tokens_[kept].end));
+    if (offset >= from && offset < std::max(point.layout.limit, point.kept_end + 1)) return true;
+  }
+  return blanked(offset) && !holds(blanked_errors_, offset);
+}
+
+ByteSpan FieldRepair::expression_at(std::uint32_t offset) const {
+  ByteSpan best{start_, field_.end};
+  for (std::size_t i = 0; i < tokens_.size(); ++i) {
+    if (tokens_[i].kind != TokenKind::Open || match_[i] == NOT_FOUND) continue;
+    const ByteSpan group{u32(tokens_[i].start), u32(tokens_[match_[i]].end)};
+    if (group.start <= offset && offset < group.end && group.end - group.start < best.end - best.start) best = group;
+  }
+  return best;
+}
+
+RepairedField FieldRepair::record(std::span<const std::uint32_t> made_up) const {
+  RepairedField r;
+  r.start = start_;
+  // Where the field ends in the analysis text: its own ")", or the closer
+  // written for it.
+  r.end = field_.end;
+  if (!closed_by_own_closer_ && !points_.empty()) {
+    const Point& last = points_.back();
+    const std::vector<std::uint32_t> written = slots(last, last.forms.size());
+    r.end = written.empty() ? last.kept_end : written.back() + 1;
+  } else if (plan_ == Plan::Whole) {
+    r.end = start_;
+  }
+  // The first byte read otherwise than written.
+  const std::string analysed = bytes(false);
+  r.cut = end_;
+  for (std::uint32_t i = 0; i < analysed.size(); ++i) {
+    if (analysed[i] != text_[start_ + i]) {
+      r.cut = start_ + i;
+      break;
+    }
+  }
+  for (std::uint32_t at : made_up) r.cut = std::min(r.cut, at);
+  r.cut = std::max(r.cut, start_);
+  // From the expression that holds it, among the field's own.
+  {
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < tokens_.size() && tokens_[i].start < r.cut; ++i) {
+      const Token& token = tokens_[i];
+      if (token.kind == TokenKind::Open) {
+        const bool holds_cut = match_[i] == NOT_FOUND || tokens_[match_[i]].end > r.cut;
+        if (depth == 1 && holds_cut) {
+          r.cut = u32(token.start);
+          break;
+        }
+        ++depth;
+      } else if (token.kind == TokenKind::Close && depth > 0) {
+        --depth;
+      }
+    }
+  }
+
+  for (const ClosePoint& point : field_.closes) {
+    if (point.forms.empty()) continue;
+    const OpenForm& innermost = point.forms.back();
+    r.unclosed.push_back(ByteSpan{innermost.start, innermost.keyword_end});
+  }
+  std::vector<ByteSpan> errors = blanked_errors_;
+  for (std::uint32_t at : made_up)
+    if (!in_closing(at)) add_span(errors, expression_at(at));
+  r.errors = std::move(errors);
+
+  // Its name, left out.
+  const Token name = next_token(text_, field_.keyword_end);
+  if (name.kind == TokenKind::Code && text_[name.start] == '$' && name.end > name.start + 1 && name.end <= end_ &&
+      analysed.substr(name.start - start_, name.end - name.start) != text_.substr(name.start, name.end - name.start))
+    r.dropped_name = WrittenName{ByteSpan{u32(name.start), u32(name.end)},
+                                 std::string(text_.substr(name.start, name.end - name.start))};
+
+  // Closed before its body began.
+  const std::string_view keyword = keyword_after(text_, start_);
+  if (field_.unclosed() && (keyword == "func" || keyword == "import" || keyword == "type" || keyword == "rec")) {
+    bool body = false;
+    std::size_t depth = 0;
+    for (const Token& token : tokens_) {
+      if (token.kind == TokenKind::Trivia) continue;
+      const bool kept = !blanked(u32(token.start)) && std::none_of(points_.begin(), points_.end(), [&](const Point& p) {
+        return token.start >= p.kept_end && token.end <= p.layout.at;
+      });
+      if (token.kind == TokenKind::Close) {
+        if (depth > 0) --depth;
+        continue;
+      }
+      if (depth == 1 && kept && keyword == "func" && token.start >= field_.keyword_end) {
+        const char first = text_[token.start];
+        const std::string_view child = token.kind == TokenKind::Open ? keyword_after(text_, token.start) : "";
+        const bool header = token.kind == TokenKind::Code
+                                ? first == '$' || first == '"'
+                                : child == "export" || child == "import" || child == "type" || child == "param" ||
+                                      child == "result" || child == "local";
+        if (!header) body = true;
+      }
+      if (token.kind == TokenKind::Open) ++depth;
+    }
+    r.open_header = !body;
+  }
+  return r;
 }
 
 }  // namespace quarnel

@@ -1,9 +1,13 @@
 #include "parser/module_symbols.h"
 
+#include <algorithm>
+
 #include "parser/fields.h"
 #include "parser/functions.h"
+#include "parser/literals.h"
 #include "parser/types.h"
 #include "utils/node.h"
+#include "utils/position.h"
 
 namespace quarnel {
 
@@ -23,7 +27,83 @@ SymbolTable build_symbol_table(TSNode node, std::string_view text) {
   return table;
 }
 
-std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text) {
+namespace {
+
+// The types and functions of the fields the recovery closed before they
+// were typed whole, and the functions whose type use names such a type.
+void mark_open_definitions(std::vector<ModuleSymbols>& modules, std::string_view text,
+                           const FieldRecovery& recovery) {
+  for (const RepairedField& field : recovery.fields) {
+    if (!field.open_header) continue;
+    const TextPoint start = point_at_offset(text, field.start);
+    const TextPoint end = point_at_offset(text, std::max(field.end, field.start + 1));
+    auto inside = [&](const Range& range) {
+      const bool after_start = range.start_line > start.line ||
+                               (range.start_line == start.line && range.start_character >= start.column);
+      const bool before_end =
+          range.start_line < end.line || (range.start_line == end.line && range.start_character < end.column);
+      return after_start && before_end;
+    };
+    for (ModuleSymbols& module : modules) {
+      for (TypeEntry& type : module.table.types)
+        if (inside(type.range)) type.open_definition = true;
+      for (FunctionEntry& function : module.table.functions)
+        if (function.start_byte >= field.start && function.start_byte < std::max(field.end, field.start + 1))
+          function.open_signature = true;
+    }
+  }
+  for (ModuleSymbols& module : modules)
+    for (FunctionEntry& function : module.table.functions)
+      if (function.type_index && *function.type_index < module.table.types.size() &&
+          module.table.types[*function.type_index].open_definition)
+        function.open_signature = true;
+}
+
+// Gives the entry that starts at `start` (rows and columns) in `entries`
+// the name, when it has none, and enters it in `names`; not a name another
+// entry has (a field that repeats a name is read as if it had none).
+template <typename Entry>
+void name_entry(std::vector<Entry>& entries, NameMap& names, TextPoint start, const std::string& name,
+                const Range& name_range) {
+  if (names.find(name) != names.end()) return;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Entry& entry = entries[i];
+    if (entry.range.start_line != start.line || entry.range.start_character != start.column || entry.name) continue;
+    entry.name = name;
+    entry.name_range = name_range;
+    insert_name(names, name, i);
+    return;
+  }
+}
+
+// The names the analysis text of a repaired field had to leave out.
+void name_repaired_fields(std::vector<ModuleSymbols>& modules, std::string_view text, const FieldRecovery& recovery) {
+  for (const RepairedField& field : recovery.fields) {
+    if (!field.dropped_name) continue;
+    const std::string name = normalize_identifier(field.dropped_name->text);
+    const TextPoint start = point_at_offset(text, field.start);
+    const TextPoint name_start = point_at_offset(text, field.dropped_name->span.start);
+    const TextPoint name_end = point_at_offset(text, field.dropped_name->span.end);
+    const Range name_range{name_start.line, name_start.column, name_end.line, name_end.column};
+    std::size_t keyword = field.start + 1;
+    while (keyword < text.size() && (text[keyword] == ' ' || text[keyword] == '\t')) ++keyword;
+    const std::string_view after = text.substr(keyword);
+    for (ModuleSymbols& module : modules) {
+      SymbolTable& t = module.table;
+      if (after.starts_with("func")) name_entry(t.functions, t.function_names, start, name, name_range);
+      else if (after.starts_with("global")) name_entry(t.globals, t.global_names, start, name, name_range);
+      else if (after.starts_with("table")) name_entry(t.tables, t.table_names, start, name, name_range);
+      else if (after.starts_with("memory")) name_entry(t.memories, t.memory_names, start, name, name_range);
+      else if (after.starts_with("type")) name_entry(t.types, t.type_names, start, name, name_range);
+      else if (after.starts_with("tag")) name_entry(t.tags, t.tag_names, start, name, name_range);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
+                                                  const FieldRecovery* recovery) {
   std::vector<ModuleSymbols> modules;
   if (!tree) return modules;
   TSNode root = ts_tree_root_node(tree);
@@ -31,6 +111,10 @@ std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::strin
     if (node_kind(child) == "module") modules.push_back(ModuleSymbols{build_symbol_table(child, text), node_range(child)});
   });
   if (modules.empty()) modules.push_back(ModuleSymbols{build_symbol_table(root, text), node_range(root)});
+  if (recovery) {
+    name_repaired_fields(modules, text, *recovery);
+    mark_open_definitions(modules, text, *recovery);
+  }
   return modules;
 }
 

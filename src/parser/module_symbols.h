@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parser/field_recovery.h"
 #include "parser/symbol_table.h"
 
 namespace quarnel {
@@ -14,7 +15,11 @@ namespace quarnel {
 SymbolTable build_symbol_table(TSNode node, std::string_view text);
 
 // One ModuleSymbols per "module" child of the root, in document order, or
-// one for the root itself when it has none. Never empty.
-std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text);
+// one for the root itself when it has none. Never empty. With the recovery
+// the tree was parsed through, the functions of a field closed before its
+// body began have an open signature, and a field whose name its analysis
+// text leaves out keeps it.
+std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
+                                                  const FieldRecovery* recovery = nullptr);
 
 }  // namespace quarnel

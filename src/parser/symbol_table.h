@@ -57,6 +57,9 @@ struct FunctionEntry {
   std::uint32_t start_line = 0;
   std::uint32_t end_line = 0;
   bool has_type_use = false;
+  // Read from a field that the analysis closed before its body began: its
+  // type may still grow (more parameters, its results).
+  bool open_signature = false;
   Range range{};  // the whole definition: the rows and columns of the byte span
   friend bool operator==(const FunctionEntry&, const FunctionEntry&) = default;
 };
@@ -146,6 +149,9 @@ struct TypeEntry {
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
   bool is_final = true;
+  // Read from a field that the analysis closed before it was typed whole:
+  // the type may still grow.
+  bool open_definition = false;
   Range range{};  // the whole definition
   friend bool operator==(const TypeEntry&, const TypeEntry&) = default;
 };

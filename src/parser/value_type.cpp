@@ -136,6 +136,8 @@ std::optional<ValType> parse_value_type(std::string_view text) {
 }
 
 ValType ref_type_from_node(TSNode node, std::string_view text) {
+  // A type the parser made up (in a field closed for the analysis) is not known.
+  if (ts_node_has_error(node)) return ValType::Unknown;
   if (auto direct = parse_value_type(node_text(node, text))) return *direct;
   if (node_kind(node) == "ref_type_ref") return read_ref_form(node, text);
   std::optional<ValType> result;
@@ -158,6 +160,7 @@ ValType ref_type_from_node(TSNode node, std::string_view text) {
 }
 
 ValType value_type_from_node(TSNode node, std::string_view text) {
+  if (ts_node_has_error(node)) return ValType::Unknown;
   if (auto direct = parse_value_type(node_text(node, text))) return *direct;
   std::optional<ValType> result;
   for_each_child(node, [&](TSNode child) {

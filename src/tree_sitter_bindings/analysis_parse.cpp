@@ -1,11 +1,15 @@
 #include "tree_sitter_bindings/analysis_parse.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "tree_sitter_bindings/parser.h"
+#include "utils/node.h"
 #include "utils/position.h"
 
 namespace quarnel {
@@ -64,119 +68,297 @@ void record_patch_changes(TSTree* tree, std::string_view text, std::span<const T
   }
 }
 
-// Whether a module field, or a module, of the tree starts at `offset` where
-// it belongs (a module field in a module or at the top, a module at the
-// top), outside any "ERROR" node.
-bool starts_field(TSNode root, std::uint32_t offset) {
-  TSNode node = ts_node_descendant_for_byte_range(root, offset, offset + 1);
-  while (!ts_node_is_null(node) && ts_node_start_byte(node) == offset) {
-    std::string_view kind = ts_node_type(node);
-    if (kind == "ERROR") return false;
-    if (kind == "module_field" || kind == "module") {
-      TSNode parent = ts_node_parent(node);
-      if (ts_node_is_null(parent)) return false;
-      std::string_view outer = ts_node_type(parent);
-      return outer == "ROOT" || (kind == "module_field" && outer == "module");
-    }
-    node = ts_node_parent(node);
+// Parses `text` (its patches `after`) from `old` (when given, parsed from
+// `text` patched with `before`), which is only read.
+TSTree* parse_patched(TSParser* parser, const TSTree* old, std::string_view text, std::span<const TextPatch> before,
+                      std::span<const TextPatch> after, std::string_view source) {
+  TSTree* base = nullptr;
+  if (old && (!before.empty() || !after.empty())) {
+    base = ts_tree_copy(old);
+    record_patch_changes(base, text, before, after);
   }
-  return false;
+  TSTree* tree = parse_text(parser, base ? base : old, source);
+  if (base) ts_tree_delete(base);
+  return tree;
 }
 
-FieldCut deeper(FieldCut cut) { return cut == FieldCut::Expressions ? FieldCut::Header : FieldCut::Whole; }
+// Calls f on every error node and every missing node of a tree whose bytes
+// reach into [from, to), in document order.
+template <typename F>
+void for_each_error(TSNode root, std::uint32_t from, std::uint32_t to, F&& f) {
+  if (!ts_node_has_error(root)) return;
+  ScopedCursor cursor(root);
+  TSTreeCursor* c = cursor.get();
+  while (true) {
+    const TSNode node = ts_tree_cursor_current_node(c);
+    const std::uint32_t start = ts_node_start_byte(node);
+    const std::uint32_t end = ts_node_end_byte(node);
+    const bool inside = start < to && (end > from || (start == end && start >= from));
+    if (inside && (ts_node_is_missing(node) || ts_node_is_error(node))) f(node);
+    if (inside && ts_node_has_error(node) && ts_tree_cursor_goto_first_child(c)) continue;
+    while (!ts_tree_cursor_goto_next_sibling(c))
+      if (!ts_tree_cursor_goto_parent(c)) return;
+  }
+}
 
-// Fields up to this size are tried alone before the document is parsed.
+// What the parser could not read, or made up, in [from, to) of a tree: the
+// first error node, and the places of the missing nodes it made up.
+struct TreeErrors {
+  std::optional<ByteSpan> first_error;
+  std::vector<std::uint32_t> made_up;
+};
+
+TreeErrors errors_in(TSNode root, std::uint32_t from, std::uint32_t to) {
+  TreeErrors found;
+  for_each_error(root, from, to, [&](TSNode node) {
+    const std::uint32_t start = ts_node_start_byte(node);
+    if (ts_node_is_missing(node)) found.made_up.push_back(std::max(start, from));
+    else if (!found.first_error)
+      found.first_error = ByteSpan{std::max(start, from), std::max(std::min(ts_node_end_byte(node), to), start)};
+  });
+  return found;
+}
+
+// Fields up to this size are parsed alone while they are repaired; a larger
+// one is repaired from the document's parse.
 constexpr std::size_t ALONE_LIMIT = 64 * 1024;
+// Steps of one field's repair parsed alone.
+constexpr int ALONE_STEPS = 32;
+// Parses of the whole analysis text.
+constexpr int ROUNDS = 6;
 
-// Whether an unclosed field, as the analysis text `analysed` keeps it,
-// stands when parsed alone: in a module, followed by a field, which must
-// start where it is put. A field that fails alone is cut further before the
-// document is parsed, which spares a parse in which the field swallows the
-// rest of the document.
-bool stands_alone(TSParser* parser, std::string_view analysed, const UnclosedField& field) {
-  std::string alone = "(module\n";
-  alone.append(analysed.substr(field.start, field.next_field - field.start));
-  const auto sentinel = static_cast<std::uint32_t>(alone.size());
-  alone.append("(func))");
-  TSTree* tree = parse_text(parser, nullptr, alone);
-  const bool stands = tree && starts_field(ts_tree_root_node(tree), sentinel);
-  if (tree) ts_tree_delete(tree);
-  return stands;
+constexpr std::string_view ALONE_PREFIX = "(module\n";
+constexpr std::string_view ALONE_SUFFIX = "\n)";
+
+// Re-parses `tree` (of `old_text`) for `text`, of the same length, which
+// differs from it in one span.
+TSTree* reparse_changed(TSParser* parser, TSTree* tree, std::string_view old_text, std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == old_text[first]) ++first;
+  if (first == text.size()) return tree;
+  std::size_t last = text.size();
+  while (last > first && text[last - 1] == old_text[last - 1]) --last;
+  TSInputEdit edit{};
+  edit.start_byte = static_cast<std::uint32_t>(first);
+  edit.old_end_byte = edit.new_end_byte = static_cast<std::uint32_t>(last);
+  const TextPoint start = point_at_offset(old_text, first);
+  const TextPoint end = point_at_offset(old_text, last);
+  edit.start_point = TSPoint{start.line, start.column};
+  edit.old_end_point = edit.new_end_point = TSPoint{end.line, end.column};
+  ts_tree_edit(tree, &edit);
+  TSTree* reparsed = parse_text(parser, tree, text);
+  ts_tree_delete(tree);
+  return reparsed;
 }
 
-// The recovery with every field whose cut keeps expressions that do not
-// stand alone cut further. `analysed` is left holding the text with the
-// returned recovery's patches applied, or empty when it was not made.
-FieldRecovery tried_alone(TSParser* parser, std::string_view text, FieldRecovery recovery, std::string& analysed) {
-  if (recovery.unclosed.empty()) return recovery;
-  analysed = apply_patches(text, recovery.patches);
-  std::vector<FieldCut> cuts;
-  bool deepened = false;
-  for (const UnclosedField& field : recovery.unclosed) {
-    const bool tried = field.cut == FieldCut::Expressions && field.next_field - field.start <= ALONE_LIMIT;
-    const bool stands = !tried || stands_alone(parser, analysed, field);
-    cuts.push_back(stands ? field.cut : deeper(field.cut));
-    deepened = deepened || !stands;
+// Steps a repair until its field, parsed alone in a module, holds no error
+// node. False when the field read alone had no error and no missing node
+// at all: it needs no repair.
+bool repair_alone(TSParser* parser, FieldRepair& repair) {
+  TSTree* tree = nullptr;
+  std::string wrapped;
+  bool needed = false;
+  for (int step = 0;; ++step) {
+    std::string next = std::string(ALONE_PREFIX) + repair.bytes(false) + std::string(ALONE_SUFFIX);
+    tree = tree ? reparse_changed(parser, tree, wrapped, next) : parse_text(parser, nullptr, next);
+    wrapped = std::move(next);
+    if (!tree) return true;
+    const auto prefix = static_cast<std::uint32_t>(ALONE_PREFIX.size());
+    TreeErrors errors = errors_in(ts_tree_root_node(tree), 0, static_cast<std::uint32_t>(wrapped.size()));
+    needed = needed || errors.first_error || !errors.made_up.empty();
+    if (!errors.first_error || step == ALONE_STEPS) break;
+    // In the document's offsets, within the field.
+    auto in_field = [&](std::uint32_t at) {
+      return std::clamp(at < prefix ? repair.start() : at - prefix + repair.start(), repair.start(),
+                        std::max(repair.start(), repair.end() - 1));
+    };
+    const ByteSpan error{in_field(errors.first_error->start), in_field(errors.first_error->end)};
+    if (!repair.step(error)) break;
   }
-  if (!deepened) return recovery;
-  analysed.clear();
-  return recover_fields(text, cuts);
+  ts_tree_delete(tree);
+  return needed;
 }
 
+// The fields of the layout, in text order.
+std::vector<const LayoutField*> all_fields(const FieldLayout& layout) {
+  std::vector<const LayoutField*> fields;
+  for (const LayoutModule& module : layout.modules)
+    for (const LayoutField& field : module.fields) fields.push_back(&field);
+  return fields;
+}
+
+// What one parse of the analysis text shows of every field: the fields that
+// hold an error node or a missing node (indices into `fields`), and the
+// first error node of each.
+struct FieldErrors {
+  std::vector<std::size_t> fields;
+  std::vector<std::optional<ByteSpan>> first_error;
+};
+
+// The fields in which an error node or a missing node starts; with
+// `touched`, every field such a node's bytes touch.
+FieldErrors field_errors(TSNode root, const std::vector<const LayoutField*>& fields, bool touched = false) {
+  FieldErrors found;
+  found.first_error.resize(fields.size());
+  std::vector<bool> marked(fields.size(), false);
+  auto mark = [&](std::uint32_t from, std::uint32_t to, std::optional<ByteSpan> error) {
+    if (!touched) to = from;
+    auto first = std::upper_bound(fields.begin(), fields.end(), from,
+                                  [](std::uint32_t at, const LayoutField* f) { return at < f->start; });
+    if (first != fields.begin()) --first;
+    for (auto it = first; it != fields.end() && (*it)->start <= to; ++it) {
+      const LayoutField& field = **it;
+      if (std::max(field.end, field.limit) < from) continue;
+      const std::size_t i = static_cast<std::size_t>(it - fields.begin());
+      if (!marked[i]) {
+        marked[i] = true;
+        found.fields.push_back(i);
+      }
+      if (error && !found.first_error[i]) found.first_error[i] = error;
+    }
+  };
+  for_each_error(root, 0, std::numeric_limits<std::uint32_t>::max(), [&](TSNode node) {
+    const std::uint32_t start = ts_node_start_byte(node);
+    const std::uint32_t end = ts_node_end_byte(node);
+    if (ts_node_is_missing(node)) mark(start, start, std::nullopt);
+    else mark(start, std::max(start, end - (end > start ? 1 : 0)), ByteSpan{start, end});
+  });
+  std::sort(found.fields.begin(), found.fields.end());
+  return found;
+}
 
 }  // namespace
 
 AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const TSTree* old_tree,
                                  const FieldRecovery* old_recovery, const ParenthesesIndex* parentheses) {
   AnalysisParse parse;
-  FieldRecovery recovery = parentheses && parentheses_balance(*parentheses)
-                               ? FieldRecovery{}
-                               : tried_alone(parser, text, recover_fields(text), parse.recovered_text);
   std::span<const TextPatch> before;
   if (old_recovery) before = old_recovery->patches;
-  if (recovery.patches.empty()) parse.recovered_text.clear();
-  else if (parse.recovered_text.empty()) parse.recovered_text = apply_patches(text, recovery.patches);
-  std::string_view source = recovery.patches.empty() ? text : std::string_view(parse.recovered_text);
+  const bool balanced =
+      parentheses ? parentheses_balance(*parentheses) : parentheses_balance(index_parentheses(text));
 
-  // The old tree saw the old patches' bytes where the document now may have
-  // its own, or new patches: those bytes count as edited too.
-  TSTree* base = nullptr;
-  if (old_tree && (!before.empty() || !recovery.patches.empty())) {
-    base = ts_tree_copy(old_tree);
-    record_patch_changes(base, text, before, recovery.patches);
-  }
-  parse.tree = parse_text(parser, base ? base : old_tree, source);
-  if (base) ts_tree_delete(base);
-
-  // What a cut field keeps may still hold text that the parser's error
-  // recovery reads with a "(" less, so that the field swallows the next one
-  // after all: such fields are cut further, until the next field stands (a
-  // field can be cut further twice; a few more rounds let a cut that moves
-  // the trouble to a neighbour be followed).
-  for (int round = 0; round < 4 && parse.tree && !recovery.unclosed.empty(); ++round) {
-    std::vector<FieldCut> cuts;
-    bool deepened = false;
-    TSNode root = ts_tree_root_node(parse.tree);
-    for (const UnclosedField& field : recovery.unclosed) {
-      bool stands = field.cut == FieldCut::Whole || starts_field(root, field.next_field);
-      cuts.push_back(stands ? field.cut : deeper(field.cut));
-      deepened = deepened || !stands;
+  // A text whose parentheses balance is parsed as it stands; one that the
+  // parser reads whole needs nothing more.
+  TSTree* tree = nullptr;
+  std::vector<TextPatch> patches;
+  if (balanced || text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    tree = parse_patched(parser, old_tree, text, before, {}, text);
+    if (!tree || !ts_node_has_error(ts_tree_root_node(tree)) || text.size() > std::numeric_limits<std::uint32_t>::max()) {
+      parse.tree = tree;
+      return parse;
     }
-    if (!deepened) break;
-    FieldRecovery cut = recover_fields(text, cuts);
-    std::string cut_text = apply_patches(text, cut.patches);
-    // From the old tree when there is one: a field that swallowed the next
-    // one left nothing after it that the parser could reuse.
-    TSTree* edited = ts_tree_copy(old_tree ? old_tree : parse.tree);
-    record_patch_changes(edited, text, old_tree ? before : std::span<const TextPatch>(recovery.patches), cut.patches);
-    TSTree* reparsed = parse_text(parser, edited, cut_text);
-    ts_tree_delete(edited);
-    ts_tree_delete(parse.tree);
-    parse.tree = reparsed;
-    recovery = std::move(cut);
-    parse.recovered_text = std::move(cut_text);
   }
-  if (!recovery.patches.empty()) parse.recovery = std::make_shared<const FieldRecovery>(std::move(recovery));
+  const FieldLayout layout = read_field_layout(text, balanced);
+  if (layout.too_deep) {
+    if (!tree) tree = parse_patched(parser, old_tree, text, before, {}, text);
+    parse.tree = tree;
+    return parse;
+  }
+
+  const std::vector<const LayoutField*> fields = all_fields(layout);
+  std::vector<std::unique_ptr<FieldRepair>> repairs(fields.size());
+  std::vector<bool> checked(fields.size(), false);
+  // The commands of a script (forms beside its modules that are no fields)
+  // are left as the parser reads them.
+  const bool script = std::any_of(layout.modules.begin(), layout.modules.end(),
+                                  [](const LayoutModule& module) { return module.wrapped; });
+  for (const LayoutModule& module : layout.modules) {
+    if (module.wrapped || !script) continue;
+    for (const LayoutField& field : module.fields) {
+      if (is_field_keyword(keyword_after(text, field.start))) continue;
+      const auto at = std::find(fields.begin(), fields.end(), &field);
+      checked[static_cast<std::size_t>(at - fields.begin())] = true;
+    }
+  }
+  // Repairs the field alone (when it is small enough), or starts its repair.
+  auto repair = [&](std::size_t i, std::optional<ByteSpan> error) {
+    if (!repairs[i]) {
+      if (checked[i] && !fields[i]->unclosed()) return false;
+      checked[i] = true;
+      auto started = std::make_unique<FieldRepair>(text, *fields[i]);
+      const bool small = started->end() - started->start() <= ALONE_LIMIT;
+      if (small && !repair_alone(parser, *started) && !fields[i]->unclosed()) return false;
+      repairs[i] = std::move(started);
+      return true;
+    }
+    return error && repairs[i]->step(*error);
+  };
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i]->unclosed()) repair(i, std::nullopt);
+  if (tree) {
+    // The fields in which the parser met an error; those it read past, when
+    // it met none inside a field.
+    FieldErrors errors = field_errors(ts_tree_root_node(tree), fields);
+    if (errors.fields.empty()) errors = field_errors(ts_tree_root_node(tree), fields, true);
+    for (std::size_t i : errors.fields) repair(i, std::nullopt);
+  }
+
+  const std::vector<ByteSpan> strays = stray_runs(text, layout);
+  auto build_patches = [&] {
+    std::vector<TextPatch> built;
+    for (const std::unique_ptr<FieldRepair>& r : repairs) {
+      if (!r) continue;
+      std::string bytes = r->bytes(true);
+      if (bytes != text.substr(r->start(), bytes.size())) built.push_back(TextPatch{r->start(), std::move(bytes)});
+    }
+    for (const LayoutModule& module : layout.modules) {
+      // A module that another one ends, after its last closed field.
+      if (!module.close || module.close->limit <= module.close->at) continue;
+      std::size_t at = module.close->at;
+      while (at < module.close->limit && text[at] != ' ' && text[at] != '\t') ++at;
+      if (at < module.close->limit) built.push_back(TextPatch{static_cast<std::uint32_t>(at), ")"});
+    }
+    for (const ByteSpan& stray : strays) built.push_back(blank_patch(text, stray));
+    std::sort(built.begin(), built.end(), [](const TextPatch& a, const TextPatch& b) { return a.start < b.start; });
+    return built;
+  };
+
+  // Parses the analysis text until every field stands: a field whose
+  // repair the whole text still reads with an error takes a further step.
+  std::string analysed;
+  std::vector<TextPatch> parsed_patches;  // those `tree` was parsed with
+  for (int round = 0; round < ROUNDS; ++round) {
+    patches = build_patches();
+    if (tree && patches.size() == parsed_patches.size() &&
+        std::equal(patches.begin(), patches.end(), parsed_patches.begin(),
+                   [](const TextPatch& a, const TextPatch& b) { return a.start == b.start && a.bytes == b.bytes; }))
+      break;
+    analysed = apply_patches(text, patches);
+    TSTree* next = tree ? parse_patched(parser, tree, text, parsed_patches, patches, analysed)
+                        : parse_patched(parser, old_tree, text, before, patches, analysed);
+    if (tree) ts_tree_delete(tree);
+    tree = next;
+    parsed_patches = patches;
+    if (!tree) break;
+    const FieldErrors errors = field_errors(ts_tree_root_node(tree), fields);
+    bool stepped = false;
+    for (std::size_t i : errors.fields) {
+      if (!repairs[i] && checked[i]) continue;
+      stepped = repair(i, errors.first_error[i]) || stepped;
+    }
+    if (!stepped) break;
+  }
+
+  FieldRecovery recovery;
+  recovery.patches = std::move(patches);
+  recovery.strays = strays;
+  if (tree) {
+    const TSNode root = ts_tree_root_node(tree);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (!repairs[i]) continue;
+      const FieldRepair& r = *repairs[i];
+      const TreeErrors errors = errors_in(root, r.start(), std::max(r.end(), r.start() + 1));
+      recovery.fields.push_back(r.record(errors.made_up));
+    }
+  }
+  for (const LayoutModule& module : layout.modules)
+    if (module.open_at_end) recovery.open_modules.push_back(ByteSpan{module.start, module.end});
+
+  parse.tree = tree;
+  if (recovery.fields.empty() && recovery.strays.empty() && recovery.open_modules.empty() && recovery.patches.empty())
+    return parse;
+  parse.recovered_text = recovery.patches.empty() ? std::string(text) : std::move(analysed);
+  parse.recovery = std::make_shared<const FieldRecovery>(std::move(recovery));
   return parse;
 }
 

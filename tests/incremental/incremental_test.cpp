@@ -71,7 +71,10 @@ DocumentState analyse_change(const DocumentState& previous, std::string text, co
 
 // The symbol tables the change path published against those of the text.
 void expect_same_tables(const DocumentState& state, const std::string& text, const std::string& where) {
-  const std::vector<ModuleSymbols> built = collect_module_symbols(state.tree.get(), text);
+  // Read, as the analysis reads them, from the text with its broken fields repaired.
+  const FieldRecovery* recovery = state.tree.recovery();
+  const std::string analysed = recovery ? apply_patches(text, recovery->patches) : text;
+  const std::vector<ModuleSymbols> built = collect_module_symbols(state.tree.get(), analysed, recovery);
   ASSERT_EQ(state.modules->size(), built.size()) << where;
   for (std::size_t i = 0; i < built.size(); ++i) {
     const SymbolTable& got = (*state.modules)[i].table;

@@ -49,13 +49,14 @@ inline Analysis analyse(std::string text, const TreeHandle* old = nullptr, bool 
     a.tree = TreeHandle(parse_text(parser.get(), old ? old->get() : nullptr, a.text));
     a.analysed = a.text;
   }
-  a.modules = collect_module_symbols(a.tree.get(), a.analysed);
+  a.modules = collect_module_symbols(a.tree.get(), a.analysed, a.tree.recovery());
   // As the server publishes them.
   const LineStarts lines = build_line_starts(a.analysed);
-  append_lsp_diagnostics(document_syntax_diagnostics(a.tree.get(), a.analysed, a.tree.recovery()), a.analysed, lines,
-                         a.syntax);
-  append_lsp_diagnostics(compute_semantic_diagnostics(a.tree.get(), a.analysed, a.modules), a.analysed, lines,
-                         a.semantic);
+  append_lsp_diagnostics(document_syntax_diagnostics(a.tree.get(), a.text, a.analysed, a.tree.recovery()), a.analysed,
+                         lines, a.syntax);
+  std::vector<DiagnosticRecord> semantic = compute_semantic_diagnostics(a.tree.get(), a.analysed, a.modules);
+  drop_repair_findings(semantic, a.analysed, a.tree.recovery());
+  append_lsp_diagnostics(std::move(semantic), a.analysed, lines, a.semantic);
   return a;
 }
 

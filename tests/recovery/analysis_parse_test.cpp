@@ -1,7 +1,7 @@
 // The analysis of a document with an unclosed field: the fields after it
 // keep their symbols and get no finding, the syntax error is reported at the
-// unclosed expression, and what the cut field keeps is cut further when the
-// parser would still read past it.
+// innermost unclosed expression, and what the repaired field keeps is cut
+// further where the parser still cannot read it.
 
 #include <gtest/gtest.h>
 
@@ -23,34 +23,32 @@ TEST(AnalysisParse, FieldsAfterAnUnclosedExpressionKeepTheirSymbolsAndFindings) 
       "  (func $c (result i32) (call $b)))\n");
   ASSERT_EQ(a.modules.size(), 1u);
   EXPECT_EQ(function_names(a.modules[0]), (std::vector<std::string>{"$a", "$b", "$c"}));
-  EXPECT_EQ(printed(a.syntax), printed({lsp::Diagnostic{{{2, 4}, {2, 9}}, 1, std::nullopt, "quarnel", "Missing )"}}));
-  // The cut $a lacks its result; nothing is found in $b and $c.
-  ASSERT_EQ(a.semantic.size(), 1u);
-  EXPECT_LE(a.semantic[0].range.end.line, 2u);
+  EXPECT_EQ(printed(a.syntax), printed({lsp::Diagnostic{{{2, 10}, {2, 15}}, 1, std::nullopt, "quarnel", "Missing )"}}));
+  // Nothing is found in $b and $c, nor in $a from where it is repaired on.
+  EXPECT_TRUE(a.semantic.empty());
 }
 
-TEST(AnalysisParse, KeptTextThatTheParserReadsWithAParenthesisLessIsCutToTheHeader) {
+TEST(AnalysisParse, AWordThatTheParserCannotReadInAClosedExpressionIsBlanked) {
   // The runtime's error recovery reads the complete "(call $ (i32.const 0))"
   // with the "(" of the call inside an error, so that the ")" written after
-  // it would close the module.
+  // it would close the module: the "$" it stumbles on goes.
   Analysis a = analyse(
       "(module\n"
       "  (func $a (call $ (i32.const 0)) (drop\n"
       "  (func $b))\n");
   EXPECT_EQ(a.analysed,
             "(module\n"
-            "  (func $a)                            \n"
-            "  (func $b))\n");
+            "  (func $a (call   (i32.const 0)) (drop\n"
+            "))(func $b))\n");
   ASSERT_TRUE(a.tree.recovery());
-  EXPECT_EQ(a.tree.recovery()->unclosed.at(0).cut, FieldCut::Header);
   ASSERT_EQ(a.modules.size(), 1u);
   EXPECT_EQ(function_names(a.modules[0]), (std::vector<std::string>{"$a", "$b"}));
 }
 
-TEST(AnalysisParse, AParenthesisTypedInsideAThenArmIsCutToTheHeaderBeforeTheDocumentIsParsed) {
+TEST(AnalysisParse, AParenthesisTypedInsideAThenArmStaysInItsFunction) {
   // The extra "(" makes the "then" arm take the "else" arm and the
-  // function's ")" in: the function's expressions do not stand alone, so the
-  // field is cut to its header at once, and what follows keeps its fields.
+  // function's ")" in: the function is repaired on its own, and what follows
+  // keeps its fields.
   Analysis a = analyse(
       "(module\n"
       "  (func $a (param $i i32) (local $x f64)\n"
@@ -60,7 +58,6 @@ TEST(AnalysisParse, AParenthesisTypedInsideAThenArmIsCutToTheHeaderBeforeTheDocu
       "  (func $b (result i32) (i32.const 1))\n"
       "  (func $c (result i32) (call $b)))\n");
   ASSERT_TRUE(a.tree.recovery());
-  EXPECT_EQ(a.tree.recovery()->unclosed.at(0).cut, FieldCut::Header);
   ASSERT_EQ(a.modules.size(), 1u);
   EXPECT_EQ(function_names(a.modules[0]), (std::vector<std::string>{"$a", "$b", "$c"}));
 }

@@ -31,21 +31,24 @@ std::vector<NamedFunction> named_functions(TSNode module, const std::string& tex
 
 }  // namespace
 
-std::vector<BrokenFieldSite> broken_field_sites(bool every_function) {
-  std::vector<BrokenFieldSite> sites;
+void for_each_error_free_module(const std::function<void(const test_support::ScriptModule&, TSNode)>& f) {
   std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(create_parser(), ts_parser_delete);
   for (const test_support::ScriptModule& module : test_support::suite_modules(QUARNEL_CORPUS_DIR)) {
     if (module.expectation != test_support::Expectation::Valid) continue;
-    std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(
-        ts_parser_parse_string(parser.get(), nullptr, module.text.data(),
-                               static_cast<std::uint32_t>(module.text.size())),
-        ts_tree_delete);
-    TSNode root = ts_tree_root_node(tree.get());
-    if (ts_node_has_error(root)) continue;
+    std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(parse_text(parser.get(), nullptr, module.text),
+                                                            ts_tree_delete);
+    const TSNode root = ts_tree_root_node(tree.get());
+    if (!ts_node_has_error(root)) f(module, root);
+  }
+}
+
+std::vector<BrokenFieldSite> broken_field_sites(bool every_function) {
+  std::vector<BrokenFieldSite> sites;
+  for_each_error_free_module([&](const test_support::ScriptModule& module, TSNode root) {
     std::optional<TSNode> module_node = find_child_by_kind(root, "module");
-    if (!module_node) continue;
+    if (!module_node) return;
     std::vector<NamedFunction> functions = named_functions(*module_node, module.text);
-    if (functions.size() < 4) continue;
+    if (functions.size() < 4) return;
     for (std::size_t i = 0; i + 1 < functions.size(); ++i) {
       if (!functions[i].body) continue;
       BrokenFieldSite site;
@@ -60,7 +63,7 @@ std::vector<BrokenFieldSite> broken_field_sites(bool every_function) {
       sites.push_back(std::move(site));
       if (!every_function) break;
     }
-  }
+  });
   return sites;
 }
 

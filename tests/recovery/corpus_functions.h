@@ -3,7 +3,10 @@
 // Valid test-suite modules with four or more named functions, and in each the
 // first named function with a body: the field that the tests break.
 
+#include <tree_sitter/api.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,10 @@ struct BrokenFieldSite {
   std::uint32_t last_line = 0;
   std::vector<std::string> later_functions;  // names of the named functions after it
 };
+
+// Calls `f` on every valid module of the test suite that parses without an
+// error, with the root of its tree.
+void for_each_error_free_module(const std::function<void(const test_support::ScriptModule&, TSNode)>& f);
 
 // The sites of every valid, error-free module of the test suite that has
 // four or more named functions: its first named function with a body that

@@ -1,13 +1,15 @@
-// The analysis text of broken documents: where the recovery ends an unclosed
-// field, how much of it it keeps, which ")" it drops, and what it leaves
-// alone.
+// The analysis text of broken documents: where the layout ends an unclosed
+// field and its forms, how much of a broken field the repair keeps, which
+// ")" and words it drops, and what it leaves alone.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "parser/field_layout.h"
 #include "parser/field_recovery.h"
+#include "recovery/analysis.h"
 
 namespace quarnel {
 namespace {
@@ -16,12 +18,11 @@ struct Shape {
   const char* name;
   std::string text;
   std::string analysed;  // the text the analysis reads
-  std::vector<FieldCut> cuts = {};
 };
 
 TEST(FieldRecovery, AnalysisTextOfBrokenShapes) {
   const std::vector<Shape> shapes = {
-      {"an unclosed folded instruction is cut away",
+      {"an unclosed folded instruction ends before the next line at its indentation",
        "(module\n"
        "  (func $a (result i32)\n"
        "    (drop (call $\n"
@@ -29,9 +30,22 @@ TEST(FieldRecovery, AnalysisTextOfBrokenShapes) {
        "  (func $b (result i32) (i32.const 1)))\n",
        "(module\n"
        "  (func $a (result i32)\n"
-       "    )            \n"
-       "                  \n"
+       "    (drop (call )\n"
+       ")   (i32.const 0))\n"
        "  (func $b (result i32) (i32.const 1)))\n"},
+      {"a form deeper than the next line ends too",
+       "(module\n"
+       "  (func $a (local $x i32)\n"
+       "    (block $b\n"
+       "      (br_if $b (local.get $\n"
+       "    (nop))\n"
+       "  (func $c))\n",
+       "(module\n"
+       "  (func $a (local $x i32)\n"
+       "    (block $b\n"
+       "      (br_if $b (local.get )\n"
+       "))  (nop))\n"
+       "  (func $c))\n"},
       {"a field missing its own ) is closed in the indentation of the next field",
        "(module\n"
        "  (func $a (result i32) (i32.const 0)\n"
@@ -53,27 +67,43 @@ TEST(FieldRecovery, AnalysisTextOfBrokenShapes) {
        "(func $b)\n",
        "(func $a (result i32) )            \n"
        "(func $b)\n"},
-      {"a field with nothing to keep is blanked",
+      {"without anything else to cut the name makes room",
        "(func $a\n"
        "(func $b)\n",
-       "        \n"
+       "(func ) \n"
        "(func $b)\n"},
-      {"a cut to the header keeps the keyword and the name",
+      {"a header keeps what is typed of it",
        "(module\n"
-       "  (func $a (param i32) (drop\n"
+       "  (func $a (param i32) (result\n"
        "  (func $b))\n",
        "(module\n"
-       "  (func $a)                 \n"
-       "  (func $b))\n",
-       {FieldCut::Header}},
-      {"a whole cut blanks the field",
+       "  (func $a (param i32) (result\n"
+       "))(func $b))\n"},
+      {"a field that cannot stand where it is typed starts a field",
        "(module\n"
-       "  (func $a (param i32) (drop\n"
-       "  (func $b))\n",
+       "  (global $g (mut (func $a (result i32) (i32.const 1))\n"
+       "  (func $f (drop (call $a))))\n",
        "(module\n"
-       "                            \n"
-       "  (func $b))\n",
-       {FieldCut::Whole}},
+       "  (global $g )    (func $a (result i32) (i32.const 1))\n"
+       "  (func $f (drop (call $a))))\n"},
+      {"a new function before the module's )",
+       "(module\n"
+       "  (type $t (func))\n"
+       "  (func $f (type $t)\n"
+       "    (drop (i32.add (i32.const 1)\n"
+       ")",
+       "(module\n"
+       "  (type $t (func))\n"
+       "  (func $f (type $t)\n"
+       "    (drop (i32.add )))          \n"
+       ")"},
+      {"a half-typed word at the end of an unclosed file",
+       "(module\n"
+       "  (func $a)\n"
+       "  (func $b (call $\n",
+       "(module\n"
+       "  (func $a)\n"
+       "  (func $b )      \n"},
       {"a stray ) that closes the module early becomes a blank",
        "(module\n"
        "  (func $a (nop)))\n"
@@ -101,8 +131,8 @@ TEST(FieldRecovery, AnalysisTextOfBrokenShapes) {
        "    nop)\n"
        "  (func $b))\n",
        "(module\n"
-       "  (type $t )                \n"
-       "  (func $f\n"
+       "  (type $t (func (param i32)\n"
+       "))(func $f\n"
        "  (export \"f\")\n"
        "    nop)\n"
        "  (func $b))\n"},
@@ -113,16 +143,16 @@ TEST(FieldRecovery, AnalysisTextOfBrokenShapes) {
        "  (@x \"(\" (a (b)) (; ( ;) )\n"
        "  (func $b))\n",
        "(module\n"
-       "  (func $a )    \n"
-       "  (data \"((\" (;(( ;) \"\\\"(\") ;; ((\n"
+       "  (func $a (drop\n"
+       "))(data \"((\" (;(( ;) \"\\\"(\") ;; ((\n"
        "  (@x \"(\" (a (b)) (; ( ;) )\n"
        "  (func $b))\n"},
       {"cut characters keep their UTF-16 width",
        "(func $a (block (nop) \"\xC3\xA9\xF0\x9F\x98\x80\"\n"
        "(func $b)\n",
-       "(func $a )             \xC2\xA0\xC2\xA0\xC2\xA0 \n"
+       "(func $a (block (nop) )\xC2\xA0\xC2\xA0\xC2\xA0)\n"
        "(func $b)\n"},
-      {"balanced text stays as it is, however it is indented",
+      {"balanced text the parser cannot read loses the word it stumbles on",
        "(module\n"
        "  (func $f\n"
        "  (export \"f\") nop)\n"
@@ -130,41 +160,30 @@ TEST(FieldRecovery, AnalysisTextOfBrokenShapes) {
        "(module\n"
        "  (func $f\n"
        "  (export \"f\") nop)\n"
-       "  (func $b (call $)))\n"},
-      {"an unclosed last field needs nothing",
+       "  (func $b (call  )))\n"},
+      {"or the expression that holds it",
        "(module\n"
-       "  (func $a)\n"
-       "  (func $b (call $\n",
+       "  (func $a (drop (c)) (d) nop)\n"
+       "  (func $b))\n",
        "(module\n"
-       "  (func $a)\n"
-       "  (func $b (call $\n"},
+       "  (func $a (drop    )     nop)\n"
+       "  (func $b))\n"},
+      {"balanced text the parser reads stays as it is, however it is indented",
+       "(module\n"
+       "  (func $f\n"
+       "  (export \"f\") nop)\n"
+       "  (func $b (call $f)))\n",
+       "(module\n"
+       "  (func $f\n"
+       "  (export \"f\") nop)\n"
+       "  (func $b (call $f)))\n"},
   };
   for (const Shape& shape : shapes) {
-    FieldRecovery recovery = recover_fields(shape.text, shape.cuts);
-    std::string analysed = apply_patches(shape.text, recovery.patches);
-    EXPECT_EQ(analysed, shape.analysed) << shape.name;
-    EXPECT_EQ(analysed.size(), shape.text.size()) << shape.name;
-    EXPECT_EQ(recovery.patches.empty(), shape.text == shape.analysed) << shape.name;
+    const recovery_test::Analysis analysis = recovery_test::analyse(shape.text);
+    EXPECT_EQ(analysis.analysed, shape.analysed) << shape.name;
+    EXPECT_EQ(analysis.analysed.size(), shape.text.size()) << shape.name;
+    EXPECT_EQ(analysis.tree.recovery() == nullptr, shape.text == shape.analysed) << shape.name;
   }
-}
-
-TEST(FieldRecovery, ReportsTheInnermostOpenExpressionAndStrayClosers) {
-  const std::string text =
-      "(module\n"
-      "  (func $a (result i32)\n"
-      "    (drop (call $\n"
-      "    (i32.const 0))\n"
-      "  (func $b (nop)))\n"
-      "  (func $c))\n";
-  FieldRecovery recovery = recover_fields(text);
-  ASSERT_EQ(recovery.unclosed.size(), 1u);
-  const UnclosedField& field = recovery.unclosed.front();
-  EXPECT_EQ(text.substr(field.start, 8), "(func $a");
-  EXPECT_EQ(text.substr(field.next_field, 8), "(func $b");
-  EXPECT_EQ(text.substr(field.open_start, field.open_end - field.open_start), "(drop");
-  ASSERT_EQ(recovery.stray_closers.size(), 1u);
-  EXPECT_EQ(recovery.stray_closers.front().start, text.find("(nop)))") + 6);
-  EXPECT_EQ(recovery.stray_closers.front().end, recovery.stray_closers.front().start + 1);
 }
 
 TEST(FieldRecovery, EditsMovePatchesAndDropTheBytesTheyReplaced) {
@@ -183,6 +202,69 @@ TEST(FieldRecovery, EditsMovePatchesAndDropTheBytesTheyReplaced) {
   EXPECT_EQ(recovery.patches[2].start, 22u);
   EXPECT_EQ(recovery.patches[2].bytes, "d");
   EXPECT_EQ(recovery.patches[3].start, 39u);
+}
+
+// Where the layout ends the fields of unbalanced texts and their forms:
+// each case lists, per field, its text up to its end, and the forms each
+// close point ends (their keywords, outermost first).
+TEST(FieldLayout, UnclosedFieldsAndWhereTheirFormsEnd) {
+  struct Expected {
+    std::string field;
+    std::vector<std::vector<std::string>> closes;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Expected> fields;
+    std::vector<std::string> strays = {};
+  };
+  const std::vector<Case> cases = {
+      {"a field that closes as written",
+       "(module\n  (func $a (nop))\n  (func $b",
+       {{"(func $a (nop))", {}}, {"(func $b", {{"(func"}}}}},
+      {"forms on one line end before the next line at their indentation, the field at its own )",
+       "(module\n  (func $a\n    (drop (call $f\n    (nop))\n  (func $b))",
+       {{"(func $a\n    (drop (call $f\n    (nop))", {{"(drop", "(call"}}}, {"(func $b)", {}}}},
+      {"a line that starts with ) ends the forms indented deeper",
+       "(module\n  (func $a\n    (drop (i32.add (i32.const 1)\n)",
+       {{"(func $a\n    (drop (i32.add (i32.const 1)", {{"(func", "(drop", "(i32.add"}}}}},
+      {"a field keyword that cannot stand inside the open form",
+       "(module (global $g (mut (func $a)))",
+       {{"(global $g (mut", {{"(global", "(mut"}}}, {"(func $a)", {}}},
+       {")"}},
+      {"a field keyword that may stand there, on a line of its own",
+       "(module\n  (func $a\n  (export \"a\")\n    nop)\n  (func $b (drop\n  (func $c))",
+       {{"(func $a\n  (export \"a\")\n    nop)", {}}, {"(func $b (drop", {{"(func", "(drop"}}}, {"(func $c)", {}}}},
+      {"words outside every field are stray",
+       "(module $m oops (func $a) 1)",
+       {{"(func $a)", {}}},
+       {"oops", "1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FieldLayout layout = read_field_layout(c.text, false);
+    ASSERT_FALSE(layout.too_deep);
+    std::vector<Expected> found;
+    for (const LayoutModule& module : layout.modules) {
+      for (const LayoutField& field : module.fields) {
+        Expected e{c.text.substr(field.start, field.end - field.start), {}};
+        for (const ClosePoint& point : field.closes) {
+          std::vector<std::string> forms;
+          for (const OpenForm& form : point.forms) forms.push_back(c.text.substr(form.start, form.keyword_end - form.start));
+          e.closes.push_back(forms);
+        }
+        found.push_back(std::move(e));
+      }
+    }
+    ASSERT_EQ(found.size(), c.fields.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].field, c.fields[i].field) << i;
+      EXPECT_EQ(found[i].closes, c.fields[i].closes) << i;
+    }
+    std::vector<std::string> strays;
+    for (const ByteSpan& stray : layout.strays) strays.push_back(c.text.substr(stray.start, stray.end - stray.start));
+    EXPECT_EQ(strays, c.strays);
+  }
 }
 
 }  // namespace

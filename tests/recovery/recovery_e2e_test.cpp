@@ -1,7 +1,8 @@
 // A half-typed expression through the protocol, opened whole and typed key by
 // key: the outline keeps the functions after it, completion offers them,
 // hover, definition and references find them, and the syntax errors stay
-// where the text is broken.
+// where the text is broken. And a table of half-typed states, each with the
+// exact findings it publishes.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <boost/json/serialize.hpp>
 
@@ -136,6 +138,142 @@ TEST_F(TypingE2E, TypedKeyByKey) {
   insert(2, 0, "    \n");
   for (std::size_t i = 0; i < TYPED.size(); ++i) insert(2, static_cast<int>(4 + i), TYPED.substr(i, 1));
   expect_recovered();
+}
+
+// Half-typed states, unclosed or with parentheses an editor paired, each
+// opened and published with exactly these findings (the server's own; the
+// reference parser's later verdict aside): a syntax error inside the field
+// being typed, in words the author wrote, and nothing else in that field or
+// in any other. `outline` lists the names the outline must hold, `completion`
+// the labels completion offers at `at`.
+TEST(BrokenStates, PublishExactlyTheirOwnFindings) {
+  struct Finding {
+    int line, character, end_line, end_character;
+    std::string message;
+  };
+  struct Row {
+    const char* name;
+    std::string text;
+    std::vector<Finding> findings;
+    std::set<std::string> outline = {};
+    std::optional<std::pair<int, int>> at = std::nullopt;
+    std::set<std::string> completion = {};
+  };
+  const std::vector<Row> rows = {
+      {"a new function typed before the module's )",
+       "(module\n  (type $t (func))\n  (func $f (type $t)\n    (drop (i32.add (i32.const 1)\n)",
+       {{3, 10, 3, 18, "Missing )"}},
+       {"$t", "$f"}},
+      {"an unclosed expression directly in a body",
+       "(module\n  (func $f (param $n i32) (local $acc i32)\n    (local.get $\n    (local.get $acc))\n  (func $g))\n",
+       {{2, 4, 2, 14, "Missing )"}},
+       {"$f", "$g"},
+       std::pair{2, 16},
+       {"n", "acc"}},
+      {"an instruction being typed between paired parentheses",
+       "(module\n  (func $a (param $x i32) (result i32)\n    (d)\n    (local.get $x))\n"
+       "  (func $b (export \"test\") (result i32) (i32.const 1)))\n",
+       {{2, 4, 2, 7, "Syntax error near: (d)"}},
+       {"$a", "$b"}},
+      {"an operand being typed between paired parentheses",
+       "(module\n  (func $a (param $x i32) (result i32)\n    (drop (c))\n    (local.get $x))\n"
+       "  (func $b (export \"test\") (result i32) (i32.const 1)))\n",
+       {{2, 10, 2, 13, "Syntax error near: (c)"}},
+       {"$a", "$b"}},
+      {"a name being typed between paired parentheses",
+       "(module\n  (func $a (param $x i32) (result i32)\n    (call $)\n    (local.get $x))\n"
+       "  (func $b (export \"test\") (result i32) (i32.const 1)))\n",
+       {{2, 4, 2, 12, "Syntax error near: (call $)"}},
+       {"$a", "$b"},
+       std::pair{2, 11},
+       {"a", "b"}},
+      {"empty paired parentheses",
+       "(module\n  (func $a (param $x i32) (result i32)\n    ()\n    (local.get $x))\n"
+       "  (func $b (export \"test\") (result i32) (i32.const 1)))\n",
+       {{2, 4, 2, 6, "Syntax error near: ()"}},
+       {"$a", "$b"}},
+      {"an instruction family being typed between paired parentheses",
+       "(module\n  (memory 1)\n  (func $f\n    (memory.)\n    (nop))\n  (func $g))\n",
+       {{3, 4, 3, 13, "Syntax error near: (memory.)"}},
+       {"(memory 0)", "$f", "$g"}},
+      {"a global whose type is being typed keeps its mutability",
+       "(module\n  (global $g (mut\n  (func $f (global.set $g (i32.const 1))))\n",
+       {{1, 13, 1, 17, "Missing )"}},
+       {"$g", "$f"}},
+      {"the same between paired parentheses",
+       "(module\n  (global $g (mut))\n  (func $f (global.set $g (i32.const 1))))\n",
+       {{1, 13, 1, 18, "Syntax error near: (mut)"}},
+       {"$g", "$f"}},
+      {"a type whose parameters are being typed",
+       "(module\n  (type $t (func (param i32\n  (func $f (type $t) (param i32)))\n",
+       {{1, 17, 1, 23, "Missing )"}},
+       {"$t", "$f"}},
+      {"an import whose function is being typed",
+       "(module\n  (import \"m\" \"f\" (func $imp (param i32)\n  (func $f (call $imp (i32.const 1))))\n",
+       {{1, 18, 1, 23, "Missing )"}},
+       {"$imp", "$f"}},
+      {"a function whose results are being typed, and a later caller",
+       "(module\n  (func $a (param $p i32) (result\n  (func $f (drop (call $a (i32.const 1)))))\n",
+       {{1, 26, 1, 33, "Missing )"}},
+       {"$a", "$f"}},
+      {"a table whose element type is being typed",
+       "(module\n  (table $t 1 func\n  (func $f (drop (table.size $t))))\n",
+       {{1, 2, 1, 8, "Missing )"}},
+       {"$t", "$f"}},
+      {"a field that starts on the line of the broken one",
+       "(module\n  (global $g (mut (func $a (result i32) (i32.const 1))\n  (func $f (drop (call $a))))\n",
+       {{1, 13, 1, 17, "Missing )"}},
+       {"$g", "$a", "$f"}},
+      {"no finding in the broken function on what precedes the cut or on what it cut",
+       "(module\n  (func $f (param $x i32) (result i32)\n    (drop (i32.const 1))\n"
+       "    (i32.add (i32.const 1) (local.get $\n  (func $g))\n",
+       {{3, 27, 3, 37, "Missing )"}},
+       {"$f", "$g"},
+       std::pair{3, 39},
+       {"x"}},
+  };
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  int document = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string uri = "file:///broken" + std::to_string(document++) + ".wat";
+    client.open_document(uri, row.text);
+    auto published = client.wait_notification("textDocument/publishDiagnostics", 10s, [&](const json::object& m) {
+      return m.at("params").at("uri").as_string() == uri;
+    });
+    ASSERT_TRUE(published);
+    std::vector<std::string> got;
+    for (const json::value& d : published->at("params").at("diagnostics").as_array()) {
+      if (d.at("source") != "quarnel") continue;
+      const json::value& r = d.at("range");
+      got.push_back(json::serialize(json::array{r.at("start").at("line"), r.at("start").at("character"),
+                                                r.at("end").at("line"), r.at("end").at("character"), d.at("message")}));
+    }
+    std::vector<std::string> want;
+    for (const Finding& f : row.findings)
+      want.push_back(json::serialize(json::array{f.line, f.character, f.end_line, f.end_character, f.message.c_str()}));
+    EXPECT_EQ(got, want);
+
+    auto request = [&](std::string_view method, json::object params) -> json::value {
+      params["textDocument"] = json::object{{"uri", uri}};
+      auto response = client.call(method, params);
+      return response && response->contains("result") ? response->at("result") : json::value(nullptr);
+    };
+    std::set<std::string> names;
+    json::value symbols = request("textDocument/documentSymbol", {});
+    ASSERT_TRUE(symbols.is_array());
+    for (const json::value& symbol : symbols.as_array()) names.insert(std::string(symbol.at("name").as_string()));
+    EXPECT_EQ(names, row.outline);
+    if (row.at) {
+      std::set<std::string> labels;
+      json::value items = request(
+          "textDocument/completion", {{"position", json::object{{"line", row.at->first}, {"character", row.at->second}}}});
+      ASSERT_TRUE(items.is_array());
+      for (const json::value& item : items.as_array()) labels.insert(std::string(item.at("label").as_string()));
+      EXPECT_EQ(labels, row.completion);
+    }
+  }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // lines, and the findings after them are the ones of the intact module. And
 // the analysis of a text does not depend on the edits that led to it: typing
 // the broken text key by key and deleting it again, or random edits, analyse
-// each text exactly as opening it does.
+// each text exactly as opening it does, and its syntax errors speak of what
+// the author wrote.
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,15 @@ TEST(BrokenShapes, RandomEditsAnalyseEachTextAsOpeningItDoes) {
       current = edit(current, at, removed, fragments[pick(fragments.size() - 1)]);
       Analysis opened = analyse(current.text);
       EXPECT_TRUE(same_analysis(current, opened)) << "step " << step << " in " << sites[i].where;
+      // Every syntax error speaks of what the author wrote: a ")" to type,
+      // or words of the text.
+      for (const lsp::Diagnostic& d : opened.syntax) {
+        constexpr std::string_view NEAR = "Syntax error near: ";
+        const bool words = d.message.starts_with(NEAR) &&
+                           current.text.find(d.message.substr(NEAR.size())) != std::string::npos;
+        EXPECT_TRUE(d.message == "Missing )" || d.message == "Syntax error: unexpected token" || words)
+            << d.message << ", step " << step << " in " << sites[i].where;
+      }
       // A text that parses as it stands is analysed as it stands.
       if (!ts_node_has_error(analyse(current.text, nullptr, false).tree.root_node())) {
         EXPECT_FALSE(opened.tree.recovery()) << "step " << step << " in " << sites[i].where;

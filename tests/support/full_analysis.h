@@ -30,11 +30,13 @@ namespace quarnel::testing_support {
 inline std::string full_analysis_body(const std::string& uri, const TSTree* tree, const std::string& text,
                                       const FieldRecovery* recovery = nullptr) {
   const std::string analysed = recovery ? apply_patches(text, recovery->patches) : text;
-  const std::vector<ModuleSymbols> modules = collect_module_symbols(tree, analysed);
+  const std::vector<ModuleSymbols> modules = collect_module_symbols(tree, analysed, recovery);
   const LineStarts lines = build_line_starts(analysed);
   std::vector<lsp::Diagnostic> all;
-  append_lsp_diagnostics(document_syntax_diagnostics(tree, analysed, recovery), analysed, lines, all);
-  append_lsp_diagnostics(compute_semantic_diagnostics(tree, analysed, modules), analysed, lines, all);
+  append_lsp_diagnostics(document_syntax_diagnostics(tree, text, analysed, recovery), analysed, lines, all);
+  std::vector<DiagnosticRecord> semantic = compute_semantic_diagnostics(tree, analysed, modules);
+  drop_repair_findings(semantic, analysed, recovery);
+  append_lsp_diagnostics(std::move(semantic), analysed, lines, all);
   return lsp::ClientHandle::publication_body(uri, all);
 }
 

@@ -1,5 +1,6 @@
 #include "native/server/parse_pipeline.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -40,8 +41,8 @@ TSParser* thread_parser() {
 // The symbol tables and the semantic findings of the whole text; a
 // document with one module keeps its findings per unit for the next change.
 void analyse_whole(DocumentState& state, std::string_view source, std::vector<DiagnosticRecord>& semantic) {
-  state.modules =
-      std::make_shared<const std::vector<ModuleSymbols>>(collect_module_symbols(state.tree.get(), source));
+  state.modules = std::make_shared<const std::vector<ModuleSymbols>>(
+      collect_module_symbols(state.tree.get(), source, state.tree.recovery()));
   const TSNode root = state.tree.root_node();
   if (state.modules->size() != 1) {
     semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
@@ -62,6 +63,12 @@ void analyse_whole(DocumentState& state, std::string_view source, std::vector<Di
 // comment between fields.
 bool follow_edit(const DocumentState& previous, DocumentState& state, std::string_view source,
                  std::vector<DiagnosticRecord>& semantic) {
+  // A field closed before its body began gives its functions an open
+  // signature, which the checks of every caller read.
+  for (const FieldRecovery* recovery : {previous.tree.recovery(), state.tree.recovery()})
+    if (recovery && std::any_of(recovery->fields.begin(), recovery->fields.end(),
+                                [](const RepairedField& field) { return field.open_header; }))
+      return false;
   // The text the previous state was analysed on.
   std::optional<std::string> previous_recovered;
   if (const FieldRecovery* recovery = previous.tree.recovery())
@@ -93,10 +100,12 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
   if (!state.tree) return;
   std::string_view source = parsed.recovery ? std::string_view(parsed.recovered_text) : std::string_view(*state.text);
 
-  std::vector<DiagnosticRecord> syntax = document_syntax_diagnostics(state.tree.get(), source, state.tree.recovery());
+  std::vector<DiagnosticRecord> syntax =
+      document_syntax_diagnostics(state.tree.get(), *state.text, source, state.tree.recovery());
   std::vector<DiagnosticRecord> semantic;
   if (!previous || !old_tree || !previous->text || !follow_edit(*previous, state, source, semantic))
     analyse_whole(state, source, semantic);
+  drop_repair_findings(semantic, source, state.tree.recovery());
 
   // The published form, converted once for the state.
   if (syntax.empty() && semantic.empty()) return;

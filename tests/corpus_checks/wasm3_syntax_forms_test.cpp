@@ -95,7 +95,7 @@ const ValidText VALID_TEXTS[] = {
 std::vector<std::string> all_findings(const std::string& text) {
   const test_support::Tree tree = parse_tree(text);
   std::vector<std::string> found;
-  for (const DiagnosticRecord& d : document_syntax_diagnostics(tree.get(), text, nullptr)) found.push_back(d.message);
+  for (const DiagnosticRecord& d : document_syntax_diagnostics(tree.get(), text, text, nullptr)) found.push_back(d.message);
   for (const DiagnosticRecord& d : compute_semantic_diagnostics(tree.get(), text, collect_module_symbols(tree.get(), text)))
     found.push_back(d.message);
   if (std::optional<lsp::Diagnostic> reference = reference_parser_diagnostic(text)) found.push_back(reference->message);

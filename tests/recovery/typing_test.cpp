@@ -266,6 +266,12 @@ Answers answers_at(const DocumentState& state, lsp::Position position) {
   const RequestContext context = context_at(*state.text, *state.lines, state.tree.get(), *state.modules, position);
   if (!context.module) return a;
   a.completion = completions(context);
+  // An item replaces the word at the cursor, which in the completed text
+  // runs on past it ("$zz"): the edits are compared up to the cursor.
+  for (CompletionEntry& entry : a.completion)
+    if (entry.text_edit && entry.text_edit->range.end_line == context.cursor.line &&
+        entry.text_edit->range.end_character > context.cursor.column)
+      entry.text_edit->range.end_character = context.cursor.column;
   if (std::optional<SignatureHelp> help = signature_help(context))
     a.signature = help->signatures.at(0).label + " @" + std::to_string(help->active_parameter);
   return a;

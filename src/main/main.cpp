@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <unistd.h>
@@ -16,11 +17,18 @@
 
 namespace {
 
-boost::asio::awaitable<int> run_server(quarnel::lsp::Runtime& runtime) {
+// Serves until the connection ends; `exited` tells whether it ended on "exit".
+boost::asio::awaitable<int> run_server(quarnel::lsp::Runtime& runtime, bool& exited) {
   auto background = runtime.workers.get_executor();
-  co_return co_await quarnel::lsp::serve(STDIN_FILENO, STDOUT_FILENO, [background](quarnel::lsp::ClientHandle client) {
-    return quarnel::make_router(quarnel::make_backend(std::move(client), background));
-  });
+  auto requests = runtime.requests.get_executor();
+  quarnel::lsp::ServeOutcome outcome = co_await quarnel::lsp::serve(
+      STDIN_FILENO, STDOUT_FILENO,
+      [background, requests](quarnel::lsp::ClientHandle client) {
+        return quarnel::make_router(quarnel::make_backend(std::move(client), background, requests));
+      },
+      quarnel::lsp::limits_for_request_threads(runtime.request_threads));
+  exited = outcome.exited;
+  co_return outcome.status;
 }
 
 }  // namespace
@@ -30,11 +38,14 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   // Every change of a large document allocates and frees blocks of its size
   // (the text, its line starts, the symbol tables). The allocator keeps them
-  // for the next change instead of giving them back to the system after
-  // each one, which costs a page fault per page when they are used again;
-  // closing a large document still gives its memory back (release_document).
+  // in its heaps for the next change rather than mapping each anew, which
+  // costs a page fault per page when they are used again. The free end of a
+  // heap is given back to the system once it passes the trim threshold: the
+  // heaps of the worker threads' arenas give back nothing else (malloc_trim
+  // does not reach their free ends), so the threshold bounds what each of
+  // them keeps after a large document or a burst of messages has gone.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
 
   // The runtime is stopped at exit but never destroyed: work still queued
   // on either of its executors may hold the other one (a job waiting for a
@@ -48,11 +59,21 @@ int main() {
     return 1;
   }
   int status = 1;
+  bool exited = false;
   try {
-    status = quarnel::lsp::block_on(*runtime, run_server(*runtime));
+    status = quarnel::lsp::block_on(*runtime, run_server(*runtime, exited));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quarnel: %s\n", error.what());
   }
+  if (exited) {
+    // "exit" stops the process at once: an analysis still running on a
+    // worker is abandoned, not waited for (what it would send is dropped
+    // anyway). Everything written has been flushed.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  runtime->requests.stop();
+  runtime->requests.join();
   runtime->workers.stop();
   runtime->workers.join();
   return status;

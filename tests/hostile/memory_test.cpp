@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,6 +33,19 @@ std::optional<long> status_kb(pid_t pid, std::string_view field) {
 // The server's resident set.
 std::optional<long> resident_kb(pid_t pid) { return status_kb(pid, "VmRSS:"); }
 
+// The server's resident set once it is at most `bound_kb`, or as it is after
+// some seconds: what is freed at the end of a burst of work goes back to the
+// system when the server has finished it, which on a loaded machine may be
+// a while after its last message.
+std::optional<long> resident_kb_settled(pid_t pid, long bound_kb) {
+  std::optional<long> resident = resident_kb(pid);
+  for (int wait = 0; !SANITIZED && wait < 100 && resident && *resident > bound_kb; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    resident = resident_kb(pid);
+  }
+  return resident;
+}
+
 // A module of some 1.4 kB with functions, a global, a memory and a syntax
 // error, so that every cycle builds symbol tables and diagnostics.
 std::string cycle_text() {
@@ -50,19 +64,24 @@ void close_document(LspTestClient& client, const std::string& uri) {
 }
 
 // Opens and closes `count` documents, each under a URI of its own, then
-// waits until the server has answered a request sent after them all. Each
+// waits until the server has published the empty list of every close. Each
 // document is closed after the next one is opened: a close right behind the
 // open of its document would let the server skip that document's analysis.
 void cycle(LspTestClient& client, int first, int count, const std::string& text) {
+  std::set<std::string> open;
   for (int i = first; i < first + count; ++i) {
     client.open_document(cycle_uri(i), text);
+    open.insert(cycle_uri(i));
     if (i > first) close_document(client, cycle_uri(i - 1));
   }
   close_document(client, cycle_uri(first + count - 1));
-  auto answer = client.call("textDocument/hover", position_params(REFERENCE_URI, 8, 11), LONG_TIMEOUT);
-  ASSERT_TRUE(answer);
-  // Drop the publications, so that the client does not hold them all.
-  while (client.wait_notification("textDocument/publishDiagnostics", std::chrono::milliseconds(0))) {
+  // Other publications are dropped as they come, so that the client does
+  // not hold them all.
+  while (!open.empty()) {
+    auto published = client.wait_notification("textDocument/publishDiagnostics", LONG_TIMEOUT);
+    ASSERT_TRUE(published) << open.size() << " closes not published";
+    const json::object& params = published->at("params").as_object();
+    if (params.at("diagnostics").as_array().empty()) open.erase(std::string(params.at("uri").as_string()));
   }
 }
 
@@ -78,12 +97,12 @@ TEST(HostileMemory, OpenCloseCyclesGiveMemoryBack) {
   // below says what matters, and fewer cycles do for it.
   const int cycles = SANITIZED ? 1000 : 10'000;
   cycle(client, 500, cycles - 500, text);
-  std::optional<long> end = resident_kb(client.pid());
+  // A leak of one document's text per cycle alone would add some 13 MB, of
+  // its tree or symbol tables far more.
+  constexpr long BOUND_KB = 8 * 1024;
+  std::optional<long> end = resident_kb_settled(client.pid(), *start + BOUND_KB - 1);
   ASSERT_TRUE(end);
   if (!SANITIZED) {
-    // A leak of one document's text per cycle alone would add some 13 MB,
-    // of its tree or symbol tables far more.
-    constexpr long BOUND_KB = 8 * 1024;
     EXPECT_LT(*end - *start, BOUND_KB) << "resident " << *start << " kB after 500 cycles, " << *end << " kB after "
                                        << cycles;
   }
@@ -115,20 +134,14 @@ TEST(HostileMemory, LargeDocumentsGiveTheirMemoryBackWhenClosed) {
   // A request about a closed document is answered after its close.
   ASSERT_TRUE(client.call("textDocument/hover", position_params("file:///hostile/large-1.wat", 0, 1), LONG_TIMEOUT));
   std::optional<long> peak = status_kb(client.pid(), "VmHWM:");
-  std::optional<long> end = resident_kb(client.pid());
-  ASSERT_TRUE(end && peak);
+  ASSERT_TRUE(peak);
+  // Back close to where it was: less than a quarter of what the documents
+  // took.
+  std::optional<long> end = resident_kb_settled(client.pid(), *start + (*peak - *start) / 4 - 1);
+  ASSERT_TRUE(end);
   if (!SANITIZED) {
-    // Back close to where it was: at most a quarter of what the documents
-    // took. The last state may still be released on a worker thread of a
-    // loaded machine, so the memory is given some time to go back.
-    const auto given_back = [&] { return *end - *start < (*peak - *start) / 4; };
-    for (int wait = 0; wait < 100 && !given_back(); ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      end = resident_kb(client.pid());
-      ASSERT_TRUE(end);
-    }
-    EXPECT_TRUE(given_back()) << "resident " << *start << " kB before, " << *peak << " kB at the peak, " << *end
-                              << " kB after closing";
+    EXPECT_LT(*end - *start, (*peak - *start) / 4) << "resident " << *start << " kB before, " << *peak
+                                                  << " kB at the peak, " << *end << " kB after closing";
   }
   expect_reference_intact(client);
   expect_clean_exit(client);

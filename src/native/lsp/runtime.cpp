@@ -5,12 +5,19 @@
 #include <thread>
 
 #include <boost/asio/co_spawn.hpp>
+#include <malloc.h>
 
 namespace quarnel::lsp {
 
-Runtime::Runtime() : workers(std::max(1u, std::thread::hardware_concurrency())), main(1) {}
+Runtime::Runtime()
+    : workers(std::max(1u, std::thread::hardware_concurrency())),
+      request_threads(std::max(4u, std::thread::hardware_concurrency())),
+      requests(request_threads),
+      main(1) {}
 
 Runtime::~Runtime() {
+  requests.stop();
+  requests.join();
   workers.stop();
   workers.join();
 }
@@ -27,5 +34,7 @@ int block_on(Runtime& runtime, boost::asio::awaitable<int> task) {
   if (failure) std::rethrow_exception(failure);
   return status;
 }
+
+void give_back_free_memory() { malloc_trim(0); }
 
 }  // namespace quarnel::lsp

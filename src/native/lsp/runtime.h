@@ -1,12 +1,16 @@
 #pragma once
 
 // The asynchronous runtime: the main thread's executor, which runs the
-// message loop and every handler, and a pool of worker threads (one per
-// logical processor) for background tasks.
+// message loop and every handler, a pool of worker threads (one per logical
+// processor) for the analyses of documents, and a pool of its own for the
+// computations of requests, so that a request never queues behind an
+// analysis.
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
+
+#include <cstddef>
 
 namespace quarnel::lsp {
 
@@ -20,11 +24,22 @@ struct Runtime {
   // that the main executor drops at shutdown may still hand completions to
   // the (stopped) pool.
   boost::asio::thread_pool workers;
+  // At least four threads, however few the processors: a request's
+  // computation is short, and one waiting for a thread would wait for a
+  // long one.
+  const std::size_t request_threads;
+  boost::asio::thread_pool requests;
   boost::asio::io_context main;
 };
 
 // Runs `task` on the runtime's main executor, on the calling thread, until it
 // completes; returns its result. Work still pending then is dropped.
 int block_on(Runtime& runtime, boost::asio::awaitable<int> task);
+
+// Gives the memory that the allocator holds free back to the system, the
+// free blocks between used ones included. It walks the heaps: called after
+// work that freed much at once (a large document closed, a burst of
+// messages read or answers written), not after every message.
+void give_back_free_memory();
 
 }  // namespace quarnel::lsp

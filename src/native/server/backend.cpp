@@ -12,9 +12,11 @@ constexpr std::size_t LARGE_DOCUMENT_BYTES = std::size_t{1} << 20;
 
 }  // namespace
 
-std::shared_ptr<Backend> make_backend(lsp::ClientHandle client, boost::asio::any_io_executor background) {
+std::shared_ptr<Backend> make_backend(lsp::ClientHandle client, boost::asio::any_io_executor background,
+                                      boost::asio::any_io_executor requests) {
   auto backend = std::make_shared<Backend>();
   backend->client = std::move(client);
+  backend->requests = requests ? std::move(requests) : background;
   backend->background = std::move(background);
   return backend;
 }

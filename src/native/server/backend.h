@@ -33,9 +33,12 @@ struct Backend : std::enable_shared_from_this<Backend> {
   ConcurrentMap<std::string, DocumentHandle> documents;
   // The sender of each document's pending delayed diagnostics.
   ConcurrentMap<std::string, CancelSender> cancel_signals;
-  // The worker pool that analyses, request computations and delayed runs
-  // are run on, off the message loop.
+  // The worker pool that analyses and delayed runs are run on, off the
+  // message loop.
   boost::asio::any_io_executor background;
+  // The pool that request computations run on: a request never waits for an
+  // analysis to give up a worker.
+  boost::asio::any_io_executor requests;
   std::chrono::milliseconds diagnostics_delay = DIAGNOSTICS_DELAY;
   // Held while a state is stored or removed together with its publication,
   // and while a delayed run checks that its state is current and publishes:
@@ -45,8 +48,10 @@ struct Backend : std::enable_shared_from_this<Backend> {
   std::atomic<std::uint64_t> last_generation{0};
 };
 
-// A new backend with an empty store.
-std::shared_ptr<Backend> make_backend(lsp::ClientHandle client, boost::asio::any_io_executor background);
+// A new backend with an empty store; requests are computed on `background`
+// too when no pool of their own is given.
+std::shared_ptr<Backend> make_backend(lsp::ClientHandle client, boost::asio::any_io_executor background,
+                                      boost::asio::any_io_executor requests = {});
 
 // The state a request reads: the document's current state when it was
 // analysed and has a tree; none when the document is not open (or its parse

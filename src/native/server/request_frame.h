@@ -5,7 +5,7 @@
 // answer from that one state, and convert the answer's ranges for the
 // editor. The frame functions are synchronous and hold no lock: the state is
 // an immutable value held by shared pointer, so they run on any thread, and
-// the request handlers run them on the worker pool.
+// the request handlers run them on the pool for requests.
 
 #include <tree_sitter/api.h>
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -46,6 +47,16 @@ struct Backend : std::enable_shared_from_this<Backend> {
   // and nothing after the empty list of its close.
   std::mutex publication_mutex;
   std::atomic<std::uint64_t> last_generation{0};
+  // Per document, its open, change and close notifications that the message
+  // loop has read and whose handlers have not completed, and the number of
+  // the last one read (numbered across all documents). Under the
+  // publication mutex.
+  struct PendingNotifications {
+    std::size_t count = 0;
+    std::uint64_t last = 0;
+  };
+  std::unordered_map<std::string, PendingNotifications> pending_notifications;
+  std::uint64_t notifications_read = 0;
 };
 
 // A new backend with an empty store; requests are computed on `background`
@@ -69,9 +80,24 @@ std::uint64_t next_generation(Backend& backend);
 // step. The replaced state is released on the calling thread.
 void store_state(Backend& backend, DocumentHandle state, bool publish);
 
+// Called when the message loop reads an open, change or close of the
+// document of `key`, and when its handler has completed. From the read on,
+// the document's waiting delayed run is ended, and none of an earlier state
+// publishes: the editor has left that text behind even while the new one is
+// being analysed.
+void note_notification_read(Backend& backend, const std::string& key);
+void note_notification_done(Backend& backend, const std::string& key);
+
+// For the delayed run that the handler of a notification of `key` schedules:
+// a mark of the notifications read so far, or none when a later
+// notification of the document than the handler's own has been read.
+std::optional<std::uint64_t> notifications_mark(Backend& backend, const std::string& key);
+
 // Publishes `diagnostics` for the document of `state` only while `state` is
-// still its current state; whether it did.
-bool publish_if_current(Backend& backend, const DocumentState& state, const std::vector<lsp::Diagnostic>& diagnostics);
+// still its current state and no notification of the document has been read
+// since `mark` was taken; whether it did.
+bool publish_if_current(Backend& backend, const DocumentState& state, std::uint64_t mark,
+                        const std::vector<lsp::Diagnostic>& diagnostics);
 
 // Removes the document of `key` and, in the same step, publishes an empty
 // list to the URI it was opened under and to `close_uri` when that is
@@ -80,7 +106,8 @@ bool publish_if_current(Backend& backend, const DocumentState& state, const std:
 DocumentHandle remove_document(Backend& backend, const std::string& key, const std::string& close_uri);
 
 // Drops a reference to a state; when it was the last one of a large
-// document, the memory freed is given back to the system.
+// document (closed while the caller held it), the memory freed, and the
+// buffer kept for long answers, are given back to the system.
 void release_document(DocumentHandle state);
 
 }  // namespace quarnel

@@ -1,7 +1,8 @@
-// Opening and closing documents over and over must not make the server grow:
-// after 10,000 open/close cycles its resident memory is back near where it
-// was after the first few hundred.
+// The server's memory stays bounded and comes back: after 10,000 open/close
+// cycles, after large documents are edited, searched, outlined and closed,
+// and whatever an editor that reads none of its answers sends.
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -9,11 +10,13 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
 #include "hostile/hostile_support.h"
+#include "native/lsp/framing.h"
 
 namespace quarnel::hostile {
 namespace {
@@ -142,6 +145,121 @@ TEST(HostileMemory, LargeDocumentsGiveTheirMemoryBackWhenClosed) {
   if (!SANITIZED) {
     EXPECT_LT(*end - *start, (*peak - *start) / 4) << "resident " << *start << " kB before, " << *peak
                                                   << " kB at the peak, " << *end << " kB after closing";
+  }
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+// The peak resident set once it has not grown for a few seconds (or after
+// two minutes): the server has stopped taking on work.
+std::optional<long> peak_kb_settled(pid_t pid) {
+  std::optional<long> peak = status_kb(pid, "VmHWM:");
+  for (int quiet = 0, wait = 0; peak && quiet < 12 && wait < 480; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::optional<long> now = status_kb(pid, "VmHWM:");
+    quiet = now == peak ? quiet + 1 : 0;
+    peak = now;
+  }
+  return peak;
+}
+
+json::value document_params(std::string_view uri) { return json::object{{"textDocument", json::object{{"uri", uri}}}}; }
+
+TEST(HostileMemory, AnEditorThatReadsNothingHoldsTheServerBack) {
+  LspTestClient client;
+  start_with_reference(client);
+  const std::string uri = "file:///hostile/outlined.wat";
+  client.open_document(uri, large_module(SANITIZED ? 128 << 10 : 512 << 10));
+  ASSERT_TRUE(published_for(client, uri));
+  auto outline = client.call("textDocument/documentSymbol", document_params(uri), LONG_TIMEOUT);
+  ASSERT_TRUE(outline);
+  const std::size_t answer_bytes = json::serialize(*outline).size();
+  std::optional<long> start = resident_kb(client.pid());
+  ASSERT_TRUE(start);
+
+  // Outline requests in one write, which the pipe to the server holds whole:
+  // the server may stop reading.
+  client.pause_reading();
+  const int requests = SANITIZED ? 60 : 150;
+  std::string write;
+  for (int id = 1000; id < 1000 + requests; ++id) {
+    write += lsp::encode_frame(json::serialize(json::object{
+        {"jsonrpc", "2.0"}, {"id", id}, {"method", "textDocument/documentSymbol"}, {"params", document_params(uri)}}));
+  }
+  ASSERT_LT(write.size(), 60'000u);
+  client.send_raw(write);
+  std::optional<long> peak = peak_kb_settled(client.pid());
+  ASSERT_TRUE(peak);
+  if (!SANITIZED) {
+    // The answers waiting to be written, and those being computed, hold a
+    // few times one answer for each request running; all of them would be
+    // 150 answers.
+    const long bound_kb = static_cast<long>(20 * answer_bytes / 1024) + 32 * 1024;
+    EXPECT_LT(*peak - *start, bound_kb) << "resident " << *start << " kB before, " << *peak << " kB at the peak; "
+                                        << answer_bytes << " bytes an answer";
+  }
+  client.resume_reading();
+  for (int id = 1000; id < 1000 + requests; ++id) {
+    auto answer = client.wait_response(id, LONG_TIMEOUT);
+    ASSERT_TRUE(answer) << id;
+    ASSERT_TRUE(answer->at("result").is_array()) << id;
+  }
+  expect_reference_intact(client);
+  expect_clean_exit(client);
+}
+
+TEST(HostileMemory, ClosedDocumentsGiveBackWhatTheirEditsAndRequestsTook) {
+  LspTestClient client;
+  start_with_reference(client);
+  expect_reference_intact(client);
+  // The server at rest with one small document: the empty server.
+  std::optional<long> empty = resident_kb(client.pid());
+  ASSERT_TRUE(empty);
+
+  const std::size_t size = SANITIZED ? 128 << 10 : 1 << 20;
+  const std::string typed_uri = "file:///hostile/typed.wat";
+  std::string text = one_function_module(size);
+  client.open_document(typed_uri, text);
+  ASSERT_TRUE(published_for(client, typed_uri));
+  const std::vector<std::string> others = {"file:///hostile/other1.wat", "file:///hostile/other2.wat"};
+  for (const std::string& uri : others) {
+    client.open_document(uri, large_module(size));
+    ASSERT_TRUE(published_for(client, uri));
+  }
+  // An expression typed into the middle of the function, key by key, with
+  // a search for references after each key.
+  const std::string_view typed = "(i32.add (local.get $a) (i32.const 1)) drop ";
+  const std::size_t at = text.find("    (local.set", text.size() / 2);
+  ASSERT_NE(at, std::string::npos);
+  const auto line = static_cast<std::int64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    json::object position{{"line", line}, {"character", 4 + static_cast<std::int64_t>(i)}};
+    client.notify("textDocument/didChange",
+                  json::object{{"textDocument", json::object{{"uri", typed_uri}, {"version", 2 + i}}},
+                               {"contentChanges", json::array{json::object{
+                                                      {"range", json::object{{"start", position}, {"end", position}}},
+                                                      {"text", typed.substr(i, 1)}}}}});
+    json::value references = position_params(typed_uri, line + 1, 20);
+    references.as_object()["context"] = json::object{{"includeDeclaration", true}};
+    ASSERT_TRUE(client.call("textDocument/references", references, LONG_TIMEOUT)) << i;
+  }
+  for (const std::string& uri : others) {
+    ASSERT_TRUE(client.call("textDocument/documentSymbol", document_params(uri), LONG_TIMEOUT));
+  }
+  for (const std::string& uri : {typed_uri, others[0], others[1]}) {
+    client.notify("textDocument/didClose", json::object{{"textDocument", json::object{{"uri", uri}}}});
+  }
+  for (const std::string& uri : {typed_uri, others[0], others[1]}) {
+    std::optional<json::array> last;
+    while ((last = published_for(client, uri)) && !last->empty()) {
+    }
+    ASSERT_TRUE(last) << uri;
+  }
+  std::optional<long> end = resident_kb_settled(client.pid(), 3 * *empty);
+  ASSERT_TRUE(end);
+  if (!SANITIZED) {
+    EXPECT_LE(*end, 3 * *empty) << "resident " << *empty << " kB with one small document, " << *end
+                                << " kB after closing the large ones";
   }
   expect_reference_intact(client);
   expect_clean_exit(client);

@@ -11,7 +11,7 @@ namespace quarnel::lsp {
 
 Runtime::Runtime()
     : workers(std::max(1u, std::thread::hardware_concurrency())),
-      request_threads(std::max(4u, std::thread::hardware_concurrency())),
+      request_threads(std::clamp(std::thread::hardware_concurrency(), 4u, 8u)),
       requests(request_threads),
       main(1) {}
 

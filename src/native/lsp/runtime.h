@@ -24,9 +24,11 @@ struct Runtime {
   // that the main executor drops at shutdown may still hand completions to
   // the (stopped) pool.
   boost::asio::thread_pool workers;
-  // At least four threads, however few the processors: a request's
-  // computation is short, and one waiting for a thread would wait for a
-  // long one.
+  // One per logical processor, but at least four, however few the
+  // processors (a request's computation is short, and one waiting for a
+  // thread would wait for a long one), and at most eight (each answer being
+  // computed may be long, and adds to the output before the loop can hold
+  // requests back).
   const std::size_t request_threads;
   boost::asio::thread_pool requests;
   boost::asio::io_context main;

@@ -1,5 +1,6 @@
 #include "native/lsp/transport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +20,9 @@ namespace {
 // The writer gives memory back once it has written this many bytes and has
 // nothing more to write.
 constexpr std::size_t GIVE_BACK_AFTER_WRITING = std::size_t{16} << 20;
+// A message shorter than this goes before the long ones still waiting: a
+// hover's answer is not held up by outlines of megabytes.
+constexpr std::size_t SHORT_MESSAGE = std::size_t{64} << 10;
 // The reader keeps the room of a body from this size on until the input has
 // been quiet for this long.
 constexpr std::size_t LONG_BODY = std::size_t{1} << 20;
@@ -34,10 +38,19 @@ void StreamWriter::push(std::string body) {
   {
     std::lock_guard lock(mutex_);
     if (closing_) return;
-    unwritten_ += body.size();
-    queue_.push_back({{}, std::move(body)});
+    enqueue({{}, std::move(body)});
   }
   ready_.notify_one();
+}
+
+void StreamWriter::enqueue(Queued message) {
+  unwritten_ += message.body.size();
+  auto at = queue_.end();
+  if (message.body.size() < SHORT_MESSAGE) {
+    at = std::find_if(queue_.begin(), queue_.end(),
+                      [](const Queued& queued) { return queued.body.size() >= SHORT_MESSAGE; });
+  }
+  queue_.insert(at, std::move(message));
 }
 
 void StreamWriter::push_replacing(std::string key, std::string body) {
@@ -51,8 +64,7 @@ void StreamWriter::push_replacing(std::string key, std::string body) {
         return;
       }
     }
-    unwritten_ += body.size();
-    queue_.push_back({std::move(key), std::move(body)});
+    enqueue({std::move(key), std::move(body)});
   }
   ready_.notify_one();
 }

@@ -17,8 +17,9 @@
 namespace quarnel::lsp {
 
 // Writes whole framed messages, one after another, on its own thread, so that
-// two messages never interleave on the stream. Once the queue has run empty
-// after many megabytes, their memory goes back to the system. A message pushed with a key
+// two messages never interleave on the stream. A short message is written
+// before the long ones still waiting. Once the queue has run empty after
+// many megabytes, their memory goes back to the system. A message pushed with a key
 // takes the place of the message of the same key still waiting in the
 // queue, if there is one: when the reader of the stream falls behind, only
 // the newest publication of each URI waits, however long the stall. The
@@ -45,13 +46,15 @@ class StreamWriter {
   void watch(std::size_t limit, std::function<void()> on_room);
 
  private:
-  void run();
-  void written(std::size_t bytes);
-
   struct Queued {
     std::string key;  // empty: replaced by nothing
     std::string body;
   };
+
+  void run();
+  // Queues a message, a short one before the long ones that wait.
+  void enqueue(Queued message);
+  void written(std::size_t bytes);
 
   int fd_;
   std::mutex mutex_;

@@ -1,6 +1,5 @@
 #include "native/lsp/transport.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -45,23 +44,20 @@ void StreamWriter::push(std::string body) {
 
 void StreamWriter::enqueue(Queued message) {
   unwritten_ += message.body.size();
-  auto at = queue_.end();
-  if (message.body.size() < SHORT_MESSAGE) {
-    at = std::find_if(queue_.begin(), queue_.end(),
-                      [](const Queued& queued) { return queued.body.size() >= SHORT_MESSAGE; });
-  }
-  queue_.insert(at, std::move(message));
+  (message.body.size() < SHORT_MESSAGE ? queue_ : long_queue_).push_back(std::move(message));
 }
 
 void StreamWriter::push_replacing(std::string key, std::string body) {
   {
     std::lock_guard lock(mutex_);
     if (closing_) return;
-    for (Queued& queued : queue_) {
-      if (!queued.key.empty() && queued.key == key) {
-        unwritten_ = unwritten_ - queued.body.size() + body.size();
-        queued.body = std::move(body);
-        return;
+    for (std::deque<Queued>* queue : {&queue_, &long_queue_}) {
+      for (Queued& queued : *queue) {
+        if (!queued.key.empty() && queued.key == key) {
+          unwritten_ = unwritten_ - queued.body.size() + body.size();
+          queued.body = std::move(body);
+          return;
+        }
       }
     }
     enqueue({std::move(key), std::move(body)});
@@ -98,7 +94,7 @@ void StreamWriter::written(std::size_t bytes) {
     unwritten_ -= bytes;
     if (was_full && unwritten_ < limit_) on_room = on_room_;
     written_since_given_back_ += bytes;
-    if (queue_.empty() && written_since_given_back_ >= GIVE_BACK_AFTER_WRITING) {
+    if (queue_.empty() && long_queue_.empty() && written_since_given_back_ >= GIVE_BACK_AFTER_WRITING) {
       written_since_given_back_ = 0;
       give_back = true;
     }
@@ -113,10 +109,11 @@ void StreamWriter::run() {
     std::string body;
     {
       std::unique_lock lock(mutex_);
-      ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      body = std::move(queue_.front().body);
-      queue_.pop_front();
+      ready_.wait(lock, [&] { return closing_ || !queue_.empty() || !long_queue_.empty(); });
+      std::deque<Queued>& next = queue_.empty() ? long_queue_ : queue_;
+      if (next.empty()) return;
+      body = std::move(next.front().body);
+      next.pop_front();
     }
     const std::size_t size = body.size();
     if (broken) {

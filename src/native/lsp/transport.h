@@ -52,14 +52,16 @@ class StreamWriter {
   };
 
   void run();
-  // Queues a message, a short one before the long ones that wait.
+  // Queues a message: a short one goes before the long ones that wait.
   void enqueue(Queued message);
   void written(std::size_t bytes);
 
   int fd_;
   std::mutex mutex_;
   std::condition_variable ready_;
+  // The short messages waiting, and the long ones, each in order.
   std::deque<Queued> queue_;
+  std::deque<Queued> long_queue_;
   std::size_t unwritten_ = 0;
   std::size_t written_since_given_back_ = 0;
   std::size_t limit_ = 0;

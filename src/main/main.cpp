@@ -36,14 +36,11 @@ boost::asio::awaitable<int> run_server(quarnel::lsp::Runtime& runtime, bool& exi
 int main() {
   // A closed output stream must show up as a failed write, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
-  // Every change of a large document allocates and frees blocks of its size
-  // (the text, its line starts, the symbol tables). The allocator keeps them
-  // in its heaps for the next change rather than mapping each anew, which
-  // costs a page fault per page when they are used again. The free end of a
-  // heap is given back to the system once it passes the trim threshold: the
-  // heaps of the worker threads' arenas give back nothing else (malloc_trim
-  // does not reach their free ends), so the threshold bounds what each of
-  // them keeps after a large document or a burst of messages has gone.
+  // Blocks up to 32 MB (a large document's text, its line starts, its
+  // symbol tables) come from the allocator's heaps, not from a mapping of
+  // their own each, which costs a page fault per page at every change. The
+  // free ends of the heaps go back to the system beyond 1 MB, and are kept
+  // while large documents are open (lsp::large_document_opened).
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
 

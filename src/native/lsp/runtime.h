@@ -14,6 +14,8 @@
 
 namespace quarnel::lsp {
 
+// One runtime at a time: the last one built is the one whose threads trim
+// their arenas (large_document_closed).
 struct Runtime {
   Runtime();
   ~Runtime();
@@ -39,9 +41,23 @@ struct Runtime {
 int block_on(Runtime& runtime, boost::asio::awaitable<int> task);
 
 // Gives the memory that the allocator holds free back to the system, the
-// free blocks between used ones included. It walks the heaps: called after
-// work that freed much at once (a large document closed, a burst of
-// messages read or answers written), not after every message.
+// free blocks between used ones included (and the free end of the calling
+// thread's arena, as far as the trim threshold allows). It walks the heaps:
+// called after work that freed much at once (a large document closed, a
+// burst of messages read or answers written), not after every message.
 void give_back_free_memory();
+
+// While a large document is open, each change of it allocates and frees
+// blocks of its size (the text, its line starts, the symbol tables): the
+// allocator keeps what is freed at the ends of its heaps for the next
+// change, since fresh memory costs a page fault per page. Otherwise it gives
+// such memory back at once: the heaps of the threads' own arenas have no
+// other way back (malloc_trim does not reach their ends), and every worker
+// has an arena. Called as large documents open and close; the close that
+// leaves none open gives back from then on, so the memory freed by the close
+// itself goes back, and makes every thread of the runtime's pools trim what
+// its arena kept.
+void large_document_opened();
+void large_document_closed();
 
 }  // namespace quarnel::lsp

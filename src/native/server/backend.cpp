@@ -11,6 +11,8 @@ namespace {
 // closes (it is freed as many small blocks that the allocator would keep).
 constexpr std::size_t LARGE_DOCUMENT_BYTES = std::size_t{1} << 20;
 
+bool is_large(const DocumentState& state) { return state.text && state.text->size() >= LARGE_DOCUMENT_BYTES; }
+
 }  // namespace
 
 std::shared_ptr<Backend> make_backend(lsp::ClientHandle client, boost::asio::any_io_executor background,
@@ -50,6 +52,9 @@ void store_state(Backend& backend, DocumentHandle state, bool publish) {
     std::lock_guard lock(backend.publication_mutex);
     replaced = backend.documents.insert(state->key, state);
     if (body) backend.client.post_publication(uri, std::move(*body));
+    const bool was_large = replaced && is_large(**replaced);
+    if (is_large(*state) && !was_large) lsp::large_document_opened();
+    if (!is_large(*state) && was_large) lsp::large_document_closed();
   }
   // The replaced state is released here, outside the lock.
 }
@@ -101,6 +106,7 @@ DocumentHandle remove_document(Backend& backend, const std::string& key, const s
   {
     std::lock_guard lock(backend.publication_mutex);
     if (auto entry = backend.documents.remove(key)) removed = std::move(entry->second);
+    if (removed && is_large(*removed)) lsp::large_document_closed();
     if (removed && removed->uri != close_uri)
       backend.client.post_publication(removed->uri, lsp::ClientHandle::publication_body(removed->uri, {}));
     backend.client.post_publication(close_uri, empty);
@@ -112,7 +118,7 @@ DocumentHandle remove_document(Backend& backend, const std::string& key, const s
 
 void release_document(DocumentHandle state) {
   if (!state) return;
-  const bool large = state->text && state->text->size() >= LARGE_DOCUMENT_BYTES;
+  const bool large = is_large(*state);
   const bool last = state.use_count() == 1;
   state.reset();
   if (!large || !last) return;

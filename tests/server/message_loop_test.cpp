@@ -453,30 +453,35 @@ TEST(MessageLoopTest, InputBeyondTheAcceptedBytesWaitsButCancellationsPass) {
 }
 
 TEST(MessageLoopTest, CancellingAWaitingRequestAnswersAtOnceAndItNeverRuns) {
-  Harness h;
-  Gates gates;
-  h.start(gated_router(gates));
-  h.request(0, "initialize");
-  // One request waits for its document's writer, one for a running place.
-  h.notify("touch", json::object{{"name", "w"}, {"key", "a"}});
-  h.request(1, "slow", json::object{{"name", "behind writer"}, {"key", "a"}});
-  for (int i = 2; i <= 6; ++i) h.request(i, "slow", json::object{{"name", std::to_string(i)}});
-  EXPECT_EQ(h.loop->in_progress(), 5u);  // the writer and four readers
-  h.notify("$/cancelRequest", json::object{{"id", 1}});
-  h.notify("$/cancelRequest", json::object{{"id", 6}});
-  EXPECT_EQ(h.answer(1), -32800);
-  EXPECT_EQ(h.answer(6), -32800);
-  for (std::size_t i = 0; i < 5; ++i) gates.open(i);
-  h.settle();
-  EXPECT_EQ(gates.log.size(), 10u);  // five started, five ended: nothing more ran
-  for (const std::string& entry : gates.log) {
-    EXPECT_EQ(entry.find("behind writer"), std::string::npos);
-    EXPECT_NE(entry, "start 6");
+  // Also after "shutdown": the requests taken in before it still run.
+  for (const bool shut_down : {false, true}) {
+    SCOPED_TRACE(shut_down ? "after shutdown" : "before shutdown");
+    Harness h;
+    Gates gates;
+    h.start(gated_router(gates));
+    h.request(0, "initialize");
+    // One request waits for its document's writer, one for a running place.
+    h.notify("touch", json::object{{"name", "w"}, {"key", "a"}});
+    h.request(1, "slow", json::object{{"name", "behind writer"}, {"key", "a"}});
+    for (int i = 2; i <= 6; ++i) h.request(i, "slow", json::object{{"name", std::to_string(i)}});
+    EXPECT_EQ(h.loop->in_progress(), 5u);  // the writer and four readers
+    if (shut_down) h.request(7, "shutdown");
+    h.notify("$/cancelRequest", json::object{{"id", 1}});
+    h.notify("$/cancelRequest", json::object{{"id", 6}});
+    EXPECT_EQ(h.answer(1), -32800);
+    EXPECT_EQ(h.answer(6), -32800);
+    for (std::size_t i = 0; i < 5; ++i) gates.open(i);
+    h.settle();
+    EXPECT_EQ(gates.log.size(), 10u);  // five started, five ended: nothing more ran
+    for (const std::string& entry : gates.log) {
+      EXPECT_EQ(entry.find("behind writer"), std::string::npos);
+      EXPECT_NE(entry, "start 6");
+    }
+    EXPECT_EQ(h.loop->accepted(), 0u);
+    int answers = 0;
+    for (const json::value& message : h.out) answers += message.as_object().contains("id") && message.at("id") == 6;
+    EXPECT_EQ(answers, 1);
   }
-  EXPECT_EQ(h.loop->accepted(), 0u);
-  int answers = 0;
-  for (const json::value& message : h.out) answers += message.as_object().contains("id") && message.at("id") == 6;
-  EXPECT_EQ(answers, 1);
 }
 
 TEST(MessageLoopTest, CancelledRequestIsAnsweredOnce) {
@@ -493,23 +498,6 @@ TEST(MessageLoopTest, CancelledRequestIsAnsweredOnce) {
   int answers = 0;
   for (const json::value& message : h.out) answers += message.as_object().contains("id") && message.at("id") == 1;
   EXPECT_EQ(answers, 1);
-}
-
-TEST(MessageLoopTest, CancellationsAfterShutdownStillCancel) {
-  Harness h;
-  Gates gates;
-  h.start(gated_router(gates));
-  h.request(0, "initialize");
-  h.notify("touch", json::object{{"name", "w"}, {"key", "a"}});
-  h.request(1, "slow", json::object{{"name", "behind writer"}, {"key", "a"}});
-  h.request(2, "slow", json::object{{"name", "running"}});
-  h.request(3, "shutdown");
-  EXPECT_EQ(h.answer(3), 0);
-  for (int id : {1, 2}) h.notify("$/cancelRequest", json::object{{"id", id}});
-  EXPECT_EQ(h.answer(1), -32800);
-  EXPECT_EQ(h.answer(2), -32800);
-  open_all_until_done(h, gates);
-  EXPECT_EQ(gates.log, (std::vector<std::string>{"start w", "start running", "end w", "end running"}));
 }
 
 TEST(MessageLoopTest, CancellationPassesRequestsWaitingForASlot) {

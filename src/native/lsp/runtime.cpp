@@ -18,10 +18,10 @@ namespace quarnel::lsp {
 namespace {
 
 // The trim thresholds: the free end of a heap beyond this is given back.
-// While keeping, each arena keeps up to a change of a 10 MB document's
-// worth of blocks, and no more: every worker thread has an arena, and the
-// changes go to any of them.
-constexpr int KEEPING_THRESHOLD = 16 * 1024 * 1024;
+// While keeping, each arena keeps up to a key typed into a 10 MB
+// document's worth of blocks, and no more: every worker thread has an
+// arena, and the changes go to any of them.
+constexpr int KEEPING_THRESHOLD = 32 * 1024 * 1024;
 constexpr int GIVING_THRESHOLD = 1024 * 1024;
 // Freeing a block of this size makes the allocator trim the free end of the
 // freeing thread's arena (to the threshold).

@@ -107,8 +107,9 @@ struct SizeResults {
   // An expression typed key by key into a body, no parenthesis closed by
   // the editor: most of the texts in between do not parse.
   std::vector<double> typing;
-  // Hovers on a small document while this one opens.
-  std::vector<double> hover_beside;
+  // Hovers on a small document while this one opens, while four documents
+  // of this size open, and while four outlines of this one are computed.
+  std::vector<double> hover_beside, hover_beside_four, hover_beside_outlines;
   std::optional<double> wat2wasm, wast2json;
 };
 
@@ -129,9 +130,9 @@ void measure_size(const Options& o, std::size_t size, const std::string& origina
     const std::string small = generate_wat_module(4 * 1024, 7);
     require_no_errors(server.open(small_uri, small), "immediate publication after didOpen");
     const Position small_at = spread_positions(small, "(local.get ", 1).at(0);
-    ServerSession::OpenWithHovers opened = server.hovers_while_opening(uri, text, small_uri, small_at);
-    require_no_errors(opened.opened, "immediate publication after didOpen");
-    r.open.push_back(opened.opened.ms);
+    ServerSession::OpenWithHovers opened = server.hovers_while_opening({{uri, text}}, small_uri, small_at);
+    require_no_errors(opened.opened.front(), "immediate publication after didOpen");
+    r.open.push_back(opened.opened.front().ms);
     r.hover_beside.insert(r.hover_beside.end(), opened.hovers.begin(), opened.hovers.end());
     Publication first_delayed = server.next_publication(uri, Clock::now());
     require_no_errors(first_delayed, "delayed publication after didOpen");
@@ -179,6 +180,8 @@ void measure_size(const Options& o, std::size_t size, const std::string& origina
       r.symbols.push_back(
           server.request("textDocument/documentSymbol", json::object{{"textDocument", json::object{{"uri", uri}}}}));
     }
+    const std::vector<double> beside_outlines = server.hovers_during_outlines(uri, 4, small_uri, small_at);
+    r.hover_beside_outlines.insert(r.hover_beside_outlines.end(), beside_outlines.begin(), beside_outlines.end());
 
     std::cerr << fmt::format("  {} run {}: typing", size_name(size), run + 1) << std::endl;
     static constexpr std::string_view TYPED = "(i32.add (local.get 0) (i32.const 1)) drop ";
@@ -190,6 +193,26 @@ void measure_size(const Options& o, std::size_t size, const std::string& origina
       r.typing.push_back(server.change(uri, Edit{p.line, p.character, p.character, std::string(1, key)}).ms);
     }
     server.settle(uri, 1s);
+  }
+}
+
+// Hovers on a small document while four documents of `size` open at once,
+// on a server of their own, once per run.
+void measure_hovers_beside_four(const Options& o, std::size_t size, SizeResults& r) {
+  std::vector<std::string> texts;
+  for (std::uint64_t seed = 2; seed < 6; ++seed) texts.push_back(generate_wat_module(size, seed));
+  for (std::size_t run = 0; run < o.runs; ++run) {
+    std::cerr << fmt::format("  {} run {}: four documents open", size_name(size), run + 1) << std::endl;
+    ServerSession server(o.server);
+    const std::string small_uri = "file:///bench/small.wat";
+    const std::string small = generate_wat_module(4 * 1024, 7);
+    require_no_errors(server.open(small_uri, small), "immediate publication after didOpen");
+    const Position small_at = spread_positions(small, "(local.get ", 1).at(0);
+    std::vector<std::pair<std::string, std::string_view>> documents;
+    for (std::size_t i = 0; i < texts.size(); ++i) documents.emplace_back(fmt::format("file:///bench/four{}.wat", i), texts[i]);
+    ServerSession::OpenWithHovers opened = server.hovers_while_opening(documents, small_uri, small_at);
+    for (const Publication& p : opened.opened) require_no_errors(p, "immediate publication after didOpen");
+    r.hover_beside_four.insert(r.hover_beside_four.end(), opened.hovers.begin(), opened.hovers.end());
   }
 }
 
@@ -262,6 +285,14 @@ std::string report(const Options& o, const std::map<std::size_t, SizeResults>& s
       [](const SizeResults& r) { return ms(median(r.hover_beside)); });
   row("hover on a small document during this one's didOpen, max",
       [](const SizeResults& r) { return ms(maximum(r.hover_beside)); });
+  row("hover on a small document while four of this size open, p50",
+      [](const SizeResults& r) { return ms(median(r.hover_beside_four)); });
+  row("hover on a small document while four of this size open, max",
+      [](const SizeResults& r) { return ms(maximum(r.hover_beside_four)); });
+  row("hover on a small document during four outlines of this one, p50",
+      [](const SizeResults& r) { return ms(median(r.hover_beside_outlines)); });
+  row("hover on a small document during four outlines of this one, max",
+      [](const SizeResults& r) { return ms(maximum(r.hover_beside_outlines)); });
   row("completion, p50", [](const SizeResults& r) { return ms(median(r.completion)); });
   row("references, p50", [](const SizeResults& r) { return ms(median(r.references)); });
   row("references right after a keystroke, p50",
@@ -331,6 +362,7 @@ int main(int argc, char** argv) {
         if (!r.wat2wasm || !r.wast2json) std::cerr << "wabt rejects the generated " << size_name(size) << " module\n";
       }
       measure_size(o, size, text, r);
+      measure_hovers_beside_four(o, size, r);
     }
     std::map<std::size_t, DocumentCountResults> documents;
     if (!o.open_documents.empty()) documents = measure_open_documents(o);

@@ -92,21 +92,53 @@ Publication ServerSession::change(const std::string& uri, const Edit& edit) {
   return publication;
 }
 
-ServerSession::OpenWithHovers ServerSession::hovers_while_opening(const std::string& uri, std::string_view text,
-                                                                 const std::string& other, Position at) {
-  OpenWithHovers result;
-  const Clock::time_point start = Clock::now();
-  client_.open_document(uri, text);
+std::vector<double> ServerSession::hovers_until(const std::function<bool()>& done, const std::string& other,
+                                                Position at) {
+  std::vector<double> hovers;
   const json::value params = position_params(other, at);
-  for (;;) {
-    if (auto message = client_.wait_notification(PUBLISH, 0ms, for_uri(uri))) {
-      result.opened = read_publication(*message, ms_since(start));
-      return result;
-    }
+  while (!done()) {
     const double ms = request("textDocument/hover", params);
-    if (ms < 0) throw std::runtime_error("no answer to a hover while " + uri + " opens");
-    result.hovers.push_back(ms);
+    if (ms < 0) throw std::runtime_error("no answer to a hover of " + other);
+    hovers.push_back(ms);
   }
+  return hovers;
+}
+
+ServerSession::OpenWithHovers ServerSession::hovers_while_opening(
+    const std::vector<std::pair<std::string, std::string_view>>& documents, const std::string& other, Position at) {
+  OpenWithHovers result;
+  result.opened.resize(documents.size());
+  std::vector<bool> arrived(documents.size(), false);
+  const Clock::time_point start = Clock::now();
+  for (const auto& [uri, text] : documents) client_.open_document(uri, text);
+  std::size_t waiting = documents.size();
+  result.hovers = hovers_until(
+      [&] {
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+          if (arrived[i]) continue;
+          if (auto message = client_.wait_notification(PUBLISH, 0ms, for_uri(documents[i].first))) {
+            result.opened[i] = read_publication(*message, ms_since(start));
+            arrived[i] = true;
+            --waiting;
+          }
+        }
+        return waiting == 0;
+      },
+      other, at);
+  return result;
+}
+
+std::vector<double> ServerSession::hovers_during_outlines(const std::string& uri, std::size_t count,
+                                                         const std::string& other, Position at) {
+  std::vector<json::value> waiting;
+  for (std::size_t i = 0; i < count; ++i)
+    waiting.push_back(client_.request("textDocument/documentSymbol", json::object{{"textDocument", json::object{{"uri", uri}}}}));
+  return hovers_until(
+      [&] {
+        std::erase_if(waiting, [&](const json::value& id) { return client_.wait_response(id, 0ms).has_value(); });
+        return waiting.empty();
+      },
+      other, at);
 }
 
 Publication ServerSession::next_publication(const std::string& uri, Clock::time_point since) {

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/json/value.hpp>
@@ -47,16 +49,22 @@ class ServerSession {
 
   // didOpen; the time to the document's immediate publication.
   Publication open(const std::string& uri, std::string_view text);
-  // didOpen of `uri`, and while it is analysed, hovers at `at` of the open
-  // document `other` one after another until the opened document's
-  // immediate publication arrives: that publication, and the hovers' round
+  // didOpen of each document (URI and text) at once, and while they are
+  // analysed, hovers at `at` of the open document `other` one after another
+  // until every opened document's immediate publication has arrived: those
+  // publications, in the order of the documents, and the hovers' round
   // trips in milliseconds.
   struct OpenWithHovers {
-    Publication opened;
+    std::vector<Publication> opened;
     std::vector<double> hovers;
   };
-  OpenWithHovers hovers_while_opening(const std::string& uri, std::string_view text, const std::string& other,
-                                      struct Position at);
+  OpenWithHovers hovers_while_opening(const std::vector<std::pair<std::string, std::string_view>>& documents,
+                                      const std::string& other, struct Position at);
+  // `count` documentSymbol requests of `uri` at once, and while they are
+  // computed, hovers at `at` of `other` one after another until every
+  // outline has arrived: the hovers' round trips in milliseconds.
+  std::vector<double> hovers_during_outlines(const std::string& uri, std::size_t count, const std::string& other,
+                                             struct Position at);
   // One didChange; the time to its immediate publication. A hover of the
   // document sent right after the change marks where the immediate
   // publication ends: the server answers it only after the change, so a
@@ -78,6 +86,9 @@ class ServerSession {
   std::size_t peak_resident_bytes() const;
 
  private:
+  // Hovers at `at` of `other` one after another until `done()`.
+  std::vector<double> hovers_until(const std::function<bool()>& done, const std::string& other, struct Position at);
+
   quarnel::testing::LspTestClient client_;
   std::int64_t version_ = 1;
 };

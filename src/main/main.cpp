@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <unistd.h>
@@ -16,11 +17,18 @@
 
 namespace {
 
-boost::asio::awaitable<int> run_server(quarnel::lsp::Runtime& runtime) {
+// Serves until the connection ends; `exited` tells whether it ended on "exit".
+boost::asio::awaitable<int> run_server(quarnel::lsp::Runtime& runtime, bool& exited) {
   auto background = runtime.workers.get_executor();
-  co_return co_await quarnel::lsp::serve(STDIN_FILENO, STDOUT_FILENO, [background](quarnel::lsp::ClientHandle client) {
-    return quarnel::make_router(quarnel::make_backend(std::move(client), background));
-  });
+  auto requests = runtime.requests.get_executor();
+  quarnel::lsp::ServeOutcome outcome = co_await quarnel::lsp::serve(
+      STDIN_FILENO, STDOUT_FILENO,
+      [background, requests](quarnel::lsp::ClientHandle client) {
+        return quarnel::make_router(quarnel::make_backend(std::move(client), background, requests));
+      },
+      quarnel::lsp::limits_for_request_threads(runtime.request_threads));
+  exited = outcome.exited;
+  co_return outcome.status;
 }
 
 }  // namespace
@@ -28,13 +36,13 @@ boost::asio::awaitable<int> run_server(quarnel::lsp::Runtime& runtime) {
 int main() {
   // A closed output stream must show up as a failed write, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
-  // Every change of a large document allocates and frees blocks of its size
-  // (the text, its line starts, the symbol tables). The allocator keeps them
-  // for the next change instead of giving them back to the system after
-  // each one, which costs a page fault per page when they are used again;
-  // closing a large document still gives its memory back (release_document).
+  // Blocks up to 32 MB (a large document's text, its line starts, its
+  // symbol tables) come from the allocator's heaps, not from a mapping of
+  // their own each, which costs a page fault per page at every change. The
+  // free ends of the heaps go back to the system beyond 1 MB, and are kept
+  // while large documents are open (lsp::large_document_opened).
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
 
   // The runtime is stopped at exit but never destroyed: work still queued
   // on either of its executors may hold the other one (a job waiting for a
@@ -48,11 +56,21 @@ int main() {
     return 1;
   }
   int status = 1;
+  bool exited = false;
   try {
-    status = quarnel::lsp::block_on(*runtime, run_server(*runtime));
+    status = quarnel::lsp::block_on(*runtime, run_server(*runtime, exited));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quarnel: %s\n", error.what());
   }
+  if (exited) {
+    // "exit" stops the process at once: an analysis still running on a
+    // worker is abandoned, not waited for (what it would send is dropped
+    // anyway). Everything written has been flushed.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  runtime->requests.stop();
+  runtime->requests.join();
   runtime->workers.stop();
   runtime->workers.join();
   return status;

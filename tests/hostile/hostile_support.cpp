@@ -30,6 +30,25 @@ std::optional<json::object> log_containing(LspTestClient& client, std::string_vi
   });
 }
 
+std::string large_module(std::size_t bytes) {
+  std::string text = "(module\n  (memory 1)\n  (global $g (mut i32) (i32.const 0))\n";
+  for (int i = 0; text.size() < bytes; ++i) {
+    const std::string n = std::to_string(i);
+    text += "  (func $f" + n + " (param $a i32) (result i32)\n    (local $x i32)\n";
+    text += "    (local.set $x (i32.add (local.get $a) (global.get $g)))\n";
+    text += i == 0 ? std::string("    (local.get $x))\n") : "    (call $f" + std::to_string(i - 1) + " (local.get $x)))\n";
+  }
+  return text + ")\n";
+}
+
+std::string one_function_module(std::size_t bytes) {
+  std::string text = "(module\n  (func $huge (param $a i32) (result i32)\n    (local $x i32)\n";
+  for (int i = 0; text.size() < bytes; ++i) {
+    text += "    (local.set $x (i32.add (local.get $x) (i32.const " + std::to_string(i) + ")))\n";
+  }
+  return text + "    (local.get $x)))\n";
+}
+
 void start_with_reference(LspTestClient& client) {
   ASSERT_TRUE(client.initialize());
   client.open_document(REFERENCE_URI, REFERENCE_TEXT);

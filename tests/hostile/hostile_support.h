@@ -5,6 +5,7 @@
 // timeouts for the giant inputs.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,5 +69,13 @@ std::optional<boost::json::object> log_containing(LspTestClient& client, std::st
 void expect_clean_exit(LspTestClient& client);
 
 boost::json::object position_params(std::string_view uri, std::int64_t line, std::int64_t character);
+
+// A valid module of `bytes` bytes or more, of many functions with locals,
+// calls and folded expressions: its analysis takes a while, and its outline
+// is several times its size.
+std::string large_module(std::size_t bytes);
+// A valid module of one function whose body takes `bytes` bytes or more,
+// one instruction a line.
+std::string one_function_module(std::size_t bytes);
 
 }  // namespace quarnel::hostile

@@ -36,9 +36,12 @@ struct Harness {
       std::make_shared<const MessageSink>([this](std::string body) { out.push_back(json::parse(body)); });
   std::shared_ptr<MessageLoop> loop;
   std::optional<int> status;
+  // The output the loop sees waiting to be written.
+  std::size_t unwritten = 0;
 
-  void start(Router router) {
-    loop = std::make_shared<MessageLoop>(io.get_executor(), std::move(router), sink);
+  void start(Router router, LoopLimits limits = {}) {
+    loop = std::make_shared<MessageLoop>(io.get_executor(), std::move(router), sink, limits);
+    loop->set_output_gauge([this] { return unwritten; });
     asio::co_spawn(io, loop->run(), [this](std::exception_ptr, int result) { status = result; });
     settle();
   }
@@ -50,7 +53,7 @@ struct Harness {
     io.poll();
   }
   void push_body(std::string_view body) {
-    loop->push(InboundEvent{InboundEvent::Kind::Message, parse_message(body), {}});
+    loop->push(InboundEvent{InboundEvent::Kind::Message, parse_message(body), {}, body.size()});
     settle();
   }
   void push(json::value message) { push_body(json::serialize(message)); }
@@ -235,6 +238,10 @@ Router gated_router(Gates& gates) {
                                                        co_return nullptr;
                                                      }};
                                }};
+  router["shutdown"] = Route{MethodKind::Request, [](const json::value&) {
+                               return PreparedCall{std::nullopt, Access::Reader, nullptr,
+                                                   []() -> asio::awaitable<Answer> { co_return nullptr; }};
+                             }};
   // A request, about the document of "key" when it is given.
   router["slow"] = Route{MethodKind::Request, [&gates](const json::value& params) {
                            std::string name(params.at("name").as_string());
@@ -371,31 +378,113 @@ TEST(MessageLoopTest, CallsWaitingForTheirKeyHoldNoPlace) {
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(h.answer(i), 0) << i;
 }
 
-TEST(MessageLoopTest, CancellingAWaitingRequestAnswersAtOnceAndItNeverRuns) {
+TEST(MessageLoopTest, WritersAndReadersHavePlacesOfTheirOwn) {
   Harness h;
   Gates gates;
   h.start(gated_router(gates));
   h.request(0, "initialize");
-  // One request waits for its document's writer, one for a running place.
-  h.notify("touch", json::object{{"name", "w"}, {"key", "a"}});
-  h.request(1, "slow", json::object{{"name", "behind writer"}, {"key", "a"}});
-  for (int i = 2; i <= 5; ++i) h.request(i, "slow", json::object{{"name", std::to_string(i)}});
-  EXPECT_EQ(h.loop->in_progress(), 4u);
-  h.notify("$/cancelRequest", json::object{{"id", 1}});
-  h.notify("$/cancelRequest", json::object{{"id", 5}});
-  EXPECT_EQ(h.answer(1), -32800);
-  EXPECT_EQ(h.answer(5), -32800);
-  for (std::size_t i = 0; i < 4; ++i) gates.open(i);
-  h.settle();
-  EXPECT_EQ(gates.log.size(), 8u);  // four started, four ended: nothing more ran
-  for (const std::string& entry : gates.log) {
-    EXPECT_EQ(entry.find("behind writer"), std::string::npos);
-    EXPECT_NE(entry, "start 5");
+  // Five documents change at once: four writers run, the fifth waits.
+  for (int i = 1; i <= 5; ++i) {
+    const std::string n = std::to_string(i);
+    h.notify("touch", json::object{{"name", std::string("w").append(n)}, {"key", std::string("big").append(n)}});
   }
-  EXPECT_EQ(h.loop->accepted(), 0u);
-  int answers = 0;
-  for (const json::value& message : h.out) answers += message.as_object().contains("id") && message.at("id") == 5;
-  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(h.loop->in_progress(), 4u);
+  // Requests about another document start beside them; those of one
+  // document take all places but one.
+  for (int i = 1; i <= 4; ++i) h.request(i, "slow", json::object{{"name", std::string("a").append(std::to_string(i))}, {"key", "a"}});
+  h.request(5, "slow", json::object{{"name", "b"}, {"key", "b"}});
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start w1", "start w2", "start w3", "start w4", "start a1",
+                                                 "start a2", "start a3", "start b"}));
+  gates.open(4);  // a1
+  h.settle();
+  EXPECT_EQ(gates.log.back(), "start a4");
+  open_all_until_done(h, gates);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(h.answer(i), 0) << i;
+  EXPECT_EQ(gates.log.size(), 20u);
+}
+
+TEST(MessageLoopTest, FullOutputHoldsBackInputAndRequestsButNotCancellations) {
+  Harness h;
+  Gates gates;
+  h.start(gated_router(gates), LoopLimits{.unwritten_output = 100});
+  h.request(0, "initialize");
+  h.notify("touch", json::object{{"name", "w"}, {"key", "a"}});
+  h.request(1, "slow", json::object{{"name", "r1"}, {"key", "a"}});
+  h.unwritten = 100;
+  h.request(2, "slow", json::object{{"name", "r2"}});
+  h.notify("touch", json::object{{"name", "w2"}, {"key", "b"}});
+  h.notify("$/cancelRequest", json::object{{"id", 1}});
+  // Not taken in: the request and the writer behind the full output.
+  EXPECT_EQ(h.loop->accepted(), 1u);
+  EXPECT_EQ(h.answer(2), -1);
+  // The cancellation was: the request behind the writer is answered, and
+  // never runs.
+  EXPECT_EQ(h.answer(1), -32800);
+  // A request already taken in does not start either.
+  h.unwritten = 0;
+  h.loop->output_room();
+  h.settle();
+  h.unwritten = 100;
+  h.request(3, "slow", json::object{{"name", "r3"}, {"key", "c"}});
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start w", "start r2", "start w2"}));
+  h.unwritten = 0;
+  h.loop->output_room();
+  h.settle();
+  EXPECT_EQ(gates.log.back(), "start r3");
+  open_all_until_done(h, gates);
+  for (int id : {2, 3}) EXPECT_EQ(h.answer(id), 0) << id;
+}
+
+TEST(MessageLoopTest, InputBeyondTheAcceptedBytesWaitsButCancellationsPass) {
+  Harness h;
+  Gates gates;
+  h.start(gated_router(gates), LoopLimits{.accepted_bytes = 1});
+  h.request(0, "initialize");
+  // Each message is over the limit: one at a time is taken in.
+  h.request(1, "slow", json::object{{"name", "1"}});
+  h.request(2, "slow", json::object{{"name", "2"}});
+  h.request(3, "slow", json::object{{"name", "3"}});
+  EXPECT_EQ(h.loop->accepted(), 1u);
+  h.notify("$/cancelRequest", json::object{{"id", 3}});
+  EXPECT_EQ(h.answer(3), -32800);
+  gates.open(0);
+  h.settle();
+  EXPECT_EQ(h.answer(1), 0);
+  open_all_until_done(h, gates);
+  EXPECT_EQ(h.answer(2), 0);
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2"}));
+}
+
+TEST(MessageLoopTest, CancellingAWaitingRequestAnswersAtOnceAndItNeverRuns) {
+  // Also after "shutdown": the requests taken in before it still run.
+  for (const bool shut_down : {false, true}) {
+    SCOPED_TRACE(shut_down ? "after shutdown" : "before shutdown");
+    Harness h;
+    Gates gates;
+    h.start(gated_router(gates));
+    h.request(0, "initialize");
+    // One request waits for its document's writer, one for a running place.
+    h.notify("touch", json::object{{"name", "w"}, {"key", "a"}});
+    h.request(1, "slow", json::object{{"name", "behind writer"}, {"key", "a"}});
+    for (int i = 2; i <= 6; ++i) h.request(i, "slow", json::object{{"name", std::to_string(i)}});
+    EXPECT_EQ(h.loop->in_progress(), 5u);  // the writer and four readers
+    if (shut_down) h.request(7, "shutdown");
+    h.notify("$/cancelRequest", json::object{{"id", 1}});
+    h.notify("$/cancelRequest", json::object{{"id", 6}});
+    EXPECT_EQ(h.answer(1), -32800);
+    EXPECT_EQ(h.answer(6), -32800);
+    for (std::size_t i = 0; i < 5; ++i) gates.open(i);
+    h.settle();
+    EXPECT_EQ(gates.log.size(), 10u);  // five started, five ended: nothing more ran
+    for (const std::string& entry : gates.log) {
+      EXPECT_EQ(entry.find("behind writer"), std::string::npos);
+      EXPECT_NE(entry, "start 6");
+    }
+    EXPECT_EQ(h.loop->accepted(), 0u);
+    int answers = 0;
+    for (const json::value& message : h.out) answers += message.as_object().contains("id") && message.at("id") == 6;
+    EXPECT_EQ(answers, 1);
+  }
 }
 
 TEST(MessageLoopTest, CancelledRequestIsAnsweredOnce) {

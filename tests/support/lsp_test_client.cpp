@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,15 +146,40 @@ std::optional<int> LspTestClient::wait_exit(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     int status = 0;
-    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    rusage usage{};
+    pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
     if (done == pid_) {
       exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      const auto micros = [](const timeval& t) { return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec); };
+      exit_cpu_time_ =
+          std::chrono::duration_cast<std::chrono::milliseconds>(micros(usage.ru_utime) + micros(usage.ru_stime));
       return exit_status_;
     }
     if (done < 0 && errno != EINTR) return std::nullopt;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(5ms);
   }
+}
+
+std::optional<std::chrono::milliseconds> LspTestClient::cpu_time() const {
+  if (exit_status_) return exit_cpu_time_;
+  // Fields 14 and 15 of /proc/<pid>/stat, in clock ticks; the second field
+  // (the command name, in parentheses) may hold spaces.
+  std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
+  std::string stat;
+  if (!std::getline(file, stat)) return std::nullopt;
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(name_end + 2));
+  std::string field;
+  long long user = 0;
+  long long system = 0;
+  // After the name come the state (field 3) and fields 4 to 13.
+  for (int i = 3; i <= 13 && fields >> field; ++i) {
+  }
+  if (!(fields >> user >> system)) return std::nullopt;
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  return std::chrono::milliseconds((user + system) * 1000 / ticks);
 }
 
 std::string LspTestClient::stray_output() {

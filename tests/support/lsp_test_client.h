@@ -80,6 +80,9 @@ class LspTestClient {
   std::string stray_output();
   // The server's process id.
   pid_t pid() const { return pid_; }
+  // The processor time (user and system) the server has used so far, or in
+  // all once wait_exit() has seen it exit; none when it cannot be read.
+  std::optional<std::chrono::milliseconds> cpu_time() const;
   // Stops reading the server's output (as a stalled editor does) until
   // resumed; the server's writes then block once the pipe is full.
   void pause_reading();
@@ -94,6 +97,7 @@ class LspTestClient {
   int stdin_fd_ = -1;
   int stdout_fd_ = -1;
   std::optional<int> exit_status_;
+  std::chrono::milliseconds exit_cpu_time_{0};
   std::int64_t next_id_ = 1;
 
   std::mutex mutex_;

@@ -96,5 +96,31 @@ TEST(DelayedRun, PublishesOnlyWhileItsStateIsCurrent) {
   }
 }
 
+// The loop counts a document's notifications from their read to the end of
+// their handlers: a run publishes only while none was read after its own.
+TEST(DelayedRun, ANotificationReadEndsTheRunsOfEarlierStates) {
+  struct Case {
+    const char* name;
+    int read_before;  // notifications of the document read before the open's handler runs
+    bool read_after;  // one more read once the run is scheduled
+    std::size_t publications;  // after the immediate one
+  };
+  const Case cases[] = {
+      {"the open's own read", 1, false, 1},
+      {"a change read while the open is analysed", 2, false, 0},
+      {"a change read while the run waits", 1, true, 0},
+  };
+  for (const Case& c : cases) {
+    Server s;
+    const std::string key = uri_to_key(URI);
+    for (int i = 0; i < c.read_before; ++i) note_notification_read(*s.backend, key);
+    asio::co_spawn(s.io, on_did_open(*s.backend, {URI, TEXT}), [](std::exception_ptr) {});
+    while (s.sent.empty()) s.io.run_one();
+    if (c.read_after) note_notification_read(*s.backend, key);
+    s.io.run();
+    EXPECT_EQ(s.sent.size(), 1 + c.publications) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

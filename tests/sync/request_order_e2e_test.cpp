@@ -3,6 +3,7 @@
 // their own without a pause) is answered on the state after them, never on
 // an earlier one nor on a mix of two. Through the protocol.
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -236,25 +237,60 @@ TEST(RequestOrder, ACloseWhileTheDelayedRunComputesIsTheLastPublication) {
   }
 }
 
-TEST(RequestOrder, AHoverOnASmallDocumentIsAnsweredWhileALargeOneOpens) {
-  LspTestClient client;
-  ASSERT_TRUE(client.initialize());
-  const std::string small = "file:///small.wat";
-  client.open_document(small, TEXT_A);
-  ASSERT_TRUE(publication(client, small));
-  const std::string large = "file:///large.wat";
-  const std::string text = large_document(SANITIZED ? 1024 * 1024 : 3 * 1024 * 1024);
-  client.open_document(large, text);
-  auto hover = client.call("textDocument/hover", at(small, 4, 11), 600s);
-  ASSERT_TRUE(hover);
-  EXPECT_TRUE(hover->at("result").is_object());
-  // Answered before the large document's analysis was published.
-  for (const json::object& message : client.pending_messages()) {
-    const json::value* method = message.if_contains("method");
-    EXPECT_FALSE(method && *method == "textDocument/publishDiagnostics" && message.at("params").at("uri") == json::value(large))
-        << "the large document was published before the hover was answered";
+// Requests have places of their own beside the analyses, and those of one
+// document never take them all: a hover of a small document is answered
+// before the work on large ones ends.
+TEST(RequestOrder, AHoverOnASmallDocumentIsAnsweredWhileLargeOnesAreWorkedOn) {
+  struct Case {
+    const char* name;
+    int documents;  // large documents opened together
+    int outlines;   // outlines asked together of the first, once it is analysed
+  };
+  const Case cases[] = {
+      {"one large document opens", 1, 0},
+      {"four large documents open", 4, 0},
+      {"four outlines of a large document", 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LspTestClient client;
+    ASSERT_TRUE(client.initialize());
+    const std::string small = "file:///small.wat";
+    client.open_document(small, TEXT_A);
+    ASSERT_TRUE(publication(client, small));
+    std::vector<std::string> large;
+    for (int i = 0; i < c.documents; ++i) large.push_back("file:///large" + std::to_string(i) + ".wat");
+    const std::size_t size = c.documents > 1 ? 1024 * 1024 : 3 * 1024 * 1024;
+    const std::string text = large_document(SANITIZED ? size / 4 : size);
+    std::vector<json::value> outlines;
+    if (c.outlines == 0) {
+      for (const std::string& uri : large) client.open_document(uri, text);
+    } else {
+      client.open_document(large.front(), text);
+      ASSERT_TRUE(publication(client, large.front(), 600s));
+      for (int i = 0; i < c.outlines; ++i)
+        outlines.push_back(client.request("textDocument/documentSymbol", json::object{{"textDocument", document(large.front())}}));
+    }
+    auto hover = client.call("textDocument/hover", at(small, 4, 11), 600s);
+    ASSERT_TRUE(hover);
+    EXPECT_TRUE(hover->at("result").is_object());
+    // Nothing of the large work had come before the hover's answer.
+    for (const json::object& message : client.pending_messages()) {
+      const json::value* method = message.if_contains("method");
+      if (c.outlines == 0 && method && *method == "textDocument/publishDiagnostics") {
+        const std::string uri(message.at("params").at("uri").as_string());
+        EXPECT_TRUE(std::find(large.begin(), large.end(), uri) == large.end()) << uri << " was published first";
+      }
+      const json::value* id = message.if_contains("id");
+      if (!method && id) {
+        EXPECT_TRUE(std::find(outlines.begin(), outlines.end(), *id) == outlines.end()) << "an outline was answered first";
+      }
+    }
+    if (c.outlines == 0) {
+      for (const std::string& uri : large) ASSERT_TRUE(publication(client, uri, 600s));
+    }
+    for (const json::value& id : outlines) ASSERT_TRUE(client.wait_response(id, 600s));
   }
-  ASSERT_TRUE(publication(client, large, 600s));
 }
 
 TEST(RequestOrder, EveryUriIsADocumentAndIsAnsweredUnderItsOwnSpelling) {

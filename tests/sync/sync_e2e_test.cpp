@@ -451,6 +451,46 @@ TEST(DelayedDiagnostics, AChangeAfterTheDelayLeavesTheEarlierListPublished) {
   EXPECT_FALSE(next_publication(client, uri, QUIET_PERIOD));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// A valid module of `bytes` bytes or more without any finding.
+std::string large_valid_module(std::size_t bytes) {
+  std::string text = "(module\n";
+  for (int i = 0; text.size() < bytes; ++i) {
+    text += "  (func $f" + std::to_string(i) + " (param $a i32) (result i32)\n";
+    text += "    (i32.add (local.get $a) (i32.const 1)))\n";
+  }
+  return text + ")\n";
+}
+
+TEST(DelayedDiagnostics, AChangeReadDuringTheWaitDropsTheEarlierList) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  const std::string uri = "file:///replaced.wat";
+  const std::string text = large_valid_module(SANITIZED ? 1 << 20 : 3 << 20);
+  client.open_document(uri, text);
+  published(client, uri, 600s);
+  published(client, uri, 600s);
+  // A constant out of range in a body, which only the reference parser
+  // reports: its delayed list has one finding more than its immediate one.
+  const auto line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.size() / 2), '\n')) | 1;
+  const int character = static_cast<int>(std::string_view("    (i32.add (local.get $a) (i32.const ").size());
+  change(client, uri, json::array{json::object{{"range", range(line + 1, character, line + 1, character + 1)}, {"text", "0x1_0000_0000"}}});
+  EXPECT_FALSE(has_source(published(client, uri, 600s), "wast-validator"));
+  // At once, a function inserted at the top, which the whole text is
+  // analysed again for, longer than the delay on most machines: the first
+  // list after it is its own immediate one, not the delayed list of the
+  // text before it.
+  change(client, uri, json::array{json::object{{"range", range(1, 0, 1, 0)}, {"text", "  (func $new)\n"}}});
+  EXPECT_FALSE(has_source(published(client, uri, 600s), "wast-validator"));
+  EXPECT_EQ(reference_line(published(client, uri, 600s)), std::optional<std::int64_t>(line + 2));
+  EXPECT_FALSE(next_publication(client, uri, QUIET_PERIOD));
+}
+
 TEST(DelayedDiagnostics, TheListIsSortedByStartAndCountsUtf16Units) {
   LspTestClient client;
   ASSERT_TRUE(client.initialize());

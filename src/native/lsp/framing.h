@@ -42,6 +42,13 @@ class FrameDecoder {
   std::optional<std::string> finish() const;
   // Bytes held that do not yet form a complete message.
   std::size_t pending() const { return buffer_.size() - start_; }
+  // Frees the room kept for long bodies when no byte is held.
+  void release_room() {
+    if (pending() > 0) return;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    start_ = 0;
+  }
 
  private:
   enum class State { Header, Body, Resync, Skip };

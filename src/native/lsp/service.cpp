@@ -9,6 +9,7 @@
 #include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
+#include "native/lsp/runtime.h"
 #include "native/lsp/transport.h"
 #include "native/lsp/types.h"
 
@@ -16,18 +17,31 @@ namespace quarnel::lsp {
 namespace json = boost::json;
 namespace asio = boost::asio;
 
+LoopLimits limits_for_request_threads(std::size_t threads) {
+  LoopLimits limits;
+  limits.readers = std::max<std::size_t>(threads, 1);
+  limits.readers_per_key = std::max<std::size_t>(limits.readers - 1, 1);
+  return limits;
+}
+
 MessageLoop::MessageLoop(asio::any_io_executor executor, Router router, std::shared_ptr<const MessageSink> out,
-                         std::size_t max_in_progress, std::size_t max_accepted)
-    : executor_(executor),
-      router_(std::move(router)),
-      out_(std::move(out)),
-      max_in_progress_(max_in_progress),
-      max_accepted_(max_accepted),
-      wakeup_(executor) {}
+                         LoopLimits limits)
+    : executor_(executor), router_(std::move(router)), out_(std::move(out)), limits_(limits), wakeup_(executor) {}
 
 void MessageLoop::push(InboundEvent event) {
   inbox_.push_back(std::move(event));
   wake();
+}
+
+void MessageLoop::output_room() {
+  start_ready();
+  wake();
+}
+
+bool MessageLoop::output_full() const { return unwritten_ && unwritten_() >= limits_.unwritten_output; }
+
+bool MessageLoop::input_full() const {
+  return output_full() || (!jobs_.empty() && accepted_bytes_ >= limits_.accepted_bytes);
 }
 
 void MessageLoop::wake() { wakeup_.cancel(); }
@@ -45,12 +59,13 @@ void MessageLoop::send(std::string body) const {
 asio::awaitable<int> MessageLoop::run() {
   auto self = shared_from_this();
   for (;;) {
-    if (!inbox_.empty() && jobs_.size() >= max_accepted_) {
+    const bool full = input_full();
+    if (!inbox_.empty() && full) {
       // Full: only cancellations are taken, since they may make room and
       // cannot wait behind the requests they cancel.
       take_cancellations();
     }
-    if (inbox_.empty() || jobs_.size() >= max_accepted_) {
+    if (inbox_.empty() || full) {
       co_await wait();
       continue;
     }
@@ -74,9 +89,11 @@ asio::awaitable<int> MessageLoop::run() {
     }
     IncomingMessage& message = event.message;
     if (message.kind == IncomingMessage::Kind::Notification && message.method == "exit") {
+      // Calls still running are not waited for.
+      exited_ = true;
       co_return state_ == State::ShutDown ? 0 : 1;
     }
-    handle_message(std::move(message));
+    handle_message(std::move(message), event.bytes);
   }
 }
 
@@ -88,7 +105,7 @@ void MessageLoop::take_cancellations() {
       if (on_consumed_) on_consumed_();
       json::value params = message.params;
       it = inbox_.erase(it);
-      if (state_ == State::Initialized) cancel_request(params);
+      if (state_ != State::Uninitialized) cancel_request(params);
       // Cancelling an unread request may have changed the inbox.
       it = inbox_.begin();
     } else {
@@ -97,7 +114,7 @@ void MessageLoop::take_cancellations() {
   }
 }
 
-void MessageLoop::handle_message(IncomingMessage message) {
+void MessageLoop::handle_message(IncomingMessage message, std::size_t bytes) {
   switch (message.kind) {
     case IncomingMessage::Kind::Invalid:
       send(serialize_error(message.id, message.error));
@@ -105,15 +122,15 @@ void MessageLoop::handle_message(IncomingMessage message) {
     case IncomingMessage::Kind::Response:
       return;  // the server sends no requests, so no answer is awaited
     case IncomingMessage::Kind::Request:
-      handle_request(message);
+      handle_request(message, bytes);
       return;
     case IncomingMessage::Kind::Notification:
-      handle_notification(message);
+      handle_notification(message, bytes);
       return;
   }
 }
 
-void MessageLoop::handle_request(IncomingMessage& message) {
+void MessageLoop::handle_request(IncomingMessage& message, std::size_t bytes) {
   const bool is_initialize = message.method == "initialize";
   if (state_ == State::Uninitialized && !is_initialize) {
     send(serialize_error(message.id, ErrorCode::ServerNotInitialized));
@@ -128,7 +145,7 @@ void MessageLoop::handle_request(IncomingMessage& message) {
     send(serialize_error(message.id, ErrorCode::MethodNotFound));
     return;
   }
-  Job job{message.id, true, false, Phase::Waiting, {}};
+  Job job{message.id, true, false, Phase::Waiting, bytes, {}};
   try {
     job.call = route->second.prepare(message.params);
   } catch (const InvalidParams&) {
@@ -143,16 +160,18 @@ void MessageLoop::handle_request(IncomingMessage& message) {
   accept(std::move(job));
 }
 
-void MessageLoop::handle_notification(IncomingMessage& message) {
-  // Before "initialize" and after "shutdown" notifications are dropped.
-  if (state_ != State::Initialized) return;
+void MessageLoop::handle_notification(IncomingMessage& message, std::size_t bytes) {
+  // Before "initialize" notifications are dropped; after "shutdown" all but
+  // cancellations, since the requests taken in before it still run.
+  if (state_ == State::Uninitialized) return;
   if (message.method == "$/cancelRequest") {
     cancel_request(message.params);
     return;
   }
+  if (state_ == State::ShutDown) return;
   auto route = router_.find(message.method);
   if (route == router_.end() || route->second.kind != MethodKind::Notification) return;
-  Job job{nullptr, false, false, Phase::Waiting, {}};
+  Job job{nullptr, false, false, Phase::Waiting, bytes, {}};
   try {
     job.call = route->second.prepare(message.params);
   } catch (const std::exception& error) {
@@ -204,6 +223,8 @@ bool MessageLoop::cancel_unread_request(const json::value& id) {
 void MessageLoop::accept(Job job) {
   const std::uint64_t number = next_number_++;
   Job& accepted = jobs_.emplace(number, std::move(job)).first->second;
+  accepted_bytes_ += accepted.bytes;
+  accepted_since_given_back_ += accepted.bytes;
   if (!accepted.call.order_key) {
     make_ready(number);
     start_ready();
@@ -224,6 +245,9 @@ void MessageLoop::advance(const std::string& key) {
   auto found = keys_.find(key);
   if (found == keys_.end()) return;
   const std::deque<std::uint64_t>& calls = found->second;
+  // The readers of the key that run or are ready: they come first, since
+  // readers become ready in arrival order.
+  std::size_t readers = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     Job& job = jobs_.at(calls[i]);
     if (job.call.access == Access::Writer) {
@@ -231,35 +255,61 @@ void MessageLoop::advance(const std::string& key) {
       // Nothing behind a writer starts before it has completed.
       return;
     }
-    if (job.phase == Phase::Waiting) make_ready(calls[i]);
+    if (job.phase == Phase::Waiting) {
+      if (readers >= limits_.readers_per_key) return;
+      make_ready(calls[i]);
+    }
+    ++readers;
   }
 }
 
 void MessageLoop::make_ready(std::uint64_t number) {
-  jobs_.at(number).phase = Phase::Ready;
-  ready_.push_back(number);
+  Job& job = jobs_.at(number);
+  job.phase = Phase::Ready;
+  (job.call.access == Access::Writer ? ready_writers_ : ready_readers_).push_back(number);
 }
 
 void MessageLoop::start_ready() {
-  while (running_ < max_in_progress_ && !ready_.empty()) {
-    const std::uint64_t number = ready_.front();
-    ready_.pop_front();
-    Job& job = jobs_.at(number);
-    job.phase = Phase::Running;
-    ++running_;
-    asio::co_spawn(executor_, job.call.run(),
-                   [self = shared_from_this(), number](std::exception_ptr error, Answer result) {
-                     self->finish(number, error, std::move(result));
-                   });
+  while (running_writers_ < limits_.writers && !ready_writers_.empty()) {
+    const std::uint64_t number = ready_writers_.front();
+    ready_writers_.pop_front();
+    ++running_writers_;
+    start(number);
   }
+  // A reader's answer adds to the output; none starts while the output is
+  // full (a writer's publications replace their own).
+  while (running_readers_ < limits_.readers && !ready_readers_.empty() && !output_full()) {
+    const std::uint64_t number = ready_readers_.front();
+    ready_readers_.pop_front();
+    ++running_readers_;
+    start(number);
+  }
+}
+
+void MessageLoop::start(std::uint64_t number) {
+  Job& job = jobs_.at(number);
+  job.phase = Phase::Running;
+  asio::co_spawn(executor_, job.call.run(),
+                 [self = shared_from_this(), number](std::exception_ptr error, Answer result) {
+                   self->finish(number, error, std::move(result));
+                 });
 }
 
 void MessageLoop::forget(std::uint64_t number) {
   auto found = jobs_.find(number);
   if (found == jobs_.end()) return;
   std::optional<std::string> key = found->second.call.order_key;
-  if (found->second.phase == Phase::Ready) std::erase(ready_, number);
+  if (found->second.phase == Phase::Ready) {
+    std::erase(found->second.call.access == Access::Writer ? ready_writers_ : ready_readers_, number);
+  }
+  accepted_bytes_ -= found->second.bytes;
   jobs_.erase(found);
+  if (jobs_.empty() && accepted_since_given_back_ >= GIVE_BACK_AFTER_BYTES) {
+    // The messages of a burst are freed among blocks still in use: the
+    // allocator would keep them.
+    accepted_since_given_back_ = 0;
+    give_back_free_memory();
+  }
   if (!key) return;
   auto calls = keys_.find(*key);
   if (calls == keys_.end()) return;
@@ -278,13 +328,14 @@ void MessageLoop::finish(std::uint64_t number, std::exception_ptr error, Answer 
   if (job.is_request && !job.cancelled) {
     send(error ? serialize_error(job.id, ErrorCode::InternalError) : serialize_response(job.id, std::move(result)));
   }
-  --running_;
+  --(job.call.access == Access::Writer ? running_writers_ : running_readers_);
   forget(number);
   start_ready();
   wake();
 }
 
-asio::awaitable<int> serve(int in_fd, int out_fd, std::function<Router(ClientHandle)> build_service) {
+asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Router(ClientHandle)> build_service,
+                                    LoopLimits limits) {
   auto executor = co_await asio::this_coro::executor;
   // Client handles may outlive the loop (background tasks keep copies); once
   // the writer is closed what they send is dropped.
@@ -292,7 +343,7 @@ asio::awaitable<int> serve(int in_fd, int out_fd, std::function<Router(ClientHan
   auto sink = std::make_shared<const MessageSink>([writer](std::string body) { writer->push(std::move(body)); });
   auto superseding = std::make_shared<const SupersedingSink>(
       [writer](std::string key, std::string body) { writer->push_replacing(std::move(key), std::move(body)); });
-  auto loop = std::make_shared<MessageLoop>(executor, build_service(ClientHandle(sink, superseding)), sink);
+  auto loop = std::make_shared<MessageLoop>(executor, build_service(ClientHandle(sink, superseding)), sink, limits);
 
   // The reader posts each event to the loop's executor; the loop returns the
   // reader's credit when it takes a message.
@@ -303,12 +354,20 @@ asio::awaitable<int> serve(int in_fd, int out_fd, std::function<Router(ClientHan
     });
   });
   loop->set_on_consumed([&reader] { reader.release(); });
+  // The loop holds back input and requests while the output waits; the
+  // writer tells it when the output has fallen below the limit again.
+  loop->set_output_gauge([writer] { return writer->unwritten(); });
+  writer->watch(limits.unwritten_output, [executor, weak_loop] {
+    asio::post(executor, [weak_loop] {
+      if (auto loop = weak_loop.lock()) loop->output_room();
+    });
+  });
 
-  int status = co_await loop->run();
+  const int status = co_await loop->run();
   loop->set_on_consumed(nullptr);
   reader.stop();
   writer->close();
-  co_return status;
+  co_return ServeOutcome{status, loop->exited()};
 }
 
 }  // namespace quarnel::lsp

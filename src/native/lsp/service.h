@@ -65,34 +65,65 @@ struct InboundEvent {
   Kind kind = Kind::End;
   IncomingMessage message;  // Kind::Message
   std::string reason;       // Kind::HeaderError: what could not be read, for the log
+  std::size_t bytes = 0;    // Kind::Message: the length of its body
 };
 
-// At most this many calls run at once; a call waiting for the calls of its
-// key before it does not count.
-inline constexpr std::size_t MAX_MESSAGES_IN_PROGRESS = 4;
-// At most this many calls are taken in, running or waiting; further input
-// waits to be read (cancellations excepted).
-inline constexpr std::size_t MAX_MESSAGES_ACCEPTED = 64;
+// At most this many writers (the opens, changes and closes of documents,
+// whose analyses are long) run at once, across all documents.
+inline constexpr std::size_t MAX_WRITERS_IN_PROGRESS = 4;
+// Messages taken in and not completed, running or waiting, hold at most
+// about this many bytes of bodies; further input waits to be read. A message
+// is taken whatever its size when nothing else is pending.
+inline constexpr std::size_t MAX_ACCEPTED_BYTES = std::size_t{64} << 20;
+// While this many bytes of output wait to be written (an editor that does
+// not read what it is sent), no input is taken and no request starts.
+inline constexpr std::size_t MAX_UNWRITTEN_OUTPUT = std::size_t{16} << 20;
+// Once this many bytes of messages have been taken in, the loop gives the
+// memory they held back to the system when it next has nothing to do.
+inline constexpr std::size_t GIVE_BACK_AFTER_BYTES = std::size_t{4} << 20;
 
-// One connection's loop. Lives on one single-threaded executor: push() and
-// run() are called there only.
+// What runs at once. Readers (the requests, and the calls without an order
+// key) have places of their own, so that a request never waits for the
+// analysis of another document; the readers of one document never take
+// every place.
+struct LoopLimits {
+  std::size_t writers = MAX_WRITERS_IN_PROGRESS;
+  std::size_t readers = 4;
+  std::size_t readers_per_key = 3;
+  std::size_t accepted_bytes = MAX_ACCEPTED_BYTES;
+  std::size_t unwritten_output = MAX_UNWRITTEN_OUTPUT;
+};
+
+// The reader places for `threads` threads that answer requests: one each,
+// all but one for a single document.
+LoopLimits limits_for_request_threads(std::size_t threads);
+
+// One connection's loop. Lives on one single-threaded executor: push(),
+// output_room() and run() are called there only.
 class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
  public:
   MessageLoop(boost::asio::any_io_executor executor, Router router, std::shared_ptr<const MessageSink> out,
-              std::size_t max_in_progress = MAX_MESSAGES_IN_PROGRESS,
-              std::size_t max_accepted = MAX_MESSAGES_ACCEPTED);
+              LoopLimits limits = {});
 
   // Called whenever the loop has taken an event off its queue.
   void set_on_consumed(std::function<void()> on_consumed) { on_consumed_ = std::move(on_consumed); }
+  // How many bytes of output wait to be written (callable from the loop's
+  // executor); without it the output is never full.
+  void set_output_gauge(std::function<std::size_t()> unwritten) { unwritten_ = std::move(unwritten); }
 
   void push(InboundEvent event);
+  // Called when the waiting output has fallen below the limit: the loop
+  // takes input and starts requests again.
+  void output_room();
 
   // Serves until the end of input or "exit"; returns the process exit status:
   // 0 at the end of input or on "exit" after "shutdown", 1 on an earlier "exit".
   boost::asio::awaitable<int> run();
+  // Whether run() ended on "exit" (rather than at the end of input).
+  bool exited() const { return exited_; }
 
   // Calls running now.
-  std::size_t in_progress() const { return running_; }
+  std::size_t in_progress() const { return running_writers_ + running_readers_; }
   // Calls taken in and not yet completed, running or waiting.
   std::size_t accepted() const { return jobs_.size(); }
 
@@ -104,21 +135,25 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
     bool is_request = false;
     bool cancelled = false;  // answered with "cancelled"; a running handler's answer is dropped
     Phase phase = Phase::Waiting;
+    std::size_t bytes = 0;  // of the message's body
     PreparedCall call;
   };
 
   boost::asio::awaitable<void> wait();
   void wake();
+  bool output_full() const;
+  bool input_full() const;
   void take_cancellations();
-  void handle_message(IncomingMessage message);
-  void handle_request(IncomingMessage& message);
-  void handle_notification(IncomingMessage& message);
+  void handle_message(IncomingMessage message, std::size_t bytes);
+  void handle_request(IncomingMessage& message, std::size_t bytes);
+  void handle_notification(IncomingMessage& message, std::size_t bytes);
   void cancel_request(const boost::json::value& params);
   bool cancel_unread_request(const boost::json::value& id);
   void accept(Job job);
   void advance(const std::string& key);
   void make_ready(std::uint64_t number);
   void start_ready();
+  void start(std::uint64_t number);
   void forget(std::uint64_t number);
   void finish(std::uint64_t number, std::exception_ptr error, Answer result);
   void send(std::string body) const;
@@ -126,29 +161,43 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
   boost::asio::any_io_executor executor_;
   Router router_;
   std::shared_ptr<const MessageSink> out_;
-  std::size_t max_in_progress_;
-  std::size_t max_accepted_;
+  LoopLimits limits_;
   std::function<void()> on_consumed_;
+  std::function<std::size_t()> unwritten_;
 
   State state_ = State::Uninitialized;
+  bool exited_ = false;
   std::deque<InboundEvent> inbox_;
   boost::asio::steady_timer wakeup_;
-  // Calls taken in and not completed, by arrival number.
+  // Calls taken in and not completed, by arrival number, and their bytes.
   std::map<std::uint64_t, Job> jobs_;
+  std::size_t accepted_bytes_ = 0;
+  std::size_t accepted_since_given_back_ = 0;
   std::uint64_t next_number_ = 0;
   // Per order key, its calls not yet completed, in arrival order.
   std::map<std::string, std::deque<std::uint64_t>> keys_;
-  // Calls free to start, waiting for one of the running places.
-  std::deque<std::uint64_t> ready_;
-  std::size_t running_ = 0;
+  // Calls free to start, waiting for a place of their kind.
+  std::deque<std::uint64_t> ready_writers_;
+  std::deque<std::uint64_t> ready_readers_;
+  std::size_t running_writers_ = 0;
+  std::size_t running_readers_ = 0;
+};
+
+// How serving ended.
+struct ServeOutcome {
+  int status = 0;  // the process exit status
+  // Ended by "exit": work still running (an analysis) is to be abandoned,
+  // not waited for.
+  bool exited = false;
 };
 
 // Serves the protocol on two file descriptors: reads framed messages from
 // `in_fd` on a reader thread, writes framed messages to `out_fd` on a writer
 // thread, and runs the loop on the calling coroutine's executor, which must
 // be single-threaded. `build_service` receives the connection's client
-// handle and returns the routes. Returns the exit status of the loop once
-// every written message has been flushed.
-boost::asio::awaitable<int> serve(int in_fd, int out_fd, std::function<Router(ClientHandle)> build_service);
+// handle and returns the routes. Returns how the loop ended once every
+// written message has been flushed.
+boost::asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Router(ClientHandle)> build_service,
+                                           LoopLimits limits = {});
 
 }  // namespace quarnel::lsp

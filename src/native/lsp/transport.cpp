@@ -10,9 +10,24 @@
 
 #include "native/lsp/framing.h"
 #include "native/lsp/json_rpc.h"
+#include "native/lsp/runtime.h"
 #include "native/lsp/text_buffers.h"
 
 namespace quarnel::lsp {
+namespace {
+
+// The writer gives memory back once it has written this many bytes and has
+// nothing more to write.
+constexpr std::size_t GIVE_BACK_AFTER_WRITING = std::size_t{16} << 20;
+// A message shorter than this goes before the long ones still waiting: a
+// hover's answer is not held up by outlines of megabytes.
+constexpr std::size_t SHORT_MESSAGE = std::size_t{64} << 10;
+// The reader keeps the room of a body from this size on until the input has
+// been quiet for this long.
+constexpr std::size_t LONG_BODY = std::size_t{1} << 20;
+constexpr int ROOM_KEPT_MS = 1000;
+
+}  // namespace
 
 StreamWriter::StreamWriter(int fd) : fd_(fd), thread_([this] { run(); }) {}
 
@@ -22,22 +37,30 @@ void StreamWriter::push(std::string body) {
   {
     std::lock_guard lock(mutex_);
     if (closing_) return;
-    queue_.push_back({{}, std::move(body)});
+    enqueue({{}, std::move(body)});
   }
   ready_.notify_one();
+}
+
+void StreamWriter::enqueue(Queued message) {
+  unwritten_ += message.body.size();
+  (message.body.size() < SHORT_MESSAGE ? queue_ : long_queue_).push_back(std::move(message));
 }
 
 void StreamWriter::push_replacing(std::string key, std::string body) {
   {
     std::lock_guard lock(mutex_);
     if (closing_) return;
-    for (Queued& queued : queue_) {
-      if (!queued.key.empty() && queued.key == key) {
-        queued.body = std::move(body);
-        return;
+    for (std::deque<Queued>* queue : {&queue_, &long_queue_}) {
+      for (Queued& queued : *queue) {
+        if (!queued.key.empty() && queued.key == key) {
+          unwritten_ = unwritten_ - queued.body.size() + body.size();
+          queued.body = std::move(body);
+          return;
+        }
       }
     }
-    queue_.push_back({std::move(key), std::move(body)});
+    enqueue({std::move(key), std::move(body)});
   }
   ready_.notify_one();
 }
@@ -51,18 +74,52 @@ void StreamWriter::close() {
   if (thread_.joinable()) thread_.join();
 }
 
+std::size_t StreamWriter::unwritten() {
+  std::lock_guard lock(mutex_);
+  return unwritten_;
+}
+
+void StreamWriter::watch(std::size_t limit, std::function<void()> on_room) {
+  std::lock_guard lock(mutex_);
+  limit_ = limit;
+  on_room_ = std::move(on_room);
+}
+
+void StreamWriter::written(std::size_t bytes) {
+  std::function<void()> on_room;
+  bool give_back = false;
+  {
+    std::lock_guard lock(mutex_);
+    const bool was_full = unwritten_ >= limit_;
+    unwritten_ -= bytes;
+    if (was_full && unwritten_ < limit_) on_room = on_room_;
+    written_since_given_back_ += bytes;
+    if (queue_.empty() && long_queue_.empty() && written_since_given_back_ >= GIVE_BACK_AFTER_WRITING) {
+      written_since_given_back_ = 0;
+      give_back = true;
+    }
+  }
+  if (on_room) on_room();
+  if (give_back) give_back_free_memory();
+}
+
 void StreamWriter::run() {
   bool broken = false;  // the reading side is gone: keep draining, write nothing
   for (;;) {
     std::string body;
     {
       std::unique_lock lock(mutex_);
-      ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      body = std::move(queue_.front().body);
-      queue_.pop_front();
+      ready_.wait(lock, [&] { return closing_ || !queue_.empty() || !long_queue_.empty(); });
+      std::deque<Queued>& next = queue_.empty() ? long_queue_ : queue_;
+      if (next.empty()) return;
+      body = std::move(next.front().body);
+      next.pop_front();
     }
-    if (broken) continue;
+    const std::size_t size = body.size();
+    if (broken) {
+      written(size);
+      continue;
+    }
     // The header and the body in one call, without copying the body behind
     // the header.
     const std::string header = frame_header(body.size());
@@ -83,6 +140,7 @@ void StreamWriter::run() {
       }
     }
     if (!broken) keep_text_buffer(std::move(body));
+    written(size);
   }
 }
 
@@ -133,14 +191,23 @@ bool StreamReader::take_credit() {
 void StreamReader::run() {
   FrameDecoder decoder;
   std::string buffer(std::size_t{1} << 16, '\0');
+  // A long body was read: the decoder keeps room for the next one until the
+  // input has been quiet for a while.
+  bool room_kept = false;
   for (;;) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
-    int ready = ::poll(fds, 2, -1);
+    int ready = ::poll(fds, 2, room_kept ? ROOM_KEPT_MS : -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[1].revents != 0) return;  // stopped
+    if (ready == 0) {
+      decoder.release_room();
+      room_kept = false;
+      give_back_free_memory();
+      continue;
+    }
     ssize_t n = ::read(fd_, buffer.data(), buffer.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
@@ -148,6 +215,8 @@ void StreamReader::run() {
       InboundEvent event;
       if (frame.kind == FrameEvent::Kind::Body) {
         event.kind = InboundEvent::Kind::Message;
+        event.bytes = frame.text.size();
+        room_kept = room_kept || event.bytes >= LONG_BODY;
         event.message = parse_message(frame.text);
         if (!take_credit()) return;
       } else {

@@ -17,7 +17,9 @@
 namespace quarnel::lsp {
 
 // Writes whole framed messages, one after another, on its own thread, so that
-// two messages never interleave on the stream. A message pushed with a key
+// two messages never interleave on the stream. A short message is written
+// before the long ones still waiting. Once the queue has run empty after
+// many megabytes, their memory goes back to the system. A message pushed with a key
 // takes the place of the message of the same key still waiting in the
 // queue, if there is one: when the reader of the stream falls behind, only
 // the newest publication of each URI waits, however long the stall. The
@@ -37,18 +39,33 @@ class StreamWriter {
   // Writes everything queued, then stops the thread.
   void close();
 
- private:
-  void run();
+  // Bytes of bodies queued or being written.
+  std::size_t unwritten();
+  // Calls `on_room` (on the writer's thread) whenever a write brings the
+  // unwritten bytes from `limit` or more to below it.
+  void watch(std::size_t limit, std::function<void()> on_room);
 
+ private:
   struct Queued {
     std::string key;  // empty: replaced by nothing
     std::string body;
   };
 
+  void run();
+  // Queues a message: a short one goes before the long ones that wait.
+  void enqueue(Queued message);
+  void written(std::size_t bytes);
+
   int fd_;
   std::mutex mutex_;
   std::condition_variable ready_;
+  // The short messages waiting, and the long ones, each in order.
   std::deque<Queued> queue_;
+  std::deque<Queued> long_queue_;
+  std::size_t unwritten_ = 0;
+  std::size_t written_since_given_back_ = 0;
+  std::size_t limit_ = 0;
+  std::function<void()> on_room_;
   bool closing_ = false;
   std::thread thread_;
 };

@@ -1,6 +1,7 @@
 #include "native/server/backend.h"
 
-#include <malloc.h>
+#include "native/lsp/runtime.h"
+#include "native/lsp/text_buffers.h"
 
 namespace quarnel {
 
@@ -10,11 +11,15 @@ namespace {
 // closes (it is freed as many small blocks that the allocator would keep).
 constexpr std::size_t LARGE_DOCUMENT_BYTES = std::size_t{1} << 20;
 
+bool is_large(const DocumentState& state) { return state.text && state.text->size() >= LARGE_DOCUMENT_BYTES; }
+
 }  // namespace
 
-std::shared_ptr<Backend> make_backend(lsp::ClientHandle client, boost::asio::any_io_executor background) {
+std::shared_ptr<Backend> make_backend(lsp::ClientHandle client, boost::asio::any_io_executor background,
+                                      boost::asio::any_io_executor requests) {
   auto backend = std::make_shared<Backend>();
   backend->client = std::move(client);
+  backend->requests = requests ? std::move(requests) : background;
   backend->background = std::move(background);
   return backend;
 }
@@ -47,15 +52,50 @@ void store_state(Backend& backend, DocumentHandle state, bool publish) {
     std::lock_guard lock(backend.publication_mutex);
     replaced = backend.documents.insert(state->key, state);
     if (body) backend.client.post_publication(uri, std::move(*body));
+    const bool was_large = replaced && is_large(**replaced);
+    if (is_large(*state) && !was_large) lsp::large_document_opened();
+    if (!is_large(*state) && was_large) lsp::large_document_closed();
   }
   // The replaced state is released here, outside the lock.
 }
 
-bool publish_if_current(Backend& backend, const DocumentState& state, const std::vector<lsp::Diagnostic>& diagnostics) {
+void note_notification_read(Backend& backend, const std::string& key) {
+  {
+    std::lock_guard lock(backend.publication_mutex);
+    Backend::PendingNotifications& pending = backend.pending_notifications[key];
+    ++pending.count;
+    pending.last = ++backend.notifications_read;
+  }
+  if (auto waiting = backend.cancel_signals.get(key)) waiting->send(true);
+}
+
+void note_notification_done(Backend& backend, const std::string& key) {
+  std::lock_guard lock(backend.publication_mutex);
+  auto found = backend.pending_notifications.find(key);
+  if (found == backend.pending_notifications.end()) return;
+  if (--found->second.count == 0) backend.pending_notifications.erase(found);
+}
+
+std::optional<std::uint64_t> notifications_mark(Backend& backend, const std::string& key) {
+  std::lock_guard lock(backend.publication_mutex);
+  auto found = backend.pending_notifications.find(key);
+  // Not read by the loop (called in process): nothing to wait for.
+  if (found == backend.pending_notifications.end()) return 0;
+  // The handler's own notification is one of those pending.
+  if (found->second.count > 1) return std::nullopt;
+  return found->second.last;
+}
+
+bool publish_if_current(Backend& backend, const DocumentState& state, std::uint64_t mark,
+                        const std::vector<lsp::Diagnostic>& diagnostics) {
   std::string body = lsp::ClientHandle::publication_body(state.uri, diagnostics);
   std::lock_guard lock(backend.publication_mutex);
   DocumentHandle current = current_state(backend, state.key);
   if (!current || current->generation != state.generation) return false;
+  auto pending = backend.pending_notifications.find(state.key);
+  // A notification read since: a handler still running or completed (the
+  // count of the mark's own handler dropping to none erases the entry).
+  if (pending != backend.pending_notifications.end() && pending->second.last != mark) return false;
   backend.client.post_publication(state.uri, std::move(body));
   return true;
 }
@@ -66,6 +106,7 @@ DocumentHandle remove_document(Backend& backend, const std::string& key, const s
   {
     std::lock_guard lock(backend.publication_mutex);
     if (auto entry = backend.documents.remove(key)) removed = std::move(entry->second);
+    if (removed && is_large(*removed)) lsp::large_document_closed();
     if (removed && removed->uri != close_uri)
       backend.client.post_publication(removed->uri, lsp::ClientHandle::publication_body(removed->uri, {}));
     backend.client.post_publication(close_uri, empty);
@@ -77,10 +118,14 @@ DocumentHandle remove_document(Backend& backend, const std::string& key, const s
 
 void release_document(DocumentHandle state) {
   if (!state) return;
-  const bool large = state->text && state->text->size() >= LARGE_DOCUMENT_BYTES;
+  const bool large = is_large(*state);
   const bool last = state.use_count() == 1;
   state.reset();
-  if (large && last) malloc_trim(0);
+  if (!large || !last) return;
+  // The buffer kept for the next long answer is as large as the largest
+  // answer written, an outline of a document like this one.
+  lsp::take_text_buffer();
+  lsp::give_back_free_memory();
 }
 
 }  // namespace quarnel

@@ -36,18 +36,29 @@ boost::asio::awaitable<std::invoke_result_t<F&>> run_on_this_thread(F compute) {
 
 }  // namespace detail
 
-// Runs `compute` (a callable taking nothing) on the backend's worker pool
-// and returns its result; an exception it throws is thrown here.
+// Runs `compute` (a callable taking nothing) on `executor` and returns its
+// result; an exception it throws is thrown here.
 //
 // Callers make the awaitable outside the co_await expression (`auto work =
 // in_background(...); co_await std::move(work);`) when `compute` holds
 // anything with a destructor that matters: g++ 12 may destroy a temporary
 // of a co_await expression twice.
 template <typename F>
-boost::asio::awaitable<std::invoke_result_t<F&>> in_background(Backend& backend, F compute) {
-  auto work =
-      boost::asio::co_spawn(backend.background, detail::run_on_this_thread(std::move(compute)), boost::asio::use_awaitable);
+boost::asio::awaitable<std::invoke_result_t<F&>> on_executor(boost::asio::any_io_executor executor, F compute) {
+  auto work = boost::asio::co_spawn(executor, detail::run_on_this_thread(std::move(compute)), boost::asio::use_awaitable);
   co_return co_await std::move(work);
+}
+
+// On the backend's worker pool: the analyses of documents.
+template <typename F>
+boost::asio::awaitable<std::invoke_result_t<F&>> in_background(Backend& backend, F compute) {
+  return on_executor(backend.background, std::move(compute));
+}
+
+// On the backend's pool for requests.
+template <typename F>
+boost::asio::awaitable<std::invoke_result_t<F&>> in_request_pool(Backend& backend, F compute) {
+  return on_executor(backend.requests, std::move(compute));
 }
 
 }  // namespace quarnel

@@ -25,10 +25,12 @@ using namespace asio::experimental::awaitable_operators;
 
 void schedule_diagnostics(Backend& backend, const DocumentState& state) {
   if (auto previous = backend.cancel_signals.get(state.key)) previous->send(true);
+  const std::optional<std::uint64_t> mark = notifications_mark(backend, state.key);
+  if (!mark) return;
   auto [sender, receiver] = make_cancel_signal();
   // The sender this replaces is dropped here, after the shard's lock.
   backend.cancel_signals.insert(state.key, std::move(sender));
-  DelayedDiagnosticsTask task{backend.weak_from_this(), state.key, state.generation, std::move(receiver),
+  DelayedDiagnosticsTask task{backend.weak_from_this(), state.key, state.generation, *mark, std::move(receiver),
                               backend.diagnostics_delay};
   // A strand keeps the timer's and the cancellation's completions from
   // running at once on two workers. Nothing waits for the task.
@@ -80,7 +82,7 @@ asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task) {
     diagnostics.push_back(std::move(*reference));
   }
   sort_by_start(diagnostics);
-  publish_if_current(*backend, *state, diagnostics);
+  publish_if_current(*backend, *state, task.mark, diagnostics);
   // Closed meanwhile: this may be the last reference to the document.
   if (!current_state(*backend, task.key)) release_document(std::move(state));
 }

@@ -29,19 +29,23 @@ struct DelayedDiagnosticsTask {
   std::weak_ptr<Backend> backend;
   std::string key;
   std::uint64_t generation = 0;
+  // The notifications of the document read when it was scheduled
+  // (notifications_mark): one read since drops its list.
+  std::uint64_t mark = 0;
   CancelReceiver cancel;
   std::chrono::milliseconds delay = DIAGNOSTICS_DELAY;
 };
 
 // Ends the document's waiting run, if any, and starts a new one for
-// `state` on the worker pool. Never suspends.
+// `state` on the worker pool, unless a later notification of the document
+// has been read already (its handler schedules the run). Never suspends.
 void schedule_diagnostics(Backend& backend, const DocumentState& state);
 
 // The run itself: waits its delay or until cancelled, whichever comes
 // first; then, while its state is still the document's current one, adds
 // the reference parser's diagnostic to the state's immediate lists, sorts
-// them and publishes. A newer change or a close (even one that comes while
-// it computes) drops its list.
+// them and publishes. A newer change or a close read (even while it
+// computes, or while the change is still being analysed) drops its list.
 boost::asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task);
 
 // The reference parser's diagnostic of a text, its range in UTF-16 code

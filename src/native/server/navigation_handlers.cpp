@@ -1,7 +1,7 @@
 // Definition, references, rename, folding ranges and document symbols. Each
-// computes its answer inside the request frame, on the worker pool, with the
-// ranges converted for the editor, and then logs or shows a message from the
-// loop.
+// computes its answer inside the request frame, on the pool for requests,
+// with the ranges converted for the editor, and then logs or shows a message
+// from the loop.
 
 #include <fmt/format.h>
 
@@ -58,7 +58,7 @@ struct RenameAnswer {
 }  // namespace
 
 asio::awaitable<json::value> on_definition(Backend& backend, lsp::TextDocumentPositionParams params) {
-  co_return co_await in_background(backend, [&] {
+  co_return co_await in_request_pool(backend, [&] {
     return with_module_at(backend, params.uri, params.position, [](const RequestView& view) {
              std::optional<Range> range = definition(view.context);
              if (!range) return json::value(nullptr);
@@ -72,7 +72,7 @@ asio::awaitable<json::value> on_references(Backend& backend, lsp::ReferenceParam
   co_await backend.client.log_message(
       lsp::MessageType::Info,
       fmt::format("References requested at {}:{}", params.position.line, params.position.character));
-  std::optional<json::array> answer = co_await in_background(backend, [&] {
+  std::optional<json::array> answer = co_await in_request_pool(backend, [&] {
     return with_module_at(backend, params.uri, params.position, [&](const RequestView& view) {
       RangeConverter convert = view.converter();
       json::array list;
@@ -90,7 +90,7 @@ asio::awaitable<json::value> on_references(Backend& backend, lsp::ReferenceParam
 }
 
 asio::awaitable<json::value> on_prepare_rename(Backend& backend, lsp::TextDocumentPositionParams params) {
-  co_return co_await in_background(backend, [&] {
+  co_return co_await in_request_pool(backend, [&] {
     return with_module_at(backend, params.uri, params.position, [](const RequestView& view) {
              std::optional<Range> range = prepare_rename(view.context);
              if (!range) return json::value(nullptr);
@@ -114,7 +114,7 @@ asio::awaitable<lsp::Answer> on_rename(Backend& backend, lsp::RenameParams param
   co_await backend.client.log_message(lsp::MessageType::Info,
                                       fmt::format("Rename requested at {}:{} to {}", params.position.line,
                                                   params.position.character, params.new_name));
-  std::optional<RenameAnswer> answer = co_await in_background(backend, [&] {
+  std::optional<RenameAnswer> answer = co_await in_request_pool(backend, [&] {
     return with_module_at(backend, params.uri, params.position, [&](const RequestView& view) {
       RenamePlan plan = rename(view.context);
       RenameAnswer result{plan.outcome, nullptr};
@@ -146,7 +146,7 @@ asio::awaitable<lsp::Answer> on_rename(Backend& backend, lsp::RenameParams param
 }
 
 asio::awaitable<json::value> on_folding_range(Backend& backend, lsp::TextDocumentParams params) {
-  co_return co_await in_background(backend, [&] {
+  co_return co_await in_request_pool(backend, [&] {
     return with_document(backend, params.uri, [](const RequestView& document) {
              if (!document.context.module || !document.context.tree) return json::value(nullptr);
              json::array folds;
@@ -161,7 +161,7 @@ asio::awaitable<json::value> on_folding_range(Backend& backend, lsp::TextDocumen
 }
 
 asio::awaitable<lsp::Answer> on_document_symbol(Backend& backend, lsp::TextDocumentParams params) {
-  co_return co_await in_background(backend, [&] {
+  co_return co_await in_request_pool(backend, [&] {
     return with_document(backend, params.uri, [](const RequestView& document) {
              RangeConverter convert = document.converter();
              return lsp::Answer::from_text(document_outline_json(document.context, convert));

@@ -5,7 +5,7 @@
 // answer from that one state, and convert the answer's ranges for the
 // editor. The frame functions are synchronous and hold no lock: the state is
 // an immutable value held by shared pointer, so they run on any thread, and
-// the request handlers run them on the worker pool.
+// the request handlers run them on the pool for requests.
 
 #include <tree_sitter/api.h>
 
@@ -61,21 +61,30 @@ struct RequestView {
   RangeConverter converter() const { return RangeConverter(context.text, lines); }
 };
 
-// Runs `compute` on the open document of `uri` (its context holds the first
-// module, and no cursor) and returns its answer, which must own its data;
-// none when the document is not open (or has no tree).
+// Runs `compute` on the state of a document (its context holds the first
+// module, and no cursor) and returns its answer.
+template <typename Compute>
+auto compute_on(const DocumentState& state, Compute&& compute) -> std::invoke_result_t<Compute&, const RequestView&> {
+  // A handle of the tree for this thread alone; it shares the stored nodes.
+  TreeHandle tree = state.tree;
+  RequestContext context = document_context(*state.text, tree.get(), *state.modules);
+  context.reference_index = state.reference_index.get();
+  std::optional<LineStarts> own_lines;
+  const LineStarts& lines = state.lines ? *state.lines : own_lines.emplace(build_line_starts(*state.text));
+  return compute(RequestView{state, lines, context});
+}
+
+// Runs `compute` on the open document of `uri` and returns its answer, which
+// must own its data; none when the document is not open (or has no tree).
 template <typename Compute>
 auto with_document(const Backend& backend, std::string_view uri, Compute&& compute)
     -> std::optional<std::invoke_result_t<Compute&, const RequestView&>> {
   DocumentHandle state = document_snapshot(backend, uri_to_key(uri));
   if (!state) return std::nullopt;
-  // A handle of the tree for this thread alone; it shares the stored nodes.
-  TreeHandle tree = state->tree;
-  RequestContext context = document_context(*state->text, tree.get(), *state->modules);
-  context.reference_index = state->reference_index.get();
-  std::optional<LineStarts> own_lines;
-  const LineStarts& lines = state->lines ? *state->lines : own_lines.emplace(build_line_starts(*state->text));
-  return compute(RequestView{*state, lines, context});
+  std::optional<std::invoke_result_t<Compute&, const RequestView&>> answer = compute_on(*state, compute);
+  // The document may have been closed meanwhile.
+  release_document(std::move(state));
+  return answer;
 }
 
 // The same for a request at a position, with the cursor in bytes and the

@@ -7,8 +7,8 @@
 #include "native/server/completion_answers.h"
 #include "native/server/request_frame.h"
 
-// Each request computes its answer inside the request frame, on the worker
-// pool, from the document's one current state. Every failure to find
+// Each request computes its answer inside the request frame, on the pool for
+// requests, from the document's one current state. Every failure to find
 // something answers null.
 
 namespace quarnel {
@@ -29,7 +29,7 @@ json::value signature_help_at(const RequestView& at) {
 
 asio::awaitable<json::value> answer_at(Backend& backend, const std::string& uri, lsp::Position position,
                                        json::value (*compute)(const RequestView&)) {
-  co_return co_await in_background(
+  co_return co_await in_request_pool(
       backend, [&] { return with_module_at(backend, uri, position, compute).value_or(nullptr); });
 }
 

@@ -37,11 +37,26 @@ asio::awaitable<lsp::Answer> call_notification(std::shared_ptr<Backend> backend,
   co_return nullptr;
 }
 
+// Counts a document notification as pending from its read to the end of its
+// handler, whichever way the handler ends.
+struct PendingNotification {
+  PendingNotification(std::shared_ptr<Backend> backend, std::string key)
+      : backend(std::move(backend)), key(std::move(key)) {
+    note_notification_read(*this->backend, this->key);
+  }
+  PendingNotification(const PendingNotification&) = delete;
+  PendingNotification& operator=(const PendingNotification&) = delete;
+  ~PendingNotification() { note_notification_done(*backend, key); }
+
+  std::shared_ptr<Backend> backend;
+  std::string key;
+};
+
 template <typename Params>
-asio::awaitable<lsp::Answer> call_writer(std::shared_ptr<Backend> backend, WriterHandler<Params> handler,
+asio::awaitable<lsp::Answer> call_writer(std::shared_ptr<PendingNotification> pending, WriterHandler<Params> handler,
                                          Params params, lsp::SupersededFlag superseded) {
   // Made outside the co_await expression (see in_background).
-  auto work = handler(*backend, std::move(params), std::move(superseded));
+  auto work = handler(*pending->backend, std::move(params), std::move(superseded));
   co_await std::move(work);
   co_return nullptr;
 }
@@ -61,16 +76,19 @@ Route document_request(std::shared_ptr<Backend> backend, Params (*decode)(const 
 }
 
 // Notifications of one document take effect one after another in arrival
-// order; the requests about it wait for those that came before them.
+// order; the requests about it wait for those that came before them. Each
+// counts as read (for the delayed runs of the document) as soon as the loop
+// takes it in.
 template <typename Params>
 Route document_notification(std::shared_ptr<Backend> backend, Params (*decode)(const json::value&),
                             WriterHandler<Params> handler) {
   return Route{MethodKind::Notification, [backend, decode, handler](const json::value& raw) {
                  Params params = decode(raw);
+                 auto pending = std::make_shared<PendingNotification>(backend, uri_to_key(params.uri));
                  auto superseded = std::make_shared<std::atomic<bool>>(false);
-                 return PreparedCall{uri_to_key(params.uri), lsp::Access::Writer, superseded,
-                                     [backend, handler, params, superseded]() {
-                                       return call_writer<Params>(backend, handler, params, superseded);
+                 return PreparedCall{pending->key, lsp::Access::Writer, superseded,
+                                     [pending, handler, params, superseded]() {
+                                       return call_writer<Params>(pending, handler, params, superseded);
                                      }};
                }};
 }

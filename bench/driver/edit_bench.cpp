@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "driver/machine.h"
 #include "driver/peer.h"
 #include "driver/session.h"
 #include "driver/sizes.h"
@@ -68,6 +69,7 @@ void measure_one(const EditBenchOptions& o, const std::string& server_path, cons
                  EditShapeResults& r) {
   const std::string where = fmt::format("{} {}", r.shape, size_name(r.size));
   std::cerr << "  " << where << ": open" << std::flush;
+  r.load = load_average();
   ServerSession server(server_path);
   std::string uri;
   for (std::size_t n = 0; n < std::max<std::size_t>(o.opens, 1); ++n) {
@@ -202,8 +204,8 @@ std::string edit_kinds_report(const EditBenchOptions& o, const std::vector<EditS
   if (peer) out += summary(kinds, measured);
 
   for (const EditShapeResults* r : measured) {
-    out += fmt::format("\n{}, {} ({} bytes); wat2wasm --enable-all {} ms:\n\n", r->shape, size_name(r->size), r->bytes,
-                       r->wat2wasm ? ms(*r->wat2wasm) : "n/a");
+    out += fmt::format("\n{}, {} ({} bytes); wat2wasm --enable-all {} ms; load average {} at the start:\n\n", r->shape,
+                       size_name(r->size), r->bytes, r->wat2wasm ? ms(*r->wat2wasm) : "n/a", r->load);
     out += "| milliseconds | p50 | p95 | samples | p50 / wat2wasm |\n|---|---:|---:|---:|---:|\n";
     auto row = [&](std::string_view label, const std::vector<double>& s) {
       if (s.empty()) {

@@ -45,6 +45,7 @@ struct EditShapeResults {
   std::vector<double> open;
   std::map<EditKind, std::vector<double>> samples;
   std::optional<double> wat2wasm;
+  std::string load;  // the load average (1, 5, 15 min) when the server started
   std::string note;  // why the shape was not measured, when it was not
 };
 

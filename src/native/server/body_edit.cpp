@@ -1,6 +1,7 @@
 #include "native/server/body_edit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,22 @@
 #include "utils/text_edit.h"
 
 namespace quarnel {
+
+namespace {
+
+// Where the new tree differs from the old one, which the edit made into it.
+std::vector<TSRange> changed_ranges(const TSTree* old_tree, const TSInputEdit& edit, const TSTree* new_tree) {
+  TSTree* edited = ts_tree_copy(old_tree);
+  ts_tree_edit(edited, &edit);
+  std::uint32_t count = 0;
+  TSRange* ranges = ts_tree_get_changed_ranges(edited, new_tree, &count);
+  std::vector<TSRange> changed(ranges, ranges + count);
+  std::free(ranges);
+  ts_tree_delete(edited);
+  return changed;
+}
+
+}  // namespace
 
 bool follow_body_edit(const DocumentState& previous, std::string_view old_text, DocumentState& state,
                       std::string_view text, std::vector<DiagnosticRecord>& semantic) {
@@ -108,7 +125,11 @@ bool follow_body_edit(const DocumentState& previous, std::string_view old_text, 
   auto findings = std::make_shared<ModuleFindings>(old);
   if (!move_findings(*findings, edit, low, high, units, in_unit ? std::optional<std::size_t>(k) : std::nullopt))
     return false;
-  if (in_unit && !recheck_unit(*findings, k, units[k], text, table)) return false;
+  // The edited function is checked again from its checkpoints, if it kept some.
+  std::vector<TSRange> reparsed;
+  if (in_unit && old.units[k].checks) reparsed = changed_ranges(previous.tree.get(), edit, state.tree.get());
+  const UnitEdit unit_edit{edit, reparsed};
+  if (in_unit && !recheck_unit(*findings, k, units[k], text, table, &unit_edit)) return false;
 
   // The reference sites: the edited unit's found again, and those of any
   // unit in which the document and the analysed text differ.

@@ -1,0 +1,402 @@
+// The checks of one function field taken again from its checkpoints after an
+// edit must give, byte for byte and in the same order, the findings of a
+// check of the whole field, and those the module's walk gives the unit. Each
+// edit is checked from the result of the edit before, so a state carried
+// wrongly shows later too. The edits are those of a user in a function:
+// instructions inserted and deleted, blocks, loops, ifs, ends and elses
+// typed, labels renamed, text broken and repaired, a local's type changed in
+// the header, constants and mnemonics changed. The functions are long
+// generated ones (checkpoints at the usual spacing and closer) and the
+// largest function of each module of the WebAssembly test suite (a
+// checkpoint before every item).
+//
+// QUARNEL_CHECKPOINT_EDITS sets the number of edits per generated function
+// (100 unless set); the test-suite functions get a tenth of it.
+
+#include <gtest/gtest.h>
+#include <tree_sitter/api.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "diagnostics_core/function_checks.h"
+#include "diagnostics_core/module_checks_steps.h"
+#include "diagnostics_core/module_units.h"
+#include "generator/shapes.h"
+#include "parser/module_symbols.h"
+#include "parser/table_shift.h"
+#include "support/parsed.h"
+#include "support/script_modules.h"
+#include "utils/node.h"
+#include "utils/text_edit.h"
+
+namespace quarnel {
+namespace {
+
+std::size_t setting(const char* name, std::size_t otherwise) {
+  const char* set = std::getenv(name);
+  return set ? std::strtoull(set, nullptr, 10) : otherwise;
+}
+
+std::vector<std::string> described(const FindingLists& lists) {
+  std::vector<std::string> lines;
+  for (std::size_t j = 0; j < lists.size(); ++j)
+    for (const DiagnosticRecord& r : lists[j])
+      lines.push_back(fmt::format("{} {}:{}-{}:{} {} {} {} {}", j, r.range.start_line, r.range.start_character,
+                                  r.range.end_line, r.range.end_character, static_cast<int>(r.severity),
+                                  r.code.value_or("-"), r.source, r.message));
+  return lines;
+}
+
+// A text, its tree, its one module's table and the module's findings per unit.
+struct Analysed {
+  std::string text;
+  test_support::Tree tree;
+  std::vector<ModuleSymbols> modules;
+  ModuleFindings findings;
+  std::vector<TSNode> units;
+
+  const SymbolTable& table() const { return modules.front().table; }
+  FieldContext context() const { return unit_context(findings, table()); }
+};
+
+std::optional<Analysed> analyse(std::string text, const TSTree* edited = nullptr) {
+  Analysed a;
+  a.text = std::move(text);
+  a.tree = test_support::parse_tree(a.text, edited);
+  a.modules = collect_module_symbols(a.tree.get(), a.text);
+  const std::optional<TSNode> module = module_field_node(ts_tree_root_node(a.tree.get()));
+  if (a.modules.size() != 1 || !module) return std::nullopt;
+  a.findings = check_module_units(*module, a.text, a.table());
+  for_each_child(*module, [&](TSNode unit) { a.units.push_back(unit); });
+  if (a.units.size() != a.findings.units.size()) return std::nullopt;
+  return a;
+}
+
+std::optional<TSNode> function_in(TSNode unit) {
+  if (node_kind(unit) == "module_field_func") return unit;
+  return find_child_by_kind(unit, "module_field_func");
+}
+
+// The unit of the function with the longest body.
+std::optional<std::size_t> longest_function(const Analysed& a) {
+  std::optional<std::size_t> best;
+  std::uint32_t longest = 0;
+  for (std::size_t i = 0; i < a.units.size(); ++i) {
+    const std::optional<TSNode> function = function_in(a.units[i]);
+    const std::optional<TSNode> body = function ? find_child_by_kind(*function, "instr_list") : std::nullopt;
+    if (!body) continue;
+    const std::uint32_t length = ts_node_end_byte(*body) - ts_node_start_byte(*body);
+    if (!best || length > longest) best = i, longest = length;
+  }
+  return best;
+}
+
+// The findings the module's walk gave unit `i`.
+FindingLists unit_findings(const Analysed& a, std::size_t i) {
+  const ModuleUnit& unit = a.findings.units[i];
+  return unit.findings ? *unit.findings : FindingLists{};
+}
+
+// Whether the text after the edit has the module of the text before but for
+// the edited function: every other entry of the symbol table the same, moved
+// with the text (what the checks of the function may read of the module).
+bool same_module_but(const Analysed& before, const Analysed& after, TSNode function, const TSInputEdit& edit) {
+  SymbolTable moved = before.table();
+  const FunctionEntry* edited = function_spanning(moved, ts_node_start_byte(function), ts_node_end_byte(function));
+  const auto k = edited ? static_cast<std::size_t>(edited - moved.functions.data()) : moved.functions.size();
+  shift_symbol_table(moved, edit);
+  SymbolTable now = after.table();
+  if (now.functions.size() != moved.functions.size()) return false;
+  if (k < now.functions.size()) now.functions[k] = moved.functions[k];
+  return now == moved;
+}
+
+struct Edit {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::string text;
+};
+
+// Random edits of one function of a text: most inside its body.
+class FunctionEditor {
+ public:
+  explicit FunctionEditor(std::uint64_t seed) : random_(seed) {}
+
+  std::optional<Edit> next(std::string_view text, TSNode unit) {
+    const std::size_t unit_start = ts_node_start_byte(unit);
+    const std::size_t unit_end = ts_node_end_byte(unit);
+    std::size_t body_start = unit_end > 0 ? unit_end - 1 : 0;
+    std::size_t body_end = body_start;
+    if (std::optional<TSNode> function = function_in(unit)) {
+      if (std::optional<TSNode> body = find_child_by_kind(*function, "instr_list")) {
+        body_start = ts_node_start_byte(*body);
+        body_end = ts_node_end_byte(*body);
+      }
+    }
+    if (!breaks_.empty() && below(4) == 0) {
+      const Edit undo = breaks_.back();
+      breaks_.pop_back();
+      if (undo.start + undo.text.size() <= text.size() && text.compare(undo.start, undo.text.size(), undo.text) == 0)
+        return Edit{undo.start, undo.start + undo.text.size(), removed_.back()};
+    }
+    switch (below(10)) {
+      case 0:
+      case 1:
+      case 2: {  // an instruction, a block's start or end, a comment, on a line of its own
+        static const std::vector<std::string> LINES = {
+            "nop\n", "i32.const 7\n", "drop\n", "local.get 0\n", "(drop (i32.const 1))\n", "unreachable\n",
+            "return\n", "br 0\n", "block $b\n", "end\n", "loop $l\n", "if (result i32)\n", "else\n", "end $b\n",
+            "(block $x (br $x))\n", "(drop (i32.add (i32.add (i32.const 1))))\n", "(local.set 0 (i32.const 1))\n",
+            "br $l\n", "(br_if $b (i32.const 0))\n", "(call 0)\n", ";; a note\n", "(; a block ;)\n",
+            "local.get $r\n", "(local.set $x (local.get 1))\n", "i64.const 3\n", "(local.set $r (ref.func $id))\n"};
+        const std::size_t at = line_start(text, body_start, body_end);
+        return Edit{at, at, LINES[below(LINES.size())]};
+      }
+      case 3: {  // a line of the body deleted
+        const std::size_t at = line_start(text, body_start, body_end);
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos || end >= unit_end) return std::nullopt;
+        return Edit{at, end + 1, ""};
+      }
+      case 4: {  // a parenthesised form of the body deleted, often a local's setting
+        const std::optional<std::size_t> at = find(text, body_start, body_end, below(3) ? "(" : "(local.set");
+        if (!at) return std::nullopt;
+        const std::size_t end = closing(text, *at);
+        if (end > body_end) return std::nullopt;
+        return Edit{*at, end, ""};
+      }
+      case 5: {  // a label or a local renamed where it is used or named
+        const std::optional<std::size_t> at = find(text, unit_start, unit_end, "$");
+        if (!at) return std::nullopt;
+        if (below(2) == 0) return Edit{*at + 1, *at + 1, "z"};
+        return Edit{*at + 1, *at + 2, ""};
+      }
+      case 6: {  // broken: a parenthesis typed or removed
+        Edit edit;
+        if (below(3) == 0) {
+          const std::optional<std::size_t> at = find(text, body_start, body_end, ")");
+          if (!at) return std::nullopt;
+          edit = Edit{*at, *at + 1, ""};
+        } else {
+          const std::size_t at = body_start + below(body_end - body_start + 1);
+          edit = Edit{at, at, below(2) ? "(" : ")"};
+        }
+        breaks_.push_back(edit);
+        removed_.push_back(std::string(text.substr(edit.start, edit.end - edit.start)));
+        return edit;
+      }
+      case 7: {  // a value type changed: in the header (a local's, a parameter's) or in the body
+        const bool header = below(2) == 0;
+        const std::optional<std::size_t> at =
+            header ? find(text, unit_start, body_start, "i32") : find(text, body_start, body_end, "i32");
+        if (!at) return std::nullopt;
+        return Edit{*at, *at + 3, below(2) ? "i64" : "f32"};
+      }
+      case 8: {  // a digit changed
+        for (int attempt = 0; attempt < 8; ++attempt) {
+          const std::size_t at = body_start + below(body_end - body_start);
+          if (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            return Edit{at, at + 1, std::string(1, text[at] == '9' ? '0' : static_cast<char>(text[at] + 1))};
+        }
+        return std::nullopt;
+      }
+      default: {  // a plain instruction made another
+        const std::optional<std::size_t> at = find(text, body_start, body_end, "local.get");
+        if (!at) return std::nullopt;
+        return Edit{*at, *at + 9, below(2) ? "local.tee" : "global.get"};
+      }
+    }
+  }
+
+ private:
+  std::size_t below(std::size_t bound) { return bound == 0 ? 0 : random_() % bound; }
+
+  // A random occurrence of `what` in [from, to), or none.
+  std::optional<std::size_t> find(std::string_view text, std::size_t from, std::size_t to, std::string_view what) {
+    if (from >= to) return std::nullopt;
+    const std::size_t begin = from + below(to - from);
+    std::size_t at = text.find(what, begin);
+    if (at == std::string_view::npos || at + what.size() > to) at = text.find(what, from);
+    if (at == std::string_view::npos || at + what.size() > to) return std::nullopt;
+    return at;
+  }
+
+  // The start of a random line in [from, to], or `from`.
+  std::size_t line_start(std::string_view text, std::size_t from, std::size_t to) {
+    const std::optional<std::size_t> newline = find(text, from, to, "\n");
+    return newline ? *newline + 1 : from;
+  }
+
+  static std::size_t closing(std::string_view text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+      if (text[i] == '(') ++depth;
+      if (text[i] == ')' && --depth == 0) return i + 1;
+    }
+    return text.size();
+  }
+
+  std::mt19937_64 random_;
+  std::vector<Edit> breaks_;
+  std::vector<std::string> removed_;
+};
+
+struct Totals {
+  std::size_t edits = 0;
+  std::size_t rechecked = 0;      // edits checked from the previous check
+  std::size_t items_whole = 0;    // the items a whole check goes through
+  std::size_t items_partial = 0;  // the items the check from the previous one went through
+};
+
+// `edits` random edits of the function with the longest body in `text`, each
+// checked from the check before and compared with a whole check.
+void run_edits(const std::string& name, const std::string& text, std::uint32_t spacing, std::size_t edits,
+               std::uint64_t seed, Totals& totals) {
+  std::optional<Analysed> now = analyse(text);
+  ASSERT_TRUE(now) << name;
+  std::optional<std::size_t> target = longest_function(*now);
+  ASSERT_TRUE(target) << name;
+  const std::size_t k = *target;
+  FunctionChecks previous = check_function_field(now->units[k], now->text, now->context(), spacing);
+  if (now->findings.per_unit) {
+    ASSERT_EQ(described(previous.findings), described(unit_findings(*now, k))) << name << ": the module's walk";
+  }
+  FunctionEditor editor(seed);
+  for (std::size_t e = 0; e < edits; ++e) {
+    const TSNode old_unit = now->units[k];
+    const std::optional<Edit> edit = editor.next(now->text, old_unit);
+    if (!edit || (edit->start == edit->end && edit->text.empty())) continue;
+    std::string text_after = now->text;
+    const TSInputEdit input = apply_range_change(text_after, edit->start, edit->end, edit->text);
+    TSTree* edited = ts_tree_copy(now->tree.get());
+    ts_tree_edit(edited, &input);
+    std::optional<Analysed> next = analyse(std::move(text_after), edited);
+    const std::string where = fmt::format("{}, seed {}, edit {}: [{}, {}) \"{}\"", name, seed, e, edit->start,
+                                          edit->end, edit->text);
+    const std::optional<TSNode> old_function = function_in(old_unit);
+    if (!next || !old_function || !same_module_but(*now, *next, *old_function, input) ||
+        next->units.size() != now->units.size() ||
+        ts_node_start_byte(next->units[k]) != ts_node_start_byte(old_unit) ||
+        ts_node_symbol(next->units[k]) != ts_node_symbol(old_unit) || input.start_byte < ts_node_start_byte(old_unit) ||
+        input.old_end_byte > ts_node_end_byte(old_unit)) {
+      // The unit is no longer the one edited: back to the text before.
+      ts_tree_delete(edited);
+      continue;
+    }
+    std::uint32_t count = 0;
+    TSRange* ranges = ts_tree_get_changed_ranges(edited, next->tree.get(), &count);
+    const std::vector<TSRange> changed(ranges, ranges + count);
+    std::free(ranges);
+    ts_tree_delete(edited);
+
+    const TSNode unit = next->units[k];
+    const FieldContext context = next->context();
+    const FunctionChecks whole = check_function_field(unit, next->text, context, spacing);
+    const FunctionChecks partial = recheck_function_field(
+        previous,
+        unit_relative_edit(input, ts_node_start_byte(old_unit), ts_node_start_point(old_unit)), changed, unit,
+        next->text, context);
+    ASSERT_EQ(described(partial.findings), described(whole.findings))
+        << where << (next->text.size() < 4096 ? "\nbefore:\n" + now->text + "\nafter:\n" + next->text : "");
+    if (next->findings.per_unit) {
+      ASSERT_EQ(described(whole.findings), described(unit_findings(*next, k))) << where << ": the module's walk";
+    }
+    ++totals.edits;
+    if (!previous.checkpoints.empty()) {
+      ++totals.rechecked;
+      totals.items_whole += whole.items_checked;
+      totals.items_partial += partial.items_checked;
+    }
+    previous = std::move(partial);
+    now = std::move(next);
+  }
+}
+
+// A long function of every kind of statement: flat and folded, blocks,
+// loops and ifs with labels and branches, calls through a reference held in
+// a non-defaultable local (read before it is set in the first quarter),
+// folded operands that lack one, a parameter and a local never used, and a
+// block that holds a long run of statements.
+std::string long_function(std::size_t statements) {
+  std::string text =
+      "(module\n"
+      "  (type $t (func (param i32) (result i32)))\n"
+      "  (global $g (mut i32) (i32.const 0))\n"
+      "  (func $id (type $t) (param $v i32) (result i32) (local.get $v))\n"
+      "  (elem declare func $id)\n"
+      "  (func $long (param $a i32) (param $unused i64) (result i32)\n"
+      "    (local $x i32) (local $y i64) (local $r (ref $t)) (local $spare f32)\n";
+  for (std::size_t n = 0; n < statements; ++n) {
+    if (n == statements / 4) text += "    (local.set $r (ref.func $id))\n";
+    if (n == statements / 3) text += "    block $outer\n";
+    if (n == statements / 2) text += "    end $outer\n";
+    switch (n % 7) {
+      case 0:
+        text += fmt::format("    (local.set $x (i32.add (local.get $x) (call $id (i32.const {}))))\n", n);
+        break;
+      case 1:
+        text += fmt::format("    block $b{0}\n      local.get $x\n      (br_if $b{0} (i32.eqz (local.get $a)))\n"
+                            "      drop\n    end $b{0}\n",
+                            n);
+        break;
+      case 2:
+        text += fmt::format("    (if (local.get $a) (then (local.set $y (i64.const {}))) (else nop))\n", n);
+        break;
+      case 3:
+        text += fmt::format("    loop $l{0}\n      (br_if $l{0} (i32.const 0))\n    end\n", n);
+        break;
+      case 4:
+        text += "    (drop (call_ref $t (local.get $x) (local.get $r)))\n";
+        break;
+      case 5:
+        text += fmt::format("    (drop (i32.add (local.get $x) (i32.add (i32.const {}))))\n", n);
+        break;
+      default:
+        text += fmt::format("    local.get $x\n    i32.const {}\n    i32.xor\n    global.set $g\n", n);
+        break;
+    }
+  }
+  text += "    local.get $x)\n)\n";
+  return text;
+}
+
+TEST(Checkpoints, LongFunctionsEditedGiveTheWholeChecksFindings) {
+  const std::size_t edits = setting("QUARNEL_CHECKPOINT_EDITS", 100);
+  Totals totals;
+  for (std::uint64_t seed : {1, 2}) {
+    run_edits("long function", long_function(400), CHECKPOINT_SPACING, edits, seed, totals);
+    run_edits("long function, close checkpoints", long_function(150), 64, edits, seed, totals);
+    run_edits("huge-function shape", bench::generate_shape(bench::Shape::HugeFunction, 48 << 10),
+              CHECKPOINT_SPACING, edits, seed, totals);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  // Most edits stay in the function, and a check from the one before goes
+  // through far fewer items than a whole check.
+  EXPECT_GT(totals.rechecked, totals.edits / 2);
+  EXPECT_LT(totals.items_partial * 3, totals.items_whole)
+      << totals.items_partial << " items of " << totals.items_whole;
+}
+
+TEST(Checkpoints, TestSuiteFunctionsEditedGiveTheWholeChecksFindings) {
+  const std::size_t edits = std::max<std::size_t>(1, setting("QUARNEL_CHECKPOINT_EDITS", 100) / 10);
+  Totals totals;
+  std::size_t functions = 0;
+  for (const test_support::ScriptModule& m : test_support::suite_modules(QUARNEL_CORPUS_DIR)) {
+    std::optional<Analysed> a = analyse(m.text);
+    if (!a || !longest_function(*a)) continue;
+    ++functions;
+    run_edits(fmt::format("{}:{}", m.file, m.line), m.text, 1, edits, functions, totals);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_GT(functions, 1000u);
+  EXPECT_GT(totals.rechecked, totals.edits / 2);
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -247,6 +247,48 @@ class FunctionEditor {
   std::vector<std::string> removed_;
 };
 
+// An edit of the function of unit `k` applied to `before`: the new text
+// analysed (parsed from the old tree with the edit recorded), the unit
+// checked whole and from `previous`, its checks before the edit.
+struct Rechecked {
+  Analysed after;
+  FunctionChecks whole;
+  FunctionChecks partial;
+};
+
+// None when the edit leaves the unit's place or the rest of the module
+// otherwise than moved (the unit is then no longer the one edited).
+std::optional<Rechecked> recheck_after(const Analysed& before, std::size_t k, const FunctionChecks& previous,
+                                       const Edit& edit, std::uint32_t spacing) {
+  const TSNode old_unit = before.units[k];
+  std::string text_after = before.text;
+  const TSInputEdit input = apply_range_change(text_after, edit.start, edit.end, edit.text);
+  TSTree* edited = ts_tree_copy(before.tree.get());
+  ts_tree_edit(edited, &input);
+  std::optional<Analysed> next = analyse(std::move(text_after), edited);
+  const std::optional<TSNode> old_function = function_in(old_unit);
+  if (!next || !old_function || !same_module_but(before, *next, *old_function, input) ||
+      next->units.size() != before.units.size() || ts_node_start_byte(next->units[k]) != ts_node_start_byte(old_unit) ||
+      ts_node_symbol(next->units[k]) != ts_node_symbol(old_unit) || input.start_byte < ts_node_start_byte(old_unit) ||
+      input.old_end_byte > ts_node_end_byte(old_unit)) {
+    ts_tree_delete(edited);
+    return std::nullopt;
+  }
+  std::uint32_t count = 0;
+  TSRange* ranges = ts_tree_get_changed_ranges(edited, next->tree.get(), &count);
+  const std::vector<TSRange> changed(ranges, ranges + count);
+  std::free(ranges);
+  ts_tree_delete(edited);
+
+  const TSNode unit = next->units[k];
+  const FieldContext context = next->context();
+  FunctionChecks whole = check_function_field(unit, next->text, context, spacing);
+  FunctionChecks partial = recheck_function_field(
+      previous, unit_relative_edit(input, ts_node_start_byte(old_unit), ts_node_start_point(old_unit)), changed, unit,
+      next->text, context);
+  return Rechecked{std::move(*next), std::move(whole), std::move(partial)};
+}
+
 struct Totals {
   std::size_t edits = 0;
   std::size_t rechecked = 0;      // edits checked from the previous check
@@ -269,60 +311,36 @@ void run_edits(const std::string& name, const std::string& text, std::uint32_t s
   }
   FunctionEditor editor(seed);
   for (std::size_t e = 0; e < edits; ++e) {
-    const TSNode old_unit = now->units[k];
-    const std::optional<Edit> edit = editor.next(now->text, old_unit);
+    const std::optional<Edit> edit = editor.next(now->text, now->units[k]);
     if (!edit || (edit->start == edit->end && edit->text.empty())) continue;
-    std::string text_after = now->text;
-    const TSInputEdit input = apply_range_change(text_after, edit->start, edit->end, edit->text);
-    TSTree* edited = ts_tree_copy(now->tree.get());
-    ts_tree_edit(edited, &input);
-    std::optional<Analysed> next = analyse(std::move(text_after), edited);
+    std::optional<Rechecked> next = recheck_after(*now, k, previous, *edit, spacing);
+    if (!next) continue;  // back to the text before
     const std::string where = fmt::format("{}, seed {}, edit {}: [{}, {}) \"{}\"", name, seed, e, edit->start,
                                           edit->end, edit->text);
-    const std::optional<TSNode> old_function = function_in(old_unit);
-    if (!next || !old_function || !same_module_but(*now, *next, *old_function, input) ||
-        next->units.size() != now->units.size() ||
-        ts_node_start_byte(next->units[k]) != ts_node_start_byte(old_unit) ||
-        ts_node_symbol(next->units[k]) != ts_node_symbol(old_unit) || input.start_byte < ts_node_start_byte(old_unit) ||
-        input.old_end_byte > ts_node_end_byte(old_unit)) {
-      // The unit is no longer the one edited: back to the text before.
-      ts_tree_delete(edited);
-      continue;
-    }
-    std::uint32_t count = 0;
-    TSRange* ranges = ts_tree_get_changed_ranges(edited, next->tree.get(), &count);
-    const std::vector<TSRange> changed(ranges, ranges + count);
-    std::free(ranges);
-    ts_tree_delete(edited);
-
-    const TSNode unit = next->units[k];
-    const FieldContext context = next->context();
-    const FunctionChecks whole = check_function_field(unit, next->text, context, spacing);
-    const FunctionChecks partial = recheck_function_field(
-        previous,
-        unit_relative_edit(input, ts_node_start_byte(old_unit), ts_node_start_point(old_unit)), changed, unit,
-        next->text, context);
-    ASSERT_EQ(described(partial.findings), described(whole.findings))
-        << where << (next->text.size() < 4096 ? "\nbefore:\n" + now->text + "\nafter:\n" + next->text : "");
-    if (next->findings.per_unit) {
-      ASSERT_EQ(described(whole.findings), described(unit_findings(*next, k))) << where << ": the module's walk";
+    ASSERT_EQ(described(next->partial.findings), described(next->whole.findings))
+        << where << (next->after.text.size() < 4096 ? "\nbefore:\n" + now->text + "\nafter:\n" + next->after.text : "");
+    if (next->after.findings.per_unit) {
+      ASSERT_EQ(described(next->whole.findings), described(unit_findings(next->after, k)))
+          << where << ": the module's walk";
     }
     ++totals.edits;
     if (!previous.checkpoints.empty()) {
       ++totals.rechecked;
-      totals.items_whole += whole.items_checked;
-      totals.items_partial += partial.items_checked;
+      totals.items_whole += next->whole.items_checked;
+      totals.items_partial += next->partial.items_checked;
     }
-    previous = std::move(partial);
-    now = std::move(next);
+    previous = std::move(next->partial);
+    now = std::move(next->after);
   }
 }
 
 // A long function of every kind of statement: flat and folded, blocks,
 // loops and ifs with labels and branches, calls through a reference held in
 // a non-defaultable local (read before it is set in the first quarter),
-// folded operands that lack one, a parameter and a local never used, and a
-// block that holds a long run of statements.
+// folded operands that lack one, a parameter and a local never used, a local
+// used once (in the last quarter), a block that holds a long run of
+// statements, and a value left on the stack across a run of statements at
+// the body's level.
 std::string long_function(std::size_t statements) {
   std::string text =
       "(module\n"
@@ -331,11 +349,17 @@ std::string long_function(std::size_t statements) {
       "  (func $id (type $t) (param $v i32) (result i32) (local.get $v))\n"
       "  (elem declare func $id)\n"
       "  (func $long (param $a i32) (param $unused i64) (result i32)\n"
-      "    (local $x i32) (local $y i64) (local $r (ref $t)) (local $spare f32)\n";
+      "    (local $x i32) (local $y i64) (local $r (ref $t)) (local $spare f32) (local $once i32)\n";
   for (std::size_t n = 0; n < statements; ++n) {
     if (n == statements / 4) text += "    (local.set $r (ref.func $id))\n";
     if (n == statements / 3) text += "    block $outer\n";
     if (n == statements / 2) text += "    end $outer\n";
+    if (n == statements * 3 / 4) text += "    (local.set $once (i32.const 5))\n";
+    if (n == statements * 5 / 8) {
+      text += "    i32.const 42 ;; carried\n";
+      for (int i = 0; i < 40; ++i) text += fmt::format("    (local.set $x (i32.add (local.get $x) (i32.const {})))\n", i);
+      text += "    drop ;; the carried value\n";
+    }
     switch (n % 7) {
       case 0:
         text += fmt::format("    (local.set $x (i32.add (local.get $x) (call $id (i32.const {}))))\n", n);
@@ -381,6 +405,93 @@ TEST(Checkpoints, LongFunctionsEditedGiveTheWholeChecksFindings) {
   EXPECT_GT(totals.rechecked, totals.edits / 2);
   EXPECT_LT(totals.items_partial * 3, totals.items_whole)
       << totals.items_partial << " items of " << totals.items_whole;
+}
+
+// Single edits of the long function whose reach is known: each gives the
+// whole check's findings, goes through the items it should (past several
+// checkpoints when the stack differs up to a later drop, every item when the
+// locals change), and leaves the findings named present or absent.
+TEST(Checkpoints, EditsOfKnownReach) {
+  enum class Reach { NEAR, DROP, WHOLE };
+  struct Case {
+    std::string_view name;
+    std::string_view anchor;  // its first occurrence is replaced
+    std::string_view replacement;
+    Reach reach;
+    std::string_view present;  // a finding's message that the new check has (empty: none asked)
+    std::string_view absent;   // one it has not
+  };
+  const Case cases[] = {
+      {"a value carried across statements no longer pushed", "    i32.const 42 ;; carried\n", "", Reach::DROP,
+       "", "Unused local $once"},
+      {"the first item edited", "(call $id (i32.const 0))", "(call $id (i32.const 10))", Reach::NEAR, "Unused local $spare",
+       "Unused local $once"},
+      {"the last item edited", "    local.get $x)", "    local.get $a)", Reach::NEAR, "Unused parameter $unused",
+       ""},
+      {"a block's label renamed", "block $outer", "block $outerz", Reach::NEAR, "Mismatching label", ""},
+      {"a branch to a label made unknown", "(br_if $l3 ", "(br_if $l3z ", Reach::NEAR, "", ""},
+      {"a local's type changed", "(local $x i32)", "(local $x i64)", Reach::WHOLE, "", ""},
+      {"a local declared", "(local $once i32)", "(local $once i32) (local $more i32)", Reach::WHOLE,
+       "Unused local $more", ""},
+      {"the only use of a local deleted", "(local.set $once (i32.const 5))", "nop", Reach::NEAR, "Unused local $once",
+       ""},
+      {"an unused local used", "    end $outer\n", "    end $outer\n    (local.set $spare (f32.const 1))\n",
+       Reach::NEAR, "Unused parameter $unused", "Unused local $spare"},
+  };
+  constexpr std::uint32_t SPACING = 64;
+  const std::optional<Analysed> before = analyse(long_function(150));
+  ASSERT_TRUE(before);
+  const std::size_t k = *longest_function(*before);
+  const FunctionChecks previous = check_function_field(before->units[k], before->text, before->context(), SPACING);
+  ASSERT_GT(previous.checkpoints.size(), 50u);
+  auto has = [](const FunctionChecks& checks, std::string_view message) {
+    for (const std::vector<DiagnosticRecord>& list : checks.findings)
+      for (const DiagnosticRecord& r : list)
+        if (r.message.find(message) != std::string::npos) return true;
+    return false;
+  };
+  for (const Case& c : cases) {
+    const std::size_t at = before->text.find(c.anchor);
+    ASSERT_NE(at, std::string::npos) << c.name;
+    const Edit edit{at, at + c.anchor.size(), std::string(c.replacement)};
+    const std::optional<Rechecked> r = recheck_after(*before, k, previous, edit, SPACING);
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(described(r->partial.findings), described(r->whole.findings)) << c.name;
+    if (!c.present.empty()) {
+      EXPECT_TRUE(has(r->partial, c.present)) << c.name;
+    }
+    if (!c.absent.empty()) {
+      EXPECT_FALSE(has(r->partial, c.absent)) << c.name;
+    }
+    const std::uint32_t whole = r->whole.items_checked;
+    const std::uint32_t partial = r->partial.items_checked;
+    switch (c.reach) {
+      case Reach::WHOLE:
+        EXPECT_EQ(partial, whole) << c.name;
+        break;
+      case Reach::NEAR:
+        EXPECT_LT(partial, whole / 10) << c.name;
+        break;
+      case Reach::DROP: {
+        // Every item up to the drop, which lies many checkpoints on.
+        const std::size_t end = r->after.text.find("drop ;; the carried value");
+        std::size_t checkpoints_passed = 0;
+        for (const BodyCheckpoint& at_checkpoint : r->whole.checkpoints) {
+          const std::uint32_t offset = ts_node_start_byte(r->after.units[k]) + at_checkpoint.offset;
+          checkpoints_passed += offset > edit.start && offset < end;
+        }
+        EXPECT_GT(checkpoints_passed, 10u) << c.name;
+        std::uint32_t items = 0;
+        const std::optional<TSNode> function = function_in(r->after.units[k]);
+        for_each_child(*find_child_by_kind(*function, "instr_list"), [&](TSNode item) {
+          items += ts_node_start_byte(item) >= edit.start && ts_node_start_byte(item) < end;
+        });
+        EXPECT_GE(partial, items) << c.name;
+        EXPECT_LT(partial, whole / 2) << c.name;
+        break;
+      }
+    }
+  }
 }
 
 TEST(Checkpoints, TestSuiteFunctionsEditedGiveTheWholeChecksFindings) {

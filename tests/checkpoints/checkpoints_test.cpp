@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -290,6 +291,11 @@ std::optional<Rechecked> recheck_after(const Analysed& before, std::size_t k, co
 }
 
 struct Totals {
+  // What the run went through, for its log.
+  void print(std::string_view what) const {
+    std::printf("%.*s: %zu edits compared, %zu checked from the check before; %zu of %zu items gone through\n",
+                static_cast<int>(what.size()), what.data(), edits, rechecked, items_partial, items_whole);
+  }
   std::size_t edits = 0;
   std::size_t rechecked = 0;      // edits checked from the previous check
   std::size_t items_whole = 0;    // the items a whole check goes through
@@ -402,6 +408,7 @@ TEST(Checkpoints, LongFunctionsEditedGiveTheWholeChecksFindings) {
   }
   // Most edits stay in the function, and a check from the one before goes
   // through far fewer items than a whole check.
+  totals.print("long functions");
   EXPECT_GT(totals.rechecked, totals.edits / 2);
   EXPECT_LT(totals.items_partial * 3, totals.items_whole)
       << totals.items_partial << " items of " << totals.items_whole;
@@ -505,6 +512,7 @@ TEST(Checkpoints, TestSuiteFunctionsEditedGiveTheWholeChecksFindings) {
     run_edits(fmt::format("{}:{}", m.file, m.line), m.text, 1, edits, functions, totals);
     if (::testing::Test::HasFatalFailure()) return;
   }
+  totals.print("test-suite functions");
   EXPECT_GT(functions, 1000u);
   EXPECT_GT(totals.rechecked, totals.edits / 2);
 }

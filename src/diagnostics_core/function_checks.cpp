@@ -353,6 +353,7 @@ class FieldRun {
       for (std::size_t j = 0; j < BODY_LIST_COUNT; ++j)
         by[1 + j] = static_cast<std::int64_t>(counts[1 + j]) - old.visits[j];
       met(WALK, by);
+      walk_met_asked_ = mark.checkpoint.asked;
     }
   }
 
@@ -478,6 +479,7 @@ class FieldRun {
     at.init = init_before + static_cast<std::uint32_t>(init_found_.size());
     at.walk = counts[0];
     for (std::size_t j = 0; j < BODY_LIST_COUNT; ++j) at.visits[j] = counts[1 + j];
+    at.asked = std::max(plan_ ? plan_->previous.checkpoints[plan_->restart].asked : 0, walked_asked());
     at.checker = typing_state(checker_);
     at.flags = flags_;
     mark.previous = previous;
@@ -585,16 +587,30 @@ class FieldRun {
     r.items_checked = items_checked_;
   }
 
-  // The furthest position the folded checks asked about, relative: those of
-  // this check and those of the previous check's kept findings.
-  std::uint32_t asked() const {
-    std::uint32_t asked = facts_.asked == 0 ? 0 : facts_.asked - base_;
-    if (!plan_) return asked;
+  // The furthest position the folded checks asked about in this check's
+  // walk, relative; 0 when none.
+  std::uint32_t walked_asked() const { return facts_.asked == 0 ? 0 : facts_.asked - base_; }
+
+  // The same for the items before the previous check's checkpoint `k`, at
+  // or after the one where the walk met it: those before the meeting, then
+  // those of the previous check's items after it, moved.
+  std::uint32_t carried_asked(std::uint32_t old_asked) const {
+    if (!plan_->met[WALK]) return 0;  // the walk does not go through the items: none asked
     const FunctionChecks& p = plan_->previous;
-    const std::uint32_t old = p.facts.asked;
-    if (old != 0 && old < p.checkpoints[plan_->restart].offset) asked = std::max(asked, old);
-    if (plan_->met[WALK] && old >= p.checkpoints[plan_->met[WALK]->at].offset)
-      asked = std::max(asked, moved(old, plan_->delta));
+    std::uint32_t asked = walk_met_asked_;
+    if (old_asked != 0 && old_asked >= p.checkpoints[plan_->met[WALK]->at].offset)
+      asked = std::max(asked, moved(old_asked, plan_->delta));
+    return asked;
+  }
+
+  // The furthest position the folded checks asked about, relative: those of
+  // the previous check's items before the restart, this check's, and those
+  // of the previous check's items after the walk met it.
+  std::uint32_t asked() const {
+    std::uint32_t asked = walked_asked();
+    if (!plan_) return asked;
+    asked = std::max(asked, plan_->previous.checkpoints[plan_->restart].asked);
+    if (plan_->met[WALK]) asked = std::max(asked, carried_asked(plan_->previous.facts.asked));
     return asked;
   }
 
@@ -632,6 +648,7 @@ class FieldRun {
         at.flags = old.flags;
       }
       if (!own[WALK]) {
+        at.asked = carried_asked(old.asked);
         at.walk = moved(old.walk, met_by(WALK, 0));
         for (std::size_t j = 0; j < BODY_LIST_COUNT; ++j) at.visits[j] = moved(old.visits[j], met_by(WALK, 1 + j));
       }
@@ -730,6 +747,7 @@ class FieldRun {
   bool first_unmarked_ = false;
   std::uint32_t items_checked_ = 0;
   bool lost_ = false;  // the restart found no item where the previous check had its checkpoint
+  std::uint32_t walk_met_asked_ = 0;  // `asked` of the checkpoint where the walk met the previous check
 };
 
 // The previous check's segments whose items spell one of the label names
@@ -768,6 +786,18 @@ std::vector<bool> dirty_segments(const FunctionChecks& previous, const std::vect
   return dirty;
 }
 
+std::optional<TSNode> body_of(TSNode unit) {
+  const std::optional<TSNode> function = function_of(unit);
+  return function ? find_child_by_kind(*function, "instr_list") : std::nullopt;
+}
+
+// Whether the item of the new tree is the item of the old one that starts at
+// `old_start`: the same subtree, which the parser took over.
+bool same_item(TSNode old_body, TSNode item, std::uint32_t old_start) {
+  const TSNode old = ts_node_first_child_for_byte(old_body, old_start);
+  return !ts_node_is_null(old) && ts_node_start_byte(old) == old_start && old.id == item.id;
+}
+
 }  // namespace
 
 void to_unit_relative(Range& range, TSPoint start) {
@@ -794,6 +824,55 @@ TSInputEdit unit_relative_edit(const TSInputEdit& edit, std::uint32_t start_byte
   relative.old_end_point = relative_point(edit.old_end_point, start);
   relative.new_end_point = relative_point(edit.new_end_point, start);
   return relative;
+}
+
+TSRange changed_body_items(TSNode old_unit, TSNode unit, const TSInputEdit& edit) {
+  const TSRange whole{ts_node_start_point(unit), ts_node_end_point(unit), ts_node_start_byte(unit),
+                      ts_node_end_byte(unit)};
+  const std::optional<TSNode> old_body = body_of(old_unit);
+  const std::optional<TSNode> body = body_of(unit);
+  if (!old_body || !body || ts_node_start_byte(*old_body) != ts_node_start_byte(*body) ||
+      edit.start_byte < ts_node_start_byte(*body))
+    return whole;
+  TSRange changed{ts_node_start_point(*body), ts_node_end_point(*body), ts_node_start_byte(*body),
+                  ts_node_end_byte(*body)};
+  ScopedCursor cursor(*body);
+  TSTreeCursor* c = cursor.get();
+  // Behind the edit: back from the first item that ends after its start to
+  // the first that is the old one.
+  if (ts_tree_cursor_goto_first_child_for_byte(c, edit.start_byte) >= 0) {
+    while (ts_tree_cursor_goto_previous_sibling(c)) {
+      const TSNode item = ts_tree_cursor_current_node(c);
+      if (same_item(*old_body, item, ts_node_start_byte(item))) {
+        changed.start_byte = ts_node_end_byte(item);
+        changed.start_point = ts_node_end_point(item);
+        break;
+      }
+    }
+  }
+  // Ahead of it: on from the first item that ends after its new end to the
+  // first that starts after it and is the old one, moved (in a body that
+  // ends where the old one ends, moved). The parser went on from that item
+  // as it had gone before: the items after it are the old ones, though the
+  // last is built again.
+  const std::int64_t delta =
+      static_cast<std::int64_t>(edit.new_end_byte) - static_cast<std::int64_t>(edit.old_end_byte);
+  auto old_start = [&](TSNode item) {
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(ts_node_start_byte(item)) - delta);
+  };
+  if (static_cast<std::int64_t>(ts_node_end_byte(*body)) != ts_node_end_byte(*old_body) + delta) return changed;
+  ts_tree_cursor_reset(c, *body);
+  if (ts_tree_cursor_goto_first_child_for_byte(c, edit.new_end_byte) >= 0) {
+    do {
+      const TSNode item = ts_tree_cursor_current_node(c);
+      if (ts_node_start_byte(item) >= edit.new_end_byte && same_item(*old_body, item, old_start(item))) {
+        changed.end_byte = ts_node_start_byte(item);
+        changed.end_point = ts_node_start_point(item);
+        break;
+      }
+    } while (ts_tree_cursor_goto_next_sibling(c));
+  }
+  return changed;
 }
 
 FunctionChecks recheck_function_field(const FunctionChecks& previous, const TSInputEdit& edit,

@@ -90,6 +90,10 @@ struct BodyCheckpoint {
   std::uint32_t init = 0;
   std::uint32_t walk = 0;
   std::array<std::uint32_t, BODY_LIST_COUNT> visits{};
+  // The furthest position the folded checks asked about (BodyItemFacts) for
+  // the items before it, relative; 0 when none asked. An item asks about
+  // its own start only, so the items from here on ask about this point or later.
+  std::uint32_t asked = 0;
   TypeChecker checker;  // its operands and frames (no findings)
   InitFlags flags;      // empty when the function tracks no local
   // The locals (parameters first) that the items from here to the next
@@ -147,13 +151,26 @@ FunctionChecks check_function_field(TSNode unit, std::string_view text, const Fi
 // unit starts at `start_byte` and `start`.
 TSInputEdit unit_relative_edit(const TSInputEdit& edit, std::uint32_t start_byte, TSPoint start);
 
+// Where the items of a function's body (the children of its "instr_list")
+// differ between the tree before an edit and the tree after it, in the new
+// text: the items from the first behind the edit that is not the same
+// subtree at the same place, to the first ahead of it that is (at the place
+// the edit moved it to); the parser read the items before and after these
+// again unchanged. `old_unit` is the unit in the tree before the edit (the
+// tree as it was, without the edit recorded), `unit` the same unit in the
+// tree after; `edit` is counted in the texts. The whole unit when either
+// holds no body or the bodies start apart. For recheck_function_field, in
+// place of ts_tree_get_changed_ranges, which goes through every item of a
+// long body; the tree before must be alive while it runs.
+TSRange changed_body_items(TSNode old_unit, TSNode unit, const TSInputEdit& edit);
+
 // The same checks after an edit of the unit's text, from `previous`, the
 // checks of the unit before the edit (in the same context: only the unit's
 // text changed, wherever the unit stands now). `edit` is the edit counted
 // from the unit's start (unit_relative_edit). `changed` holds where the new
-// tree differs from the old one, in the new text (ts_tree_get_changed_ranges
-// of the old tree, with the edit recorded, and the new one); ranges outside
-// the unit are left alone. An edit outside the function's body, or a
+// tree differs from the old one, in the new text (changed_body_items, or
+// ts_tree_get_changed_ranges of the old tree, with the edit recorded, and
+// the new one); ranges outside the unit are left alone. An edit outside the function's body, or a
 // previous check without checkpoints, is checked whole.
 FunctionChecks recheck_function_field(const FunctionChecks& previous, const TSInputEdit& edit,
                                       std::span<const TSRange> changed, TSNode unit, std::string_view text,

@@ -250,7 +250,8 @@ class FunctionEditor {
 
 // An edit of the function of unit `k` applied to `before`: the new text
 // analysed (parsed from the old tree with the edit recorded), the unit
-// checked whole and from `previous`, its checks before the edit.
+// checked whole and from `previous`, its checks before the edit, given where
+// the trees differ as `ranges` finds it.
 struct Rechecked {
   Analysed after;
   FunctionChecks whole;
@@ -259,8 +260,10 @@ struct Rechecked {
 
 // None when the edit leaves the unit's place or the rest of the module
 // otherwise than moved (the unit is then no longer the one edited).
+enum class Ranges { ITEMS, TREE_SITTER };
+
 std::optional<Rechecked> recheck_after(const Analysed& before, std::size_t k, const FunctionChecks& previous,
-                                       const Edit& edit, std::uint32_t spacing) {
+                                       const Edit& edit, std::uint32_t spacing, Ranges ranges = Ranges::ITEMS) {
   const TSNode old_unit = before.units[k];
   std::string text_after = before.text;
   const TSInputEdit input = apply_range_change(text_after, edit.start, edit.end, edit.text);
@@ -275,10 +278,17 @@ std::optional<Rechecked> recheck_after(const Analysed& before, std::size_t k, co
     ts_tree_delete(edited);
     return std::nullopt;
   }
-  std::uint32_t count = 0;
-  TSRange* ranges = ts_tree_get_changed_ranges(edited, next->tree.get(), &count);
-  const std::vector<TSRange> changed(ranges, ranges + count);
-  std::free(ranges);
+  // Where the trees differ: as the server finds it, or as the parser tells
+  // it (often narrower: nothing for an item deleted whole).
+  std::vector<TSRange> changed;
+  if (ranges == Ranges::TREE_SITTER) {
+    std::uint32_t count = 0;
+    TSRange* found = ts_tree_get_changed_ranges(edited, next->tree.get(), &count);
+    changed.assign(found, found + count);
+    std::free(found);
+  } else {
+    changed.push_back(changed_body_items(old_unit, next->units[k], input));
+  }
   ts_tree_delete(edited);
 
   const TSNode unit = next->units[k];
@@ -319,7 +329,9 @@ void run_edits(const std::string& name, const std::string& text, std::uint32_t s
   for (std::size_t e = 0; e < edits; ++e) {
     const std::optional<Edit> edit = editor.next(now->text, now->units[k]);
     if (!edit || (edit->start == edit->end && edit->text.empty())) continue;
-    std::optional<Rechecked> next = recheck_after(*now, k, previous, *edit, spacing);
+    // Every other edit gives the parser's changed ranges.
+    std::optional<Rechecked> next =
+        recheck_after(*now, k, previous, *edit, spacing, e % 2 ? Ranges::TREE_SITTER : Ranges::ITEMS);
     if (!next) continue;  // back to the text before
     const std::string where = fmt::format("{}, seed {}, edit {}: [{}, {}) \"{}\"", name, seed, e, edit->start,
                                           edit->end, edit->text);
@@ -515,6 +527,49 @@ TEST(Checkpoints, TestSuiteFunctionsEditedGiveTheWholeChecksFindings) {
   totals.print("test-suite functions");
   EXPECT_GT(functions, 1000u);
   EXPECT_GT(totals.rechecked, totals.edits / 2);
+}
+
+// Edits in turn, each checked from the check before: what the checks keep
+// of the items before the restart must hold after an edit that changed
+// what lies after it.
+TEST(Checkpoints, EditSequences) {
+  struct Step {
+    std::string_view anchor;  // its first occurrence is replaced
+    std::string_view replacement;
+  };
+  struct Case {
+    std::string_view name;
+    std::string_view text;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      // The last folded drop asks the furthest whether an item before it
+      // makes the stack polymorphic; once it is gone, the other one's
+      // question must still be known when the unreachable goes.
+      {"the furthest question of the folded checks deleted, then its answer",
+       "(module (func (local.set 0 (i64.const 1))\nend\ndrop\n(local.set $r (ref.func $id))\nunreachable\n"
+       "(; a block ;)\n(br_if $b (i32.const 0))\n(drop (i32.add (i32.add (i32.const 1))))\ni65.const 3\ndrop\n"
+       "(drop (i32.add (i32.add (i32.const 2))))\np))\n",
+       {{"(drop (i32.add (i32.add (i32.const 2))))\n", ""}, {"unreachable\n", ""}}},
+  };
+  for (const Case& c : cases) {
+    for (const Ranges ranges : {Ranges::ITEMS, Ranges::TREE_SITTER}) {
+      std::optional<Analysed> now = analyse(std::string(c.text));
+      ASSERT_TRUE(now) << c.name;
+      const std::size_t k = *longest_function(*now);
+      FunctionChecks previous = check_function_field(now->units[k], now->text, now->context(), 1);
+      for (const Step& step : c.steps) {
+        const std::size_t at = now->text.find(step.anchor);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        std::optional<Rechecked> r =
+            recheck_after(*now, k, previous, Edit{at, at + step.anchor.size(), std::string(step.replacement)}, 1, ranges);
+        ASSERT_TRUE(r) << c.name;
+        ASSERT_EQ(described(r->partial.findings), described(r->whole.findings)) << c.name << ": " << step.anchor;
+        previous = std::move(r->partial);
+        now = std::move(r->after);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -501,23 +501,12 @@ class FieldRun {
   void finish(FunctionChecks& r, std::size_t checks_end, const std::array<std::size_t, FINDING_LIST_COUNT>& items_begin) {
     const FunctionChecks* p = plan_ ? &plan_->previous : nullptr;
     // The type check: the items', then the body's end.
-    std::vector<DiagnosticRecord> typing;
     TypeChecker end = checker_;
     end.diagnostics.clear();
-    if (p) {
-      append(typing, p->findings[0], p->typing, p->typing + p->checkpoints[plan_->restart].typing);
-    }
-    std::vector<DiagnosticRecord> walked_typing = std::move(checker_.diagnostics);
-    to_relative(walked_typing);
-    typing.insert(typing.end(), walked_typing.begin(), walked_typing.end());
-    if (p && plan_->met[TYPING]) {
-      const BodyCheckpoint& at = p->checkpoints[plan_->met[TYPING]->at];
-      for (std::size_t i = p->typing + at.typing; i < p->typing_end; ++i) {
-        typing.push_back(p->findings[0][i]);
-        shift_range(typing.back().range, plan_->edit);
-      }
-      end = typing_state(p->end_checker);
-    }
+    const std::vector<DiagnosticRecord> typing =
+        family_findings(TYPING, &FunctionChecks::typing, &FunctionChecks::typing_end, &BodyCheckpoint::typing,
+                        std::move(checker_.diagnostics));
+    if (p && plan_->met[TYPING]) end = typing_state(p->end_checker);
     r.end_checker = typing_state(end);
     std::vector<DiagnosticRecord> typing_end;
     end_function_typing(end, body_);
@@ -525,17 +514,8 @@ class FieldRun {
     to_relative(typing_end);
 
     // The local initialisation.
-    std::vector<DiagnosticRecord> init;
-    if (p) append(init, p->findings[0], p->init, p->init + p->checkpoints[plan_->restart].init);
-    to_relative(init_found_);
-    init.insert(init.end(), init_found_.begin(), init_found_.end());
-    if (p && plan_->met[INIT]) {
-      const BodyCheckpoint& at = p->checkpoints[plan_->met[INIT]->at];
-      for (std::size_t i = p->init + at.init; i < p->unused; ++i) {
-        init.push_back(p->findings[0][i]);
-        shift_range(init.back().range, plan_->edit);
-      }
-    }
+    const std::vector<DiagnosticRecord> init = family_findings(INIT, &FunctionChecks::init, &FunctionChecks::unused,
+                                                               &BodyCheckpoint::init, std::move(init_found_));
 
     r.checkpoints = checkpoints();
     r.facts = facts_;
@@ -585,6 +565,30 @@ class FieldRun {
     }
     if (first_unmarked_ || !inside_items(r)) r.checkpoints.clear();
     r.items_checked = items_checked_;
+  }
+
+  // The findings of the type check or the local initialisation (`family`)
+  // for the items: the previous check's before the restart, `walked` (this
+  // check's), then the previous check's after the family met it, moved. In
+  // findings[0] the family's findings lie in [first, end); each checkpoint
+  // counts those before it in `count`.
+  std::vector<DiagnosticRecord> family_findings(Family family, std::uint32_t FunctionChecks::*first,
+                                                std::uint32_t FunctionChecks::*end,
+                                                std::uint32_t BodyCheckpoint::*count,
+                                                std::vector<DiagnosticRecord> walked) const {
+    std::vector<DiagnosticRecord> out;
+    const FunctionChecks* p = plan_ ? &plan_->previous : nullptr;
+    if (p) append(out, p->findings[0], p->*first, p->*first + p->checkpoints[plan_->restart].*count);
+    to_relative(walked);
+    out.insert(out.end(), walked.begin(), walked.end());
+    if (p && plan_->met[family]) {
+      const BodyCheckpoint& at = p->checkpoints[plan_->met[family]->at];
+      for (std::size_t i = p->*first + at.*count; i < p->*end; ++i) {
+        out.push_back(p->findings[0][i]);
+        shift_range(out.back().range, plan_->edit);
+      }
+    }
+    return out;
   }
 
   // The furthest position the folded checks asked about in this check's

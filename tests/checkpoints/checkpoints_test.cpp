@@ -29,6 +29,7 @@
 #include "diagnostics_core/module_checks_steps.h"
 #include "diagnostics_core/module_units.h"
 #include "generator/shapes.h"
+#include "incremental/edit_generator.h"
 #include "parser/module_symbols.h"
 #include "parser/table_shift.h"
 #include "support/parsed.h"
@@ -168,7 +169,7 @@ class FunctionEditor {
       case 4: {  // a parenthesised form of the body deleted, often a local's setting
         const std::optional<std::size_t> at = find(text, body_start, body_end, below(3) ? "(" : "(local.set");
         if (!at) return std::nullopt;
-        const std::size_t end = closing(text, *at);
+        const std::size_t end = incremental::closing(text, *at);
         if (end > body_end) return std::nullopt;
         return Edit{*at, end, ""};
       }
@@ -232,15 +233,6 @@ class FunctionEditor {
   std::size_t line_start(std::string_view text, std::size_t from, std::size_t to) {
     const std::optional<std::size_t> newline = find(text, from, to, "\n");
     return newline ? *newline + 1 : from;
-  }
-
-  static std::size_t closing(std::string_view text, std::size_t open) {
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-      if (text[i] == '(') ++depth;
-      if (text[i] == ')' && --depth == 0) return i + 1;
-    }
-    return text.size();
   }
 
   std::mt19937_64 random_;

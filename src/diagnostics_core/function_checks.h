@@ -170,8 +170,9 @@ TSRange changed_body_items(TSNode old_unit, TSNode unit, const TSInputEdit& edit
 // from the unit's start (unit_relative_edit). `changed` holds where the new
 // tree differs from the old one, in the new text (changed_body_items, or
 // ts_tree_get_changed_ranges of the old tree, with the edit recorded, and
-// the new one); ranges outside the unit are left alone. An edit outside the function's body, or a
-// previous check without checkpoints, is checked whole.
+// the new one); ranges outside the unit are left alone. An edit outside the
+// function's body, one that changes its parameters, locals or results, or a
+// previous check without checkpoints is checked whole.
 FunctionChecks recheck_function_field(const FunctionChecks& previous, const TSInputEdit& edit,
                                       std::span<const TSRange> changed, TSNode unit, std::string_view text,
                                       const FieldContext& context);

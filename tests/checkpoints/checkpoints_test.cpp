@@ -411,10 +411,11 @@ TEST(Checkpoints, LongFunctionsEditedGiveTheWholeChecksFindings) {
     if (::testing::Test::HasFatalFailure()) return;
   }
   // Most edits stay in the function, and a check from the one before goes
-  // through far fewer items than a whole check.
+  // through far fewer items than a whole check (the more edits, the more
+  // broken text the function holds, and the further a difference reaches).
   totals.print("long functions");
   EXPECT_GT(totals.rechecked, totals.edits / 2);
-  EXPECT_LT(totals.items_partial * 3, totals.items_whole)
+  EXPECT_LT(totals.items_partial * 2, totals.items_whole)
       << totals.items_partial << " items of " << totals.items_whole;
 }
 

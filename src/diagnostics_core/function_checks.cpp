@@ -301,6 +301,14 @@ class FieldRun {
     for (std::size_t i = begin; i < end; ++i) {
       const BodyCheckpoint& at = p.checkpoints[i];
       const bool last = i + 1 == p.checkpoints.size();
+      // The previous check's findings of the segment in list j: [from, to) of its items'.
+      auto old_span = [&](std::size_t j) {
+        const std::uint32_t from = j == 0 ? at.walk : at.visits[j - 1];
+        const std::uint32_t to = !last ? (j == 0 ? p.checkpoints[i + 1].walk : p.checkpoints[i + 1].visits[j - 1])
+                                 : static_cast<std::uint32_t>(j == 0 ? p.tail - p.items
+                                                                     : p.visits_tail[j - 1] - p.visits_items[j - 1]);
+        return std::pair{from, to};
+      };
       if (plan_->dirty[i] && walk_item_) {
         const std::uint32_t from = after_edit ? moved(at.offset, plan_->delta) : at.offset;
         const std::uint32_t to = last ? UINT32_MAX : after_edit ? moved(p.checkpoints[i + 1].offset, plan_->delta)
@@ -317,19 +325,32 @@ class FieldRun {
             (*walk_item_)(item);
           } while (ts_tree_cursor_goto_next_sibling(c));
         }
+        const Counts counts_before = item_counts();
         take_walked(before);
+        const Counts counts = item_counts();
+        Shift& by = rewalked_by_[i];
+        for (std::size_t j = 0; j < FINDING_LIST_COUNT; ++j) {
+          const auto [from, to] = old_span(j);
+          by[j] = static_cast<std::int64_t>(counts[j] - counts_before[j]) - static_cast<std::int64_t>(to - from);
+        }
         segment_uses_of_[i] = sorted(segment_uses_);
         segment_uses_.clear();
         continue;
       }
       for (std::size_t j = 0; j < FINDING_LIST_COUNT; ++j) {
-        const std::uint32_t from = j == 0 ? at.walk : at.visits[j - 1];
-        const std::uint32_t to = !last ? (j == 0 ? p.checkpoints[i + 1].walk : p.checkpoints[i + 1].visits[j - 1])
-                                 : static_cast<std::uint32_t>(j == 0 ? p.tail - p.items
-                                                                     : p.visits_tail[j - 1] - p.visits_items[j - 1]);
+        const auto [from, to] = old_span(j);
         copy_items(j, from, to, after_edit);
       }
     }
+  }
+
+  // How many more findings of list j the segments [begin, end) of the
+  // previous check made when walked again than they had made before.
+  std::int64_t rewalked_shift(std::size_t begin, std::size_t end, std::size_t j) const {
+    std::int64_t by = 0;
+    for (const auto& [i, shift] : rewalked_by_)
+      if (i >= begin && i < end) by += shift[j];
+    return by;
   }
 
   // Whether the checks of each family stand at an item as the previous
@@ -635,7 +656,10 @@ class FieldRun {
     };
     for (std::size_t i = 0; i < plan_->restart; ++i) {
       list.push_back(p.checkpoints[i]);
-      list.back().uses = uses_of(i);
+      BodyCheckpoint& at = list.back();
+      at.uses = uses_of(i);
+      at.walk = moved(at.walk, rewalked_shift(0, i, 0));
+      for (std::size_t j = 0; j < BODY_LIST_COUNT; ++j) at.visits[j] = moved(at.visits[j], rewalked_shift(0, i, 1 + j));
     }
     // The previous check's checkpoint after which everything is the previous check's.
     std::size_t resume = p.checkpoints.size();
@@ -652,9 +676,12 @@ class FieldRun {
         at.flags = old.flags;
       }
       if (!own[WALK]) {
+        // Moved as at the meeting, and by the segments walked again since.
+        const std::size_t met_at = plan_->met[WALK] ? plan_->met[WALK]->at : k;
         at.asked = carried_asked(old.asked);
-        at.walk = moved(old.walk, met_by(WALK, 0));
-        for (std::size_t j = 0; j < BODY_LIST_COUNT; ++j) at.visits[j] = moved(old.visits[j], met_by(WALK, 1 + j));
+        at.walk = moved(old.walk, met_by(WALK, 0) + rewalked_shift(met_at, k, 0));
+        for (std::size_t j = 0; j < BODY_LIST_COUNT; ++j)
+          at.visits[j] = moved(old.visits[j], met_by(WALK, 1 + j) + rewalked_shift(met_at, k, 1 + j));
       }
     };
     for (std::size_t m = 0; m < marks_.size(); ++m) {
@@ -745,6 +772,8 @@ class FieldRun {
   Uses segment_uses_;
   std::vector<std::uint64_t> first_uses_;
   std::unordered_map<std::size_t, std::vector<std::uint64_t>> segment_uses_of_;  // segments walked again
+  using Shift = std::array<std::int64_t, FINDING_LIST_COUNT>;
+  std::unordered_map<std::size_t, Shift> rewalked_by_;  // segments walked again: their findings' count, less the old
   const std::function<void(TSNode)>* walk_item_ = nullptr;
   std::array<bool, FAMILY_COUNT> active_{};
   std::vector<Mark> marks_;

@@ -544,6 +544,12 @@ TEST(Checkpoints, EditSequences) {
        "(; a block ;)\n(br_if $b (i32.const 0))\n(drop (i32.add (i32.add (i32.const 1))))\ni65.const 3\ndrop\n"
        "(drop (i32.add (i32.add (i32.const 2))))\np))\n",
        {{"(drop (i32.add (i32.add (i32.const 2))))\n", ""}, {"unreachable\n", ""}}},
+      // A label that a branch near the start names comes to be further on:
+      // the branch's segment is walked again and no longer finds the label
+      // unknown; the checkpoints between it and the restart count as much.
+      {"a segment walked again for a label, before the restart",
+       "(module (func\nbr $l\nnop\nnop\nnop\nnop\nnop\nnop\n(drop (i32.const 1))\nnop\n(drop (i32.const 2))\nnop))\n",
+       {{"(drop (i32.const 1))\n", "loop $l\n(drop (i32.const 1))\n"}, {"(drop (i32.const 2))\n", ""}, {"nop\n", ""}}},
   };
   for (const Case& c : cases) {
     for (const Ranges ranges : {Ranges::ITEMS, Ranges::TREE_SITTER}) {

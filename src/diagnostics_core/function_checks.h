@@ -27,10 +27,12 @@
 //
 // The entry points for a caller that keeps each field's checks:
 // check_function_field checks a unit whole; recheck_function_field checks it
-// after an edit from the previous result, given where the parse changed the
-// tree. Both give the same findings; the second costs about the items from
-// the checkpoint before the edit to the first checkpoint after it where the
-// state is the same.
+// after an edit from the previous result, given the edit counted from the
+// unit's start (unit_relative_edit) and where the parse changed the tree
+// (changed_body_items). Both give the same findings; the second costs about
+// the items from the checkpoint before the edit to the first checkpoint
+// after it where the state is the same. They read nothing of the module but
+// the unit and its FieldContext, and keep no pointer into the tree.
 
 #include <tree_sitter/api.h>
 

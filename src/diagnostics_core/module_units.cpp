@@ -13,18 +13,6 @@ namespace quarnel {
 
 namespace {
 
-// A position relative to a unit's start and back. Both are exact for any
-// position (the row arithmetic wraps), so a list converted and restored is
-// the list found; only a unit that moves needs its findings inside it.
-void to_relative(std::uint32_t& row, std::uint32_t& column, TSPoint start) {
-  if (row == start.row) column -= start.column;
-  row -= start.row;
-}
-void to_absolute(std::uint32_t& row, std::uint32_t& column, TSPoint start) {
-  if (row == 0) column += start.column;
-  row += start.row;
-}
-
 bool inside(const Range& r, TSPoint start, TSPoint end) {
   const TSPoint from{r.start_line, r.start_character};
   const TSPoint to{r.end_line, r.end_character};
@@ -51,8 +39,8 @@ bool keep_findings(TSNode node, FindingLists lists, ModuleUnit& unit) {
   for (std::vector<DiagnosticRecord>& list : lists) {
     for (DiagnosticRecord& record : list) {
       all_inside = all_inside && inside(record.range, unit.start, unit.end);
-      to_relative(record.range.start_line, record.range.start_character, unit.start);
-      to_relative(record.range.end_line, record.range.end_character, unit.start);
+      // Only a unit that moves needs its findings inside it.
+      to_unit_relative(record.range, unit.start);
     }
     any = any || !list.empty();
   }
@@ -64,16 +52,6 @@ template <typename Source>
 void move_slice(Source& from, std::size_t begin, std::size_t end, std::vector<DiagnosticRecord>& to) {
   to.insert(to.end(), std::make_move_iterator(from.begin() + static_cast<std::ptrdiff_t>(begin)),
             std::make_move_iterator(from.begin() + static_cast<std::ptrdiff_t>(end)));
-}
-
-std::vector<TSNode> function_fields(TSNode unit) {
-  std::vector<TSNode> functions;
-  if (node_kind(unit) == "module_field_func") functions.push_back(unit);
-  if (node_kind(unit) == "module_field")
-    for_each_child(unit, [&](TSNode field) {
-      if (node_kind(field) == "module_field_func") functions.push_back(field);
-    });
-  return functions;
 }
 
 }  // namespace
@@ -153,8 +131,7 @@ std::vector<DiagnosticRecord> module_findings_records(const ModuleFindings& modu
     for (const ModuleUnit& unit : module.units) {
       if (!unit.findings) continue;
       for (DiagnosticRecord record : (*unit.findings)[j]) {
-        to_absolute(record.range.start_line, record.range.start_character, unit.start);
-        to_absolute(record.range.end_line, record.range.end_character, unit.start);
+        to_unit_absolute(record.range, unit.start);
         out.push_back(std::move(record));
       }
     }
@@ -166,18 +143,33 @@ std::vector<DiagnosticRecord> module_findings_records(const ModuleFindings& modu
   return out;
 }
 
-bool recheck_unit(ModuleFindings& module, std::size_t i, TSNode unit, std::string_view text,
-                  const SymbolTable& table) {
-  ModuleBodyChecks bodies(text, table, module.declared, module.bound, function_fields(unit));
-  const SubtreeVisitor visitor{unit, module.level.state, [&bodies](TSNode node, std::string_view kind,
-                                                                   unsigned& checks) {
-                                 return bodies.visit(node, kind, checks);
-                               }};
-  FindingLists lists;
-  walk_tree(unit, text, table, module.atomics_note, module.memory64_checks, lists[0],
-            module.level.also ? &visitor : nullptr);
-  for (std::size_t j = 0; j < BODY_LIST_COUNT; ++j) lists[1 + j] = std::move(bodies.list(BodyList(j)));
-  return keep_findings(unit, std::move(lists), module.units[i]);
+FieldContext unit_context(const ModuleFindings& module, const SymbolTable& table) {
+  return FieldContext{table, module.atomics_note, module.memory64_checks, module.level, module.declared, module.bound};
+}
+
+bool recheck_unit(ModuleFindings& module, std::size_t i, TSNode unit, std::string_view text, const SymbolTable& table,
+                  const UnitEdit* edit) {
+  ModuleUnit& kept = module.units[i];
+  const FieldContext context = unit_context(module, table);
+  // The edit lies inside the unit, which therefore starts where it started.
+  auto checks = std::make_shared<FunctionChecks>(
+      edit && kept.checks
+          ? recheck_function_field(*kept.checks, unit_relative_edit(edit->edit, kept.start_byte, kept.start),
+                                   edit->changed, unit, text, context)
+          : check_function_field(unit, text, context));
+  describe_unit(unit, kept);
+  bool all_inside = true;
+  bool any = false;
+  for (const std::vector<DiagnosticRecord>& list : checks->findings) {
+    for (DiagnosticRecord record : list) {
+      to_unit_absolute(record.range, kept.start);
+      all_inside = all_inside && inside(record.range, kept.start, kept.end);
+    }
+    any = any || !list.empty();
+  }
+  kept.findings = any ? std::shared_ptr<const FindingLists>(checks, &checks->findings) : nullptr;
+  kept.checks = checks->checkpoints.empty() ? nullptr : std::move(checks);
+  return all_inside;
 }
 
 }  // namespace quarnel

@@ -13,19 +13,17 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
+#include "diagnostics_core/function_checks.h"
 #include "diagnostics_core/module_checks_steps.h"
 #include "diagnostics_core/tree_walk.h"
 #include "parser/symbol_table.h"
 
 namespace quarnel {
-
-// The tree walk's findings, then the body checks' lists in BodyList order.
-inline constexpr std::size_t FINDING_LIST_COUNT = 1 + BODY_LIST_COUNT;
-using FindingLists = std::array<std::vector<DiagnosticRecord>, FINDING_LIST_COUNT>;
 
 struct ModuleUnit {
   std::uint32_t start_byte = 0;
@@ -40,6 +38,9 @@ struct ModuleUnit {
   // Rows counted from the unit's row, columns from its column on that row;
   // null when the unit has no finding.
   std::shared_ptr<const FindingLists> findings;
+  // The unit's checks with the checkpoints of its function's body, when it
+  // was checked alone and kept some (`findings` points into them).
+  std::shared_ptr<const FunctionChecks> checks;
 };
 
 struct ModuleFindings {
@@ -69,11 +70,24 @@ ModuleFindings check_module_units(TSNode node, std::string_view text, const Symb
 // The module's findings in check order, as collect_diagnostics gives them.
 std::vector<DiagnosticRecord> module_findings_records(const ModuleFindings& module);
 
+// An edit inside one unit: the edit (its start and old end in the old text,
+// its new end in the new one) and where the new tree differs from the old
+// (recheck_function_field).
+struct UnitEdit {
+  TSInputEdit edit{};
+  std::span<const TSRange> changed;
+};
+
+// What the walk of one unit reads of the module besides `table`.
+FieldContext unit_context(const ModuleFindings& module, const SymbolTable& table);
+
 // Re-checks unit `i` (of a module with per_unit), now `unit` of the text's
 // tree, against the text's table, in which nothing the unit reads differs
-// from the table the other units were checked with. False when a finding
-// lies outside the unit, which the unit can then no longer carry.
-bool recheck_unit(ModuleFindings& module, std::size_t i, TSNode unit, std::string_view text,
-                  const SymbolTable& table);
+// from the table the other units were checked with. With `edit`, the unit
+// is the old one edited, and a function's body is checked again from the
+// unit's checkpoints. False when a finding lies outside the unit, which the
+// unit can then no longer carry.
+bool recheck_unit(ModuleFindings& module, std::size_t i, TSNode unit, std::string_view text, const SymbolTable& table,
+                  const UnitEdit* edit = nullptr);
 
 }  // namespace quarnel

@@ -69,10 +69,11 @@ bool follow_body_edit(const DocumentState& previous, std::string_view old_text, 
   if (between_units && edit.old_end_point.row != edit.new_end_point.row) return false;
   std::optional<TSNode> old_function;
   std::optional<TSNode> function;
+  TSNode old_unit_node{};
   if (in_unit) {
     // The edited unit: a defined function, with the same header, edited
     // strictly inside its body.
-    const TSNode old_unit_node = ts_node_first_child_for_byte(*old_module, old_unit.start_byte);
+    old_unit_node = ts_node_first_child_for_byte(*old_module, old_unit.start_byte);
     if (ts_node_is_null(old_unit_node) || ts_node_start_byte(old_unit_node) != old_unit.start_byte ||
         ts_node_start_byte(units[k]) != old_unit.start_byte || ts_node_symbol(units[k]) != old_unit.symbol)
       return false;
@@ -108,7 +109,11 @@ bool follow_body_edit(const DocumentState& previous, std::string_view old_text, 
   auto findings = std::make_shared<ModuleFindings>(old);
   if (!move_findings(*findings, edit, low, high, units, in_unit ? std::optional<std::size_t>(k) : std::nullopt))
     return false;
-  if (in_unit && !recheck_unit(*findings, k, units[k], text, table)) return false;
+  // The edited function is checked again from its checkpoints, if it kept some.
+  TSRange reparsed{};
+  if (in_unit && old.units[k].checks) reparsed = changed_body_items(old_unit_node, units[k], edit);
+  const UnitEdit unit_edit{edit, std::span<const TSRange>(&reparsed, old.units[k].checks ? 1 : 0)};
+  if (in_unit && !recheck_unit(*findings, k, units[k], text, table, &unit_edit)) return false;
 
   // The reference sites: the edited unit's found again, and those of any
   // unit in which the document and the analysed text differ.

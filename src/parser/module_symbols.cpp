@@ -3,28 +3,24 @@
 #include <algorithm>
 
 #include "parser/fields.h"
-#include "parser/functions.h"
 #include "parser/literals.h"
-#include "parser/types.h"
+#include "parser/unit_symbols.h"
 #include "utils/node.h"
 #include "utils/position.h"
 
 namespace quarnel {
 
 SymbolTable build_symbol_table(TSNode node, std::string_view text) {
-  SymbolTable table = new_symbol_table();
-  // Types first, so that every later pass resolves "$" type names.
-  collect_types(node, text, table);
-  ImportCounts counts = collect_imports(node, text, table);
-  collect_globals(node, text, table, counts.globals);
-  collect_tables(node, text, table, counts.tables);
-  collect_memories(node, text, table, counts.memories);
-  collect_tags(node, text, table, counts.tags);
-  collect_functions(node, text, table, counts.functions);
-  collect_data_segments(node, text, table);
-  collect_elem_segments(node, text, table);
-  fill_missing_type_indices(table);
-  return table;
+  // The fields of a "module" child stand among the node's own.
+  std::vector<TSNode> units;
+  for_each_child(node, [&](TSNode child) {
+    if (node_kind(child) == "module" && ts_node_is_named(child))
+      for_each_child(child, [&](TSNode inner) { units.push_back(inner); });
+    else
+      units.push_back(child);
+  });
+  std::vector<std::shared_ptr<const UnitSymbols>> readings;
+  return assemble_symbol_table(units, text, readings);
 }
 
 namespace {

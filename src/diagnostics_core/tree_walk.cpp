@@ -45,6 +45,7 @@ struct Walk {
   std::vector<DiagnosticRecord>& out;
   FoldedCheckCache& folded;
   std::vector<UnusedLocals>& unused;  // innermost last
+  const FunctionEntry* function;      // the walked unit's function, when the caller gave it
 };
 
 // What the walk visits after a node's own checks.
@@ -145,11 +146,12 @@ void end_unused_locals(const Walk& w) {
 
 void check_function(TSNode node, std::size_t depth, const Walk& w) {
   // Of two functions that start on one line, each is checked against its own entry.
-  const FunctionEntry* function = function_at_offset(w.table, ts_node_start_point(node).row, ts_node_start_byte(node));
+  const FunctionEntry* function =
+      w.function ? w.function : function_at_offset(w.table, ts_node_start_point(node).row, ts_node_start_byte(node));
   const std::vector<ValType> no_results;
   const std::vector<ValType>& results = function ? function->results : no_results;
   std::optional<TSNode> body = find_child_by_kind(node, "instr_list");
-  if (body) check_function_instructions(*body, w.text, w.table, results, w.out);
+  if (body) check_function_instructions(*body, w.text, w.table, results, w.out, w.function);
   const bool imported = has_inline_import(node);
   if (!body && !results.empty() && !imported) {
     report(w.out, node_range(node),
@@ -167,20 +169,20 @@ void check_function(TSNode node, std::size_t depth, const Walk& w) {
 void check_indices(TSNode node, IndexKind k, const Walk& w) {
   std::string_view m = first_word(node_text(node, w.text));
   if (k == K::Type && (m == "struct.get" || m == "struct.set" || m == "struct.get_s" || m == "struct.get_u")) {
-    check_struct_access_indices(node, w.text, w.table, K::Type, w.out);
+    check_struct_access_indices(node, w.text, w.table, K::Type, w.out, w.function);
   } else if (m == "table.init" || m == "memory.init") {
     check_init_indices(node, w.text, w.table, count_index_children(node), m == "table.init" ? K::Table : K::Memory, k,
-                       w.out);
+                       w.out, w.function);
   } else if (m == "memory.copy" || m == "table.copy") {
-    check_indices_by_position(node, w.text, w.table, k, k, w.out);
+    check_indices_by_position(node, w.text, w.table, k, k, w.out, w.function);
   } else if (m == "array.new_data" || m == "array.init_data") {
-    check_indices_by_position(node, w.text, w.table, K::Type, K::Data, w.out);
+    check_indices_by_position(node, w.text, w.table, K::Type, K::Data, w.out, w.function);
   } else if (m == "array.new_elem" || m == "array.init_elem") {
-    check_indices_by_position(node, w.text, w.table, K::Type, K::Elem, w.out);
+    check_indices_by_position(node, w.text, w.table, K::Type, K::Elem, w.out, w.function);
   } else if (m == "br_on_cast" || m == "br_on_cast_fail") {
-    check_first_index(node, w.text, w.table, K::Label, w.out);
+    check_first_index(node, w.text, w.table, K::Label, w.out, w.function);
   } else {
-    check_reference(node, w.text, w.table, k, w.out);
+    check_reference(node, w.text, w.table, k, w.out, w.function);
   }
 }
 
@@ -208,10 +210,10 @@ std::optional<IndexKind> export_or_use_kind(std::string_view kind) {
 bool check_field_indices(TSNode node, std::string_view kind, const Walk& w) {
   const std::size_t before = w.out.size();
   if (std::optional<IndexKind> k = export_or_use_kind(kind)) {
-    check_first_index(node, w.text, w.table, *k, w.out);
+    check_first_index(node, w.text, w.table, *k, w.out, w.function);
   } else if (kind == "elem_list") {
     for_each_child(node, [&](TSNode child) {
-      if (node_kind(child) == "index") check_reference(child, w.text, w.table, K::Function, w.out);
+      if (node_kind(child) == "index") check_reference(child, w.text, w.table, K::Function, w.out, w.function);
     });
   } else if (kind == "module_field_elem") {
     bool after_offset = false;
@@ -220,7 +222,7 @@ bool check_field_indices(TSNode node, std::string_view kind, const Walk& w) {
       if (child_kind == "offset")
         after_offset = true;
       else if (after_offset && child_kind == "index")
-        check_reference(child, w.text, w.table, K::Function, w.out);
+        check_reference(child, w.text, w.table, K::Function, w.out, w.function);
     });
     return false;
   }
@@ -233,7 +235,7 @@ void check_catch_clause(TSNode node, const Walk& w) {
   bool first = true;
   for_each_child(node, [&](TSNode child) {
     if (node_kind(child) != "index") return;
-    check_reference(child, w.text, w.table, tagged && first ? K::Tag : K::Label, w.out);
+    check_reference(child, w.text, w.table, tagged && first ? K::Tag : K::Label, w.out, w.function);
     first = false;
   });
 }
@@ -253,14 +255,14 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
     check_catch_clause(node, w);
     return Descend::Nothing;
   }
-  if (kind == "try_catch_clause") check_first_index(node, w.text, w.table, K::Tag, w.out);
+  if (kind == "try_catch_clause") check_first_index(node, w.text, w.table, K::Tag, w.out, w.function);
   if (kind == "module_field_start") {
-    check_first_index(node, w.text, w.table, K::Function, w.out);
+    check_first_index(node, w.text, w.table, K::Function, w.out, w.function);
     return Descend::Nothing;
   }
   if (check_field_indices(node, kind, w)) return Descend::Nothing;
   if (kind == "try_delegate_clause") {
-    check_first_index(node, w.text, w.table, K::Label, w.out);
+    check_first_index(node, w.text, w.table, K::Label, w.out, w.function);
     return Descend::Nothing;
   }
 
@@ -296,11 +298,12 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
 }  // namespace
 
 void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
-               std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also, const UnitObserver* units) {
+               std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also, const UnitObserver* units,
+               const UnitScope* scope) {
   if (ts_node_is_null(node)) return;
   FoldedCheckCache folded;
   std::vector<UnusedLocals> unused;
-  const Walk w{text, table, atomics_note, memory64_checks, out, folded, unused};
+  const Walk w{text, table, atomics_note, memory64_checks, out, folded, unused, scope ? scope->function : nullptr};
   // Iterative pre-order walk with one tree cursor: the document controls the
   // depth. `path` holds the ancestors of the node being visited, `levels`
   // what the walk does below each node of the path from the start on: which
@@ -313,8 +316,12 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
     unsigned state;
   };
   std::vector<TSNode> path;
-  for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) path.push_back(p);
-  std::reverse(path.begin(), path.end());
+  if (scope) {
+    path.assign(scope->ancestors.begin(), scope->ancestors.end());
+  } else {
+    for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) path.push_back(p);
+    std::reverse(path.begin(), path.end());
+  }
   // The path length at which the walk stands among the container's
   // children, while it is below the container.
   std::size_t unit_depth = SIZE_MAX;
@@ -350,24 +357,29 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
       also_here = true;
       below.state = also->start;
     }
+    // A unit that is walked on its own is passed over.
+    bool skip = false;
     if (path.size() == unit_depth) {
       unit_level = UnitLevel{parent.checks == Descend::AllChildren, also_here, below.state};
       units->enter(current, unit_level);
+      skip = units->skip;
     }
-    if (parent.checks == Descend::AllChildren || (parent.checks == Descend::FoldedOperands && kind == "expr"))
-      below.checks = visit(current, path, w);
-    if (also_here) below.also = also->visit(current, kind, below.state);
-    bool enter = below.checks != Descend::Nothing || below.also;
-    if (!unused.empty()) {
-      note_local_use(current, kind, w);
-      // A plain instruction holds no other instruction, unless an error put one there.
-      enter = enter || kind != "instr_plain" || ts_node_has_error(current);
-    }
-    if (enter && ts_tree_cursor_goto_first_child(c)) {
-      path.push_back(current);
-      levels.push_back(below);
-      if (units && unit_depth == SIZE_MAX && ts_node_eq(current, units->container)) unit_depth = path.size();
-      continue;
+    if (!skip) {
+      if (parent.checks == Descend::AllChildren || (parent.checks == Descend::FoldedOperands && kind == "expr"))
+        below.checks = visit(current, path, w);
+      if (also_here) below.also = also->visit(current, kind, below.state);
+      bool enter = below.checks != Descend::Nothing || below.also;
+      if (!unused.empty()) {
+        note_local_use(current, kind, w);
+        // A plain instruction holds no other instruction, unless an error put one there.
+        enter = enter || kind != "instr_plain" || ts_node_has_error(current);
+      }
+      if (enter && ts_tree_cursor_goto_first_child(c)) {
+        path.push_back(current);
+        levels.push_back(below);
+        if (units && unit_depth == SIZE_MAX && ts_node_eq(current, units->container)) unit_depth = path.size();
+        continue;
+      }
     }
     // A gathered function that the walk did not enter ends here.
     while (!unused.empty() && unused.back().depth == path.size()) end_unused_locals(w);

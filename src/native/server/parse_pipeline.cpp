@@ -8,12 +8,7 @@
 #include <vector>
 
 #include "diagnostics_core/diagnostics.h"
-#include "diagnostics_core/module_units.h"
 #include "diagnostics_core/recovered_syntax.h"
-#include "native/server/body_edit.h"
-#include "native/server/carried_units.h"
-#include "native/server/comment_edit.h"
-#include "native/server/header_edit.h"
 #include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
 #include "parser/parentheses_index.h"
@@ -38,46 +33,11 @@ TSParser* thread_parser() {
   return parser.get();
 }
 
-// The symbol tables and the semantic findings of the whole text; a
-// document with one module keeps its findings per unit for the next change.
+// The symbol tables and the semantic findings of the whole text.
 void analyse_whole(DocumentState& state, std::string_view source, std::vector<DiagnosticRecord>& semantic) {
   state.modules = std::make_shared<const std::vector<ModuleSymbols>>(
       collect_module_symbols(state.tree.get(), source, state.tree.recovery()));
-  const TSNode root = state.tree.root_node();
-  if (state.modules->size() != 1) {
-    semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
-    return;
-  }
-  // Checked from the root, as compute_semantic_diagnostics checks one module.
-  auto findings = std::make_shared<ModuleFindings>(check_module_units(root, source, state.modules->front().table));
-  semantic = module_findings_records(*findings);
-  if (findings->per_unit) {
-    state.reference_index = std::make_shared<const ReferenceIndex>(unit_places(*findings));
-    state.unit_findings = std::move(findings);
-  }
-}
-
-// The analysis carried over from the previous state, when the change allows
-// it: a change inside one function's body, in the white space between two
-// fields, in a function's header that no other field sees, or inside a
-// comment between fields.
-bool follow_edit(const DocumentState& previous, DocumentState& state, std::string_view source,
-                 std::vector<DiagnosticRecord>& semantic) {
-  // A field closed before its body began gives its functions an open
-  // signature, which the checks of every caller read.
-  for (const FieldRecovery* recovery : {previous.tree.recovery(), state.tree.recovery()})
-    if (recovery && std::any_of(recovery->fields.begin(), recovery->fields.end(),
-                                [](const RepairedField& field) { return field.open_header; }))
-      return false;
-  // The text the previous state was analysed on.
-  std::optional<std::string> previous_recovered;
-  if (const FieldRecovery* recovery = previous.tree.recovery())
-    previous_recovered = apply_patches(*previous.text, recovery->patches);
-  const std::string_view previous_source = previous_recovered ? *previous_recovered : std::string_view(*previous.text);
-  if (follow_body_edit(previous, previous_source, state, source, semantic)) return true;
-  const std::optional<UnitChange> change = unit_change(previous, state, source);
-  return change && (follow_header_edit(previous, *change, state, source, semantic) ||
-                    follow_comment_edit(previous, *change, state, source, semantic));
+  semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
 }
 
 }  // namespace
@@ -103,8 +63,7 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
   std::vector<DiagnosticRecord> syntax =
       document_syntax_diagnostics(state.tree.get(), *state.text, source, state.tree.recovery());
   std::vector<DiagnosticRecord> semantic;
-  if (!previous || !old_tree || !previous->text || !follow_edit(*previous, state, source, semantic))
-    analyse_whole(state, source, semantic);
+  analyse_whole(state, source, semantic);
   drop_repair_findings(semantic, source, state.tree.recovery());
 
   // The published form, converted once for the state.

@@ -1,0 +1,156 @@
+#include "diagnostics_core/unit_checks.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "diagnostics_core/module_checks_steps.h"
+#include "diagnostics_core/subtype.h"
+#include "utils/node.h"
+#include "utils/origin.h"
+
+namespace quarnel {
+
+namespace {
+
+// The fields of a unit: the children of its "module_field" node named as one.
+std::vector<TSNode> unit_fields(TSNode unit) {
+  std::vector<TSNode> fields;
+  if (node_kind(unit) != "module_field") return fields;
+  for_each_child(unit, [&](TSNode field) {
+    if (ts_node_is_named(field) && node_kind(field).starts_with("module_field_")) fields.push_back(field);
+  });
+  return fields;
+}
+
+// How many children of an import field's description are of `desc_kind`.
+std::uint64_t imported_count(TSNode import_field, std::string_view desc_kind) {
+  std::uint64_t count = 0;
+  if (std::optional<TSNode> desc = find_child_by_kind(import_field, "import_desc"))
+    for_each_child(*desc, [&](TSNode child) { count += node_kind(child) == desc_kind; });
+  return count;
+}
+
+// The globals and tables a field adds, as the checks count them by position.
+std::uint64_t globals_of_field(TSNode field) {
+  const std::string_view kind = node_kind(field);
+  if (kind == "module_field_global") return 1;
+  if (kind == "module_field_import") return imported_count(field, "import_desc_global_type");
+  return 0;
+}
+std::uint64_t read_unit_types(TSNode field) {
+  const std::string_view kind = node_kind(field);
+  if (kind == "module_field_type") return 1;
+  std::uint64_t members = 0;
+  if (kind == "module_field_rec")
+    for_each_child(field, [&](TSNode child) { members += node_kind(child) == "type_field"; });
+  return members;
+}
+std::uint64_t tables_of_field(TSNode field) {
+  const std::string_view kind = node_kind(field);
+  if (kind == "module_field_table") return 1;
+  if (kind == "module_field_import") return imported_count(field, "import_desc_table_type");
+  return 0;
+}
+
+class Findings {
+ public:
+  std::vector<DiagnosticRecord>& operator[](Family family) {
+    for (FamilyFindings& f : lists_)
+      if (f.family == family) return f.records;
+    lists_.push_back(FamilyFindings{family, {}});
+    return lists_.back().records;
+  }
+  void add(Family family, std::vector<DiagnosticRecord>&& records) {
+    if (records.empty()) return;
+    std::vector<DiagnosticRecord>& list = (*this)[family];
+    list.insert(list.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+  }
+  // The lists with findings, positions relative to `origin`.
+  UnitFindings take(const Origin& origin) {
+    UnitFindings out;
+    for (FamilyFindings& f : lists_) {
+      if (f.records.empty()) continue;
+      for (DiagnosticRecord& record : f.records) to_relative(record.range, origin);
+      out.push_back(std::move(f));
+    }
+    return out;
+  }
+
+ private:
+  std::vector<FamilyFindings> lists_;
+};
+
+// The module checks of the unit's fields, each family in turn.
+void check_fields(const UnitInput& unit, const std::vector<TSNode>& fields, const ModuleSignature& signature,
+                  Findings& found) {
+  const SymbolTable& table = signature.table;
+  const std::string_view text = unit.text;
+  for (const TypeEntry& type : unit.types) check_subtype(type, table, found[Family::Subtypes]);
+  for (const MemoryEntry& memory : unit.memories) check_memory_limits(memory, found[Family::MemoryLimits]);
+  for (const TableEntry& entry : unit.tables) check_table_limits(entry, found[Family::TableLimits]);
+  if (unit.function) check_duplicate_locals(*unit.function, found[Family::DuplicateLocals]);
+  for (TSNode field : fields) check_start_function(field, text, table, found[Family::StartFunction]);
+  for (TSNode field : fields) check_definition_parts(field, text, found[Family::Identifiers]);
+  for (TSNode field : fields) check_inline_func_types(field, text, table, found[Family::InlineFunctionTypes]);
+  // The fields of one unit count on from each other.
+  std::uint64_t globals = unit.globals_before;
+  for (TSNode field : fields) {
+    check_field_const_exprs(field, text, table, globals, signature.imported_globals,
+                            found[Family::ConstantExpressions]);
+    globals += globals_of_field(field);
+  }
+  globals = unit.globals_before;
+  std::uint64_t tables = unit.tables_before;
+  for (TSNode field : fields) {
+    check_field_initialiser_type(field, text, table, globals, tables, found[Family::InitialiserTypes]);
+    globals += globals_of_field(field);
+    tables += tables_of_field(field);
+  }
+  globals = unit.globals_before;
+  for (TSNode field : fields) {
+    check_field_global_inits(field, text, table, globals, found[Family::GlobalInitialisers]);
+    globals += globals_of_field(field);
+  }
+  for (TSNode field : fields) check_data_target(field, text, table, found[Family::DataTargets]);
+  for (TSNode field : fields) check_elem_target(field, text, table, found[Family::ElemTargets]);
+  for (TSNode field : fields) check_elem_segment_type(field, text, table, found[Family::ElemTypes]);
+  std::uint64_t types = unit.types_before;
+  for (TSNode field : fields) {
+    check_type_definition(field, text, table, types, found[Family::TypeDefinitions]);
+    types += read_unit_types(field);
+  }
+  for (TSNode field : fields) check_non_nullable_table(field, text, found[Family::NonNullableTables]);
+  for (TSNode field : fields) check_inline_table_elems(field, text, table, found[Family::InlineTableElems]);
+}
+
+}  // namespace
+
+UnitFindings check_unit(const UnitInput& unit, const ModuleSignature& signature) {
+  Findings found;
+  const std::vector<TSNode> fields = unit_fields(unit.node);
+  std::vector<TSNode> functions;
+  for (TSNode field : fields)
+    if (node_kind(field) == "module_field_func") functions.push_back(field);
+
+  // The tree walk, with the body checks riding on it.
+  ModuleBodyChecks bodies(unit.text, signature.table, signature.declared, signature.type_bound, functions);
+  const SubtreeVisitor visitor{unit.node, unit.level.state, [&bodies](TSNode node, std::string_view kind,
+                                                                       unsigned& checks) {
+                                 return bodies.visit(node, kind, checks);
+                               }};
+  const UnitScope scope{unit.ancestors, unit.function};
+  std::vector<DiagnosticRecord> walk;
+  walk_tree(unit.node, unit.text, signature.table, signature.atomics_note, signature.memory64_checks, walk,
+            unit.level.also ? &visitor : nullptr, nullptr, &scope);
+  found.add(Family::Walk, std::move(walk));
+  found.add(Family::RefFuncs, std::move(bodies.refs));
+  found.add(Family::TypeUses, std::move(bodies.type_uses));
+  found.add(Family::BlockTypes, std::move(bodies.blocks));
+  found.add(Family::MemoryInstructions, std::move(bodies.memory));
+  found.add(Family::IndirectCalls, std::move(bodies.indirect));
+
+  check_fields(unit, fields, signature, found);
+  return found.take(origin_of(unit.node));
+}
+
+}  // namespace quarnel

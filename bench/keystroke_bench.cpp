@@ -272,25 +272,29 @@ void BM_ParenthesesFollowed(benchmark::State& state) {
   }
 }
 
-// The same analysis given the previous state, as the change path runs it:
-// "carried" is 1 when it carried the previous analysis over.
+// The same analysis given the previous state and the edit, as the change
+// path runs it: "reused" counts the units whose findings it took from the
+// previous analysis, of "units".
 void analyse_from_previous_each_time(benchmark::State& state, const std::string& after, const TreeHandle& edited_tree,
-                                    const DocumentState& previous) {
+                                    const DocumentState& previous, const TSInputEdit& edit) {
   auto text = std::make_shared<const std::string>(after);
-  bool carried = false;
+  std::size_t units = 0;
+  std::size_t reused = 0;
   for (auto _ : state) {
     DocumentState document;
     document.text = text;
-    parse_document(document, &edited_tree, &previous);
-    carried = document.reused_analysis;
+    parse_document(document, &edited_tree, &previous, edit_difference(edit));
+    units = document.units;
+    reused = document.reused_units;
     benchmark::DoNotOptimize(document.semantic.data());
   }
-  state.counters["carried"] = carried ? 1 : 0;
+  state.counters["units"] = static_cast<double>(units);
+  state.counters["reused"] = static_cast<double>(reused);
 }
 
 void BM_AnalyseChangeFromPrevious(benchmark::State& state) {
   const Keystroke& k = keystroke(megabytes(state));
-  analyse_from_previous_each_time(state, k.after, k.previous_edited, k.previous);
+  analyse_from_previous_each_time(state, k.after, k.previous_edited, k.previous, k.edit);
 }
 
 // Edits that the change path carries over, each in the middle of a module
@@ -307,10 +311,14 @@ constexpr EditKindCase EDIT_KINDS[] = {
     {false, "(local $i i32)", 9, "x"},                // 1: a local renamed, its uses now unknown
     {true, ";; Returns", 3, "x"},                     // 2: typed in the doc comment above a function
     {true, "(i32.const ", 11, "1"},                   // 3: a body edit of the same shape, for comparison
+    {false, "(param $a i32)", 0, "(param f64) "},      // 4: a parameter added to a function's header
+    {false, "(export \"", 9, "x"},                    // 5: an export renamed
+    {false, "\n  (func ", 1, "(func $inserted (param i32) (result i32) local.get 0)\n  "},  // 6: a function inserted
 };
 
 struct EditCase {
   std::string after;
+  TSInputEdit edit{};
   TreeHandle edited_tree;  // the tree of the text before, with the edit recorded
   DocumentState previous;  // the text before, analysed
 };
@@ -327,9 +335,9 @@ const EditCase& edit_case(int kind, std::size_t megabytes) {
   k->previous.text = std::make_shared<const std::string>(before);
   parse_document(k->previous, nullptr);
   k->after = before;
-  const TSInputEdit edit = apply_range_change(k->after, at, at, c.inserted);
+  k->edit = apply_range_change(k->after, at, at, c.inserted);
   k->edited_tree = k->previous.tree;
-  k->edited_tree.edit(edit);
+  k->edited_tree.edit(k->edit);
   return *k;
 }
 
@@ -342,7 +350,7 @@ void BM_AnalyseEditWhole(benchmark::State& state) {
 
 void BM_AnalyseEditFromPrevious(benchmark::State& state) {
   const EditCase& k = edit_case(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-  analyse_from_previous_each_time(state, k.after, k.edited_tree, k.previous);
+  analyse_from_previous_each_time(state, k.after, k.edited_tree, k.previous, k.edit);
 }
 
 #define KEYSTROKE_PHASE(name) BENCHMARK(name)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
@@ -367,7 +375,7 @@ KEYSTROKE_PHASE(BM_ParenthesesWhole);
 KEYSTROKE_PHASE(BM_ParenthesesFollowed);
 KEYSTROKE_PHASE(BM_AnalyseChange);
 KEYSTROKE_PHASE(BM_AnalyseChangeFromPrevious);
-BENCHMARK(BM_AnalyseEditWhole)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyseEditFromPrevious)->ArgsProduct({{0, 1, 2, 3}, {1, 10}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseEditWhole)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseEditFromPrevious)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 10}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "diagnostics_core/module_checks_steps.h"
 #include "parser/fields.h"
 #include "parser/literals.h"
+#include "parser/symbol_fingerprint.h"
 #include "utils/node.h"
 #include "utils/origin.h"
 #include "utils/text.h"
@@ -257,8 +258,36 @@ SymbolTable signature_table(const SymbolTable& table) {
 
 ModuleSignature make_signature(const SymbolTable& table, std::span<const UnitDeclarations* const> units,
                                std::span<const UnitEntries> entries) {
-  ModuleSignature signature;
+  ModuleSignature signature = signature_facts(table, units, entries);
   signature.table = signature_table(table);
+  return signature;
+}
+
+std::uint64_t signature_key(const ModuleSignature& facts, const SymbolTable& table) {
+  Fingerprint f;
+  auto add_all = [&f](const auto& entries) {
+    f.add(entries.size());
+    for (const auto& entry : entries) add_entry(f, entry);
+  };
+  add_all(table.functions);
+  add_all(table.globals);
+  add_all(table.tables);
+  add_all(table.memories);
+  add_all(table.types);
+  add_all(table.tags);
+  add_all(table.data);
+  add_all(table.elems);
+  std::vector<std::uint64_t> declared(facts.declared.begin(), facts.declared.end());
+  std::sort(declared.begin(), declared.end());
+  f.add(declared.size());
+  for (std::uint64_t index : declared) f.add(index);
+  f.add(facts.type_bound).add(facts.imported_globals).add(facts.atomics_note).add(facts.memory64_checks);
+  return f.value();
+}
+
+ModuleSignature signature_facts(const SymbolTable& table, std::span<const UnitDeclarations* const> units,
+                                std::span<const UnitEntries> entries) {
+  ModuleSignature signature;
   const auto& memories = table.memories;
   signature.atomics_note =
       !memories.empty() && std::none_of(memories.begin(), memories.end(), [](const MemoryEntry& m) { return m.shared; });

@@ -52,12 +52,14 @@ struct UnitDeclarations {
     std::string written;
     std::string key;  // normalised
     Range range;
+    friend bool operator==(const Identifier&, const Identifier&) = default;
   };
   std::vector<Identifier> identifiers;
   // Its export names and the export they are written in.
   struct Export {
     std::string name;
     Range range;
+    friend bool operator==(const Export&, const Export&) = default;
   };
   std::vector<Export> exports;
   // Each field, for the order of imports and definitions.
@@ -66,6 +68,7 @@ struct UnitDeclarations {
     Order order = Order::Other;
     bool start = false;
     Range range;
+    friend bool operator==(const Field&, const Field&) = default;
   };
   std::vector<Field> fields;
   // The function references it declares outside function bodies, as
@@ -110,5 +113,14 @@ SymbolTable signature_table(const SymbolTable& table);
 
 ModuleSignature make_signature(const SymbolTable& table, std::span<const UnitDeclarations* const> units,
                                std::span<const UnitEntries> entries);
+
+// The same without its table (left empty), which signature_table(table)
+// completes.
+ModuleSignature signature_facts(const SymbolTable& table, std::span<const UnitDeclarations* const> units,
+                                std::span<const UnitEntries> entries);
+
+// A fingerprint of the signature `facts` makes with `table`: equal
+// fingerprints, equal signatures.
+std::uint64_t signature_key(const ModuleSignature& facts, const SymbolTable& table);
 
 }  // namespace quarnel

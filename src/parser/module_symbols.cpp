@@ -99,14 +99,25 @@ void name_repaired_fields(std::vector<ModuleSymbols>& modules, std::string_view 
 }  // namespace
 
 std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
-                                                  const FieldRecovery* recovery) {
+                                                  const FieldRecovery* recovery,
+                                                  std::vector<std::shared_ptr<const UnitSymbols>>* readings) {
   std::vector<ModuleSymbols> modules;
   if (!tree) return modules;
   TSNode root = ts_tree_root_node(tree);
+  std::vector<TSNode> module_nodes;
   for_each_child(root, [&](TSNode child) {
-    if (node_kind(child) == "module") modules.push_back(ModuleSymbols{build_symbol_table(child, text), node_range(child)});
+    if (node_kind(child) == "module") module_nodes.push_back(child);
   });
-  if (modules.empty()) modules.push_back(ModuleSymbols{build_symbol_table(root, text), node_range(root)});
+  if (readings && module_nodes.size() <= 1) {
+    // The units of the one module: build_symbol_table's, with the readings.
+    const TSNode container = module_nodes.empty() ? root : module_nodes.front();
+    modules.push_back(
+        ModuleSymbols{assemble_symbol_table(module_units(container), text, *readings), node_range(container)});
+  } else {
+    if (readings) readings->clear();
+    for (TSNode child : module_nodes) modules.push_back(ModuleSymbols{build_symbol_table(child, text), node_range(child)});
+    if (modules.empty()) modules.push_back(ModuleSymbols{build_symbol_table(root, text), node_range(root)});
+  }
   if (recovery) {
     name_repaired_fields(modules, text, *recovery);
     mark_open_definitions(modules, text, *recovery);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics_core/diagnostics.h"
+#include "analysis/document_analysis.h"
 #include "diagnostics_core/recovered_syntax.h"
 #include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
@@ -33,24 +33,38 @@ TSParser* thread_parser() {
   return parser.get();
 }
 
-// The symbol tables and the semantic findings of the whole text.
-void analyse_whole(DocumentState& state, std::string_view source, std::vector<DiagnosticRecord>& semantic) {
-  state.modules = std::make_shared<const std::vector<ModuleSymbols>>(
-      collect_module_symbols(state.tree.get(), source, state.tree.recovery()));
-  semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
+// How `state`'s text differs from the text of the analysis `previous`
+// holds or carries, given how it differs from `previous`'s text.
+std::optional<TextDifference> since_analysis(const DocumentState& state, const DocumentState& previous,
+                                             std::optional<TextDifference> change) {
+  if (!change && previous.text) change = text_difference(*previous.text, *state.text);
+  if (previous.analysed || !change) return change;
+  if (!previous.since_analysed) return std::nullopt;
+  return follow_difference(*previous.since_analysed, *change);
 }
 
 }  // namespace
 
-void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous) {
+void carry_analysis(DocumentState& state, const DocumentState& previous, std::optional<TextDifference> change) {
+  state.analysed = false;
+  state.since_analysed = since_analysis(state, previous, change);
+  state.memo = previous.memo;
+  state.parentheses = previous.parentheses;
+  state.reference_index = previous.reference_index;
+}
+
+void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous,
+                    std::optional<TextDifference> change) {
   state.analysed = true;
   TSParser* parser = thread_parser();
+  // How the text differs from that of the analysis the previous state holds.
+  const std::optional<TextDifference> since =
+      previous ? since_analysis(state, *previous, change) : std::optional<TextDifference>();
   // Whether the text's parentheses balance, found from the previous text's
   // index where there is one.
   state.parentheses = std::make_shared<const ParenthesesIndex>(
-      previous && previous->parentheses
-          ? follow_parentheses(*previous->parentheses, *state.text, text_difference(*previous->text, *state.text))
-          : index_parentheses(*state.text));
+      previous && previous->parentheses && since ? follow_parentheses(*previous->parentheses, *state.text, *since)
+                                                 : index_parentheses(*state.text));
   // The analysis reads the document with its unclosed fields closed (the
   // document itself when nothing is unclosed); the tree carries how the two
   // texts differ.
@@ -62,8 +76,15 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
 
   std::vector<DiagnosticRecord> syntax =
       document_syntax_diagnostics(state.tree.get(), *state.text, source, state.tree.recovery());
-  std::vector<DiagnosticRecord> semantic;
-  analyse_whole(state, source, semantic);
+  PreviousAnalysis base;
+  if (previous) base = PreviousAnalysis{previous->memo.get(), previous->reference_index.get(), since};
+  DocumentAnalysis analysis = analyse_document(state.tree.get(), source, state.tree.recovery(), base);
+  state.modules = std::make_shared<const std::vector<ModuleSymbols>>(std::move(analysis.modules));
+  state.memo = std::move(analysis.memo);
+  state.reference_index = std::move(analysis.reference_index);
+  state.units = analysis.units;
+  state.reused_units = analysis.reused_units;
+  std::vector<DiagnosticRecord> semantic = std::move(analysis.semantic);
   drop_repair_findings(semantic, source, state.tree.recovery());
 
   // The published form, converted once for the state.

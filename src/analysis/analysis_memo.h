@@ -1,0 +1,39 @@
+#pragma once
+
+// What the analysis of one version of a document keeps for the next: per
+// unit of its module (a child of the node that holds the fields), its text
+// as a fingerprint, its symbol-table reading, its declarations, and its
+// findings with the key of what they read besides the unit's text; the
+// module's signature and the module-wide findings. Positions are relative
+// to each unit's start, so that a unit's pieces hold wherever it moves.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "analysis/unit_identity.h"
+#include "diagnostics_core/module_signature.h"
+#include "diagnostics_core/unit_checks.h"
+#include "parser/unit_symbols.h"
+
+namespace quarnel {
+
+struct UnitMemo {
+  std::shared_ptr<const UnitSymbols> symbols;  // null: the unit declares nothing
+  std::shared_ptr<const UnitDeclarations> declarations;
+  // What the unit's checks read besides its text (context_key).
+  std::uint64_t context = 0;
+  std::shared_ptr<const UnitFindings> findings;
+};
+
+struct AnalysisMemo {
+  std::vector<UnitText> texts;  // the units in document order
+  std::vector<UnitMemo> units;  // the same
+  std::uint64_t signature_key = 0;
+  std::shared_ptr<const ModuleSignature> signature;
+  std::shared_ptr<const std::vector<ModuleWideFindings>> module_wide;
+  // Whether its text was the document's with broken fields repaired.
+  bool repaired = false;
+};
+
+}  // namespace quarnel

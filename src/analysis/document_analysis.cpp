@@ -1,0 +1,161 @@
+#include "analysis/document_analysis.h"
+
+#include <utility>
+
+#include "diagnostics_core/diagnostics.h"
+#include "diagnostics_core/module_analysis.h"
+#include "diagnostics_core/module_findings.h"
+#include "parser/module_symbols.h"
+#include "utils/fingerprint.h"
+#include "utils/node.h"
+#include "utils/origin.h"
+
+namespace quarnel {
+
+namespace {
+
+// What the checks of a unit read besides its text: the signature, where
+// its entries stand in the index spaces, what it counts by position, how
+// the walk enters the units and what holds them.
+std::uint64_t context_key(std::uint64_t signature, const UnitEntries& entries, const UnitCounts& counts,
+                          const UnitLevel& level, const ModuleLayout& layout) {
+  Fingerprint f;
+  f.add(signature);
+  for (std::uint64_t first : entries.first) f.add(first);
+  f.add(counts.globals).add(counts.tables).add(counts.types);
+  f.add(level.checked).add(level.also).add(level.state);
+  f.add(node_kind(*layout.container)).add(layout.ancestors.size());
+  return f.value();
+}
+
+// The checks of a unit whose findings cannot be taken from the previous
+// analysis. `previous`, when set, is its previous version (another text,
+// or the same text read against another context): a function's checks may
+// start from where its body's edit begins.
+UnitFindings check_unit_again(const UnitInput& input, const ModuleSignature& signature,
+                              const UnitMemo* /*previous*/) {
+  return check_unit(input, signature);
+}
+
+// A document that is not one module of fields: analysed whole.
+DocumentAnalysis analyse_whole(const TSTree* tree, std::string_view text, const FieldRecovery* recovery) {
+  DocumentAnalysis out;
+  out.modules = collect_module_symbols(tree, text, recovery);
+  out.semantic = compute_semantic_diagnostics(tree, text, out.modules);
+  out.reference_index = std::make_shared<const ReferenceIndex>();
+  return out;
+}
+
+}  // namespace
+
+DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, const FieldRecovery* recovery,
+                                  const PreviousAnalysis& previous) {
+  if (!tree) return {};
+  const TSNode root = ts_tree_root_node(tree);
+  std::size_t module_nodes = 0;
+  for_each_child(root, [&](TSNode child) { module_nodes += node_kind(child) == "module"; });
+  const ModuleLayout layout = module_layout(root);
+  if (module_nodes > 1 || !layout.container) return analyse_whole(tree, text, recovery);
+
+  DocumentAnalysis out;
+  const std::size_t n = layout.units.size();
+  const AnalysisMemo* memo = previous.memo;
+  // A repaired text differs from the document where the repairs are, which
+  // the change does not tell: every unit's text is read then.
+  std::optional<TextDifference> change = previous.change;
+  if (!memo || memo->repaired || recovery) change.reset();
+  const std::vector<UnitIdentity> ids =
+      identify_units(layout.units, text, memo ? std::span<const UnitText>(memo->texts) : std::span<const UnitText>(),
+                     change);
+  auto earlier = [&](std::size_t i) -> const UnitMemo* {
+    return memo && ids[i].previous ? &memo->units[*ids[i].previous] : nullptr;
+  };
+
+  auto next = std::make_shared<AnalysisMemo>();
+  next->repaired = recovery != nullptr;
+  next->texts.reserve(n);
+  for (const UnitIdentity& id : ids) next->texts.push_back(id.text);
+  next->units.resize(n);
+
+  // The symbol table, unit by unit.
+  std::vector<std::shared_ptr<const UnitSymbols>> readings(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (const UnitMemo* unit = earlier(i)) readings[i] = unit->symbols;
+  out.modules = collect_module_symbols(tree, text, recovery, &readings);
+  if (out.modules.size() != 1 || readings.size() != n) return analyse_whole(tree, text, recovery);
+  const SymbolTable& table = out.modules.front().table;
+
+  // The declarations; a unit read again that declares what it declared
+  // keeps its earlier declarations, so that the module-wide findings stay.
+  const bool same_units = memo && memo->units.size() == n;
+  std::vector<const UnitDeclarations*> declared(n);
+  bool declarations_kept = same_units;
+  for (std::size_t i = 0; i < n; ++i) {
+    UnitMemo& unit = next->units[i];
+    unit.symbols = readings[i];
+    if (const UnitMemo* before = earlier(i)) {
+      unit.declarations = before->declarations;
+    } else {
+      UnitDeclarations read = read_unit_declarations(layout.units[i], text);
+      if (same_units && *memo->units[i].declarations == read) unit.declarations = memo->units[i].declarations;
+      else unit.declarations = std::make_shared<const UnitDeclarations>(std::move(read));
+    }
+    declared[i] = unit.declarations.get();
+    declarations_kept = declarations_kept && unit.declarations == memo->units[i].declarations;
+  }
+  const std::vector<UnitEntries> entries = unit_entries(declared);
+  const std::vector<UnitCounts> counts = counts_before(declared);
+
+  // The signature: the previous one while its fingerprint stays.
+  ModuleSignature facts = signature_facts(table, declared, entries);
+  next->signature_key = signature_key(facts, table);
+  if (memo && memo->signature && memo->signature_key == next->signature_key) {
+    next->signature = memo->signature;
+  } else {
+    facts.table = signature_table(table);
+    next->signature = std::make_shared<const ModuleSignature>(std::move(facts));
+  }
+  const ModuleSignature& signature = *next->signature;
+
+  const OutsideFindings outside = check_outside_units(layout, text, signature);
+  std::vector<const UnitFindings*> views(n);
+  std::vector<Origin> origins(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    UnitMemo& unit = next->units[i];
+    unit.context = context_key(next->signature_key, entries[i], counts[i], outside.level, layout);
+    const UnitMemo* before = earlier(i);
+    if (before && before->findings && before->context == unit.context) {
+      unit.findings = before->findings;
+      ++out.reused_units;
+    } else {
+      const UnitMemo* version = before ? before : (same_units ? &memo->units[i] : nullptr);
+      unit.findings = std::make_shared<const UnitFindings>(check_unit_again(
+          unit_input(layout, i, text, outside.level, table, entries[i], counts[i]), signature, version));
+    }
+    views[i] = unit.findings.get();
+    origins[i] = origin_of(layout.units[i]);
+  }
+  next->module_wide = declarations_kept && memo->module_wide
+                          ? memo->module_wide
+                          : std::make_shared<const std::vector<ModuleWideFindings>>(check_declarations(declared));
+  append_module_findings(ModuleFindingsView{origins, views, entries, *next->module_wide, &outside.before,
+                                            &outside.after},
+                         out.semantic);
+
+  // The reference index: a unit of the same text shares its piece.
+  std::vector<PiecePlace> places(n);
+  std::vector<std::optional<std::size_t>> same(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    places[i] = PiecePlace{ts_node_start_byte(layout.units[i]), ts_node_start_point(layout.units[i])};
+    same[i] = ids[i].previous;
+  }
+  out.reference_index = memo && previous.reference_index
+                            ? std::make_shared<const ReferenceIndex>(*previous.reference_index, memo->units.size(),
+                                                                     std::move(places), same)
+                            : std::make_shared<const ReferenceIndex>(std::move(places));
+  out.units = n;
+  out.memo = std::move(next);
+  return out;
+}
+
+}  // namespace quarnel

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/unit_identity.h"
+#include "analysis/unit_reads.h"
 #include "diagnostics_core/module_signature.h"
 #include "diagnostics_core/unit_checks.h"
 #include "parser/unit_symbols.h"
@@ -21,7 +22,10 @@ namespace quarnel {
 struct UnitMemo {
   std::shared_ptr<const UnitSymbols> symbols;  // null: the unit declares nothing
   std::shared_ptr<const UnitDeclarations> declarations;
-  // What the unit's checks read besides its text (context_key).
+  std::shared_ptr<const UnitWords> words;
+  // What its checks read of the signature (unit_reads_key), and that with
+  // the rest of what they read besides the unit's text (its place).
+  std::uint64_t reads = 0;
   std::uint64_t context = 0;
   std::shared_ptr<const UnitFindings> findings;
 };

@@ -1,5 +1,6 @@
 #include "analysis/document_analysis.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "diagnostics_core/diagnostics.h"
@@ -14,18 +15,41 @@ namespace quarnel {
 
 namespace {
 
-// What the checks of a unit read besides its text: the signature, where
-// its entries stand in the index spaces, what it counts by position, how
-// the walk enters the units and what holds them.
-std::uint64_t context_key(std::uint64_t signature, const UnitEntries& entries, const UnitCounts& counts,
+// Whether a unit's checks count what the fields before it declare: every
+// field but a function's.
+bool counts_by_place(TSNode unit) {
+  bool counts = false;
+  for_each_child(unit, [&](TSNode field) {
+    const std::string_view kind = node_kind(field);
+    if (ts_node_is_named(field) && kind.starts_with("module_field_") && kind != "module_field_func") counts = true;
+    return !counts;
+  });
+  return counts;
+}
+
+// What the checks of a unit read besides its text: what it reads of the
+// signature, how the walk enters the units and what holds them, and for a
+// unit that counts by place where its entries stand in the index spaces
+// and what the fields before it declare.
+std::uint64_t context_key(std::uint64_t reads, TSNode unit, const UnitEntries& entries, const UnitCounts& counts,
                           const UnitLevel& level, const ModuleLayout& layout) {
   Fingerprint f;
-  f.add(signature);
-  for (std::uint64_t first : entries.first) f.add(first);
-  f.add(counts.globals).add(counts.tables).add(counts.types);
+  f.add(reads);
   f.add(level.checked).add(level.also).add(level.state);
   f.add(node_kind(*layout.container)).add(layout.ancestors.size());
+  if (counts_by_place(unit)) {
+    for (std::uint64_t first : entries.first) f.add(first);
+    f.add(counts.globals).add(counts.tables).add(counts.types);
+  }
   return f.value();
+}
+
+template <typename T>
+std::span<const T> own_entries(const std::vector<T>& list, const UnitEntries& entries, Space space) {
+  const std::size_t s = static_cast<std::size_t>(space);
+  if (entries.count[s] == 0 || entries.first[s] >= list.size()) return {};
+  return std::span<const T>(list).subspan(entries.first[s],
+                                          std::min<std::uint64_t>(entries.count[s], list.size() - entries.first[s]));
 }
 
 // The checks of a unit whose findings cannot be taken from the previous
@@ -118,12 +142,27 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
   const ModuleSignature& signature = *next->signature;
 
   const OutsideFindings outside = check_outside_units(layout, text, signature);
+  // What each unit reads of the signature: the same as before for a unit
+  // of the same text while the signature is the same.
+  const bool same_signature = memo && memo->signature_key == next->signature_key;
+  std::optional<std::uint64_t> shared;
   std::vector<const UnitFindings*> views(n);
   std::vector<Origin> origins(n);
   for (std::size_t i = 0; i < n; ++i) {
     UnitMemo& unit = next->units[i];
-    unit.context = context_key(next->signature_key, entries[i], counts[i], outside.level, layout);
     const UnitMemo* before = earlier(i);
+    const UnitText& place = ids[i].text;
+    unit.words = before ? before->words
+                        : std::make_shared<const UnitWords>(read_unit_words(text.substr(place.start, place.length)));
+    if (before && same_signature) {
+      unit.reads = before->reads;
+    } else {
+      if (!shared) shared = shared_signature_key(signature, table);
+      unit.reads = unit_reads_key(*unit.words, own_entries(table.functions, entries[i], Space::Functions),
+                                  own_entries(table.globals, entries[i], Space::Globals), table, signature.declared,
+                                  *shared);
+    }
+    unit.context = context_key(unit.reads, layout.units[i], entries[i], counts[i], outside.level, layout);
     if (before && before->findings && before->context == unit.context) {
       unit.findings = before->findings;
       ++out.reused_units;

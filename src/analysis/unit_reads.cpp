@@ -1,0 +1,126 @@
+#include "analysis/unit_reads.h"
+
+#include <algorithm>
+
+#include "parser/literals.h"
+#include "parser/symbol_fingerprint.h"
+#include "utils/fingerprint.h"
+
+namespace quarnel {
+
+namespace {
+
+bool ends_word(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '(' || c == ')' || c == '"' || c == ';' ||
+         c == ',' || c == '\f' || c == '\v';
+}
+
+template <typename T>
+void sort_unique(std::vector<T>& list) {
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+void add_function(Fingerprint& f, const SymbolTable& table, const IndexSet& declared, std::uint64_t index) {
+  if (index >= table.functions.size()) {
+    f.add(0);
+    return;
+  }
+  f.add(1);
+  add_entry(f, table.functions[index], false);
+  f.add(declared.contains(index));
+}
+
+void add_global(Fingerprint& f, const SymbolTable& table, std::uint64_t index) {
+  if (index >= table.globals.size()) {
+    f.add(0);
+    return;
+  }
+  f.add(1);
+  add_entry(f, table.globals[index]);
+}
+
+template <typename Entry>
+std::uint64_t position_of(const Entry* entry, const std::vector<Entry>& list) {
+  return entry ? static_cast<std::uint64_t>(entry - list.data()) : UINT64_MAX;
+}
+
+}  // namespace
+
+UnitWords read_unit_words(std::string_view text) {
+  UnitWords words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (ends_word(text[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '"') {
+      // A quoted name: to its closing quote.
+      i += 2;
+      while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+      i = std::min(i + 1, text.size());
+    } else {
+      while (i < text.size() && !ends_word(text[i])) ++i;
+    }
+    const std::string_view word = text.substr(start, i - start);
+    if (word.front() == '$') {
+      words.names.push_back(normalize_identifier(word));
+    } else if ((word.front() >= '0' && word.front() <= '9') || word.front() == '+') {
+      if (std::optional<std::uint64_t> n = parse_int_literal(word)) words.numbers.push_back(*n);
+      if (std::optional<std::uint64_t> n = parse_decimal_u64(word)) words.numbers.push_back(*n);
+    }
+  }
+  sort_unique(words.names);
+  sort_unique(words.numbers);
+  return words;
+}
+
+std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table) {
+  Fingerprint f;
+  auto add_all = [&f](const auto& entries) {
+    f.add(entries.size());
+    for (const auto& entry : entries) add_entry(f, entry);
+  };
+  add_all(table.tables);
+  add_all(table.memories);
+  add_all(table.types);
+  add_all(table.tags);
+  add_all(table.data);
+  add_all(table.elems);
+  f.add(table.implicit_signatures.list.size());
+  for (const FuncSignature& signature : table.implicit_signatures.list) {
+    f.add(signature.params.size());
+    for (ValType type : signature.params) add_value_type(f, type);
+    f.add(signature.results.size());
+    for (ValType type : signature.results) add_value_type(f, type);
+  }
+  f.add(facts.type_bound).add(facts.imported_globals).add(facts.atomics_note).add(facts.memory64_checks);
+  return f.value();
+}
+
+std::uint64_t unit_reads_key(const UnitWords& words, std::span<const FunctionEntry> own_functions,
+                             std::span<const GlobalEntry> own_globals, const SymbolTable& table,
+                             const IndexSet& declared, std::uint64_t shared) {
+  Fingerprint f;
+  f.add(shared);
+  for (const std::string& name : words.names) {
+    add_function(f, table, declared, position_of(function_by_name(table, name), table.functions));
+    add_global(f, table, position_of(global_by_name(table, name), table.globals));
+  }
+  for (std::uint64_t n : words.numbers) {
+    add_function(f, table, declared, n);
+    add_global(f, table, n);
+  }
+  f.add(own_functions.size());
+  for (const FunctionEntry& function : own_functions) {
+    add_entry(f, function, false);
+    f.add(declared.contains(function.index));
+  }
+  f.add(own_globals.size());
+  for (const GlobalEntry& global : own_globals) add_entry(f, global);
+  return f.value();
+}
+
+}  // namespace quarnel

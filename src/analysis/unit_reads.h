@@ -1,0 +1,41 @@
+#pragma once
+
+// What the checks of one unit read of the module's signature, so that a
+// change of the signature rechecks the units that read what changed and no
+// others. Functions and globals, the entries that edits add, remove and
+// retype most, are read entry by entry: a unit reads the entries its words
+// can name (every "$" word and every number written in it, a superset of
+// its references); everything else of the signature (types, tables,
+// memories, tags, segments, the implicit function types, the flags) is
+// read whole.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics_core/module_signature.h"
+#include "parser/symbol_table.h"
+
+namespace quarnel {
+
+// The words of a unit's text that may name a function or a global.
+struct UnitWords {
+  std::vector<std::string> names;      // normalised "$" words, sorted, each once
+  std::vector<std::uint64_t> numbers;  // sorted, each once
+};
+UnitWords read_unit_words(std::string_view unit_text);
+
+// A fingerprint of the signature's facts that no unit reads entry by entry.
+std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table);
+
+// A fingerprint of what a unit with these words and own entries reads of
+// the signature: the shared facts (`shared`), the functions and globals its
+// words name (or that none is named so) and whether those functions are
+// declared for ref.func, and its own functions and globals.
+std::uint64_t unit_reads_key(const UnitWords& words, std::span<const FunctionEntry> own_functions,
+                             std::span<const GlobalEntry> own_globals, const SymbolTable& table,
+                             const IndexSet& declared, std::uint64_t shared);
+
+}  // namespace quarnel

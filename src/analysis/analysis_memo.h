@@ -27,6 +27,7 @@ struct UnitMemo {
   // the rest of what they read besides the unit's text (its place).
   std::uint64_t reads = 0;
   std::uint64_t context = 0;
+  bool by_place = false;  // its checks count what the fields before it declare
   std::shared_ptr<const UnitFindings> findings;
 };
 

@@ -7,6 +7,7 @@
 #include "diagnostics_core/module_analysis.h"
 #include "diagnostics_core/module_findings.h"
 #include "parser/module_symbols.h"
+#include "parser/symbol_fingerprint.h"
 #include "utils/fingerprint.h"
 #include "utils/node.h"
 #include "utils/origin.h"
@@ -28,19 +29,16 @@ bool counts_by_place(TSNode unit) {
 }
 
 // What the checks of a unit read besides its text: what it reads of the
-// signature, how the walk enters the units and what holds them, and for a
-// unit that counts by place where its entries stand in the index spaces
-// and what the fields before it declare.
-std::uint64_t context_key(std::uint64_t reads, TSNode unit, const UnitEntries& entries, const UnitCounts& counts,
-                          const UnitLevel& level, const ModuleLayout& layout) {
+// signature (its own entries included), how the walk enters the units and
+// what holds them, and for a unit that counts by place what the fields
+// before it declare. Where its entries stand is not read.
+std::uint64_t context_key(std::uint64_t reads, bool by_place, const UnitCounts& counts, const UnitLevel& level,
+                          const ModuleLayout& layout) {
   Fingerprint f;
   f.add(reads);
   f.add(level.checked).add(level.also).add(level.state);
   f.add(node_kind(*layout.container)).add(layout.ancestors.size());
-  if (counts_by_place(unit)) {
-    for (std::uint64_t first : entries.first) f.add(first);
-    f.add(counts.globals).add(counts.tables).add(counts.types);
-  }
+  if (by_place) f.add(counts.globals).add(counts.tables).add(counts.types);
   return f.value();
 }
 
@@ -59,6 +57,50 @@ std::span<const T> own_entries(const std::vector<T>& list, const UnitEntries& en
 UnitFindings check_unit_again(const UnitInput& input, const ModuleSignature& signature,
                               const UnitMemo* /*previous*/) {
   return check_unit(input, signature);
+}
+
+// A fingerprint of what a unit's reading gives the signature: its entries
+// without positions and body facts.
+std::uint64_t reading_key(const UnitSymbols* reading) {
+  Fingerprint f;
+  if (!reading) return f.value();
+  auto add_all = [&f](const auto& entries) {
+    f.add(entries.size());
+    for (const auto& entry : entries) add_entry(f, entry);
+  };
+  add_all(reading->types);
+  add_all(reading->imported_functions);
+  add_all(reading->functions);
+  add_all(reading->imported_globals);
+  add_all(reading->globals);
+  add_all(reading->imported_tables);
+  add_all(reading->tables);
+  add_all(reading->imported_memories);
+  add_all(reading->memories);
+  add_all(reading->imported_tags);
+  add_all(reading->tags);
+  add_all(reading->data);
+  add_all(reading->elems);
+  return f.value();
+}
+
+// Whether the signature is the previous one without reading it: the same
+// units, those of another text read to the same entries and declarations,
+// no repaired fields (whose repair marks entries of the table).
+bool same_signature_readings(const AnalysisMemo* memo, std::span<const UnitIdentity> ids,
+                             std::span<const std::shared_ptr<const UnitSymbols>> readings,
+                             std::span<const UnitDeclarations* const> declared, const FieldRecovery* recovery) {
+  if (!memo || !memo->signature || memo->repaired || recovery || memo->units.size() != ids.size()) return false;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const UnitMemo& before = memo->units[i];
+    if (ids[i].previous == i && readings[i] == before.symbols) continue;
+    if (declared[i] != before.declarations.get()) return false;
+    if (readings[i] == before.symbols) continue;
+    if (!readings[i] || !before.symbols || readings[i]->reads_implicit_types || before.symbols->reads_implicit_types ||
+        reading_key(readings[i].get()) != reading_key(before.symbols.get()))
+      return false;
+  }
+  return true;
 }
 
 // A document that is not one module of fields: analysed whole.
@@ -130,14 +172,21 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
   const std::vector<UnitEntries> entries = unit_entries(declared);
   const std::vector<UnitCounts> counts = counts_before(declared);
 
-  // The signature: the previous one while its fingerprint stays.
-  ModuleSignature facts = signature_facts(table, declared, entries);
-  next->signature_key = signature_key(facts, table);
-  if (memo && memo->signature && memo->signature_key == next->signature_key) {
+  // The signature: the previous one while its fingerprint stays, or while
+  // every unit read again read what it read before (then the table differs
+  // from the previous one in positions and body facts only).
+  if (same_signature_readings(memo, ids, readings, declared, recovery)) {
+    next->signature_key = memo->signature_key;
     next->signature = memo->signature;
   } else {
-    facts.table = signature_table(table);
-    next->signature = std::make_shared<const ModuleSignature>(std::move(facts));
+    ModuleSignature facts = signature_facts(table, declared, entries);
+    next->signature_key = signature_key(facts, table);
+    if (memo && memo->signature && memo->signature_key == next->signature_key) {
+      next->signature = memo->signature;
+    } else {
+      facts.table = signature_table(table);
+      next->signature = std::make_shared<const ModuleSignature>(std::move(facts));
+    }
   }
   const ModuleSignature& signature = *next->signature;
 
@@ -160,9 +209,10 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
       if (!shared) shared = shared_signature_key(signature, table);
       unit.reads = unit_reads_key(*unit.words, own_entries(table.functions, entries[i], Space::Functions),
                                   own_entries(table.globals, entries[i], Space::Globals), table, signature.declared,
-                                  *shared);
+                                  signature.type_bound, *shared);
     }
-    unit.context = context_key(unit.reads, layout.units[i], entries[i], counts[i], outside.level, layout);
+    unit.by_place = before ? before->by_place : counts_by_place(layout.units[i]);
+    unit.context = context_key(unit.reads, unit.by_place, counts[i], outside.level, layout);
     if (before && before->findings && before->context == unit.context) {
       unit.findings = before->findings;
       ++out.reused_units;

@@ -89,20 +89,13 @@ std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTab
   add_all(table.tags);
   add_all(table.data);
   add_all(table.elems);
-  f.add(table.implicit_signatures.list.size());
-  for (const FuncSignature& signature : table.implicit_signatures.list) {
-    f.add(signature.params.size());
-    for (ValType type : signature.params) add_value_type(f, type);
-    f.add(signature.results.size());
-    for (ValType type : signature.results) add_value_type(f, type);
-  }
-  f.add(facts.type_bound).add(facts.imported_globals).add(facts.atomics_note).add(facts.memory64_checks);
+  f.add(facts.imported_globals).add(facts.atomics_note).add(facts.memory64_checks);
   return f.value();
 }
 
 std::uint64_t unit_reads_key(const UnitWords& words, std::span<const FunctionEntry> own_functions,
                              std::span<const GlobalEntry> own_globals, const SymbolTable& table,
-                             const IndexSet& declared, std::uint64_t shared) {
+                             const IndexSet& declared, std::uint64_t type_bound, std::uint64_t shared) {
   Fingerprint f;
   f.add(shared);
   for (const std::string& name : words.names) {
@@ -112,6 +105,16 @@ std::uint64_t unit_reads_key(const UnitWords& words, std::span<const FunctionEnt
   for (std::uint64_t n : words.numbers) {
     add_function(f, table, declared, n);
     add_global(f, table, n);
+    // A number past the type definitions may be a type index that names an
+    // implicit function type, or lies past them all.
+    if (n < table.types.size()) continue;
+    const std::optional<FuncSignature> implicit = implicit_signature(table, n);
+    f.add(implicit.has_value()).add(n < type_bound).add(n == type_bound);
+    if (!implicit) continue;
+    f.add(implicit->params.size());
+    for (ValType type : implicit->params) add_value_type(f, type);
+    f.add(implicit->results.size());
+    for (ValType type : implicit->results) add_value_type(f, type);
   }
   f.add(own_functions.size());
   for (const FunctionEntry& function : own_functions) {

@@ -6,8 +6,9 @@
 // retype most, are read entry by entry: a unit reads the entries its words
 // can name (every "$" word and every number written in it, a superset of
 // its references); everything else of the signature (types, tables,
-// memories, tags, segments, the implicit function types, the flags) is
-// read whole.
+// memories, tags, segments, the flags) is read whole. A number at or past
+// the number of type definitions also reads the implicit function type it
+// may name and where it stands against the bound of the type indices.
 
 #include <cstdint>
 #include <span>
@@ -27,15 +28,16 @@ struct UnitWords {
 };
 UnitWords read_unit_words(std::string_view unit_text);
 
-// A fingerprint of the signature's facts that no unit reads entry by entry.
+// A fingerprint of the signature's facts that every unit reads whole.
 std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table);
 
 // A fingerprint of what a unit with these words and own entries reads of
 // the signature: the shared facts (`shared`), the functions and globals its
 // words name (or that none is named so) and whether those functions are
-// declared for ref.func, and its own functions and globals.
+// declared for ref.func, its own functions and globals, and for a number
+// past the type definitions the implicit type it may name.
 std::uint64_t unit_reads_key(const UnitWords& words, std::span<const FunctionEntry> own_functions,
                              std::span<const GlobalEntry> own_globals, const SymbolTable& table,
-                             const IndexSet& declared, std::uint64_t shared);
+                             const IndexSet& declared, std::uint64_t type_bound, std::uint64_t shared);
 
 }  // namespace quarnel

@@ -308,12 +308,19 @@ class Assembly {
 
   void functions() {
     comments_ = unit_comments();
+    // Whether a comment stands between the last module field and unit i:
+    // only then may a function of the unit have a doc comment.
+    bool comment_since_field = false;
     for (std::size_t i = 0; i < units_.size(); ++i) {
+      const std::string_view kind = node_kind(units_[i]);
+      const bool commented = comment_since_field;
+      if (kind == "comment_line" || kind == "comment_block") comment_since_field = true;
+      else if (kind == "module_field") comment_since_field = false;
       if (use_known_[i]) {
         if (known_[i]->functions.empty()) continue;
         const std::size_t from = table_.functions.size();
         push_known(known_[i]->functions, i, table_.functions, push_function);
-        add_docs(i, from);
+        if (commented) add_docs(i, from, known_[i]->imported_functions.empty());
         continue;
       }
       for_each_field(units_[i], [&](TSNode field) {
@@ -348,12 +355,15 @@ class Assembly {
     return comments;
   }
 
-  // The doc comments of the functions of unit i pushed since `from`.
-  void add_docs(std::size_t i, std::size_t from) {
+  // The doc comments of the functions of unit i pushed since `from`; with
+  // `defined`, every function field of the unit defines one (an earlier
+  // reading's functions are the defined ones).
+  void add_docs(std::size_t i, std::size_t from, bool defined = false) {
     if (comments_.empty()) return;
     std::size_t next = from;
     for_each_field(units_[i], [&](TSNode field) {
-      if (node_kind(field) != "module_field_func" || has_import_child(field) || next >= table_.functions.size())
+      if (node_kind(field) != "module_field_func" || (!defined && has_import_child(field)) ||
+          next >= table_.functions.size())
         return;
       table_.functions[next++].doc = function_doc_comment(field, ts_node_start_byte(units_[i]), comments_);
     });

@@ -5,15 +5,15 @@
 // the semantic diagnostics, the publication's JSON body, a position's byte
 // offset on the last line, whether the parentheses balance (read whole, and
 // followed from the previous text), and the whole analysis of a change as
-// the server runs it, whole and from the previous state's analysis (which carries
-// every finding over but the edited function's). The keystroke inserts one
+// the server runs it, whole and from the previous state's analysis (which
+// takes every unit's findings but the edited function's). The keystroke inserts one
 // space at the start of a line in the middle of the text. The incremental
 // re-parse is also measured on three of the scaling benchmark's shapes (many
 // small functions, with and without a comment line above each, and one huge
-// function) at 1, 4 and 10 MB. Other edits the change path carries over (a
-// local declared, a local renamed, a doc comment edited; a body edit of the
-// comment's shape beside it) are analysed whole at 1 MB and from the
-// previous state at 1 and 10 MB.
+// function) at 1, 4 and 10 MB. Other edits (a local declared, a local
+// renamed, a doc comment edited, a body edit of the comment's shape beside
+// it, a parameter added, an export renamed, a function inserted) are
+// analysed whole at 1 MB and from the previous state at 1 and 10 MB.
 
 #include <benchmark/benchmark.h>
 
@@ -342,7 +342,7 @@ const EditCase& edit_case(int kind, std::size_t megabytes) {
 }
 
 // The analysis of the edit as a whole run and as the change path runs it
-// from the previous state (`carried` 1 when it carried the analysis over).
+// from the previous state.
 void BM_AnalyseEditWhole(benchmark::State& state) {
   const EditCase& k = edit_case(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
   analyse_whole_each_time(state, k.after, k.edited_tree);

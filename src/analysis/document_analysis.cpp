@@ -200,9 +200,7 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
   for (std::size_t i = 0; i < n; ++i) {
     UnitMemo& unit = next->units[i];
     const UnitMemo* before = earlier(i);
-    const UnitText& place = ids[i].text;
-    unit.words = before ? before->words
-                        : std::make_shared<const UnitWords>(read_unit_words(text.substr(place.start, place.length)));
+    unit.words = before ? before->words : std::make_shared<const UnitWords>(read_unit_words(layout.units[i], text));
     if (before && same_signature) {
       unit.reads = before->reads;
     } else {

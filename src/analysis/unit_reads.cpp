@@ -5,6 +5,7 @@
 #include "parser/literals.h"
 #include "parser/symbol_fingerprint.h"
 #include "utils/fingerprint.h"
+#include "utils/node.h"
 
 namespace quarnel {
 
@@ -47,8 +48,11 @@ std::uint64_t position_of(const Entry* entry, const std::vector<Entry>& list) {
 
 }  // namespace
 
-UnitWords read_unit_words(std::string_view text) {
+UnitWords read_unit_words(TSNode unit, std::string_view document) {
   UnitWords words;
+  // The "$" words, from the text.
+  const std::string_view text =
+      document.substr(ts_node_start_byte(unit), ts_node_end_byte(unit) - ts_node_start_byte(unit));
   std::size_t i = 0;
   while (i < text.size()) {
     if (ends_word(text[i])) {
@@ -65,13 +69,30 @@ UnitWords read_unit_words(std::string_view text) {
       while (i < text.size() && !ends_word(text[i])) ++i;
     }
     const std::string_view word = text.substr(start, i - start);
-    if (word.front() == '$') {
-      words.names.push_back(normalize_identifier(word));
-    } else if ((word.front() >= '0' && word.front() <= '9') || word.front() == '+') {
+    if (word.front() == '$') words.names.push_back(normalize_identifier(word));
+  }
+  // The numbers, from the tree: every "nat" but a constant's or a lane's
+  // ("int"), which never names an index.
+  TSTreeCursor cursor = ts_tree_cursor_new(unit);
+  for (bool more = true; more;) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    const std::string_view kind = node_kind(node);
+    bool enter = kind != "int" && kind != "float";
+    if (kind == "nat") {
+      const std::string_view word = node_text(node, document);
       if (std::optional<std::uint64_t> n = parse_int_literal(word)) words.numbers.push_back(*n);
       if (std::optional<std::uint64_t> n = parse_decimal_u64(word)) words.numbers.push_back(*n);
+      enter = false;
+    }
+    if (enter && ts_tree_cursor_goto_first_child(&cursor)) continue;
+    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+      if (!ts_tree_cursor_goto_parent(&cursor)) {
+        more = false;
+        break;
+      }
     }
   }
+  ts_tree_cursor_delete(&cursor);
   sort_unique(words.names);
   sort_unique(words.numbers);
   return words;

@@ -4,11 +4,13 @@
 // change of the signature rechecks the units that read what changed and no
 // others. Functions and globals, the entries that edits add, remove and
 // retype most, are read entry by entry: a unit reads the entries its words
-// can name (every "$" word and every number written in it, a superset of
-// its references); everything else of the signature (types, tables,
+// can name (every "$" word and every number but a constant written in it,
+// a superset of its references); everything else of the signature (types, tables,
 // memories, tags, segments, the flags) is read whole. A number at or past
 // the number of type definitions also reads the implicit function type it
 // may name and where it stands against the bound of the type indices.
+
+#include <tree_sitter/api.h>
 
 #include <cstdint>
 #include <span>
@@ -21,12 +23,13 @@
 
 namespace quarnel {
 
-// The words of a unit's text that may name a function or a global.
+// The words of a unit that may name a function or a global: every "$"
+// word of its text, and every number of its tree but the constants.
 struct UnitWords {
   std::vector<std::string> names;      // normalised "$" words, sorted, each once
   std::vector<std::uint64_t> numbers;  // sorted, each once
 };
-UnitWords read_unit_words(std::string_view unit_text);
+UnitWords read_unit_words(TSNode unit, std::string_view text);
 
 // A fingerprint of the signature's facts that every unit reads whole.
 std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table);

@@ -42,14 +42,6 @@ std::uint64_t context_key(std::uint64_t reads, bool by_place, const UnitCounts& 
   return f.value();
 }
 
-template <typename T>
-std::span<const T> own_entries(const std::vector<T>& list, const UnitEntries& entries, Space space) {
-  const std::size_t s = static_cast<std::size_t>(space);
-  if (entries.count[s] == 0 || entries.first[s] >= list.size()) return {};
-  return std::span<const T>(list).subspan(entries.first[s],
-                                          std::min<std::uint64_t>(entries.count[s], list.size() - entries.first[s]));
-}
-
 // The checks of a unit whose findings cannot be taken from the previous
 // analysis. `previous`, when set, is its previous version (another text,
 // or the same text read against another context): a function's checks may
@@ -64,23 +56,19 @@ UnitFindings check_unit_again(const UnitInput& input, const ModuleSignature& sig
 std::uint64_t reading_key(const UnitSymbols* reading) {
   Fingerprint f;
   if (!reading) return f.value();
-  auto add_all = [&f](const auto& entries) {
-    f.add(entries.size());
-    for (const auto& entry : entries) add_entry(f, entry);
-  };
-  add_all(reading->types);
-  add_all(reading->imported_functions);
-  add_all(reading->functions);
-  add_all(reading->imported_globals);
-  add_all(reading->globals);
-  add_all(reading->imported_tables);
-  add_all(reading->tables);
-  add_all(reading->imported_memories);
-  add_all(reading->memories);
-  add_all(reading->imported_tags);
-  add_all(reading->tags);
-  add_all(reading->data);
-  add_all(reading->elems);
+  add_entries(f, reading->types);
+  add_entries(f, reading->imported_functions);
+  add_entries(f, reading->functions);
+  add_entries(f, reading->imported_globals);
+  add_entries(f, reading->globals);
+  add_entries(f, reading->imported_tables);
+  add_entries(f, reading->tables);
+  add_entries(f, reading->imported_memories);
+  add_entries(f, reading->memories);
+  add_entries(f, reading->imported_tags);
+  add_entries(f, reading->tags);
+  add_entries(f, reading->data);
+  add_entries(f, reading->elems);
   return f.value();
 }
 
@@ -205,8 +193,8 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
       unit.reads = before->reads;
     } else {
       if (!shared) shared = shared_signature_key(signature, table);
-      unit.reads = unit_reads_key(*unit.words, own_entries(table.functions, entries[i], Space::Functions),
-                                  own_entries(table.globals, entries[i], Space::Globals), table, signature.declared,
+      unit.reads = unit_reads_key(*unit.words, entries_of(table.functions, entries[i], Space::Functions),
+                                  entries_of(table.globals, entries[i], Space::Globals), table, signature.declared,
                                   signature.type_bound, *shared);
     }
     unit.by_place = before ? before->by_place : counts_by_place(layout.units[i]);

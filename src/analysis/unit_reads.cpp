@@ -100,16 +100,12 @@ UnitWords read_unit_words(TSNode unit, std::string_view document) {
 
 std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table) {
   Fingerprint f;
-  auto add_all = [&f](const auto& entries) {
-    f.add(entries.size());
-    for (const auto& entry : entries) add_entry(f, entry);
-  };
-  add_all(table.tables);
-  add_all(table.memories);
-  add_all(table.types);
-  add_all(table.tags);
-  add_all(table.data);
-  add_all(table.elems);
+  add_entries(f, table.tables);
+  add_entries(f, table.memories);
+  add_entries(f, table.types);
+  add_entries(f, table.tags);
+  add_entries(f, table.data);
+  add_entries(f, table.elems);
   f.add(facts.imported_globals).add(facts.atomics_note).add(facts.memory64_checks);
   return f.value();
 }

@@ -25,15 +25,6 @@ std::optional<TSNode> field_holder(TSNode node) {
 constexpr std::array<Family, 6> WALK_LISTS = {Family::Walk,       Family::RefFuncs,           Family::TypeUses,
                                               Family::BlockTypes, Family::MemoryInstructions, Family::IndirectCalls};
 
-template <typename T>
-std::span<const T> entries_of(const std::vector<T>& list, const UnitEntries& entries, Space space) {
-  const std::size_t s = static_cast<std::size_t>(space);
-  const std::uint64_t first = entries.first[s];
-  const std::uint64_t count = entries.count[s];
-  if (count == 0 || first >= list.size()) return {};
-  return std::span<const T>(list).subspan(first, std::min<std::uint64_t>(count, list.size() - first));
-}
-
 }  // namespace
 
 ModuleLayout module_layout(TSNode walk_start) {

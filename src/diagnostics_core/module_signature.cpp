@@ -21,13 +21,6 @@ bool is_definition_field(std::string_view kind) {
 
 std::size_t space(Space s) { return static_cast<std::size_t>(s); }
 
-// How many children of an import field's description are of `desc_kind`.
-std::uint32_t imported_count(TSNode import_field, std::string_view desc_kind) {
-  std::uint32_t count = 0;
-  if (std::optional<TSNode> desc = find_child_by_kind(import_field, "import_desc"))
-    for_each_child(*desc, [&](TSNode child) { count += node_kind(child) == desc_kind; });
-  return count;
-}
 
 std::optional<Space> space_of_field(std::string_view kind) {
   if (kind == "module_field_func") return Space::Functions;
@@ -157,6 +150,13 @@ struct DeclarationReader {
 
 }  // namespace
 
+std::uint32_t imported_count(TSNode import_field, std::string_view desc_kind) {
+  std::uint32_t count = 0;
+  if (std::optional<TSNode> desc = find_child_by_kind(import_field, "import_desc"))
+    for_each_child(*desc, [&](TSNode child) { count += node_kind(child) == desc_kind; });
+  return count;
+}
+
 UnitDeclarations read_unit_declarations(TSNode unit, std::string_view text) {
   UnitDeclarations declarations;
   if (node_kind(unit) != "module_field") return declarations;
@@ -265,18 +265,14 @@ ModuleSignature make_signature(const SymbolTable& table, std::span<const UnitDec
 
 std::uint64_t signature_key(const ModuleSignature& facts, const SymbolTable& table) {
   Fingerprint f;
-  auto add_all = [&f](const auto& entries) {
-    f.add(entries.size());
-    for (const auto& entry : entries) add_entry(f, entry);
-  };
-  add_all(table.functions);
-  add_all(table.globals);
-  add_all(table.tables);
-  add_all(table.memories);
-  add_all(table.types);
-  add_all(table.tags);
-  add_all(table.data);
-  add_all(table.elems);
+  add_entries(f, table.functions);
+  add_entries(f, table.globals);
+  add_entries(f, table.tables);
+  add_entries(f, table.memories);
+  add_entries(f, table.types);
+  add_entries(f, table.tags);
+  add_entries(f, table.data);
+  add_entries(f, table.elems);
   std::vector<std::uint64_t> declared(facts.declared.begin(), facts.declared.end());
   std::sort(declared.begin(), declared.end());
   f.add(declared.size());

@@ -14,6 +14,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -81,6 +82,9 @@ struct UnitDeclarations {
 
 UnitDeclarations read_unit_declarations(TSNode unit, std::string_view text);
 
+// How many children of an import field's description are of `desc_kind`.
+std::uint32_t imported_count(TSNode import_field, std::string_view desc_kind);
+
 // Where a unit's entries stand in the table: the index of its first entry
 // of each space, and how many it has.
 struct UnitEntries {
@@ -88,6 +92,16 @@ struct UnitEntries {
   std::array<std::uint32_t, SPACE_COUNT> count{};
 };
 std::vector<UnitEntries> unit_entries(std::span<const UnitDeclarations* const> units);
+
+// A unit's entries of one space in the table's list of that space.
+template <typename T>
+std::span<const T> entries_of(const std::vector<T>& list, const UnitEntries& entries, Space space) {
+  const std::size_t s = static_cast<std::size_t>(space);
+  const std::uint64_t first = entries.first[s];
+  const std::uint64_t count = entries.count[s];
+  if (count == 0 || first >= list.size()) return {};
+  return std::span<const T>(list).subspan(first, std::min<std::uint64_t>(count, list.size() - first));
+}
 
 struct ModuleSignature {
   // The module's symbol table without positions and body facts

@@ -22,14 +22,6 @@ std::vector<TSNode> unit_fields(TSNode unit) {
   return fields;
 }
 
-// How many children of an import field's description are of `desc_kind`.
-std::uint64_t imported_count(TSNode import_field, std::string_view desc_kind) {
-  std::uint64_t count = 0;
-  if (std::optional<TSNode> desc = find_child_by_kind(import_field, "import_desc"))
-    for_each_child(*desc, [&](TSNode child) { count += node_kind(child) == desc_kind; });
-  return count;
-}
-
 // The globals and tables a field adds, as the checks count them by position.
 std::uint64_t globals_of_field(TSNode field) {
   const std::string_view kind = node_kind(field);

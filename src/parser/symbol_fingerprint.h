@@ -7,6 +7,7 @@
 // names of its parameters or its doc comment.
 
 #include <cstdint>
+#include <vector>
 
 #include "parser/symbol_table.h"
 #include "utils/fingerprint.h"
@@ -22,6 +23,13 @@ void add_entry(Fingerprint& f, const TypeEntry& entry);
 void add_entry(Fingerprint& f, const TagEntry& entry);
 void add_entry(Fingerprint& f, const DataEntry& entry);
 void add_entry(Fingerprint& f, const ElemEntry& entry);
+
+// Every entry of a list, with their number.
+template <typename Entry>
+void add_entries(Fingerprint& f, const std::vector<Entry>& entries) {
+  f.add(entries.size());
+  for (const Entry& entry : entries) add_entry(f, entry);
+}
 
 // The type names of a table in index order, with their number and groups:
 // what resolving a "$" type name reads.

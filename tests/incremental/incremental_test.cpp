@@ -306,6 +306,97 @@ TEST(Incremental, BodyEditsAcrossLineEndsAndWideText) {
   }
 }
 
+// A change of what other fields read rechecks the fields that may name it
+// (by "$" name, or by an index number, which is taken to name an entry of
+// every space: "local.get 0" counts as a reader of function 0 and global
+// 0) and no others.
+TEST(Incremental, SignatureChangesRecheckDependents) {
+  const std::string text =
+      "(module\n"
+      "  (func $a (param i32) (result i32) local.get 0)\n"
+      "  (func $b (result i32) i32.const 1 call $a)\n"
+      "  (func $c (result i32) i32.const 2 call 0)\n"
+      "  (func $d (result i32) i32.const 3)\n"
+      "  (global $g i32 (i32.const 0))\n"
+      "  (func $e (result i32) global.get $g))\n";
+  struct Case {
+    const char* name;
+    std::string find;
+    std::string replacement;
+    std::size_t checked;  // the edited field and its dependents
+  };
+  const std::vector<Case> cases = {
+      {"a parameter's type changed: its callers by name and number", "(param i32) (result i32) local.get 0",
+       "(param i64) (result i32) local.get 0 i32.wrap_i64", 3},
+      {"a function inserted: the readers of the index it takes", "(func $a", "(func $z)\n  (func $a", 3},
+      {"a function renamed: its callers by name and number", "func $a", "func $aa", 3},
+      {"a global's type changed: its user, the readers of its index", "(global $g i32 (i32.const 0))",
+       "(global $g i64 (i64.const 0))", 4},
+      {"an export added", "(func $d (result i32)", "(func $d (export \"d\") (result i32)", 1},
+      {"a function deleted", "  (func $d (result i32) i32.const 3)\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocumentState state = new_state(text);
+    parse_document(state, nullptr);
+    const std::size_t start = text.find(c.find);
+    ASSERT_NE(start, std::string::npos);
+    std::string edited = text;
+    TreeHandle edited_tree = state.tree;
+    const TSInputEdit edit = apply_range_change(edited, start, start + c.find.size(), c.replacement);
+    edited_tree.edit(edit);
+    const DocumentState next = analyse_change(state, edited, edited_tree, edit);
+    EXPECT_TRUE(reused_all_but(next, c.checked)) << next.reused_units << " of " << next.units;
+    EXPECT_EQ(published(next), full_analysis(next.tree.get(), edited, next.tree.recovery()));
+    expect_same_tables(next, edited, c.name);
+  }
+}
+
+// Keys typed in three functions and read at once: the first two changes
+// skip their analysis (the state carries the last analysis and how its
+// text differs since), the third is analysed from the last analysis with
+// the three edits put together. It publishes what a full analysis does and
+// checks only the three edited functions again, also when the edits come
+// in any order through the text.
+TEST(Incremental, ChangesSkippedForLaterOnes) {
+  const std::string module = bench::generate_wat_module(24 * 1024, 7);
+  struct Order {
+    const char* name;
+    std::vector<double> places;  // where each key is typed, as a share of the text
+  };
+  for (const Order& order : {Order{"down the text", {0.3, 0.5, 0.7}}, Order{"up the text", {0.7, 0.5, 0.3}},
+                             Order{"in and out", {0.5, 0.2, 0.8}}}) {
+    SCOPED_TRACE(order.name);
+    DocumentState state = new_state(module);
+    parse_document(state, nullptr);
+    ASSERT_TRUE(state.memo);
+    std::string text = module;
+    TreeHandle edited_tree = state.tree;
+    DocumentState skipped = state;
+    for (std::size_t k = 0; k < order.places.size(); ++k) {
+      const std::size_t at =
+          text.find("(local.get ", static_cast<std::size_t>(order.places[k] * static_cast<double>(text.size())));
+      ASSERT_NE(at, std::string::npos);
+      const TSInputEdit edit = apply_range_change(text, at, at, "nop ");
+      edited_tree.edit(edit);
+      DocumentState next = new_state(text);
+      next.generation = skipped.generation + 1;
+      if (k + 1 < order.places.size()) {
+        next.tree = edited_tree;
+        carry_analysis(next, skipped, edit_difference(edit));
+        EXPECT_FALSE(next.analysed);
+        skipped = std::move(next);
+        continue;
+      }
+      parse_document(next, &edited_tree, &skipped, edit_difference(edit));
+      EXPECT_EQ(published(next), full_analysis(next.tree.get(), text, next.tree.recovery()));
+      EXPECT_TRUE(reused_all_but(next, 3)) << next.reused_units << " of " << next.units;
+      expect_same_tables(next, text, order.name);
+      EXPECT_TRUE(testing_support::same_reference_sites(next));
+    }
+  }
+}
+
 // An expression typed key by key into a function's body, with an editor
 // that closes no parenthesis and with one that does: most intermediate texts
 // have a syntax error or an unclosed expression, which stays inside the
@@ -389,10 +480,10 @@ TEST(Incremental, HeaderAndCommentEdits) {
       {"a duplicate local renamed", "(local $m i32)", "(local $n i32)", 1},
       {"a row added among the locals", "(local $l i64)", "(local $l i64)\n    (local $z i32)", 1},
       {"a local declared where none was, a use found", "(param $q i32) local", "(param $q i32) (local $unknown i32) local", 1},
-      {"the function renamed", "func $a", "func $aa", ANY},
-      {"a parameter's type changed", "$p i32", "$p i64", ANY},
+      {"the function renamed", "func $a", "func $aa", 1},
+      {"a parameter's type changed", "$p i32", "$p i64", 1},
       {"an export renamed", "(export \"a\")", "(export \"b\")", 1},
-      {"a result added", "(result i32)", "(result i32 i32)", ANY},
+      {"a result added", "(result i32)", "(result i32 i32)", 1},
       {"a doc comment edited", ";;; Adds one.", ";;; Adds two.", 1},
       {"a doc marker added", ";; More", ";;; More", 1},
       {"a word typed at a comment's end", "More words.", "More words. And more.", 1},

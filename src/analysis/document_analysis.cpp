@@ -135,7 +135,7 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
   std::vector<std::shared_ptr<const UnitSymbols>> readings(n);
   for (std::size_t i = 0; i < n; ++i)
     if (const UnitMemo* unit = earlier(i)) readings[i] = unit->symbols;
-  out.modules = collect_module_symbols(tree, text, recovery, &readings);
+  out.modules = collect_module_symbols(tree, text, recovery, &readings, layout.units);
   if (out.modules.size() != 1 || readings.size() != n) return analyse_whole(tree, text, recovery);
   const SymbolTable& table = out.modules.front().table;
 

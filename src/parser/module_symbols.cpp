@@ -100,7 +100,8 @@ void name_repaired_fields(std::vector<ModuleSymbols>& modules, std::string_view 
 
 std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
                                                   const FieldRecovery* recovery,
-                                                  std::vector<std::shared_ptr<const UnitSymbols>>* readings) {
+                                                  std::vector<std::shared_ptr<const UnitSymbols>>* readings,
+                                                  std::span<const TSNode> units) {
   std::vector<ModuleSymbols> modules;
   if (!tree) return modules;
   TSNode root = ts_tree_root_node(tree);
@@ -111,8 +112,10 @@ std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::strin
   if (readings && module_nodes.size() <= 1) {
     // The units of the one module: build_symbol_table's, with the readings.
     const TSNode container = module_nodes.empty() ? root : module_nodes.front();
-    modules.push_back(
-        ModuleSymbols{assemble_symbol_table(module_units(container), text, *readings), node_range(container)});
+    const std::vector<TSNode> found = units.empty() ? module_units(container) : std::vector<TSNode>();
+    modules.push_back(ModuleSymbols{assemble_symbol_table(units.empty() ? std::span<const TSNode>(found) : units,
+                                                          text, *readings),
+                                    node_range(container)});
   } else {
     if (readings) readings->clear();
     for (TSNode child : module_nodes) modules.push_back(ModuleSymbols{build_symbol_table(child, text), node_range(child)});

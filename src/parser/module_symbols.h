@@ -3,6 +3,7 @@
 #include <tree_sitter/api.h>
 
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +26,11 @@ SymbolTable build_symbol_table(TSNode node, std::string_view text);
 // With `readings`, a document with at most one "module" child reads its
 // units as assemble_symbol_table does, taking the earlier readings it is
 // given (one per unit, in order) and leaving each unit's reading there; a
-// document with more modules clears them.
+// document with more modules clears them. `units`, when given, are the
+// units of the one module (module_units of its node), found by the caller.
 std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
                                                   const FieldRecovery* recovery = nullptr,
-                                                  std::vector<std::shared_ptr<const UnitSymbols>>* readings = nullptr);
+                                                  std::vector<std::shared_ptr<const UnitSymbols>>* readings = nullptr,
+                                                  std::span<const TSNode> units = {});
 
 }  // namespace quarnel

@@ -91,6 +91,42 @@ bool same_signature_readings(const AnalysisMemo* memo, std::span<const UnitIdent
   return true;
 }
 
+// The previous table followed through a change inside one unit that
+// defines one function (follow_function_unit), when every other unit is
+// the previous one in its place and the text before the unit is the same
+// (so is the function's doc comment); `readings` then get the unit's new
+// reading.
+std::optional<SymbolTable> follow_one_unit(const AnalysisMemo* memo, const PreviousAnalysis& previous,
+                                           const std::optional<TextDifference>& change,
+                                           std::span<const UnitIdentity> ids, const ModuleLayout& layout,
+                                           std::string_view text,
+                                           std::vector<std::shared_ptr<const UnitSymbols>>& readings) {
+  const std::size_t n = ids.size();
+  if (!memo || !change || !previous.modules || previous.modules->size() != 1 || memo->units.size() != n)
+    return std::nullopt;
+  std::optional<std::size_t> edited;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (ids[i].previous == i) continue;
+    if (edited) return std::nullopt;
+    edited = i;
+  }
+  if (!edited || *edited + 1 >= n || !memo->units[*edited].symbols || change->start < ids[*edited].text.start)
+    return std::nullopt;
+  const std::size_t r = *edited;
+  // Every position from the next unit's start on moves with it.
+  TSInputEdit moved{};
+  moved.start_byte = moved.old_end_byte = static_cast<std::uint32_t>(memo->texts[r + 1].start);
+  moved.new_end_byte = static_cast<std::uint32_t>(ids[r + 1].text.start);
+  moved.start_point = moved.old_end_point = memo->texts[r + 1].start_point;
+  moved.new_end_point = ids[r + 1].text.start_point;
+  std::shared_ptr<const UnitSymbols> reading;
+  std::optional<SymbolTable> table =
+      follow_function_unit(previous.modules->front().table, layout.units[r], text, *memo->units[r].symbols,
+                           memo->texts[r].start, moved, reading);
+  if (table) readings[r] = std::move(reading);
+  return table;
+}
+
 // A document that is not one module of fields: analysed whole.
 DocumentAnalysis analyse_whole(const TSTree* tree, std::string_view text, const FieldRecovery* recovery) {
   DocumentAnalysis out;
@@ -131,11 +167,15 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
   for (const UnitIdentity& id : ids) next->texts.push_back(id.text);
   next->units.resize(n);
 
-  // The symbol table, unit by unit.
+  // The symbol table: the previous one followed through a change of one
+  // function, or put together unit by unit.
   std::vector<std::shared_ptr<const UnitSymbols>> readings(n);
   for (std::size_t i = 0; i < n; ++i)
     if (const UnitMemo* unit = earlier(i)) readings[i] = unit->symbols;
-  out.modules = collect_module_symbols(tree, text, recovery, &readings, layout.units);
+  if (std::optional<SymbolTable> followed = follow_one_unit(memo, previous, change, ids, layout, text, readings))
+    out.modules.push_back(ModuleSymbols{std::move(*followed), node_range(*layout.container)});
+  else
+    out.modules = collect_module_symbols(tree, text, recovery, &readings, layout.units);
   if (out.modules.size() != 1 || readings.size() != n) return analyse_whole(tree, text, recovery);
   const SymbolTable& table = out.modules.front().table;
 

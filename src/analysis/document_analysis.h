@@ -32,6 +32,8 @@ struct PreviousAnalysis {
   const AnalysisMemo* memo = nullptr;
   // Its reference index, whose pieces the units of the same text share.
   const ReferenceIndex* reference_index = nullptr;
+  // Its symbol tables.
+  const std::vector<ModuleSymbols>* modules = nullptr;
   // How the document's text differs from the previous one; none when it
   // is not known (every unit's text is then read).
   std::optional<TextDifference> change;

@@ -34,7 +34,7 @@ std::vector<UnitIdentity> identify_units(std::span<const TSNode> units, std::str
     UnitIdentity& id = out[i];
     const std::uint32_t start = ts_node_start_byte(units[i]);
     const std::uint32_t end = ts_node_end_byte(units[i]);
-    id.text = UnitText{start, end - start, 0, ts_node_has_error(units[i])};
+    id.text = UnitText{start, ts_node_start_point(units[i]), end - start, 0, ts_node_has_error(units[i])};
     if (change && !id.text.error) {
       std::optional<std::size_t> same;
       if (end <= change->start) same = unit_at(previous, start, end - start);

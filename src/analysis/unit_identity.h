@@ -23,6 +23,7 @@ namespace quarnel {
 // fingerprint of its bytes.
 struct UnitText {
   std::uint64_t start = 0;
+  TSPoint start_point{};
   std::uint64_t length = 0;
   std::uint64_t key = 0;
   bool error = false;

@@ -10,6 +10,7 @@
 #include "parser/types.h"
 #include "utils/node.h"
 #include "utils/origin.h"
+#include "utils/text_edit.h"
 
 namespace quarnel {
 
@@ -387,6 +388,120 @@ SymbolTable assemble_symbol_table(std::span<const TSNode> units, std::string_vie
                                   std::vector<std::shared_ptr<const UnitSymbols>>& known) {
   known.resize(units.size());
   return Assembly(units, text, known).run();
+}
+
+namespace {
+
+// Moves the positions at or after an edit's old end as the edit says.
+struct Shift {
+  const TSInputEdit& edit;
+  bool after(const Range& range) const {
+    return !point_before(TSPoint{range.start_line, range.start_character}, edit.old_end_point);
+  }
+  void operator()(Range& range) const { shift_range(range, edit); }
+  void operator()(std::optional<Range>& range) const {
+    if (range) shift_range(*range, edit);
+  }
+  void row(std::uint32_t& row) const { row = row - edit.old_end_point.row + edit.new_end_point.row; }
+  void byte(std::uint64_t& offset) const { offset = offset - edit.old_end_byte + edit.new_end_byte; }
+};
+
+void shift(Variable& variable, const Shift& s) {
+  s(variable.name_range);
+  s(variable.range);
+}
+void shift(FunctionEntry& entry, const Shift& s) {
+  for (Variable& param : entry.params) shift(param, s);
+  for (Variable& local : entry.locals) shift(local, s);
+  for (BlockLabel& label : entry.labels) {
+    s(label.name_range);
+    s(label.range);
+    s.row(label.start_line);
+  }
+  s(entry.name_range);
+  s.row(entry.start_line);
+  s.row(entry.end_line);
+  s.byte(entry.start_byte);
+  s.byte(entry.end_byte);
+  s(entry.range);
+}
+void shift(TypeEntry& entry, const Shift& s) {
+  s(entry.name_range);
+  s(entry.parent_range);
+  s.row(entry.start_line);
+  s(entry.range);
+}
+template <typename Entry>
+void shift(Entry& entry, const Shift& s) {
+  s(entry.name_range);
+  s.row(entry.start_line);
+  s(entry.range);
+}
+template <typename Entry>
+void shift_all(std::vector<Entry>& entries, const Shift& s) {
+  for (Entry& entry : entries)
+    if (s.after(entry.range)) shift(entry, s);
+}
+
+bool same_signature(const FunctionEntry& a, const FunctionEntry& b) {
+  if (a.params.size() != b.params.size()) return false;
+  for (std::size_t i = 0; i < a.params.size(); ++i)
+    if (!(a.params[i].value_type == b.params[i].value_type)) return false;
+  return a.results == b.results && a.name == b.name && a.has_type_use == b.has_type_use &&
+         (!a.has_type_use || a.type_index == b.type_index) && a.non_null_results == b.non_null_results &&
+         a.open_signature == b.open_signature;
+}
+
+}  // namespace
+
+std::optional<SymbolTable> follow_function_unit(const SymbolTable& previous, TSNode unit, std::string_view text,
+                                                const UnitSymbols& before, std::uint64_t old_start,
+                                                const TSInputEdit& moved, std::shared_ptr<const UnitSymbols>& reading) {
+  if (before.functions.size() != 1 || before.reads_implicit_types || !before.types.empty() ||
+      !before.imported_functions.empty() || !before.globals.empty() || !before.imported_globals.empty() ||
+      !before.tables.empty() || !before.imported_tables.empty() || !before.memories.empty() ||
+      !before.imported_memories.empty() || !before.tags.empty() || !before.imported_tags.empty() ||
+      !before.data.empty() || !before.elems.empty())
+    return std::nullopt;
+  std::optional<TSNode> field;
+  std::size_t fields = 0;
+  for_each_field(unit, [&](TSNode f) {
+    ++fields;
+    field = f;
+  });
+  if (fields != 1 || node_kind(*field) != "module_field_func" || has_import_child(*field) ||
+      type_use_past_definitions(*field, text, previous))
+    return std::nullopt;
+  const FunctionEntry& known = before.functions.front();
+  FunctionEntry entry = read_defined_function(*field, text, previous);
+  if (!same_signature(entry, known)) return std::nullopt;
+  // The entry the earlier reading gave, where it stood in the table.
+  std::optional<std::size_t> at;
+  for (std::size_t i = 0; i < previous.functions.size() && !at; ++i)
+    if (previous.functions[i].start_byte == old_start + known.start_byte) at = i;
+  if (!at) return std::nullopt;
+  SymbolTable table = previous;
+  const Shift s{moved};
+  shift_all(table.functions, s);
+  shift_all(table.globals, s);
+  shift_all(table.tables, s);
+  shift_all(table.memories, s);
+  shift_all(table.types, s);
+  shift_all(table.tags, s);
+  shift_all(table.data, s);
+  shift_all(table.elems, s);
+  FunctionEntry& replaced = table.functions[*at];
+  entry.index = replaced.index;
+  entry.type_index = replaced.type_index;
+  entry.doc = std::move(replaced.doc);
+  replaced = entry;
+  auto fresh = std::make_shared<UnitSymbols>(before);
+  move(entry, Move{origin_of(unit), true});
+  entry.index = 0;
+  entry.doc.reset();
+  fresh->functions = {std::move(entry)};
+  reading = std::move(fresh);
+  return table;
 }
 
 std::vector<TSNode> module_units(TSNode container) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,19 @@ struct UnitSymbols {
 // reading of units[i] (null for a unit that declares nothing).
 SymbolTable assemble_symbol_table(std::span<const TSNode> units, std::string_view text,
                                   std::vector<std::shared_ptr<const UnitSymbols>>& known);
+
+// The table `previous` followed through a change of one unit whose
+// earlier reading `before` holds one defined function and nothing else,
+// the rest of the text the same: the function read again from `unit`
+// (which must still define exactly it, with the same name and signature,
+// and no type use past the type definitions) and every position at or
+// after `moved`'s old end moved as `moved` says (the start of the unit
+// after it, before and now); `old_start` is where the unit started. On
+// success `reading` is the unit's new reading; none when the change does
+// not allow it.
+std::optional<SymbolTable> follow_function_unit(const SymbolTable& previous, TSNode unit, std::string_view text,
+                                                const UnitSymbols& before, std::uint64_t old_start,
+                                                const TSInputEdit& moved, std::shared_ptr<const UnitSymbols>& reading);
 
 // The children of a "module" node, or of the root, in order.
 std::vector<TSNode> module_units(TSNode container);

@@ -64,7 +64,8 @@ struct DocumentState {
   // What the analysis kept for the next change (analysis/analysis_memo.h):
   // null when the document is not one module of fields. A state whose
   // analysis was skipped carries the last analysed state's, with its
-  // parentheses and reference index, and `since_analysed`.
+  // parentheses, symbol tables and reference index, and `since_analysed`
+  // (no request is ordered onto such a state).
   std::shared_ptr<const AnalysisMemo> memo{};
   // In a state whose analysis was skipped: how its text differs from the
   // text of the analysis it carries; none when that is not known.

@@ -49,6 +49,7 @@ void carry_analysis(DocumentState& state, const DocumentState& previous, std::op
   state.analysed = false;
   state.since_analysed = since_analysis(state, previous, change);
   state.memo = previous.memo;
+  state.modules = previous.modules;
   state.parentheses = previous.parentheses;
   state.reference_index = previous.reference_index;
 }
@@ -77,7 +78,8 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
   std::vector<DiagnosticRecord> syntax =
       document_syntax_diagnostics(state.tree.get(), *state.text, source, state.tree.recovery());
   PreviousAnalysis base;
-  if (previous) base = PreviousAnalysis{previous->memo.get(), previous->reference_index.get(), since};
+  if (previous)
+    base = PreviousAnalysis{previous->memo.get(), previous->reference_index.get(), previous->modules.get(), since};
   DocumentAnalysis analysis = analyse_document(state.tree.get(), source, state.tree.recovery(), base);
   state.modules = std::make_shared<const std::vector<ModuleSymbols>>(std::move(analysis.modules));
   state.memo = std::move(analysis.memo);

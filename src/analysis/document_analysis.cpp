@@ -110,15 +110,47 @@ std::optional<SymbolTable> follow_one_unit(const AnalysisMemo* memo, const Previ
     if (edited) return std::nullopt;
     edited = i;
   }
-  if (!edited || *edited + 1 >= n || !memo->units[*edited].symbols || change->start < ids[*edited].text.start)
-    return std::nullopt;
-  const std::size_t r = *edited;
-  // Every position from the next unit's start on moves with it.
+  // The units other than the edited one stand where they stood up to some
+  // unit, and from that unit on moved as one edit moves them: every
+  // position from that unit's start on moves with it.
+  auto same_place = [&](std::size_t i) {
+    const UnitText& before = memo->texts[i];
+    return before.start == ids[i].text.start && before.start_point.row == ids[i].text.start_point.row &&
+           before.start_point.column == ids[i].text.start_point.column;
+  };
+  std::size_t from = 0;
+  while (from < n && (from == edited || same_place(from))) ++from;
+  if (edited && from <= *edited) return std::nullopt;
   TSInputEdit moved{};
-  moved.start_byte = moved.old_end_byte = static_cast<std::uint32_t>(memo->texts[r + 1].start);
-  moved.new_end_byte = static_cast<std::uint32_t>(ids[r + 1].text.start);
-  moved.start_point = moved.old_end_point = memo->texts[r + 1].start_point;
-  moved.new_end_point = ids[r + 1].text.start_point;
+  if (from < n) {
+    moved.start_byte = moved.old_end_byte = static_cast<std::uint32_t>(memo->texts[from].start);
+    moved.new_end_byte = static_cast<std::uint32_t>(ids[from].text.start);
+    moved.start_point = moved.old_end_point = memo->texts[from].start_point;
+    moved.new_end_point = ids[from].text.start_point;
+    for (std::size_t i = from; i < n; ++i) {
+      if (i == edited) continue;
+      const TSPoint point = shift_point(memo->texts[i].start_point, moved);
+      if (memo->texts[i].start + moved.new_end_byte - moved.old_end_byte != ids[i].text.start ||
+          point.row != ids[i].text.start_point.row || point.column != ids[i].text.start_point.column)
+        return std::nullopt;
+    }
+  }
+  if (!edited) {
+    // Only the blanks between units changed. A comment between the last
+    // field and the change may have come nearer to the next function, or
+    // gone further: its doc comment is read again.
+    std::size_t next = 0;
+    while (next < n && ids[next].text.start < change->start) ++next;
+    for (std::size_t k = next; k-- > 0;) {
+      const std::string_view kind = node_kind(layout.units[k]);
+      if (kind == "module_field") break;
+      if (kind == "comment_line" || kind == "comment_block") return std::nullopt;
+    }
+    if (from == n) return previous.modules->front().table;
+    return moved_symbol_table(previous.modules->front().table, moved);
+  }
+  if (!memo->units[*edited].symbols || change->start < ids[*edited].text.start) return std::nullopt;
+  const std::size_t r = *edited;
   std::shared_ptr<const UnitSymbols> reading;
   std::optional<SymbolTable> table =
       follow_function_unit(previous.modules->front().table, layout.units[r], text, *memo->units[r].symbols,

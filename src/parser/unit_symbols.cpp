@@ -454,6 +454,20 @@ bool same_signature(const FunctionEntry& a, const FunctionEntry& b) {
 
 }  // namespace
 
+SymbolTable moved_symbol_table(const SymbolTable& previous, const TSInputEdit& moved) {
+  SymbolTable table = previous;
+  const Shift s{moved};
+  shift_all(table.functions, s);
+  shift_all(table.globals, s);
+  shift_all(table.tables, s);
+  shift_all(table.memories, s);
+  shift_all(table.types, s);
+  shift_all(table.tags, s);
+  shift_all(table.data, s);
+  shift_all(table.elems, s);
+  return table;
+}
+
 std::optional<SymbolTable> follow_function_unit(const SymbolTable& previous, TSNode unit, std::string_view text,
                                                 const UnitSymbols& before, std::uint64_t old_start,
                                                 const TSInputEdit& moved, std::shared_ptr<const UnitSymbols>& reading) {
@@ -480,16 +494,7 @@ std::optional<SymbolTable> follow_function_unit(const SymbolTable& previous, TSN
   for (std::size_t i = 0; i < previous.functions.size() && !at; ++i)
     if (previous.functions[i].start_byte == old_start + known.start_byte) at = i;
   if (!at) return std::nullopt;
-  SymbolTable table = previous;
-  const Shift s{moved};
-  shift_all(table.functions, s);
-  shift_all(table.globals, s);
-  shift_all(table.tables, s);
-  shift_all(table.memories, s);
-  shift_all(table.types, s);
-  shift_all(table.tags, s);
-  shift_all(table.data, s);
-  shift_all(table.elems, s);
+  SymbolTable table = moved_symbol_table(previous, moved);
   FunctionEntry& replaced = table.functions[*at];
   entry.index = replaced.index;
   entry.type_index = replaced.type_index;

@@ -70,6 +70,10 @@ std::optional<SymbolTable> follow_function_unit(const SymbolTable& previous, TSN
                                                 const UnitSymbols& before, std::uint64_t old_start,
                                                 const TSInputEdit& moved, std::shared_ptr<const UnitSymbols>& reading);
 
+// `previous` with every position at or after `moved`'s old end moved as
+// `moved` says: the table of a text changed only between its units.
+SymbolTable moved_symbol_table(const SymbolTable& previous, const TSInputEdit& moved);
+
 // The children of a "module" node, or of the root, in order.
 std::vector<TSNode> module_units(TSNode container);
 

@@ -100,12 +100,7 @@ UnitWords read_unit_words(TSNode unit, std::string_view document) {
 
 std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table) {
   Fingerprint f;
-  add_entries(f, table.tables);
-  add_entries(f, table.memories);
-  add_entries(f, table.types);
-  add_entries(f, table.tags);
-  add_entries(f, table.data);
-  add_entries(f, table.elems);
+  add_other_entries(f, table);
   f.add(facts.imported_globals).add(facts.atomics_note).add(facts.memory64_checks);
   return f.value();
 }

@@ -267,12 +267,7 @@ std::uint64_t signature_key(const ModuleSignature& facts, const SymbolTable& tab
   Fingerprint f;
   add_entries(f, table.functions);
   add_entries(f, table.globals);
-  add_entries(f, table.tables);
-  add_entries(f, table.memories);
-  add_entries(f, table.types);
-  add_entries(f, table.tags);
-  add_entries(f, table.data);
-  add_entries(f, table.elems);
+  add_other_entries(f, table);
   std::vector<std::uint64_t> declared(facts.declared.begin(), facts.declared.end());
   std::sort(declared.begin(), declared.end());
   f.add(declared.size());

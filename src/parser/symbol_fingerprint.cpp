@@ -101,6 +101,15 @@ void add_entry(Fingerprint& f, const ElemEntry& entry) {
   f.add(entry.index);
 }
 
+void add_other_entries(Fingerprint& f, const SymbolTable& table) {
+  add_entries(f, table.tables);
+  add_entries(f, table.memories);
+  add_entries(f, table.types);
+  add_entries(f, table.tags);
+  add_entries(f, table.data);
+  add_entries(f, table.elems);
+}
+
 std::uint64_t type_names_fingerprint(const SymbolTable& table) {
   Fingerprint f;
   f.add(table.types.size());

@@ -31,6 +31,9 @@ void add_entries(Fingerprint& f, const std::vector<Entry>& entries) {
   for (const Entry& entry : entries) add_entry(f, entry);
 }
 
+// Every entry of a table's spaces but its functions and globals.
+void add_other_entries(Fingerprint& f, const SymbolTable& table);
+
 // The type names of a table in index order, with their number and groups:
 // what resolving a "$" type name reads.
 std::uint64_t type_names_fingerprint(const SymbolTable& table);

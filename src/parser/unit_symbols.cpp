@@ -30,12 +30,14 @@ struct Move {
   void byte(std::uint64_t& offset) const { offset = relative ? offset - origin.byte : offset + origin.byte; }
 };
 
-void move(Variable& variable, const Move& m) {
+// Each position of an entry moved by `m`: a Move, or a Shift (below).
+template <typename M>
+void move(Variable& variable, const M& m) {
   m(variable.name_range);
   m(variable.range);
 }
-
-void move(FunctionEntry& entry, const Move& m) {
+template <typename M>
+void move(FunctionEntry& entry, const M& m) {
   for (Variable& param : entry.params) move(param, m);
   for (Variable& local : entry.locals) move(local, m);
   for (BlockLabel& label : entry.labels) {
@@ -50,16 +52,15 @@ void move(FunctionEntry& entry, const Move& m) {
   m.byte(entry.end_byte);
   m(entry.range);
 }
-
-void move(TypeEntry& entry, const Move& m) {
+template <typename M>
+void move(TypeEntry& entry, const M& m) {
   m(entry.name_range);
   m(entry.parent_range);
   m.row(entry.start_line);
   m(entry.range);
 }
-
-template <typename Entry>
-void move(Entry& entry, const Move& m) {
+template <typename Entry, typename M>
+void move(Entry& entry, const M& m) {
   m(entry.name_range);
   m.row(entry.start_line);
   m(entry.range);
@@ -406,41 +407,10 @@ struct Shift {
   void byte(std::uint64_t& offset) const { offset = offset - edit.old_end_byte + edit.new_end_byte; }
 };
 
-void shift(Variable& variable, const Shift& s) {
-  s(variable.name_range);
-  s(variable.range);
-}
-void shift(FunctionEntry& entry, const Shift& s) {
-  for (Variable& param : entry.params) shift(param, s);
-  for (Variable& local : entry.locals) shift(local, s);
-  for (BlockLabel& label : entry.labels) {
-    s(label.name_range);
-    s(label.range);
-    s.row(label.start_line);
-  }
-  s(entry.name_range);
-  s.row(entry.start_line);
-  s.row(entry.end_line);
-  s.byte(entry.start_byte);
-  s.byte(entry.end_byte);
-  s(entry.range);
-}
-void shift(TypeEntry& entry, const Shift& s) {
-  s(entry.name_range);
-  s(entry.parent_range);
-  s.row(entry.start_line);
-  s(entry.range);
-}
-template <typename Entry>
-void shift(Entry& entry, const Shift& s) {
-  s(entry.name_range);
-  s.row(entry.start_line);
-  s(entry.range);
-}
 template <typename Entry>
 void shift_all(std::vector<Entry>& entries, const Shift& s) {
   for (Entry& entry : entries)
-    if (s.after(entry.range)) shift(entry, s);
+    if (s.after(entry.range)) move(entry, s);
 }
 
 bool same_signature(const FunctionEntry& a, const FunctionEntry& b) {

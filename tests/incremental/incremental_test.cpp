@@ -110,6 +110,29 @@ lsp::Range lsp_range(const std::string& text, std::size_t start, std::size_t end
   return range_to_lsp(text, Range{a.line, a.column, b.line, b.column});
 }
 
+// Any number of units may be checked again.
+constexpr std::size_t ANY_UNITS = SIZE_MAX;
+
+// The first `find` of `text` replaced, analysed from the state of `text` as
+// the change path analyses it: it checks at most `checked` units again, and
+// publishes the lists and tables of a full analysis.
+void expect_replacement(const std::string& text, const std::string& find, const std::string& replacement,
+                        std::size_t checked, const std::string& name) {
+  DocumentState state = new_state(text);
+  parse_document(state, nullptr);
+  ASSERT_TRUE(state.memo) << "the text keeps its analysis per unit";
+  const std::size_t start = text.find(find);
+  ASSERT_NE(start, std::string::npos);
+  std::string edited = text;
+  TreeHandle edited_tree = state.tree;
+  const TSInputEdit edit = apply_range_change(edited, start, start + find.size(), replacement);
+  edited_tree.edit(edit);
+  const DocumentState next = analyse_change(state, edited, edited_tree, edit);
+  if (checked != ANY_UNITS) EXPECT_TRUE(reused_all_but(next, checked)) << next.reused_units << " of " << next.units;
+  EXPECT_EQ(published(next), full_analysis(next.tree.get(), edited, next.tree.recovery()));
+  expect_same_tables(next, edited, name);
+}
+
 struct Counts {
   std::map<incremental::EditKind, std::size_t> edits;
   // The units of the module after each edit, and those reused.
@@ -290,19 +313,7 @@ TEST(Incremental, BodyEditsAcrossLineEndsAndWideText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DocumentState state = new_state(c.text);
-    parse_document(state, nullptr);
-    ASSERT_TRUE(state.memo) << "the text keeps its analysis per unit";
-    const std::size_t start = c.text.find(c.find);
-    ASSERT_NE(start, std::string::npos);
-    std::string text = c.text;
-    TreeHandle edited_tree = state.tree;
-    const TSInputEdit edit = apply_range_change(text, start, start + c.find.size(), c.replacement);
-    edited_tree.edit(edit);
-    const DocumentState next = analyse_change(state, text, edited_tree, edit);
-    EXPECT_TRUE(reused_all_but(next, 1)) << next.reused_units << " of " << next.units;
-    EXPECT_EQ(published(next), full_analysis(next.tree.get(), text, next.tree.recovery()));
-    expect_same_tables(next, text, c.name);
+    expect_replacement(c.text, c.find, c.replacement, 1, c.name);
   }
 }
 
@@ -337,18 +348,7 @@ TEST(Incremental, SignatureChangesRecheckDependents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DocumentState state = new_state(text);
-    parse_document(state, nullptr);
-    const std::size_t start = text.find(c.find);
-    ASSERT_NE(start, std::string::npos);
-    std::string edited = text;
-    TreeHandle edited_tree = state.tree;
-    const TSInputEdit edit = apply_range_change(edited, start, start + c.find.size(), c.replacement);
-    edited_tree.edit(edit);
-    const DocumentState next = analyse_change(state, edited, edited_tree, edit);
-    EXPECT_TRUE(reused_all_but(next, c.checked)) << next.reused_units << " of " << next.units;
-    EXPECT_EQ(published(next), full_analysis(next.tree.get(), edited, next.tree.recovery()));
-    expect_same_tables(next, edited, c.name);
+    expect_replacement(text, c.find, c.replacement, c.checked, c.name);
   }
 }
 
@@ -448,8 +448,6 @@ TEST(Incremental, TypingAnExpressionKeyByKey) {
 // lists are those of a full analysis, and the tables (doc comments
 // included) those of the text.
 TEST(Incremental, HeaderAndCommentEdits) {
-  // Any number of units may be checked again.
-  constexpr std::size_t ANY = SIZE_MAX;
   struct Case {
     const char* name;
     std::string find;  // the edited bytes: the first occurrence
@@ -491,23 +489,11 @@ TEST(Incremental, HeaderAndCommentEdits) {
       {"a row added in a block comment", "a block\n", "a block\n     more\n", 1},
       {"a row removed from a block comment", "a block\n     comment", "a block comment", 1},
       {"a line comment broken in two", ";; More words.", ";; More\nwords.", 2},
-      {"a block comment closed early", "a block", "a ;) block", ANY},
+      {"a block comment closed early", "a block", "a ;) block", ANY_UNITS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DocumentState state = new_state(text);
-    parse_document(state, nullptr);
-    ASSERT_TRUE(state.memo) << "the text keeps its analysis per unit";
-    const std::size_t start = text.find(c.find);
-    ASSERT_NE(start, std::string::npos);
-    std::string edited = text;
-    TreeHandle edited_tree = state.tree;
-    const TSInputEdit edit = apply_range_change(edited, start, start + c.find.size(), c.replacement);
-    edited_tree.edit(edit);
-    const DocumentState next = analyse_change(state, edited, edited_tree, edit);
-    if (c.checked != ANY) EXPECT_TRUE(reused_all_but(next, c.checked)) << next.reused_units << " of " << next.units;
-    EXPECT_EQ(published(next), full_analysis(next.tree.get(), edited, next.tree.recovery()));
-    expect_same_tables(next, edited, c.name);
+    expect_replacement(text, c.find, c.replacement, c.checked, c.name);
   }
 }
 

@@ -14,9 +14,16 @@
 // renamed, a doc comment edited, a body edit of the comment's shape beside
 // it, a parameter added, an export renamed, a function inserted) are
 // analysed whole at 1 MB and from the previous state at 1 and 10 MB.
+// Keystrokes spread over a module that is one 1 MB function are analysed
+// from a state that keeps no checkpoints of the function's body (a fresh
+// open's: the function is checked whole) and from one that does (a
+// keystroke's: checked again from the checkpoint before the edit), with the
+// median and 95th percentile of the keystrokes.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -353,6 +360,68 @@ void BM_AnalyseEditFromPrevious(benchmark::State& state) {
   analyse_from_previous_each_time(state, k.after, k.edited_tree, k.previous, k.edit);
 }
 
+// Keystrokes in a module that is one function: a digit typed into an
+// "i32.const" operand at points spread over the body, each from the same
+// previous state. Without checkpoints (range 0) that state is the open's;
+// with them (range 1) it is the state after a first keystroke, which keeps
+// the function's checkpoints.
+struct HugeFunctionKeystrokes {
+  DocumentState previous;
+  std::vector<std::shared_ptr<const std::string>> after;
+  std::vector<TreeHandle> edited_trees;
+  std::vector<TSInputEdit> edits;
+};
+
+const HugeFunctionKeystrokes& huge_function_keystrokes(bool checkpoints) {
+  static std::map<bool, std::unique_ptr<HugeFunctionKeystrokes>> made;
+  std::unique_ptr<HugeFunctionKeystrokes>& k = made[checkpoints];
+  if (k) return *k;
+  k = std::make_unique<HugeFunctionKeystrokes>();
+  std::string text = bench::generate_shape(bench::Shape::HugeFunction, std::size_t{1} << 20);
+  k->previous.text = std::make_shared<const std::string>(text);
+  parse_document(k->previous, nullptr);
+  if (checkpoints) {
+    DocumentState opened = std::move(k->previous);
+    std::string first = text;
+    const std::size_t at = first.rfind("i32.const ") + 10;
+    const TSInputEdit edit = apply_range_change(first, at, at, "1");
+    TreeHandle edited = opened.tree;
+    edited.edit(edit);
+    k->previous = DocumentState{};
+    k->previous.text = std::make_shared<const std::string>(std::move(first));
+    parse_document(k->previous, &edited, &opened, edit_difference(edit));
+    text = *k->previous.text;
+  }
+  constexpr std::size_t KEYSTROKES = 64;
+  for (std::size_t i = 0; i < KEYSTROKES; ++i) {
+    const std::size_t at = text.find("i32.const ", text.size() * (2 * i + 1) / (2 * KEYSTROKES)) + 10;
+    std::string after = text;
+    const TSInputEdit edit = apply_range_change(after, at, at, "1");
+    k->after.push_back(std::make_shared<const std::string>(std::move(after)));
+    k->edited_trees.push_back(k->previous.tree);
+    k->edited_trees.back().edit(edit);
+    k->edits.push_back(edit);
+  }
+  return *k;
+}
+
+void BM_KeystrokeInHugeFunction(benchmark::State& state) {
+  const HugeFunctionKeystrokes& k = huge_function_keystrokes(state.range(0) != 0);
+  std::vector<double> times;
+  for (auto _ : state) {
+    const std::size_t i = times.size() % k.after.size();
+    const auto start = std::chrono::steady_clock::now();
+    DocumentState document;
+    document.text = k.after[i];
+    parse_document(document, &k.edited_trees[i], &k.previous, edit_difference(k.edits[i]));
+    benchmark::DoNotOptimize(document.semantic.data());
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["p50_ms"] = times[times.size() / 2];
+  state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+}
+
 #define KEYSTROKE_PHASE(name) BENCHMARK(name)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
 KEYSTROKE_PHASE(BM_TextCopyAndSplice);
 KEYSTROKE_PHASE(BM_TextSpliceInPlace);
@@ -377,5 +446,6 @@ KEYSTROKE_PHASE(BM_AnalyseChange);
 KEYSTROKE_PHASE(BM_AnalyseChangeFromPrevious);
 BENCHMARK(BM_AnalyseEditWhole)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseEditFromPrevious)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 10}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeInHugeFunction)->Arg(0)->Arg(1)->Iterations(128)->Unit(benchmark::kMillisecond);
 
 }  // namespace

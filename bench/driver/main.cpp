@@ -2,11 +2,15 @@
 // 100 KB, 1 MB and 10 MB and measures through the protocol what an editor's
 // user meets (open, keystrokes, the delayed run, requests, memory with many
 // open documents), with wabt's wat2wasm and wast2json on the same files as
-// the peer. Prints a Markdown table and writes it to --output.
+// the peer; then every kind of edit on modules of four shapes at 1 MB and
+// 10 MB beside wat2wasm (driver/edit_bench.h). Prints Markdown tables and
+// writes them to --output.
 //
 // Exits non-zero when the server publishes an Error diagnostic on a
 // generated module (a false error: the modules are valid) or stops
-// answering. --smoke runs a few seconds' worth of every step, for CI.
+// answering. --smoke runs a few seconds' worth of every step, for CI;
+// --edit-kinds-only runs the edit benchmark alone, --quick a short look at
+// it (1 MB, a few samples).
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +27,7 @@
 #include <boost/json/object.hpp>
 #include <fmt/format.h>
 
+#include "driver/edit_bench.h"
 #include "driver/machine.h"
 #include "driver/peer.h"
 #include "driver/session.h"
@@ -47,12 +53,16 @@ struct Options {
   std::size_t document_size = 1024 * 1024;  // of each of the many open documents
   std::size_t change_edits = 50;   // keystrokes with 1 and with the most open documents
   bool peer = true;
+  bool sections = true;    // the sections before the edit benchmark
+  bool edit_kinds = true;  // the edit benchmark
+  EditBenchOptions edit_bench;
   std::string output;
   std::string label;
 };
 
 Options parse_options(int argc, char** argv) {
   Options o;
+  o.edit_bench.suite = QUARNEL_TESTSUITE_DIR;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -69,6 +79,41 @@ Options parse_options(int argc, char** argv) {
       o.document_size = 100 * 1024;
       o.change_edits = 4;
       o.peer = false;
+      o.edit_bench.sizes = {32 * 1024};
+      o.edit_bench.samples = 1;
+      o.edit_bench.least = 1;
+      o.edit_bench.opens = 1;
+      o.edit_bench.peer = false;
+    } else if (arg == "--quick") {
+      o.sections = false;
+      o.edit_bench.sizes = {1024 * 1024};
+      o.edit_bench.samples = 5;
+      o.edit_bench.least = 3;
+      o.edit_bench.budget_seconds = 5;
+      o.edit_bench.opens = 2;
+      o.edit_bench.peer_runs = 3;
+    } else if (arg == "--edit-kinds-only") {
+      o.sections = false;
+    } else if (arg == "--no-edit-kinds") {
+      o.edit_kinds = false;
+    } else if (arg == "--edit-sizes") {
+      o.edit_bench.sizes = parse_list(value());
+    } else if (arg == "--edit-shapes") {
+      o.edit_bench.shapes.clear();
+      std::stringstream in(value());
+      for (std::string name; std::getline(in, name, ',');) o.edit_bench.shapes.push_back(name);
+    } else if (arg == "--edit-kinds") {
+      o.edit_bench.kinds = parse_edit_kinds(value());
+    } else if (arg == "--edit-samples") {
+      o.edit_bench.samples = std::stoull(value());
+    } else if (arg == "--edit-least") {
+      o.edit_bench.least = std::stoull(value());
+    } else if (arg == "--edit-budget") {
+      o.edit_bench.budget_seconds = std::stod(value());
+    } else if (arg == "--edit-opens") {
+      o.edit_bench.opens = std::stoull(value());
+    } else if (arg == "--suite") {
+      o.edit_bench.suite = value();
     } else if (arg == "--server") {
       o.server = value();
     } else if (arg == "--sizes") {
@@ -89,6 +134,7 @@ Options parse_options(int argc, char** argv) {
       o.change_edits = std::stoull(value());
     } else if (arg == "--no-peer") {
       o.peer = false;
+      o.edit_bench.peer = false;
     } else if (arg == "--output") {
       o.output = value();
     } else if (arg == "--label") {
@@ -190,7 +236,7 @@ void measure_size(const Options& o, std::size_t size, const std::string& origina
     for (const char key : TYPED) {
       const Position p = position_of(text, cursor);
       text.insert(cursor++, 1, key);
-      r.typing.push_back(server.change(uri, Edit{p.line, p.character, p.character, std::string(1, key)}).ms);
+      r.typing.push_back(server.change(uri, Edit{p, p, std::string(1, key)}).ms);
     }
     server.settle(uri, 1s);
   }
@@ -255,11 +301,9 @@ std::string ratio(std::optional<double> ours, std::optional<double> theirs) {
 }
 
 std::string report(const Options& o, const std::map<std::size_t, SizeResults>& sizes,
-                   const std::map<std::size_t, DocumentCountResults>& documents, const std::string& load_before) {
+                   const std::map<std::size_t, DocumentCountResults>& documents) {
   std::string out;
-  out += fmt::format("Measured {}{} on {}.\n", utc_now(), o.label.empty() ? "" : " at " + o.label, machine_description());
-  out += fmt::format("Load average (1, 5, 15 min) before: {}; after: {}. Medians over {} run(s), {} keystrokes each.\n\n",
-                     load_before, load_average(), o.runs, o.edits);
+  out += fmt::format("Medians over {} run(s), {} keystrokes each.\n\n", o.runs, o.edits);
 
   out += "| milliseconds |";
   for (const auto& [size, r] : sizes) out += fmt::format(" {} |", size_name(size));
@@ -336,8 +380,9 @@ std::string report(const Options& o, const std::map<std::size_t, SizeResults>& s
 
 int main(int argc, char** argv) {
   try {
-    const Options o = parse_options(argc, argv);
+    Options o = parse_options(argc, argv);
     const std::string load_before = load_average();
+    const std::string started = utc_now();
     const bool peer = o.peer && wabt_available();
     if (o.peer && !peer) std::cerr << "wabt is not installed: no peer figures\n";
 
@@ -345,6 +390,10 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
     const std::filesystem::path dir = pattern;
 
+    if (!o.sections) {
+      o.sizes.clear();
+      o.open_documents.clear();
+    }
     std::map<std::size_t, SizeResults> sizes;
     for (std::size_t size : o.sizes) {
       const std::string text = generate_wat_module(size);
@@ -366,9 +415,25 @@ int main(int argc, char** argv) {
     }
     std::map<std::size_t, DocumentCountResults> documents;
     if (!o.open_documents.empty()) documents = measure_open_documents(o);
+    std::vector<EditShapeResults> edits;
+    if (o.edit_kinds) {
+      std::cerr << "edit kinds" << std::endl;
+      edits = measure_edit_kinds(o.edit_bench, o.server, dir);
+    }
     std::filesystem::remove_all(dir);
 
-    const std::string table = report(o, sizes, documents, load_before);
+    // The edit benchmark's tables stand between markers, so that bench/run
+    // can replace them alone after a run of the edit benchmark alone.
+    const std::string measured =
+        fmt::format("Measured {}{} on {}.\nLoad average (1, 5, 15 min) before: {}; after: {}.", started,
+                    o.label.empty() ? "" : " at " + o.label, machine_description(), load_before, load_average());
+    std::string table;
+    if (o.sections) table = measured + " " + report(o, sizes, documents) + "\n";
+    if (o.edit_kinds) {
+      table += std::string(EDIT_KINDS_BEGIN) + "\n";
+      if (!o.sections) table += measured + "\n\n";
+      table += edit_kinds_report(o.edit_bench, edits) + std::string(EDIT_KINDS_END) + "\n";
+    }
     std::cout << table << std::flush;
     if (!o.output.empty()) std::ofstream(o.output) << table;
     return 0;

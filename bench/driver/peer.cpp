@@ -11,17 +11,15 @@
 extern char** environ;
 
 namespace quarnel::bench {
-namespace {
 
-// The exit status of the program, or -1 when it cannot start.
-int run(const std::vector<std::string>& args) {
+int run_program(const std::vector<std::string>& args, const std::string& output, const std::string& errors) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -33,15 +31,13 @@ int run(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
-
 bool wabt_available() {
-  return run({"wat2wasm", "--version"}) == 0 && run({"wast2json", "--version"}) == 0;
+  return run_program({"wat2wasm", "--version"}) == 0 && run_program({"wast2json", "--version"}) == 0;
 }
 
 std::optional<double> time_wabt(const std::string& program, const std::string& file, const std::string& output) {
   const auto start = std::chrono::steady_clock::now();
-  if (run({program, "--enable-all", file, "-o", output}) != 0) return std::nullopt;
+  if (run_program({program, "--enable-all", file, "-o", output}) != 0) return std::nullopt;
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -6,8 +6,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quarnel::bench {
+
+// Runs a program (found on the PATH) with its standard output and error
+// written to the given files; its exit status, or -1 when it cannot start
+// or a signal ends it.
+int run_program(const std::vector<std::string>& args, const std::string& output = "/dev/null",
+                const std::string& errors = "/dev/null");
 
 // True when both programs can be started.
 bool wabt_available();

@@ -70,26 +70,33 @@ Publication ServerSession::open(const std::string& uri, std::string_view text) {
   return next_publication(uri, start);
 }
 
-Publication ServerSession::change(const std::string& uri, const Edit& edit) {
-  json::object range{{"start", json::object{{"line", edit.line}, {"character", edit.character}}},
-                     {"end", json::object{{"line", edit.line}, {"character", edit.end_character}}}};
-  json::object params{
-      {"textDocument", json::object{{"uri", uri}, {"version", ++version_}}},
-      {"contentChanges", json::array{json::object{{"range", std::move(range)}, {"text", edit.text}}}}};
-  const Clock::time_point start = Clock::now();
-  client_.notify("textDocument/didChange", std::move(params));
-  const json::value marker = client_.request("textDocument/hover", position_params(uri, Position{0, 0}));
-  auto first = client_.wait_notification(PUBLISH, LONG_WAIT, for_uri(uri));
-  if (!first) throw std::runtime_error("no publication after a change of " + uri);
-  Publication publication = read_publication(*first, ms_since(start));
-  if (!client_.wait_response(marker, LONG_WAIT)) throw std::runtime_error("no answer to the marker request");
-  // Another publication before the marker's answer: the first was a delayed
-  // run of an earlier change, and this one is the change's own, bounded by
-  // the marker's arrival.
-  if (auto own = client_.wait_notification(PUBLISH, 0ms, for_uri(uri))) {
-    publication = read_publication(*own, ms_since(start));
+Publication ServerSession::change(const std::string& uri, const Edit& edit) { return changes(uri, {edit}); }
+
+Publication ServerSession::changes(const std::string& uri, const std::vector<Edit>& edits) {
+  auto at = [](Position p) { return json::object{{"line", p.line}, {"character", p.character}}; };
+  std::vector<json::value> params;
+  for (const Edit& edit : edits) {
+    params.push_back(json::object{
+        {"textDocument", json::object{{"uri", uri}, {"version", ++version_}}},
+        {"contentChanges", json::array{json::object{{"range", json::object{{"start", at(edit.start)}, {"end", at(edit.end)}}},
+                                                    {"text", edit.text}}}}});
   }
-  return publication;
+  const Clock::time_point start = Clock::now();
+  client_.notify_together("textDocument/didChange", params);
+  const json::value marker = client_.request("textDocument/hover", position_params(uri, Position{0, 0}));
+  auto answer = client_.wait_response_received(marker, LONG_WAIT);
+  if (!answer) throw std::runtime_error("no answer to the marker request");
+  // Every publication of the document before the answer is in; the last is
+  // the change's own.
+  std::optional<quarnel::testing::LspTestClient::Received> last;
+  while (auto got = client_.wait_notification_received(PUBLISH, 0ms, for_uri(uri))) last = std::move(got);
+  if (!last) last = client_.wait_notification_received(PUBLISH, LONG_WAIT, for_uri(uri));
+  if (!last) throw std::runtime_error("no publication after a change of " + uri);
+  return read_publication(last->message, std::chrono::duration<double, std::milli>(last->arrived - start).count());
+}
+
+void ServerSession::close(const std::string& uri) {
+  client_.notify("textDocument/didClose", json::object{{"textDocument", json::object{{"uri", uri}}}});
 }
 
 std::vector<double> ServerSession::hovers_until(const std::function<bool()>& done, const std::string& other,
@@ -194,15 +201,26 @@ Edit next_edit(std::string& text, std::size_t i, std::size_t count) {
       at = text.find(OPERAND, at + 1);
     if (at == std::string::npos) at = text.find(OPERAND);
     const std::size_t digit = at + OPERAND.size();
-    const Position p = position_of(text, digit);
-    text[digit] = text[digit] == '9' ? '1' : static_cast<char>(text[digit] + 1);
-    return {p.line, p.character, p.character + 1, std::string(1, text[digit])};
+    return splice(text, digit, digit + 1, std::string(1, text[digit] == '9' ? '1' : static_cast<char>(text[digit] + 1)));
   }
   std::size_t line_start = text.find('\n', place);
   line_start = line_start == std::string::npos ? 0 : line_start + 1;
-  const Position p = position_of(text, line_start);
-  text.insert(line_start, 1, ' ');
-  return {p.line, p.character, p.character, " "};
+  return splice(text, line_start, line_start, " ");
+}
+
+Edit splice(std::string& text, std::size_t begin, std::size_t end, std::string_view replacement) {
+  const Position start = position_of(text, begin);
+  Position stop = start;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++stop.line;
+      stop.character = 0;
+    } else {
+      ++stop.character;
+    }
+  }
+  text.replace(begin, end - begin, replacement);
+  return {start, stop, std::string(replacement)};
 }
 
 json::value position_params(const std::string& uri, Position at) {

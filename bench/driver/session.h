@@ -22,12 +22,17 @@ namespace quarnel::bench {
 
 using Clock = std::chrono::steady_clock;
 
-// One single-character edit in LSP coordinates (the generated texts are
-// ASCII, so characters are bytes) and its replacement.
-struct Edit {
+// A place in a document in LSP coordinates (the benchmark's texts are
+// ASCII, so characters are bytes).
+struct Position {
   std::uint32_t line = 0;
   std::uint32_t character = 0;
-  std::uint32_t end_character = 0;  // on the same line
+};
+
+// One change of a document: the range it replaces and the new text.
+struct Edit {
+  Position start;
+  Position end;
   std::string text;
 };
 
@@ -59,18 +64,24 @@ class ServerSession {
     std::vector<double> hovers;
   };
   OpenWithHovers hovers_while_opening(const std::vector<std::pair<std::string, std::string_view>>& documents,
-                                      const std::string& other, struct Position at);
+                                      const std::string& other, Position at);
   // `count` documentSymbol requests of `uri` at once, and while they are
   // computed, hovers at `at` of `other` one after another until every
   // outline has arrived: the hovers' round trips in milliseconds.
   std::vector<double> hovers_during_outlines(const std::string& uri, std::size_t count, const std::string& other,
-                                             struct Position at);
+                                             Position at);
   // One didChange; the time to its immediate publication. A hover of the
   // document sent right after the change marks where the immediate
-  // publication ends: the server answers it only after the change, so a
-  // delayed publication of an earlier change that arrives first is told
-  // apart.
+  // publication ends: the server answers it only after the change and
+  // writes the change's publication before the answer, so the last
+  // publication before the answer is the change's (a delayed publication
+  // of an earlier change that arrives first is told apart).
   Publication change(const std::string& uri, const Edit& edit);
+  // One didChange for each edit, all sent with one write; the time to the
+  // last one's immediate publication.
+  Publication changes(const std::string& uri, const std::vector<Edit>& edits);
+  // didClose.
+  void close(const std::string& uri);
   // The next publication of the document, `since` being when its cause was
   // sent (a delayed publication after a change).
   Publication next_publication(const std::string& uri, Clock::time_point since);
@@ -87,18 +98,18 @@ class ServerSession {
 
  private:
   // Hovers at `at` of `other` one after another until `done()`.
-  std::vector<double> hovers_until(const std::function<bool()>& done, const std::string& other, struct Position at);
+  std::vector<double> hovers_until(const std::function<bool()>& done, const std::string& other, Position at);
 
   quarnel::testing::LspTestClient client_;
   std::int64_t version_ = 1;
 };
 
 // The LSP position of a byte offset in an ASCII text.
-struct Position {
-  std::uint32_t line = 0;
-  std::uint32_t character = 0;
-};
 Position position_of(std::string_view text, std::size_t offset);
+
+// Replaces [begin, end) of the text with `replacement`; the edit that says
+// so.
+Edit splice(std::string& text, std::size_t begin, std::size_t end, std::string_view replacement);
 
 // `count` places spread evenly over the text, each the second character
 // after the next occurrence of `before` (the first when none follows): with

@@ -21,10 +21,10 @@ void small_functions(std::string& out, std::size_t target) {
   out += ")\n";
 }
 
-// One function: a long run of statements on a few locals, flat and folded.
-void huge_function(std::string& out, std::size_t target) {
+// One function: a long run of statements on a few locals, flat and folded,
+// and the helper it calls; the text ends at `target` (a little more).
+void huge_function_fields(std::string& out, std::size_t target) {
   out +=
-      "(module\n"
       "  (func $id (param $v i32) (result i32) (local.get $v))\n"
       "  (func $huge (param $a i32) (result i32)\n"
       "    (local $x i32) (local $y i64)\n";
@@ -38,7 +38,26 @@ void huge_function(std::string& out, std::size_t target) {
         "    local.set $x\n",
         n % 1000, (n * 7) % 1000);
   }
-  out += "    (i32.add (local.get $x) (i32.wrap_i64 (local.get $y))))\n)\n";
+  out += "    (i32.add (local.get $x) (i32.wrap_i64 (local.get $y))))\n";
+}
+
+void huge_function(std::string& out, std::size_t target) {
+  out += "(module\n";
+  huge_function_fields(out, target);
+  out += ")\n";
+}
+
+// The huge function with a few of every other field before and after it.
+void fields_and_huge_function(std::string& out, std::size_t target) {
+  constexpr unsigned BLOCKS = 8;  // of fields on each side
+  out += "(module\n";
+  out += BESIDE_TABLE;
+  for (unsigned n = 0; n < BLOCKS; ++n) beside_fields(out, n);
+  std::string after;
+  for (unsigned n = BLOCKS; n < 2 * BLOCKS; ++n) beside_fields(after, n);
+  huge_function_fields(out, target > after.size() ? target - after.size() : 0);
+  out += after;
+  out += ")\n";
 }
 
 // One-line functions, each with a doc comment on the line above.
@@ -94,6 +113,64 @@ void indirect_calls(std::string& out, std::size_t target) {
   out += ")\n";
 }
 
+// The value types of function type k: parameters from implicit_params, a
+// result or none.
+std::string type_signature(unsigned k) {
+  static constexpr std::string_view RESULTS[] = {"", " (result i32)", " (result i64)", " (result f64)", " (result i32)"};
+  std::string out = "(func (param";
+  for (std::string_view type : implicit_params(k % 340)) out += fmt::format(" {}", type);
+  out += ")";
+  out += RESULTS[k % 5];
+  out += ")";
+  return out;
+}
+
+// An operand of the value type: the function's parameter or a constant.
+std::string operand(std::string_view type, unsigned n) {
+  if (type == "i32") return "(local.get $a)";
+  return fmt::format("({}.const {})", type, n % 100);
+}
+
+// A call of import (or through the table, of type) k with an operand for
+// each parameter, its result dropped.
+std::string call_of(unsigned k, unsigned n, bool indirect) {
+  std::string operands;
+  for (std::string_view type : implicit_params(k % 340)) operands += fmt::format(" {}", operand(type, n));
+  const std::string call = indirect ? fmt::format("(call_indirect $beside (type $t{}){} (i32.const {}))", k, operands, n % 64)
+                                    : fmt::format("(call $i{}{})", k, operands);
+  return k % 5 == 0 ? call : fmt::format("(drop {})", call);
+}
+
+// Half of the text is function types, each imported as a function but every
+// sixteenth (which nothing uses), and every sixteenth also a global import;
+// the rest functions that call imports directly and through the table, with
+// the fields of beside_fields now and then.
+void types_and_imports(std::string& out, std::size_t target) {
+  out += "(module\n";
+  unsigned types = 0;
+  for (; out.size() < target / 2 || types < 32; ++types) {
+    out += fmt::format("  (type $t{} {})\n", types, type_signature(types));
+    if (types % 16 == 15) continue;
+    out += fmt::format("  (import \"env{}\" \"f{}\" (func $i{} (type $t{})))\n", types % 32, types, types, types);
+    if (types % 16 == 0) out += fmt::format("  (import \"env\" \"g{0}\" (global $ig{0} i32))\n", types);
+  }
+  out += BESIDE_TABLE;
+  // An imported function of another type than every sixteenth.
+  auto used = [&](unsigned k) { return k % 16 == 15 ? k - 1 : k; };
+  for (unsigned n = 0; out.size() < target; ++n) {
+    if (n % 64 == 0) beside_fields(out, n / 64);
+    out += fmt::format(
+        "  (func $c{0} (export \"c{0}\") (param $a i32) (result i32)\n"
+        "    {1}\n"
+        "    {2}\n"
+        "    {3}\n"
+        "    (i32.add (local.get $a) (global.get $ig{4})))\n",
+        n, call_of(used((n * 7) % types), n, false), call_of(used((n * 13 + 5) % types), n, false),
+        call_of(used((n * 31 + 11) % types), n, true), 16 * ((n * 3) % ((types + 15) / 16)));
+  }
+  out += ")\n";
+}
+
 // One function nested as deep as the size allows: named blocks, each
 // leaving the value of the block inside it.
 void deep_nesting(std::string& out, std::size_t target) {
@@ -115,6 +192,18 @@ void deep_nesting(std::string& out, std::size_t target) {
 
 }  // namespace
 
+void beside_fields(std::string& out, unsigned n) {
+  out += fmt::format(
+      "  (type $bt{0} (func (param i32 f64) (result i64)))\n"
+      "  (global $bg{0} (mut i32) (i32.const {1}))\n"
+      "  (elem (table $beside) (i32.const {2}) func $bf{0})\n"
+      "  (func $bf{0} (export \"bf{0}\") (param $a i32) (result i32)\n"
+      "    (i32.add (local.get $a) (i32.const {3})))\n"
+      "  (func $bh{0} (param $a i64) (result i64)\n"
+      "    (i64.mul (local.get $a) (i64.const {4})))\n",
+      n, (n * 7919u) % 100000u, n % 64, n % 1000, n % 1000 + 1);
+}
+
 std::string_view shape_name(Shape shape) {
   switch (shape) {
     case Shape::SmallFunctions:
@@ -127,12 +216,17 @@ std::string_view shape_name(Shape shape) {
       return "indirect-calls";
     case Shape::DeepNesting:
       return "deep-nesting";
+    case Shape::FieldsAndHugeFunction:
+      return "fields-and-huge-function";
+    case Shape::TypesAndImports:
+      return "types-and-imports";
   }
   return "?";
 }
 
 bool shape_from_name(std::string_view name, Shape& shape) {
-  for (Shape s : ALL_SHAPES) {
+  for (Shape s : {Shape::SmallFunctions, Shape::HugeFunction, Shape::CommentedOneLiners, Shape::IndirectCalls,
+                  Shape::DeepNesting, Shape::FieldsAndHugeFunction, Shape::TypesAndImports}) {
     if (shape_name(s) == name) {
       shape = s;
       return true;
@@ -159,6 +253,12 @@ std::string generate_shape(Shape shape, std::size_t target_bytes) {
       break;
     case Shape::DeepNesting:
       deep_nesting(out, target_bytes);
+      break;
+    case Shape::FieldsAndHugeFunction:
+      fields_and_huge_function(out, target_bytes);
+      break;
+    case Shape::TypesAndImports:
+      types_and_imports(out, target_bytes);
       break;
   }
   return out;

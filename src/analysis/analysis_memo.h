@@ -7,7 +7,10 @@
 // module's signature and the module-wide findings. Positions are relative
 // to each unit's start, so that a unit's pieces hold wherever it moves.
 
+#include <tree_sitter/api.h>
+
 #include <cstdint>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,8 @@ struct UnitMemo {
   std::uint64_t context = 0;
   bool by_place = false;  // its checks count what the fields before it declare
   std::shared_ptr<const UnitFindings> findings;
+  // Its checks with the checkpoints of its function's body, when it keeps some.
+  std::shared_ptr<const FunctionChecks> checks;
 };
 
 struct AnalysisMemo {
@@ -39,6 +44,11 @@ struct AnalysisMemo {
   std::shared_ptr<const std::vector<ModuleWideFindings>> module_wide;
   // Whether its text was the document's with broken fields repaired.
   bool repaired = false;
+  // Its text and tree, when the caller shares the text: a function edited
+  // inside its body is checked again from its checkpoints, which needs
+  // where the edit lies in rows and where the old tree differs from the new.
+  std::shared_ptr<const std::string> text;
+  std::shared_ptr<const TSTree> tree;
 };
 
 }  // namespace quarnel

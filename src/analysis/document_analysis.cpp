@@ -42,13 +42,80 @@ std::uint64_t context_key(std::uint64_t reads, bool by_place, const UnitCounts& 
   return f.value();
 }
 
+// Where `to` stands counted from `from` in `text`: rows from its row,
+// columns on the first row from `from` (as function_checks.h counts), going
+// on from `at`, where `from`..`begin` is already counted.
+TSPoint advance_relative(std::string_view text, TSPoint at, std::size_t begin, std::size_t to) {
+  const std::string_view part = text.substr(begin, to - begin);
+  const std::size_t last = part.rfind('\n');
+  if (last == std::string_view::npos) {
+    at.column += static_cast<std::uint32_t>(part.size());
+    return at;
+  }
+  at.row += static_cast<std::uint32_t>(std::count(part.begin(), part.end(), '\n'));
+  at.column = static_cast<std::uint32_t>(part.size() - last - 1);
+  return at;
+}
+
+TSPoint absolute_point(TSPoint point, TSPoint start) {
+  if (point.row == 0) point.column += start.column;
+  point.row += start.row;
+  return point;
+}
+
+// A function unit edited inside its own text, where it stood, since the
+// previous analysis, whose checks it kept: the edit and where the old tree
+// and the new one differ, for a check from those checks.
+struct FunctionEdit {
+  UnitEdit edit;
+  TSRange changed{};
+};
+
+std::optional<FunctionEdit> function_edit(const AnalysisMemo& memo, std::size_t i, const UnitIdentity& id,
+                                          TSNode unit, std::string_view text,
+                                          const std::optional<TextDifference>& change) {
+  const UnitMemo& before = memo.units[i];
+  const UnitText& old = memo.texts[i];
+  if (!before.checks || !change || !memo.text || !memo.tree || old.start != id.text.start ||
+      old.start_point.row != id.text.start_point.row || old.start_point.column != id.text.start_point.column ||
+      change->start < old.start || change->old_end > old.start + old.length || change->old_end > memo.text->size() ||
+      change->new_end > text.size())
+    return std::nullopt;
+  const ModuleLayout old_layout = module_layout(ts_tree_root_node(memo.tree.get()));
+  if (old_layout.units.size() != memo.units.size() || ts_node_start_byte(old_layout.units[i]) != old.start)
+    return std::nullopt;
+  const std::string_view old_text = *memo.text;
+  const std::size_t base = old.start;
+  TSInputEdit relative{};
+  relative.start_byte = static_cast<std::uint32_t>(change->start - base);
+  relative.old_end_byte = static_cast<std::uint32_t>(change->old_end - base);
+  relative.new_end_byte = static_cast<std::uint32_t>(change->new_end - base);
+  relative.start_point = advance_relative(text, TSPoint{}, base, change->start);
+  relative.old_end_point = advance_relative(old_text, relative.start_point, change->start, change->old_end);
+  relative.new_end_point = advance_relative(text, relative.start_point, change->start, change->new_end);
+  TSInputEdit absolute = relative;
+  absolute.start_byte += static_cast<std::uint32_t>(base);
+  absolute.old_end_byte += static_cast<std::uint32_t>(base);
+  absolute.new_end_byte += static_cast<std::uint32_t>(base);
+  absolute.start_point = absolute_point(relative.start_point, old.start_point);
+  absolute.old_end_point = absolute_point(relative.old_end_point, old.start_point);
+  absolute.new_end_point = absolute_point(relative.new_end_point, old.start_point);
+  FunctionEdit out;
+  out.edit.previous = before.checks.get();
+  out.edit.edit = relative;
+  out.changed = changed_body_items(old_layout.units[i], unit, absolute);
+  return out;
+}
+
 // The checks of a unit whose findings cannot be taken from the previous
-// analysis. `previous`, when set, is its previous version (another text,
-// or the same text read against another context): a function's checks may
-// start from where its body's edit begins.
-UnitFindings check_unit_again(const UnitInput& input, const ModuleSignature& signature,
-                              const UnitMemo* /*previous*/) {
-  return check_unit(input, signature);
+// analysis. `edited`, when set, is its previous version's checks and the
+// edit of its text since: a function's checks start from the checkpoint
+// before the edit.
+CheckedUnit check_unit_again(const UnitInput& input, const ModuleSignature& signature,
+                             std::optional<FunctionEdit> edited) {
+  if (!edited) return check_unit_kept(input, signature);
+  edited->edit.changed = std::span<const TSRange>(&edited->changed, 1);
+  return check_unit_kept(input, signature, &edited->edit);
 }
 
 // A fingerprint of what a unit's reading gives the signature: its entries
@@ -171,7 +238,7 @@ DocumentAnalysis analyse_whole(const TSTree* tree, std::string_view text, const 
 }  // namespace
 
 DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, const FieldRecovery* recovery,
-                                  const PreviousAnalysis& previous) {
+                                  const PreviousAnalysis& previous, std::shared_ptr<const std::string> owner) {
   if (!tree) return {};
   const TSNode root = ts_tree_root_node(tree);
   std::size_t module_nodes = 0;
@@ -195,6 +262,10 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
 
   auto next = std::make_shared<AnalysisMemo>();
   next->repaired = recovery != nullptr;
+  if (owner && !recovery && owner->data() == text.data() && owner->size() == text.size()) {
+    next->text = std::move(owner);
+    next->tree = std::shared_ptr<const TSTree>(ts_tree_copy(tree), [](const TSTree* t) { ts_tree_delete(const_cast<TSTree*>(t)); });
+  }
   next->texts.reserve(n);
   for (const UnitIdentity& id : ids) next->texts.push_back(id.text);
   next->units.resize(n);
@@ -273,11 +344,17 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
     unit.context = context_key(unit.reads, unit.by_place, counts[i], outside.level, layout);
     if (before && before->findings && before->context == unit.context) {
       unit.findings = before->findings;
+      unit.checks = before->checks;
       ++out.reused_units;
     } else {
-      const UnitMemo* version = before ? before : (same_units ? &memo->units[i] : nullptr);
-      unit.findings = std::make_shared<const UnitFindings>(check_unit_again(
-          unit_input(layout, i, text, outside.level, table, entries[i], counts[i]), signature, version));
+      // Only its own text changed: a function is checked from its previous checks.
+      std::optional<FunctionEdit> edited;
+      if (!before && same_units && memo->units[i].context == unit.context)
+        edited = function_edit(*memo, i, ids[i], layout.units[i], text, change);
+      CheckedUnit checked = check_unit_again(unit_input(layout, i, text, outside.level, table, entries[i], counts[i]),
+                                             signature, std::move(edited));
+      unit.findings = std::make_shared<const UnitFindings>(std::move(checked.findings));
+      unit.checks = std::move(checked.checks);
     }
     views[i] = unit.findings.get();
     origins[i] = origin_of(layout.units[i]);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,8 +52,11 @@ struct DocumentAnalysis {
 };
 
 // `text` is the analysis text of `tree` (the document's with its broken
-// fields repaired as `recovery` says).
+// fields repaired as `recovery` says). `owner`, when given, holds `text`:
+// the memo keeps it and the tree, so that the next analysis may check a
+// function edited inside its body again from its checkpoints.
 DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, const FieldRecovery* recovery,
-                                  const PreviousAnalysis& previous);
+                                  const PreviousAnalysis& previous,
+                                  std::shared_ptr<const std::string> owner = nullptr);
 
 }  // namespace quarnel

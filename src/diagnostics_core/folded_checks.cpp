@@ -1,5 +1,6 @@
 #include "diagnostics_core/folded_checks.h"
 
+#include <algorithm>
 #include <string>
 
 #include <fmt/format.h>
@@ -409,7 +410,44 @@ bool values_may_precede(TSNode node, std::span<const TSNode> ancestors, std::str
   if (list < 0) return false;
   const auto i = static_cast<std::size_t>(list);
   if (node_kind(ancestors[i]) != "instr_list") return false;
-  return values_before(ancestors[i], i + 1 < ancestors.size() ? ancestors[i + 1] : node, text, table);
+  const TSNode item = i + 1 < ancestors.size() ? ancestors[i + 1] : node;
+  // A function's body, whose list values_before reads item by item alone.
+  if (cache.body && ts_node_eq(ancestors[i], cache.body->list))
+    return body_values_before(*cache.body, ts_node_start_byte(item), text, table, cache);
+  return values_before(ancestors[i], item, text, table);
+}
+
+// Whether an item of `list` that starts before `position` is one that `hit`
+// tells, read on from where the scan stopped.
+template <typename Hit>
+bool scan_items_before(ItemScan& scan, TSNode list, std::uint32_t position, Hit&& hit) {
+  if (scan.found != ItemScan::NONE) return scan.found < position;
+  if (scan.started && scan.next >= position) return false;
+  ScopedCursor cursor(list);
+  TSTreeCursor* c = cursor.get();
+  const bool placed = scan.started ? ts_tree_cursor_goto_first_child_for_byte(c, scan.next) >= 0
+                                   : ts_tree_cursor_goto_first_child(c);
+  scan.started = true;
+  if (!placed) {
+    scan.next = ItemScan::NONE;
+    return false;
+  }
+  while (true) {
+    const TSNode item = ts_tree_cursor_current_node(c);
+    const std::uint32_t start = ts_node_start_byte(item);
+    if (start >= position && ts_node_end_byte(item) > start) {
+      scan.next = start;
+      return false;
+    }
+    if (hit(item)) {
+      scan.found = start;
+      return start < position;
+    }
+    if (!ts_tree_cursor_goto_next_sibling(c)) {
+      scan.next = ItemScan::NONE;
+      return false;
+    }
+  }
 }
 
 }  // namespace
@@ -509,7 +547,10 @@ bool has_polymorphic_predecessor(TSNode node, std::span<const TSNode> ancestors,
   for (std::size_t level = static_cast<std::size_t>(stop + 1); level < ancestors.size(); ++level) {
     TSNode on_path = level + 1 < ancestors.size() ? ancestors[level + 1] : node;
     const std::uint32_t path_start = ts_node_start_byte(on_path);
-    if (first_polymorphic_child(ancestors[level], text, cache) < path_start) return true;
+    const bool earlier = cache.body && ts_node_eq(ancestors[level], cache.body->list)
+                             ? body_polymorphic_before(*cache.body, path_start, text, cache)
+                             : first_polymorphic_child(ancestors[level], text, cache) < path_start;
+    if (earlier) return true;
     if (path_start < start) return cached_polymorphic(on_path, text, cache);
   }
   bool found = false;
@@ -530,6 +571,26 @@ bool is_stack_polymorphic(TSNode node, std::string_view text) {
     for_each_child(current, [&](TSNode child) { pending.push_back(child); });
   }
   return false;
+}
+
+std::optional<bool> known_before(const ItemScan& scan, std::uint32_t position) {
+  if (scan.found != ItemScan::NONE) return scan.found < position;
+  if (scan.started && scan.next >= position) return false;
+  return std::nullopt;
+}
+
+bool body_polymorphic_before(BodyItemFacts& facts, std::uint32_t position, std::string_view text,
+                             FoldedCheckCache& cache) {
+  facts.asked = std::max(facts.asked, position);
+  return scan_items_before(facts.polymorphic, facts.list, position,
+                           [&](TSNode item) { return cached_polymorphic(item, text, cache); });
+}
+
+bool body_values_before(BodyItemFacts& facts, std::uint32_t position, std::string_view text,
+                        const SymbolTable& table, FoldedCheckCache&) {
+  facts.asked = std::max(facts.asked, position);
+  return scan_items_before(facts.values, facts.list, position,
+                           [&](TSNode item) { return !leaves_no_value(item, text, table); });
 }
 
 }  // namespace quarnel

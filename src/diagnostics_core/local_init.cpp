@@ -22,19 +22,26 @@ std::size_t local_count(const FunctionEntry& function) { return function.params.
 
 void check_function_local_init(TSNode function_node, std::string_view text, const FunctionEntry& function,
                                std::vector<DiagnosticRecord>& out) {
-  TrackedLocals tracked;
+  std::optional<LocalInitStart> start = local_init_start(function_node, text, function);
+  if (!start) return;
+  if (std::optional<TSNode> body = find_child_by_kind(function_node, "instr_list"))
+    run_local_init_check(*body, text, function, start->tracked, start->flags, out);
+}
+
+std::optional<LocalInitStart> local_init_start(TSNode function_node, std::string_view text,
+                                               const FunctionEntry& function) {
+  LocalInitStart start;
   std::uint64_t counter = 0;
   for_each_child(function_node, [&](TSNode child) {
     std::string_view kind = node_kind(child);
     if (kind == "func_locals" || kind == "func_locals_one" || kind == "func_locals_many")
-      collect_nondefaultable_locals(child, text, function.params.size(), counter, tracked);
+      collect_nondefaultable_locals(child, text, function.params.size(), counter, start.tracked);
   });
-  if (tracked.empty()) return;
-  InitFlags flags(local_count(function), 1);
-  for (std::uint64_t index : tracked)
-    if (index < flags.size()) flags[index] = 0;
-  if (std::optional<TSNode> body = find_child_by_kind(function_node, "instr_list"))
-    run_local_init_check(*body, text, function, tracked, flags, out);
+  if (start.tracked.empty()) return std::nullopt;
+  start.flags.assign(local_count(function), 1);
+  for (std::uint64_t index : start.tracked)
+    if (index < start.flags.size()) start.flags[index] = 0;
+  return start;
 }
 
 void collect_nondefaultable_locals(TSNode node, std::string_view text, std::uint64_t param_count,

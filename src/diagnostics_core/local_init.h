@@ -31,6 +31,17 @@ using InitFlags = std::vector<std::uint8_t>;
 void check_function_local_init(TSNode function_node, std::string_view text, const FunctionEntry& function,
                                std::vector<DiagnosticRecord>& out);
 
+// What the check of one function starts from: the locals it tracks and
+// their flags at the body's start; none when the function has no
+// non-defaultable local (nothing to check). The check then goes through the
+// body's items in turn with check_local_init.
+struct LocalInitStart {
+  TrackedLocals tracked;
+  InitFlags flags;
+};
+std::optional<LocalInitStart> local_init_start(TSNode function_node, std::string_view text,
+                                               const FunctionEntry& function);
+
 // Adds P + counter to `tracked` for every value type at or below the node
 // that is a non-nullable reference; every value type counts one local.
 void collect_nondefaultable_locals(TSNode node, std::string_view text, std::uint64_t param_count,

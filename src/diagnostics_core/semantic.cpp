@@ -768,11 +768,21 @@ void check_function_instructions(TSNode body, std::string_view text, const Symbo
                                  const FunctionEntry* function) {
   TypingContext ctx{text, table, function};
   TypeChecker checker;
-  push_frame(checker, FrameKind::Function, {}, results, std::nullopt);
+  begin_function_typing(checker, results);
   InstructionWalk body_walk(checker, ctx);
   for_each_child(body, [&](TSNode child) { body_walk.run({StepKind::InstructionNode, child}); });
-  pop_frame(checker, body);
+  end_function_typing(checker, body);
   for (DiagnosticRecord& record : checker.diagnostics) out.push_back(std::move(record));
 }
+
+void begin_function_typing(TypeChecker& checker, const std::vector<ValType>& results) {
+  push_frame(checker, FrameKind::Function, {}, results, std::nullopt);
+}
+
+void type_body_item(TypeChecker& checker, const TypingContext& ctx, TSNode item) {
+  walk(checker, ctx, StepKind::InstructionNode, item);
+}
+
+void end_function_typing(TypeChecker& checker, TSNode body) { pop_frame(checker, body); }
 
 }  // namespace quarnel

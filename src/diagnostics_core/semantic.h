@@ -30,6 +30,15 @@ void check_function_instructions(TSNode body, std::string_view text, const Symbo
                                  const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out,
                                  const FunctionEntry* function = nullptr);
 
+// The same check one item of the body (a child of its "instr_list") at a
+// time, for a caller that keeps the checker between items
+// (function_checks.h): the function's frame opened, each item typed in turn,
+// then the frame closed at the body's end. check_function_instructions is
+// these over every item, its findings those the checker gathers.
+void begin_function_typing(TypeChecker& checker, const std::vector<ValType>& results);
+void type_body_item(TypeChecker& checker, const TypingContext& ctx, TSNode item);
+void end_function_typing(TypeChecker& checker, TSNode body);
+
 // Dispatch of instruction nodes by kind. Each runs the walk from that node on a
 // stack of its own, so the depth of the nesting costs no call stack.
 void check_instruction_list(TypeChecker& checker, const TypingContext& ctx, TSNode node);

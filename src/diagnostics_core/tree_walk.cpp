@@ -35,6 +35,7 @@ struct UnusedLocals {
   std::size_t depth;      // the function node's depth: its number of ancestors
   std::size_t insert_at;  // where its findings go in the walk's output
   std::unordered_set<std::uint64_t> used;
+  bool handed = false;  // the function of the body hook: its uses go to the hook, its findings to its caller
 };
 
 struct Walk {
@@ -46,6 +47,7 @@ struct Walk {
   FoldedCheckCache& folded;
   std::vector<UnusedLocals>& unused;  // innermost last
   const FunctionEntry* function;      // the walked unit's function, when the caller gave it
+  BodyHook* hook;
 };
 
 // What the walk visits after a node's own checks.
@@ -107,12 +109,12 @@ void scan_block_labels(TSNode node, const Walk& w) {
 
 // Starts gathering the local uses below a function with named parameters or
 // locals (only those are reported).
-void begin_unused_locals(const FunctionEntry& function, std::size_t depth, const Walk& w) {
+void begin_unused_locals(const FunctionEntry& function, std::size_t depth, bool handed, const Walk& w) {
   auto named = [](const Variable& v) { return v.name && v.name_range; };
   if (std::none_of(function.params.begin(), function.params.end(), named) &&
       std::none_of(function.locals.begin(), function.locals.end(), named))
     return;
-  w.unused.push_back(UnusedLocals{&function, depth, w.out.size(), {}});
+  w.unused.push_back(UnusedLocals{&function, depth, w.out.size(), {}, handed});
 }
 
 // A local.get, local.set or local.tee below the functions being gathered.
@@ -120,26 +122,23 @@ void note_local_use(TSNode node, std::string_view kind, const Walk& w) {
   if (kind != "instr_plain" && kind != "expr1_plain") return;
   std::string_view m = first_word(node_text(node, w.text));
   if (m != "local.get" && m != "local.set" && m != "local.tee") return;
-  for (UnusedLocals& gathering : w.unused)
-    if (std::optional<std::uint64_t> index = local_index_of(node, w.text, *gathering.function))
+  for (UnusedLocals& gathering : w.unused) {
+    std::optional<std::uint64_t> index = local_index_of(node, w.text, *gathering.function);
+    if (!index) continue;
+    if (!gathering.handed)
       gathering.used.insert(*index);
+    else if (w.hook->uses)
+      w.hook->uses->insert(*index);
+  }
 }
 
 // Reports the unused parameters and locals of the innermost gathered function.
 void end_unused_locals(const Walk& w) {
   UnusedLocals gathered = std::move(w.unused.back());
   w.unused.pop_back();
-  const FunctionEntry& function = *gathered.function;
+  if (gathered.handed) return;
   std::vector<DiagnosticRecord> findings;
-  for (const Variable& param : function.params) {
-    if (param.name && param.name_range && !gathered.used.contains(param.index))
-      report(findings, *param.name_range, fmt::format("Unused parameter {}", *param.name), DiagnosticSeverity::Hint);
-  }
-  const std::uint64_t first_local = function.params.size();
-  for (const Variable& local : function.locals) {
-    if (local.name && local.name_range && !gathered.used.contains(first_local + local.index))
-      report(findings, *local.name_range, fmt::format("Unused local {}", *local.name), DiagnosticSeverity::Warning);
-  }
+  report_unused_locals(*gathered.function, gathered.used, findings);
   w.out.insert(w.out.begin() + static_cast<std::ptrdiff_t>(gathered.insert_at),
                std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
 }
@@ -150,19 +149,21 @@ void check_function(TSNode node, std::size_t depth, const Walk& w) {
       w.function ? w.function : function_at_offset(w.table, ts_node_start_point(node).row, ts_node_start_byte(node));
   const std::vector<ValType> no_results;
   const std::vector<ValType>& results = function ? function->results : no_results;
+  // The hook's function has the checks of its body run by the hook's caller.
+  const bool handed = w.hook && ts_node_eq(node, w.hook->function);
   std::optional<TSNode> body = find_child_by_kind(node, "instr_list");
-  if (body) check_function_instructions(*body, w.text, w.table, results, w.out, w.function);
+  if (body && !handed) check_function_instructions(*body, w.text, w.table, results, w.out, w.function);
   const bool imported = has_inline_import(node);
   if (!body && !results.empty() && !imported) {
     report(w.out, node_range(node),
            fmt::format("Type mismatch: function body leaves 0 values on stack but signature requires {}",
                        results.size()));
   }
-  if (imported) return;
-  if (function) {
-    check_function_local_init(node, w.text, *function, w.out);
-    begin_unused_locals(*function, depth, w);
+  if (!imported && function) {
+    if (!handed) check_function_local_init(node, w.text, *function, w.out);
+    begin_unused_locals(*function, depth, handed, w);
   }
+  if (handed) w.hook->checks_end = w.out.size();
 }
 
 // The index references of a node with an index context `k`, by its mnemonic.
@@ -295,102 +296,156 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
   return Descend::FoldedOperands;
 }
 
-}  // namespace
+// The walk: an iterative pre-order walk with one tree cursor (the document
+// controls the depth). `path` holds the ancestors of the node being visited,
+// `levels` what the walk does below each node of the path from the start on:
+// which children the checks visit, and whether `also` gets them and with
+// what state. Below a function whose unused locals are gathered, the walk
+// also enters what the checks leave out, to see every local use.
+class Walker {
+ public:
+  Walker(const Walk& w, const SubtreeVisitor* also, const UnitObserver* units)
+      : w_(w), also_(also), units_(units) {}
 
-void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
-               std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also, const UnitObserver* units,
-               const UnitScope* scope) {
-  if (ts_node_is_null(node)) return;
-  FoldedCheckCache folded;
-  std::vector<UnusedLocals> unused;
-  const Walk w{text, table, atomics_note, memory64_checks, out, folded, unused, scope ? scope->function : nullptr};
-  // Iterative pre-order walk with one tree cursor: the document controls the
-  // depth. `path` holds the ancestors of the node being visited, `levels`
-  // what the walk does below each node of the path from the start on: which
-  // children the checks visit, and whether `also` gets them and with what
-  // state. Below a function whose unused locals are gathered, the walk also
-  // enters what the checks leave out, to see every local use.
+  void run(TSNode node, const UnitScope* scope) {
+    if (scope) {
+      path_.assign(scope->ancestors.begin(), scope->ancestors.end());
+    } else {
+      for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) path_.push_back(p);
+      std::reverse(path_.begin(), path_.end());
+    }
+    const bool also_at_start = also_ && ts_node_eq(also_->root, node);
+    also_below_ = also_ && !also_at_start;  // its root is one of the start node's children
+    Level start{visit(node, path_, w_), false, also_ ? also_->start : 0};
+    if (also_at_start) start.also = also_->visit(node, node_kind(node), start.state);
+    if (start.checks == Descend::Nothing && w_.unused.empty() && !start.also && !also_below_) return;
+    ScopedCursor cursor(node);
+    TSTreeCursor* c = cursor.get();
+    if (ts_tree_cursor_goto_first_child(c)) {
+      path_.push_back(node);
+      if (units_ && ts_node_eq(node, units_->container)) unit_depth_ = path_.size();
+      levels_.push_back(start);
+      nodes(c);
+    }
+    while (!w_.unused.empty()) end_unused_locals(w_);
+    leave_units();
+  }
+
+ private:
   struct Level {
     Descend checks;
     bool also;
     unsigned state;
   };
-  std::vector<TSNode> path;
-  if (scope) {
-    path.assign(scope->ancestors.begin(), scope->ancestors.end());
-  } else {
-    for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) path.push_back(p);
-    std::reverse(path.begin(), path.end());
-  }
-  // The path length at which the walk stands among the container's
-  // children, while it is below the container.
-  std::size_t unit_depth = SIZE_MAX;
-  UnitLevel unit_level;
-  auto leave_units = [&] {
-    if (unit_depth == SIZE_MAX) return;
-    unit_depth = SIZE_MAX;
-    units->enter(TSNode{}, unit_level);
-  };
-  auto finish = [&] {
-    while (!unused.empty()) end_unused_locals(w);
-    leave_units();
-  };
 
-  const bool also_at_start = also && ts_node_eq(also->root, node);
-  const bool also_below = also && !also_at_start;  // its root is one of the start node's children
-  Level start{visit(node, path, w), false, also ? also->start : 0};
-  if (also_at_start) start.also = also->visit(node, node_kind(node), start.state);
-  if (start.checks == Descend::Nothing && unused.empty() && !start.also && !also_below) return;
-  ScopedCursor cursor(node);
-  TSTreeCursor* c = cursor.get();
-  if (!ts_tree_cursor_goto_first_child(c)) return finish();
-  path.push_back(node);
-  if (units && ts_node_eq(node, units->container)) unit_depth = path.size();
-  std::vector<Level> levels{start};
-  while (true) {
-    TSNode current = ts_tree_cursor_current_node(c);
-    const std::string_view kind = node_kind(current);
-    const Level parent = levels.back();
-    Level below{Descend::Nothing, false, parent.state};
-    bool also_here = parent.also;
-    if (also_below && levels.size() == 1 && ts_node_eq(current, also->root)) {
-      also_here = true;
-      below.state = also->start;
-    }
-    // A unit that is walked on its own is passed over.
-    bool skip = false;
-    if (path.size() == unit_depth) {
-      unit_level = UnitLevel{parent.checks == Descend::AllChildren, also_here, below.state};
-      units->enter(current, unit_level);
-      skip = units->skip;
-    }
-    if (!skip) {
-      if (parent.checks == Descend::AllChildren || (parent.checks == Descend::FoldedOperands && kind == "expr"))
-        below.checks = visit(current, path, w);
-      if (also_here) below.also = also->visit(current, kind, below.state);
+  void leave_units() {
+    if (unit_depth_ == SIZE_MAX) return;
+    unit_depth_ = SIZE_MAX;
+    units_->enter(TSNode{}, unit_level_);
+  }
+
+  void end_gathered_at_depth() {
+    while (!w_.unused.empty() && w_.unused.back().depth == path_.size()) end_unused_locals(w_);
+  }
+
+  // The cursor's node, the nodes below it and its siblings after it, each
+  // with the level of the path's last node; returns once the siblings are done.
+  void nodes(TSTreeCursor* c) {
+    const std::size_t floor = levels_.size();
+    while (true) {
+      TSNode current = ts_tree_cursor_current_node(c);
+      const std::string_view kind = node_kind(current);
+      const Level parent = levels_.back();
+      Level below{Descend::Nothing, false, parent.state};
+      bool also_here = parent.also;
+      if (also_below_ && levels_.size() == 1 && ts_node_eq(current, also_->root)) {
+        also_here = true;
+        below.state = also_->start;
+      }
+      // A unit that is walked on its own is passed over.
+      bool skip = false;
+      if (path_.size() == unit_depth_) {
+        unit_level_ = UnitLevel{parent.checks == Descend::AllChildren, also_here, below.state};
+        units_->enter(current, unit_level_);
+        skip = units_->skip;
+      }
+      if (!skip && (parent.checks == Descend::AllChildren ||
+                    (parent.checks == Descend::FoldedOperands && kind == "expr")))
+        below.checks = visit(current, path_, w_);
+      if (!skip && also_here) below.also = also_->visit(current, kind, below.state);
       bool enter = below.checks != Descend::Nothing || below.also;
-      if (!unused.empty()) {
-        note_local_use(current, kind, w);
+      if (!skip && !w_.unused.empty()) {
+        note_local_use(current, kind, w_);
         // A plain instruction holds no other instruction, unless an error put one there.
         enter = enter || kind != "instr_plain" || ts_node_has_error(current);
       }
+      if (enter && w_.hook && ts_node_eq(current, w_.hook->body)) {
+        // The hook's caller walks the items of the body.
+        path_.push_back(current);
+        levels_.push_back(below);
+        w_.hook->items([this](TSNode item) {
+          ScopedCursor item_cursor(item);
+          nodes(item_cursor.get());
+        });
+        path_.pop_back();
+        levels_.pop_back();
+        enter = false;
+      }
       if (enter && ts_tree_cursor_goto_first_child(c)) {
-        path.push_back(current);
-        levels.push_back(below);
-        if (units && unit_depth == SIZE_MAX && ts_node_eq(current, units->container)) unit_depth = path.size();
+        path_.push_back(current);
+        levels_.push_back(below);
+        if (units_ && unit_depth_ == SIZE_MAX && ts_node_eq(current, units_->container)) unit_depth_ = path_.size();
         continue;
       }
+      // A gathered function that the walk did not enter ends here.
+      end_gathered_at_depth();
+      while (!ts_tree_cursor_goto_next_sibling(c)) {
+        if (levels_.size() == floor) return;
+        ts_tree_cursor_goto_parent(c);
+        path_.pop_back();
+        levels_.pop_back();
+        end_gathered_at_depth();
+        if (path_.size() < unit_depth_) leave_units();
+      }
     }
-    // A gathered function that the walk did not enter ends here.
-    while (!unused.empty() && unused.back().depth == path.size()) end_unused_locals(w);
-    while (!ts_tree_cursor_goto_next_sibling(c)) {
-      if (levels.size() == 1) return finish();  // the start node's children are done
-      ts_tree_cursor_goto_parent(c);
-      path.pop_back();
-      levels.pop_back();
-      while (!unused.empty() && unused.back().depth == path.size()) end_unused_locals(w);
-      if (path.size() < unit_depth) leave_units();
-    }
+  }
+
+  const Walk& w_;
+  const SubtreeVisitor* also_;
+  const UnitObserver* units_;
+  bool also_below_ = false;
+  std::vector<TSNode> path_;
+  std::vector<Level> levels_;
+  // The path length at which the walk stands among the container's
+  // children, while it is below the container.
+  std::size_t unit_depth_ = SIZE_MAX;
+  UnitLevel unit_level_;
+};
+
+}  // namespace
+
+void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
+               std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also, const UnitObserver* units,
+               BodyHook* body, const UnitScope* scope) {
+  if (ts_node_is_null(node)) return;
+  FoldedCheckCache folded;
+  if (body) folded.body = body->facts;
+  std::vector<UnusedLocals> unused;
+  const Walk w{text, table, atomics_note, memory64_checks, out, folded, unused, scope ? scope->function : nullptr,
+               body};
+  Walker(w, also, units).run(node, scope);
+}
+
+void report_unused_locals(const FunctionEntry& function, const std::unordered_set<std::uint64_t>& used,
+                          std::vector<DiagnosticRecord>& out) {
+  for (const Variable& param : function.params) {
+    if (param.name && param.name_range && !used.contains(param.index))
+      report(out, *param.name_range, fmt::format("Unused parameter {}", *param.name), DiagnosticSeverity::Hint);
+  }
+  const std::uint64_t first_local = function.params.size();
+  for (const Variable& local : function.locals) {
+    if (local.name && local.name_range && !used.contains(first_local + local.index))
+      report(out, *local.name_range, fmt::format("Unused local {}", *local.name), DiagnosticSeverity::Warning);
   }
 }
 

@@ -12,9 +12,11 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
+#include "diagnostics_core/folded_checks.h"
 #include "parser/symbol_table.h"
 
 namespace quarnel {
@@ -59,15 +61,41 @@ struct UnitScope {
   const FunctionEntry* function = nullptr;
 };
 
+// One function's body, walked item by item (the children of its
+// "instr_list") by the caller (function_checks.h) while the walk stands at
+// it: after the checks of the body node itself, the walk calls `items` in
+// place of walking the nodes below it, with a function that walks one item
+// as the walk would have. The function's own checks then leave out the type
+// check and the local-initialisation check of its body, and the walk hands
+// the function's local uses to `uses` (which the caller may point elsewhere
+// between items) instead of reporting its unused parameters and locals: the
+// caller runs and reports those. The folded checks ask `facts` (whose list
+// is the body) about the items before the one they are in.
+struct BodyHook {
+  TSNode function{};  // the "module_field_func" node
+  TSNode body{};      // its "instr_list"
+  std::unordered_set<std::uint64_t>* uses = nullptr;
+  BodyItemFacts* facts = nullptr;
+  std::function<void(const std::function<void(TSNode)>& walk_item)> items;
+  // Set by the walk: the size of `out` once the function's own checks are done.
+  std::size_t checks_end = 0;
+};
+
 // Walks the tree below `node` (the root, a "module" node, or with `scope` a
 // unit), appending every finding to `out` in the order found. The two flags
 // select the shared-memory note of atomic instructions and the 64-bit memory
 // checks. `also`, when given, visits its subtree during the same walk;
-// `units`, when given, follows the walk through its container's children.
-// Without a scope, a function's entry is found in the table by position.
+// `units`, when given, follows the walk through its container's children;
+// `body`, when given, hands that function's body to its caller. Without a
+// scope, a function's entry is found in the table by position.
 void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
                std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also = nullptr,
-               const UnitObserver* units = nullptr, const UnitScope* scope = nullptr);
+               const UnitObserver* units = nullptr, BodyHook* body = nullptr, const UnitScope* scope = nullptr);
+
+// The findings of the named parameters and locals of `function` that are not
+// in `used` (local indices, the parameters first).
+void report_unused_locals(const FunctionEntry& function, const std::unordered_set<std::uint64_t>& used,
+                          std::vector<DiagnosticRecord>& out);
 
 // A block's closing label (after "end" or "else", given as `keyword`)
 // compared with its opening label.

@@ -1,6 +1,7 @@
 #include "diagnostics_core/unit_checks.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "diagnostics_core/module_checks_steps.h"
@@ -118,31 +119,41 @@ void check_fields(const UnitInput& unit, const std::vector<TSNode>& fields, cons
 }  // namespace
 
 UnitFindings check_unit(const UnitInput& unit, const ModuleSignature& signature) {
+  return check_unit_kept(unit, signature).findings;
+}
+
+CheckedUnit check_unit_kept(const UnitInput& unit, const ModuleSignature& signature, const UnitEdit* edit) {
+  // The tree walk, with the body checks riding on it, kept at checkpoints
+  // along a function's body.
+  const FieldContext context{.table = signature.table,
+                             .atomics_note = signature.atomics_note,
+                             .memory64_checks = signature.memory64_checks,
+                             .level = unit.level,
+                             .declared = signature.declared,
+                             .bound = signature.type_bound,
+                             .ancestors = unit.ancestors,
+                             .function = unit.function};
+  FunctionChecks checks = edit && edit->previous
+                              ? recheck_function_field(*edit->previous, edit->edit, edit->changed, unit.node,
+                                                       unit.text, context)
+                              : check_function_field(unit.node, unit.text, context);
+  // Its lists are relative to the unit's start: put back where they stand,
+  // as the unit's other findings are, before all are made relative.
+  const TSPoint start = ts_node_start_point(unit.node);
+  static constexpr std::array<Family, FINDING_LIST_COUNT> FAMILIES = {
+      Family::Walk,       Family::RefFuncs,           Family::TypeUses,
+      Family::BlockTypes, Family::MemoryInstructions, Family::IndirectCalls};
+  static_assert(static_cast<std::size_t>(BodyList::INDIRECT) + 2 == FAMILIES.size());
   Findings found;
-  const std::vector<TSNode> fields = unit_fields(unit.node);
-  std::vector<TSNode> functions;
-  for (TSNode field : fields)
-    if (node_kind(field) == "module_field_func") functions.push_back(field);
-
-  // The tree walk, with the body checks riding on it.
-  ModuleBodyChecks bodies(unit.text, signature.table, signature.declared, signature.type_bound, functions);
-  const SubtreeVisitor visitor{unit.node, unit.level.state, [&bodies](TSNode node, std::string_view kind,
-                                                                       unsigned& checks) {
-                                 return bodies.visit(node, kind, checks);
-                               }};
-  const UnitScope scope{unit.ancestors, unit.function};
-  std::vector<DiagnosticRecord> walk;
-  walk_tree(unit.node, unit.text, signature.table, signature.atomics_note, signature.memory64_checks, walk,
-            unit.level.also ? &visitor : nullptr, nullptr, &scope);
-  found.add(Family::Walk, std::move(walk));
-  found.add(Family::RefFuncs, std::move(bodies.refs));
-  found.add(Family::TypeUses, std::move(bodies.type_uses));
-  found.add(Family::BlockTypes, std::move(bodies.blocks));
-  found.add(Family::MemoryInstructions, std::move(bodies.memory));
-  found.add(Family::IndirectCalls, std::move(bodies.indirect));
-
-  check_fields(unit, fields, signature, found);
-  return found.take(origin_of(unit.node));
+  for (std::size_t j = 0; j < FINDING_LIST_COUNT; ++j) {
+    std::vector<DiagnosticRecord> list = checks.findings[j];
+    for (DiagnosticRecord& record : list) to_unit_absolute(record.range, start);
+    found.add(FAMILIES[j], std::move(list));
+  }
+  check_fields(unit, unit_fields(unit.node), signature, found);
+  CheckedUnit out{found.take(origin_of(unit.node)), nullptr};
+  if (!checks.checkpoints.empty()) out.checks = std::make_shared<const FunctionChecks>(std::move(checks));
+  return out;
 }
 
 }  // namespace quarnel

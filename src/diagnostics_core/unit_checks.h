@@ -10,11 +10,13 @@
 #include <tree_sitter/api.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "diagnostics_core/diagnostic.h"
+#include "diagnostics_core/function_checks.h"
 #include "diagnostics_core/module_signature.h"
 #include "diagnostics_core/tree_walk.h"
 #include "parser/symbol_table.h"
@@ -77,6 +79,27 @@ struct UnitInput {
 // Every check of one unit: the tree walk below it, with the body checks,
 // and the module checks of its fields.
 UnitFindings check_unit(const UnitInput& unit, const ModuleSignature& signature);
+
+// The same with the walk's and the body checks' state kept at checkpoints
+// along a function's body (function_checks.h), so that the unit can be
+// checked again from them after an edit of its own text.
+struct CheckedUnit {
+  UnitFindings findings;
+  // Null when the unit keeps no checkpoint (no function, or a short body).
+  std::shared_ptr<const FunctionChecks> checks;
+};
+
+// The unit's previous checks, when only its text changed since (what it
+// reads of the signature and of its place is the same): the edit counted
+// from the unit's start (unit_relative_edit) and where the new tree differs
+// from the old one (changed_body_items).
+struct UnitEdit {
+  const FunctionChecks* previous = nullptr;
+  TSInputEdit edit{};
+  std::span<const TSRange> changed;
+};
+
+CheckedUnit check_unit_kept(const UnitInput& unit, const ModuleSignature& signature, const UnitEdit* edit = nullptr);
 
 // The module-wide checks: multiple start fields, repeated export names,
 // imports after definitions, repeated identifiers. Findings by unit.

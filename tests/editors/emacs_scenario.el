@@ -224,13 +224,13 @@ and lists several in *Completions*, where CHOICE is chosen with RET."
 
     ;; Completion through Emacs's own command after "(i32.ad", "(local.get
     ;; $" and "(call $", in a function in the middle of the module and in a
-    ;; new function at its end (before the module's ")"). Where the text
-    ;; would leave a parenthesis open that the module's structure needs to
-    ;; find the function, the closing parentheses are typed after the
-    ;; cursor, as an editor that pairs parentheses does.
+    ;; new function at its end (before the module's ")"), with the
+    ;; parentheses left open as typed and closed after the cursor, as an
+    ;; editor that pairs parentheses leaves them.
     (pcase-dolist (`(,line ,indent ,typed ,back ,choice ,expected)
                    '((3 "    " "(i32.ad" 0 "add" "    (i32.add")
                      (3 "    " "(local.get $)" 1 "$b" "    (local.get $b)")
+                     (3 "    " "(local.get $" 0 "$b" "    (local.get $b")
                      (3 "    " "(call $" 0 "$main" "    (call $main")
                      (6 "  " "(func $last (param $n i32) (i32.ad" 0 "add" "  (func $last (param $n i32) (i32.add")
                      (6 "  " "(func $last (param $n i32) (local.get $))" 2 "$n"

@@ -193,12 +193,12 @@ end
 
 -- Completion after "(i32.ad", "(local.get $" and "(call $", in a function in
 -- the middle of the module and in a new function at its end (before the
--- module's ")"). Where the text would leave a parenthesis open that the
--- module's structure needs to find the function, the closing parentheses
--- are typed after the cursor, as an editor that pairs parentheses does.
+-- module's ")"), with the parentheses left open as typed and closed after
+-- the cursor, as an editor that pairs parentheses leaves them.
 local COMPLETIONS = {
   { row = 3, indent = "    ", typed = "(i32.ad", word = "add", line = "    (i32.add" },
   { row = 3, indent = "    ", typed = "(local.get $)", back = 1, word = "b", line = "    (local.get $b)" },
+  { row = 3, indent = "    ", typed = "(local.get $", word = "b", line = "    (local.get $b" },
   { row = 3, indent = "    ", typed = "(call $", word = "main", line = "    (call $main" },
   { row = 6, indent = "  ", typed = "(func $last (param $n i32) (i32.ad", word = "add",
     line = "  (func $last (param $n i32) (i32.add" },

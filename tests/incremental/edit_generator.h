@@ -111,6 +111,18 @@ inline std::vector<FieldSpan> scan_fields(std::string_view text) {
   return fields;
 }
 
+// The offset after the ")" that closes the "(" at `open` (strings and
+// comments not skipped: an approximation is enough for random edits), or the
+// text's end.
+inline std::size_t closing(std::string_view text, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '(') ++depth;
+    if (text[i] == ')' && --depth == 0) return i + 1;
+  }
+  return text.size();
+}
+
 class EditGenerator {
  public:
   explicit EditGenerator(std::uint64_t seed) : state_(seed) {}
@@ -398,17 +410,6 @@ class EditGenerator {
     if (!at) return std::nullopt;
     static constexpr std::array<std::string_view, 4> BLANK = {" ", "\n", ";; a note\n", "(; a block ;)"};
     return TextEdit{*at, *at, std::string(pick(BLANK)), EditKind::Blank};
-  }
-
-  // The offset after the ")" that closes the "(" at `open` (strings and
-  // comments not skipped: an approximation is enough here), or the text's end.
-  static std::size_t closing(std::string_view text, std::size_t open) {
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-      if (text[i] == '(') ++depth;
-      if (text[i] == ')' && --depth == 0) return i + 1;
-    }
-    return text.size();
   }
 
   std::uint64_t state_;

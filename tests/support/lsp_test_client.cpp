@@ -80,6 +80,13 @@ void LspTestClient::notify(std::string_view method, json::value params) {
   send(json::object{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
 }
 
+void LspTestClient::notify_together(std::string_view method, const std::vector<json::value>& params) {
+  std::string bytes;
+  for (const json::value& p : params)
+    bytes += lsp::encode_frame(json::serialize(json::object{{"jsonrpc", "2.0"}, {"method", method}, {"params", p}}));
+  send_raw(bytes);
+}
+
 std::optional<json::object> LspTestClient::wait_response(const json::value& id, std::chrono::milliseconds timeout) {
   std::optional<Received> received = wait_response_received(id, timeout);
   if (!received) return std::nullopt;
@@ -105,15 +112,20 @@ std::optional<json::object> LspTestClient::call(std::string_view method, json::v
 std::optional<json::object> LspTestClient::wait_notification(std::string_view method,
                                                              std::chrono::milliseconds timeout,
                                                              const std::function<bool(const json::object&)>& match) {
-  std::optional<Received> received = wait_for(
+  std::optional<Received> received = wait_notification_received(method, timeout, match);
+  if (!received) return std::nullopt;
+  return std::move(received->message);
+}
+
+std::optional<LspTestClient::Received> LspTestClient::wait_notification_received(
+    std::string_view method, std::chrono::milliseconds timeout, const std::function<bool(const json::object&)>& match) {
+  return wait_for(
       [&](const json::object& message) {
         const json::value* got = message.if_contains("method");
         return got && got->is_string() && got->get_string() == method && !message.contains("id") &&
                (!match || match(message));
       },
       timeout);
-  if (!received) return std::nullopt;
-  return std::move(received->message);
 }
 
 std::vector<json::object> LspTestClient::pending_messages() {

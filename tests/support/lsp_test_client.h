@@ -47,6 +47,9 @@ class LspTestClient {
   // Sends a request with a fresh integer id and returns the id.
   boost::json::value request(std::string_view method, boost::json::value params = boost::json::object{});
   void notify(std::string_view method, boost::json::value params = boost::json::object{});
+  // Notifications of one method, one for each parameters, sent with a
+  // single write (as an editor's messages may arrive in one read).
+  void notify_together(std::string_view method, const std::vector<boost::json::value>& params);
 
   // The response to `id` (a message with that id and a result or an error).
   std::optional<boost::json::object> wait_response(const boost::json::value& id,
@@ -60,6 +63,10 @@ class LspTestClient {
   // The next notification of `method` not yet taken, optionally one that
   // satisfies `match`; taking it removes it from the received messages.
   std::optional<boost::json::object> wait_notification(
+      std::string_view method, std::chrono::milliseconds timeout = DEFAULT_TIMEOUT,
+      const std::function<bool(const boost::json::object&)>& match = {});
+  // The same with the time of its arrival.
+  std::optional<Received> wait_notification_received(
       std::string_view method, std::chrono::milliseconds timeout = DEFAULT_TIMEOUT,
       const std::function<bool(const boost::json::object&)>& match = {});
   // Every message received and not yet taken, in arrival order.

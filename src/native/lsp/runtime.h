@@ -22,9 +22,11 @@ struct Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // The pool is declared first so that it outlives the main executor: work
-  // that the main executor drops at shutdown may still hand completions to
-  // the (stopped) pool.
+  // Destroying a runtime is safe only once no work is queued on any of its
+  // executors: a job waiting for a worker holds the main executor it returns
+  // to, and the other way round, so in either order one could be freed while
+  // the other still uses it. The server therefore stops its runtime at exit and never
+  // destroys it (main.cpp).
   boost::asio::thread_pool workers;
   // One per logical processor, but at least four, however few the
   // processors (a request's computation is short, and one waiting for a

@@ -80,7 +80,8 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
   PreviousAnalysis base;
   if (previous)
     base = PreviousAnalysis{previous->memo.get(), previous->reference_index.get(), previous->modules.get(), since};
-  DocumentAnalysis analysis = analyse_document(state.tree.get(), source, state.tree.recovery(), base);
+  DocumentAnalysis analysis =
+      analyse_document(state.tree.get(), source, state.tree.recovery(), base, parsed.recovery ? nullptr : state.text);
   state.modules = std::make_shared<const std::vector<ModuleSymbols>>(std::move(analysis.modules));
   state.memo = std::move(analysis.memo);
   state.reference_index = std::move(analysis.reference_index);

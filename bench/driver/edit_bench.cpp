@@ -1,0 +1,224 @@
+#include "driver/edit_bench.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "driver/machine.h"
+#include "driver/peer.h"
+#include "driver/session.h"
+#include "driver/sizes.h"
+#include "driver/stats.h"
+#include "driver/suite_functions.h"
+#include "generator/shapes.h"
+#include "generator/wat_generator.h"
+
+namespace quarnel::bench {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<EditKind> kinds_of(const EditBenchOptions& o) {
+  if (!o.kinds.empty()) return o.kinds;
+  std::vector<EditKind> all;
+  for (const EditKindInfo& k : EDIT_KINDS) all.push_back(k.kind);
+  return all;
+}
+
+const EditKindInfo& info(EditKind kind) {
+  for (const EditKindInfo& k : EDIT_KINDS) {
+    if (k.kind == kind) return k;
+  }
+  throw std::logic_error("an edit kind without a name");
+}
+
+// The modules of the test suite that can be merged, read once.
+struct SuiteModules {
+  std::optional<std::vector<std::string>> modules;
+  std::string failure;
+};
+
+std::string module_text(const EditBenchOptions& o, const std::string& shape, std::size_t size, SuiteModules& suite,
+                        const fs::path& work) {
+  if (shape == "generated") return generate_wat_module(size);
+  if (shape == "huge-function") return generate_shape(Shape::FieldsAndHugeFunction, size);
+  if (shape == "types-and-imports") return generate_shape(Shape::TypesAndImports, size);
+  if (shape != "suite-functions") throw std::runtime_error("unknown shape " + shape);
+  if (o.suite.empty() || !fs::is_directory(o.suite)) throw std::runtime_error("no test suite (--suite DIR)");
+  if (!suite.failure.empty()) throw std::runtime_error(suite.failure);
+  if (!suite.modules) {
+    // A small run reads only as many scripts as it needs.
+    std::size_t largest = 0;
+    for (std::size_t s : o.sizes) largest = std::max(largest, s);
+    try {
+      suite.modules = suite_module_fields(o.suite, work, largest < 1024 * 1024 ? largest : 0);
+    } catch (const std::exception& error) {
+      suite.failure = error.what();
+      throw;
+    }
+  }
+  return suite_functions_module(*suite.modules, size, work);
+}
+
+void measure_one(const EditBenchOptions& o, const std::string& server_path, const std::string& text,
+                 EditShapeResults& r) {
+  const std::string where = fmt::format("{} {}", r.shape, size_name(r.size));
+  std::cerr << "  " << where << ": open" << std::flush;
+  r.load = load_average();
+  ServerSession server(server_path);
+  std::string uri;
+  for (std::size_t n = 0; n < std::max<std::size_t>(o.opens, 1); ++n) {
+    if (!uri.empty()) server.close(uri);
+    uri = fmt::format("file:///bench/edits{}.wat", n);
+    Publication opened = server.open(uri, text);
+    require_no_errors(opened, where + ", immediate publication after didOpen");
+    r.open.push_back(opened.ms);
+    // The open's delayed run, out of the way of the next sample.
+    require_no_errors(server.next_publication(uri, Clock::now()), where + ", delayed publication after didOpen");
+  }
+
+  std::string current = text;
+  const NameUses uses = name_uses(text);
+  for (EditKind kind : kinds_of(o)) {
+    std::cerr << ", " << info(kind).name << std::flush;
+    std::vector<double>& samples = r.samples[kind];
+    const Clock::time_point began = Clock::now();
+    for (std::size_t i = 0; i < o.samples; ++i) {
+      const double spent = std::chrono::duration<double>(Clock::now() - began).count();
+      if (i >= o.least && spent > o.budget_seconds) break;
+      std::optional<std::vector<EditStep>> steps = edit_sample(kind, current, i, uses);
+      if (!steps) break;
+      for (const EditStep& step : *steps) {
+        const Publication p = server.changes(uri, step.edits);
+        if (step.valid) require_no_errors(p, fmt::format("{}, {} (sample {})", where, info(kind).label, i + 1));
+        if (step.measured) samples.push_back(p.ms);
+      }
+    }
+    std::cerr << " (" << samples.size() << ")" << std::flush;
+  }
+  std::cerr << std::endl;
+}
+
+std::string ratio(double ours, std::optional<double> theirs) {
+  if (!theirs || *theirs <= 0) return "n/a";
+  return fmt::format("{:.2f}", ours / *theirs);
+}
+
+// Each kind's p50 / wat2wasm, a column per shape and size.
+std::string summary(const std::vector<EditKind>& kinds, const std::vector<const EditShapeResults*>& measured) {
+  std::string out = "| p50 / wat2wasm |";
+  for (const EditShapeResults* r : measured) out += fmt::format(" {} {} |", r->shape, size_name(r->size));
+  out += "\n|---|";
+  for (std::size_t i = 0; i < measured.size(); ++i) out += "---:|";
+  out += "\n| didOpen → immediate publication |";
+  for (const EditShapeResults* r : measured) out += fmt::format(" {} |", ratio(median(r->open), r->wat2wasm));
+  for (EditKind kind : kinds) {
+    out += fmt::format("\n| {} |", info(kind).label);
+    for (const EditShapeResults* r : measured) {
+      const std::vector<double>& s = r->samples.at(kind);
+      out += fmt::format(" {} |", s.empty() ? std::string("–") : ratio(median(s), r->wat2wasm));
+    }
+  }
+  out += "\n| wat2wasm --enable-all, ms |";
+  for (const EditShapeResults* r : measured) out += fmt::format(" {} |", r->wat2wasm ? ms(*r->wat2wasm) : "n/a");
+  out += "\n";
+  return out;
+}
+
+}  // namespace
+
+std::vector<EditKind> parse_edit_kinds(const std::string& names) {
+  std::vector<EditKind> kinds;
+  std::stringstream in(names);
+  for (std::string name; std::getline(in, name, ',');) {
+    bool known = false;
+    for (const EditKindInfo& k : EDIT_KINDS) {
+      if (k.name == name) {
+        kinds.push_back(k.kind);
+        known = true;
+      }
+    }
+    if (!known) throw std::runtime_error("unknown edit kind " + name);
+  }
+  return kinds;
+}
+
+std::vector<EditShapeResults> measure_edit_kinds(const EditBenchOptions& o, const std::string& server,
+                                                 const fs::path& work) {
+  std::vector<EditShapeResults> results;
+  const bool peer = o.peer && wabt_available();
+  SuiteModules suite;
+  for (const std::string& shape : o.shapes) {
+    for (std::size_t size : o.sizes) {
+      EditShapeResults& r = results.emplace_back();
+      r.shape = shape;
+      r.size = size;
+      std::string text;
+      try {
+        text = module_text(o, shape, size, suite, work);
+      } catch (const std::exception& error) {
+        r.note = error.what();
+        std::cerr << "  " << shape << " " << size_name(size) << ": not measured: " << r.note << std::endl;
+        continue;
+      }
+      r.bytes = text.size();
+      if (peer) {
+        const std::string file = (work / "edits.wat").string();
+        std::ofstream(file, std::ios::binary) << text;
+        std::vector<double> times;
+        for (std::size_t i = 0; i < o.peer_runs; ++i) {
+          if (auto t = time_wabt("wat2wasm", file, "/dev/null")) times.push_back(*t);
+        }
+        if (times.size() == o.peer_runs) r.wat2wasm = median(times);
+        if (!r.wat2wasm) std::cerr << "wat2wasm rejects the " << shape << " " << size_name(size) << " module\n";
+      }
+      measure_one(o, server, text, r);
+    }
+  }
+  return results;
+}
+
+std::string edit_kinds_report(const EditBenchOptions& o, const std::vector<EditShapeResults>& results) {
+  std::string out =
+      "Edit kinds: each edit sent as an editor sends it, timed from its didChange to the immediate publication, "
+      "beside `wat2wasm --enable-all` on the same file in the same run (targets: every edit p50 ≤ 0.25 × wat2wasm "
+      "at 1 MB and ≤ 0.5 × at 10 MB; didOpen ≤ 3 × at 1 MB). On huge-function the body keystroke lands in the "
+      "one huge function.\n\n";
+  std::vector<const EditShapeResults*> measured;
+  for (const EditShapeResults& r : results) {
+    if (r.note.empty()) {
+      measured.push_back(&r);
+    } else {
+      out += fmt::format("{} {}: not measured ({}).\n\n", r.shape, size_name(r.size), r.note);
+    }
+  }
+  if (measured.empty()) return out;
+  const std::vector<EditKind> kinds = kinds_of(o);
+
+  const bool peer = std::any_of(measured.begin(), measured.end(), [](const EditShapeResults* r) { return r->wat2wasm; });
+  if (peer) out += summary(kinds, measured);
+
+  for (const EditShapeResults* r : measured) {
+    out += fmt::format("\n{}, {} ({} bytes); wat2wasm --enable-all {} ms; load average {} at the start:\n\n", r->shape,
+                       size_name(r->size), r->bytes, r->wat2wasm ? ms(*r->wat2wasm) : "n/a", r->load);
+    out += "| milliseconds | p50 | p95 | samples | p50 / wat2wasm |\n|---|---:|---:|---:|---:|\n";
+    auto row = [&](std::string_view label, const std::vector<double>& s) {
+      if (s.empty()) {
+        out += fmt::format("| {} | – | – | 0 | – |\n", label);
+        return;
+      }
+      out += fmt::format("| {} | {} | {} | {} | {} |\n", label, ms(median(s)), ms(quantile(s, 0.95)), s.size(),
+                         ratio(median(s), r->wat2wasm));
+    };
+    row("didOpen → immediate publication", r->open);
+    for (EditKind kind : kinds) row(info(kind).label, r->samples.at(kind));
+  }
+  return out;
+}
+
+}  // namespace quarnel::bench

@@ -25,7 +25,7 @@ namespace quarnel {
 struct UnitMemo {
   std::shared_ptr<const UnitSymbols> symbols;  // null: the unit declares nothing
   std::shared_ptr<const UnitDeclarations> declarations;
-  std::shared_ptr<const UnitWords> words;
+  std::shared_ptr<const UnitWords> words;  // null while not read (document_analysis.cpp)
   // What its checks read of the signature (unit_reads_key), and that with
   // the rest of what they read besides the unit's text (its place).
   std::uint64_t reads = 0;

@@ -28,6 +28,10 @@ bool counts_by_place(TSNode unit) {
   return counts;
 }
 
+// The key of what a unit reads of the signature while its words are not
+// read: no reading gives it.
+constexpr std::uint64_t UNREAD = 0x9e3779b97f4a7c15ULL;
+
 // What the checks of a unit read besides its text: what it reads of the
 // signature (its own entries included), how the walk enters the units and
 // what holds them, and for a unit that counts by place what the fields
@@ -331,26 +335,37 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
   for (std::size_t i = 0; i < n; ++i) {
     UnitMemo& unit = next->units[i];
     const UnitMemo* before = earlier(i);
-    unit.words = before ? before->words : std::make_shared<const UnitWords>(read_unit_words(layout.units[i], text));
-    if (before && same_signature) {
+    unit.by_place = before ? before->by_place : counts_by_place(layout.units[i]);
+    // A function that kept checkpoints, edited inside its own text while the
+    // signature and its place stayed, is checked from its previous checks,
+    // which read the same signature. Its words (a walk of the whole unit)
+    // are read only once the signature changes: until then its key of what
+    // it reads is one no reading gives, which stays while its text does.
+    std::optional<FunctionEdit> edited;
+    if (!before && same_units && same_signature && memo->units[i].checks &&
+        context_key(memo->units[i].reads, unit.by_place, counts[i], outside.level, layout) ==
+            memo->units[i].context)
+      edited = function_edit(*memo, i, ids[i], layout.units[i], text, change);
+    if (edited) {
+      unit.reads = UNREAD;
+    } else if (before && same_signature) {
+      unit.words = before->words;
       unit.reads = before->reads;
     } else {
+      unit.words = before && before->words ? before->words
+                                           : std::make_shared<const UnitWords>(read_unit_words(layout.units[i], text));
       if (!shared) shared = shared_signature_key(signature, table);
       unit.reads = unit_reads_key(*unit.words, entries_of(table.functions, entries[i], Space::Functions),
                                   entries_of(table.globals, entries[i], Space::Globals), table, signature.declared,
                                   signature.type_bound, *shared);
     }
-    unit.by_place = before ? before->by_place : counts_by_place(layout.units[i]);
     unit.context = context_key(unit.reads, unit.by_place, counts[i], outside.level, layout);
     if (before && before->findings && before->context == unit.context) {
       unit.findings = before->findings;
       unit.checks = before->checks;
       ++out.reused_units;
     } else {
-      // Only its own text changed: a function is checked from its previous checks.
-      std::optional<FunctionEdit> edited;
-      if (!before && same_units && memo->units[i].context == unit.context)
-        edited = function_edit(*memo, i, ids[i], layout.units[i], text, change);
+      out.resumed_units += edited.has_value();
       CheckedUnit checked = check_unit_again(unit_input(layout, i, text, outside.level, table, entries[i], counts[i]),
                                              signature, std::move(edited));
       unit.findings = std::make_shared<const UnitFindings>(std::move(checked.findings));

@@ -49,6 +49,7 @@ struct DocumentAnalysis {
   std::shared_ptr<const ReferenceIndex> reference_index;
   std::size_t units = 0;
   std::size_t reused_units = 0;  // units whose findings were taken from the previous analysis
+  std::size_t resumed_units = 0;  // function units checked from their previous checks' checkpoints
 };
 
 // `text` is the analysis text of `tree` (the document's with its broken

@@ -439,6 +439,53 @@ TEST(Incremental, TypingAnExpressionKeyByKey) {
   }
 }
 
+// Keys typed at places spread over a module that is one long function, then
+// a change of what the function reads (a global's type): a key inside the
+// body is checked from the checkpoints the function's previous checks kept,
+// every state publishes what a full analysis does, and the change of the
+// signature checks the function whole again.
+TEST(Incremental, KeysInALongFunctionResumeFromCheckpoints) {
+  const std::string module = bench::generate_shape(bench::Shape::HugeFunction, 64 * 1024);
+  DocumentState state = new_state(module);
+  parse_document(state, nullptr);
+  std::string text = module;
+  auto change = [&](std::size_t start, std::size_t end, const std::string& replacement) {
+    TreeHandle edited_tree = state.tree;
+    const TSInputEdit edit = apply_range_change(text, start, end, replacement);
+    edited_tree.edit(edit);
+    DocumentState next = analyse_change(state, text, edited_tree, edit);
+    EXPECT_EQ(published(next), full_analysis(next.tree.get(), text, next.tree.recovery()))
+        << "after [" << start << ", " << end << ") \"" << replacement << "\"";
+    state = std::move(next);
+  };
+  constexpr std::size_t KEYS = 24;
+  std::size_t digits = 0;
+  std::size_t resumed = 0;  // of the digits (a broken form is read from a repaired text)
+  for (std::size_t i = 0; i < KEYS; ++i) {
+    // A digit, a broken form and its repair, spread over the body.
+    const std::size_t at = text.find("i32.const ", text.size() * (i + 1) / (KEYS + 2));
+    ASSERT_NE(at, std::string::npos);
+    change(at + 10, at + 10, i % 3 == 2 ? "(" : "7");
+    if (i % 3 != 2) {
+      ++digits;
+      resumed += state.resumed_units;
+    }
+    if (i % 3 == 2) change(at + 10, at + 11, "");
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(resumed, digits);
+  // The signature changed (a global declared before the function): the
+  // function is checked whole, its words read, and the next key resumes.
+  const std::size_t module_start = text.find("(module");
+  ASSERT_NE(module_start, std::string::npos);
+  change(module_start + 7, module_start + 7, "\n  (global $extra i32 (i32.const 0))");
+  EXPECT_EQ(state.resumed_units, 0u);
+  EXPECT_LT(state.reused_units, state.units);
+  const std::size_t at = text.find("i32.const ", text.size() / 2);
+  change(at + 10, at + 10, "3");
+  EXPECT_EQ(state.resumed_units, 1u);
+}
+
 // Edits of a function's header that no other field sees (its local
 // declarations, its parameters' names; a module-wide finding about the rest
 // of the header, a taken export name, stays), of an export's name and

@@ -74,6 +74,8 @@ struct DocumentState {
   // from the previous one.
   std::size_t units = 0;
   std::size_t reused_units = 0;
+  // The function units checked from the checkpoints of their previous checks.
+  std::size_t resumed_units = 0;
   // False for a state whose analysis was skipped because a later change of
   // the document was already waiting: it holds the text (and the edited
   // old tree) only, and no request is ever ordered onto it.

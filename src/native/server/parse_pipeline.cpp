@@ -87,6 +87,7 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
   state.reference_index = std::move(analysis.reference_index);
   state.units = analysis.units;
   state.reused_units = analysis.reused_units;
+  state.resumed_units = analysis.resumed_units;
   std::vector<DiagnosticRecord> semantic = std::move(analysis.semantic);
   drop_repair_findings(semantic, source, state.tree.recovery());
 

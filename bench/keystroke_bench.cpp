@@ -5,19 +5,20 @@
 // the semantic diagnostics, the publication's JSON body, a position's byte
 // offset on the last line, whether the parentheses balance (read whole, and
 // followed from the previous text), and the whole analysis of a change as
-// the server runs it, whole and from the previous state's analysis (which carries
-// every finding over but the edited function's). The keystroke inserts one
+// the server runs it, whole and from the previous state's analysis (which
+// takes every unit's findings but the edited function's). The keystroke inserts one
 // space at the start of a line in the middle of the text. The incremental
 // re-parse is also measured on three of the scaling benchmark's shapes (many
 // small functions, with and without a comment line above each, and one huge
-// function) at 1, 4 and 10 MB. Other edits the change path carries over (a
-// local declared, a local renamed, a doc comment edited; a body edit of the
-// comment's shape beside it) are analysed whole at 1 MB and from the
-// previous state at 1 and 10 MB. Keystrokes spread over a module that is one
-// 1 MB function are analysed from a state that keeps no checkpoints of the
-// function's body (a fresh open's: the function is checked whole) and from
-// one that does (a keystroke's: checked again from the checkpoint before the
-// edit), with the median and 95th percentile of the keystrokes.
+// function) at 1, 4 and 10 MB. Other edits (a local declared, a local
+// renamed, a doc comment edited, a body edit of the comment's shape beside
+// it, a parameter added, an export renamed, a function inserted) are
+// analysed whole at 1 MB and from the previous state at 1 and 10 MB.
+// Keystrokes spread over a module that is one 1 MB function are analysed
+// from a state that keeps no checkpoints of the function's body (a fresh
+// open's: the function is checked whole) and from one that does (a
+// keystroke's: checked again from the checkpoint before the edit), with the
+// median and 95th percentile of the keystrokes.
 
 #include <benchmark/benchmark.h>
 
@@ -278,25 +279,29 @@ void BM_ParenthesesFollowed(benchmark::State& state) {
   }
 }
 
-// The same analysis given the previous state, as the change path runs it:
-// "carried" is 1 when it carried the previous analysis over.
+// The same analysis given the previous state and the edit, as the change
+// path runs it: "reused" counts the units whose findings it took from the
+// previous analysis, of "units".
 void analyse_from_previous_each_time(benchmark::State& state, const std::string& after, const TreeHandle& edited_tree,
-                                    const DocumentState& previous) {
+                                    const DocumentState& previous, const TSInputEdit& edit) {
   auto text = std::make_shared<const std::string>(after);
-  bool carried = false;
+  std::size_t units = 0;
+  std::size_t reused = 0;
   for (auto _ : state) {
     DocumentState document;
     document.text = text;
-    parse_document(document, &edited_tree, &previous);
-    carried = document.reused_analysis;
+    parse_document(document, &edited_tree, &previous, edit_difference(edit));
+    units = document.units;
+    reused = document.reused_units;
     benchmark::DoNotOptimize(document.semantic.data());
   }
-  state.counters["carried"] = carried ? 1 : 0;
+  state.counters["units"] = static_cast<double>(units);
+  state.counters["reused"] = static_cast<double>(reused);
 }
 
 void BM_AnalyseChangeFromPrevious(benchmark::State& state) {
   const Keystroke& k = keystroke(megabytes(state));
-  analyse_from_previous_each_time(state, k.after, k.previous_edited, k.previous);
+  analyse_from_previous_each_time(state, k.after, k.previous_edited, k.previous, k.edit);
 }
 
 // Edits that the change path carries over, each in the middle of a module
@@ -313,10 +318,14 @@ constexpr EditKindCase EDIT_KINDS[] = {
     {false, "(local $i i32)", 9, "x"},                // 1: a local renamed, its uses now unknown
     {true, ";; Returns", 3, "x"},                     // 2: typed in the doc comment above a function
     {true, "(i32.const ", 11, "1"},                   // 3: a body edit of the same shape, for comparison
+    {false, "(param $a i32)", 0, "(param f64) "},      // 4: a parameter added to a function's header
+    {false, "(export \"", 9, "x"},                    // 5: an export renamed
+    {false, "\n  (func ", 1, "(func $inserted (param i32) (result i32) local.get 0)\n  "},  // 6: a function inserted
 };
 
 struct EditCase {
   std::string after;
+  TSInputEdit edit{};
   TreeHandle edited_tree;  // the tree of the text before, with the edit recorded
   DocumentState previous;  // the text before, analysed
 };
@@ -333,14 +342,14 @@ const EditCase& edit_case(int kind, std::size_t megabytes) {
   k->previous.text = std::make_shared<const std::string>(before);
   parse_document(k->previous, nullptr);
   k->after = before;
-  const TSInputEdit edit = apply_range_change(k->after, at, at, c.inserted);
+  k->edit = apply_range_change(k->after, at, at, c.inserted);
   k->edited_tree = k->previous.tree;
-  k->edited_tree.edit(edit);
+  k->edited_tree.edit(k->edit);
   return *k;
 }
 
 // The analysis of the edit as a whole run and as the change path runs it
-// from the previous state (`carried` 1 when it carried the analysis over).
+// from the previous state.
 void BM_AnalyseEditWhole(benchmark::State& state) {
   const EditCase& k = edit_case(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
   analyse_whole_each_time(state, k.after, k.edited_tree);
@@ -348,7 +357,7 @@ void BM_AnalyseEditWhole(benchmark::State& state) {
 
 void BM_AnalyseEditFromPrevious(benchmark::State& state) {
   const EditCase& k = edit_case(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-  analyse_from_previous_each_time(state, k.after, k.edited_tree, k.previous);
+  analyse_from_previous_each_time(state, k.after, k.edited_tree, k.previous, k.edit);
 }
 
 // Keystrokes in a module that is one function: a digit typed into an
@@ -360,6 +369,7 @@ struct HugeFunctionKeystrokes {
   DocumentState previous;
   std::vector<std::shared_ptr<const std::string>> after;
   std::vector<TreeHandle> edited_trees;
+  std::vector<TSInputEdit> edits;
 };
 
 const HugeFunctionKeystrokes& huge_function_keystrokes(bool checkpoints) {
@@ -379,7 +389,7 @@ const HugeFunctionKeystrokes& huge_function_keystrokes(bool checkpoints) {
     edited.edit(edit);
     k->previous = DocumentState{};
     k->previous.text = std::make_shared<const std::string>(std::move(first));
-    parse_document(k->previous, &edited, &opened);
+    parse_document(k->previous, &edited, &opened, edit_difference(edit));
     text = *k->previous.text;
   }
   constexpr std::size_t KEYSTROKES = 64;
@@ -390,6 +400,7 @@ const HugeFunctionKeystrokes& huge_function_keystrokes(bool checkpoints) {
     k->after.push_back(std::make_shared<const std::string>(std::move(after)));
     k->edited_trees.push_back(k->previous.tree);
     k->edited_trees.back().edit(edit);
+    k->edits.push_back(edit);
   }
   return *k;
 }
@@ -397,21 +408,18 @@ const HugeFunctionKeystrokes& huge_function_keystrokes(bool checkpoints) {
 void BM_KeystrokeInHugeFunction(benchmark::State& state) {
   const HugeFunctionKeystrokes& k = huge_function_keystrokes(state.range(0) != 0);
   std::vector<double> times;
-  bool carried = true;
   for (auto _ : state) {
     const std::size_t i = times.size() % k.after.size();
     const auto start = std::chrono::steady_clock::now();
     DocumentState document;
     document.text = k.after[i];
-    parse_document(document, &k.edited_trees[i], &k.previous);
+    parse_document(document, &k.edited_trees[i], &k.previous, edit_difference(k.edits[i]));
     benchmark::DoNotOptimize(document.semantic.data());
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    carried = carried && document.reused_analysis;
   }
   std::sort(times.begin(), times.end());
   state.counters["p50_ms"] = times[times.size() / 2];
   state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
-  state.counters["carried"] = carried ? 1 : 0;
 }
 
 #define KEYSTROKE_PHASE(name) BENCHMARK(name)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
@@ -436,8 +444,8 @@ KEYSTROKE_PHASE(BM_ParenthesesWhole);
 KEYSTROKE_PHASE(BM_ParenthesesFollowed);
 KEYSTROKE_PHASE(BM_AnalyseChange);
 KEYSTROKE_PHASE(BM_AnalyseChangeFromPrevious);
-BENCHMARK(BM_AnalyseEditWhole)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyseEditFromPrevious)->ArgsProduct({{0, 1, 2, 3}, {1, 10}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseEditWhole)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseEditFromPrevious)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 10}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeInHugeFunction)->Arg(0)->Arg(1)->Iterations(128)->Unit(benchmark::kMillisecond);
 
 }  // namespace

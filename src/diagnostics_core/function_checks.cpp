@@ -149,12 +149,14 @@ class FieldRun {
         context_(context),
         base_(ts_node_start_byte(unit)),
         start_(ts_node_start_point(unit)),
-        typing_ctx_{text, context.table},
+        typing_ctx_{text, context.table, context.function},
         bodies_(text, context.table, context.declared, context.bound, function_fields(unit)) {
     if (std::optional<TSNode> function = function_of(unit)) {
       function_ = *function;
       if (std::optional<TSNode> body = find_child_by_kind(function_, "instr_list")) body_ = *body;
-      entry_ = function_at_offset(context.table, ts_node_start_point(function_).row, ts_node_start_byte(function_));
+      entry_ = context.function ? context.function
+                                : function_at_offset(context.table, ts_node_start_point(function_).row,
+                                                     ts_node_start_byte(function_));
       imported_ = has_inline_import(function_);
     }
   }
@@ -187,7 +189,8 @@ class FieldRun {
                                  }};
     const SubtreeVisitor* also = context_.level.also ? &visitor : nullptr;
     if (!has_body()) {
-      walk_tree(unit_, text_, context_.table, context_.atomics_note, context_.memory64_checks, walk_out_, also);
+      walk_tree(unit_, text_, context_.table, context_.atomics_note, context_.memory64_checks, walk_out_, also, nullptr,
+                nullptr, scope());
       r.findings[0] = std::move(walk_out_);
       for (std::size_t j = 0; j < BODY_LIST_COUNT; ++j) r.findings[1 + j] = std::move(bodies_.list(BodyList(j)));
       to_relative(r.findings);
@@ -212,7 +215,7 @@ class FieldRun {
       hook.uses = &outside_uses_;
     };
     walk_tree(unit_, text_, context_.table, context_.atomics_note, context_.memory64_checks, walk_out_, also, nullptr,
-              &hook);
+              &hook, scope());
     if (!walked) {
       items_begin = sizes();
       walk_items(nullptr);
@@ -223,6 +226,13 @@ class FieldRun {
   }
 
  private:
+  // The walk's scope when the context gives the unit's ancestors.
+  const UnitScope* scope() {
+    if (context_.ancestors.empty()) return nullptr;
+    scope_ = UnitScope{context_.ancestors, context_.function};
+    return &scope_;
+  }
+
   std::array<std::size_t, FINDING_LIST_COUNT> sizes() {
     std::array<std::size_t, FINDING_LIST_COUNT> at{};
     at[0] = walk_out_.size();
@@ -769,6 +779,7 @@ class FieldRun {
   FindingLists items_;  // the items' findings, relative
   BodyItemFacts facts_;
   FoldedCheckCache scan_cache_;
+  UnitScope scope_;
   Uses outside_uses_;
   Uses segment_uses_;
   std::vector<std::uint64_t> first_uses_;

@@ -6,9 +6,9 @@
 // children of the body's "instr_list") from the last checkpoint before the
 // edit until the checks stand again as they stood at a checkpoint after it;
 // the findings before are kept and those after are moved with the text. The
-// findings are those of the unit's walk as module_units.h makes them (the
-// tree walk's, then each body list's), byte for byte and in the same order,
-// whether checked whole or from a previous check.
+// findings are those of the unit's walk as the unit's checks make them
+// (unit_checks.h: the tree walk's, then each body list's), byte for byte and
+// in the same order, whether checked whole or from a previous check.
 //
 // What the checks carry from one item to the next, kept at each checkpoint:
 // the type checker's operand stack and control frames, the
@@ -68,8 +68,9 @@ void to_unit_relative(Range& range, TSPoint start);
 void to_unit_absolute(Range& range, TSPoint start);
 
 // What the checks of a unit read besides the unit itself: the module's
-// symbol table (with the function's entry) and what the module's walk hands
-// every unit (ModuleFindings in module_units.h).
+// signature (its symbol table, with or without the function's entry) and
+// what the module's walk hands every unit (unit_checks.h builds it from the
+// signature and the UnitInput).
 struct FieldContext {
   const SymbolTable& table;
   bool atomics_note = false;
@@ -77,6 +78,10 @@ struct FieldContext {
   UnitLevel level;           // what the module's walk does at the unit
   const IndexSet& declared;  // the functions a ref.func may name
   std::uint64_t bound = 0;   // the number of types an index may name
+  // The unit's ancestors (root first) and its function's entry; without
+  // them the walk climbs the tree and finds the entry in `table` by position.
+  std::span<const TSNode> ancestors{};
+  const FunctionEntry* function = nullptr;
 };
 
 // How far apart checkpoints stand along a body at least, in bytes.

@@ -13,104 +13,11 @@
 
 namespace quarnel {
 
-std::unique_ptr<ModuleCheckRun> begin_module_checks(TSNode node, std::string_view text, const SymbolTable& table) {
-  auto run = std::unique_ptr<ModuleCheckRun>(new ModuleCheckRun{text, table, std::nullopt, std::nullopt});
-  if (std::optional<TSNode> module = module_field_node(node)) {
-    run->fields = collect_module_fields(*module);
-    run->bodies.emplace(*run->fields, text, table);
-  }
-  return run;
-}
-
-std::optional<SubtreeVisitor> module_checks_visitor(ModuleCheckRun& run) {
-  if (!run.bodies) return std::nullopt;
-  run.visited = true;
-  ModuleBodyChecks& bodies = *run.bodies;
-  return SubtreeVisitor{run.fields->module, ModuleBodyChecks::START,
-                        [&bodies](TSNode node, std::string_view kind, unsigned& checks) {
-                          return bodies.visit(node, kind, checks);
-                        }};
-}
-
-void module_step_findings(ModuleCheckRun& run, ModuleStepFindings& steps) {
-  const std::string_view text = run.text;
-  const SymbolTable& table = run.table;
-  std::vector<DiagnosticRecord>& out = steps.head;
-  check_limits(table, out);
-  check_duplicate_locals(table, out);
-  if (!run.fields) return;
-  const ModuleFields& m = *run.fields;
-
-  check_start(m, text, table, out);
-  check_export_names(m, text, out);
-  check_import_order(m, out);
-  check_duplicate_ids(m, text, out);
-  check_inline_func_types(m, text, table, out);
-
-  check_const_exprs(m, text, table, out);
-  check_initialiser_types(m, text, table, out);
-  check_global_inits(m, text, table, out);
-
-  check_segment_targets(m, text, table, out);
-  check_elem_segment_types(m, text, table, out);
-  if (!run.visited) {
-    walk_subtree(m.module, ModuleBodyChecks::START,
-                 [&](TSNode node, unsigned& checks) { return run.bodies->visit(node, node_kind(node), checks); });
-  }
-  check_type_definitions(m, text, table, steps.type_definitions);
-  check_non_nullable_tables(m, text, steps.non_nullable_tables);
-  check_inline_table_elems(m, text, table, steps.inline_table_elems);
-}
-
-void append_module_findings(ModuleStepFindings& steps, const std::function<void(BodyList)>& append_bodies,
-                            std::vector<DiagnosticRecord>& out) {
-  auto append = [&](std::vector<DiagnosticRecord>& findings) {
-    out.insert(out.end(), std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
-  };
-  append(steps.head);
-  append_bodies(BodyList::REF_FUNCS);
-  append_bodies(BodyList::TYPE_USES);
-  append(steps.type_definitions);
-  append_bodies(BodyList::BLOCK_TYPES);
-  append(steps.non_nullable_tables);
-  append_bodies(BodyList::MEMORY);
-  append_bodies(BodyList::INDIRECT);
-  append(steps.inline_table_elems);
-}
-
-void finish_module_checks(ModuleCheckRun& run, std::vector<DiagnosticRecord>& out) {
-  ModuleStepFindings steps;
-  module_step_findings(run, steps);
-  append_module_findings(
-      steps,
-      [&](BodyList list) {
-        if (!run.bodies) return;
-        std::vector<DiagnosticRecord>& findings = run.bodies->list(list);
-        out.insert(out.end(), std::make_move_iterator(findings.begin()), std::make_move_iterator(findings.end()));
-      },
-      out);
-}
-
-void check_module(TSNode node, std::string_view text, const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
-  std::unique_ptr<ModuleCheckRun> run = begin_module_checks(node, text, table);
-  finish_module_checks(*run, out);
-}
-
-ModuleBodyChecks::ModuleBodyChecks(const ModuleFields& m, std::string_view text, const SymbolTable& table)
-    : text(text),
-      table(table),
-      declared(declared_functions(m, text, table)),
-      bound(type_index_bound(table)),
-      function_checks(INDIRECT | (table.memories.empty() ? MEMORY : 0)) {
-  for (TSNode field : m.fields)
-    if (node_kind(field) == "module_field_func") functions.push_back(field);
-}
-
-ModuleBodyChecks::ModuleBodyChecks(std::string_view text, const SymbolTable& table, IndexSet declared,
+ModuleBodyChecks::ModuleBodyChecks(std::string_view text, const SymbolTable& table, const IndexSet& declared,
                                    std::uint64_t bound, std::vector<TSNode> functions)
     : text(text),
       table(table),
-      declared(std::move(declared)),
+      declared(declared),
       bound(bound),
       function_checks(INDIRECT | (table.memories.empty() ? MEMORY : 0)),
       functions(std::move(functions)) {}
@@ -144,21 +51,6 @@ std::vector<DiagnosticRecord>& ModuleBodyChecks::list(BodyList which) {
       break;
   }
   return indirect;
-}
-
-std::optional<TSNode> module_field_node(TSNode node) {
-  if (node_kind(node) == "module") return node;
-  if (std::optional<TSNode> module = find_child_by_kind(node, "module")) return module;
-  if (find_child_by_kind(node, "module_field")) return node;
-  return std::nullopt;
-}
-
-ModuleFields collect_module_fields(TSNode module) {
-  ModuleFields m{module, {}};
-  for_each_child(module, [&](TSNode child) {
-    if (node_kind(child) == "module_field") for_each_child(child, [&](TSNode field) { m.fields.push_back(field); });
-  });
-  return m;
 }
 
 std::string_view node_first_word(TSNode node, std::string_view text) { return first_word(node_text(node, text)); }

@@ -35,16 +35,6 @@ namespace quarnel {
 // node), appending findings in the order of the checks.
 void check_module(TSNode node, std::string_view text, const SymbolTable& table, std::vector<DiagnosticRecord>& out);
 
-// check_module in two steps, for a caller that walks the module anyway: the
-// checks that look at every instruction then ride on that walk. Once
-// module_checks_visitor has given their visitor (none when no module fields
-// lie below the node), the caller's walk must run it before
-// finish_module_checks, which appends every finding in check_module's order.
-struct ModuleCheckRun;
-std::unique_ptr<ModuleCheckRun> begin_module_checks(TSNode node, std::string_view text, const SymbolTable& table);
-std::optional<SubtreeVisitor> module_checks_visitor(ModuleCheckRun& run);
-void finish_module_checks(ModuleCheckRun& run, std::vector<DiagnosticRecord>& out);
-
 // ------------------------------------------------------------------ structure
 
 // Text form of a "$" identifier or export name to the range it was first
@@ -54,15 +44,6 @@ using TextSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
 
 // The text of the node's first "name" child, without its quotes.
 std::optional<std::string_view> export_name(TSNode node, std::string_view text);
-
-// Remembers the first use of an export name; a later use is a finding at the
-// node's range.
-void check_export_name(std::string_view name, TSNode node, TextSet& names, std::vector<DiagnosticRecord>& out);
-
-// The node's own "$" identifier in the namespace `word` ("func", "global",
-// ...): a second definition of the same text is a finding.
-void check_duplicate_id(TSNode node, std::string_view text, FirstUses& names, std::string_view word,
-                        std::vector<DiagnosticRecord>& out);
 
 // Field names repeated within one type definition.
 void check_struct_fields(TSNode node, std::string_view text, std::vector<DiagnosticRecord>& out);
@@ -121,9 +102,9 @@ std::optional<std::uint64_t> resolve_global_index(TSNode node, std::string_view 
 // The index of the entry of that name in one namespace, or none.
 using NameLookup = std::optional<std::uint64_t> (*)(const SymbolTable& table, std::string_view name);
 
-// Active segments of kind `field_kind` whose target (named by their
+// An active segment of kind `field_kind` whose target (named by its
 // `use_kind` child, else 0) is not below `count`.
-void check_segment_target(TSNode module, std::string_view text, const SymbolTable& table, std::uint64_t count,
+void check_segment_target(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t count,
                           std::string_view field_kind, std::string_view use_kind, NameLookup lookup,
                           std::string_view word, std::vector<DiagnosticRecord>& out);
 
@@ -131,12 +112,14 @@ void check_segment_target(TSNode module, std::string_view text, const SymbolTabl
 std::optional<ValType> elem_expr_type(TSNode node, std::string_view text);
 bool elem_type_compatible(ValType expression, ValType element);
 
-// The function indices that a segment, table, global or export declares.
+// The function indices that a segment, table, global or export declares:
+// each reference as written ("$" name or number), resolved by
+// resolve_func_index.
 using IndexSet = std::unordered_set<std::uint64_t>;
 std::optional<std::uint64_t> resolve_func_index(std::string_view text, const SymbolTable& table);
-void declare_elem_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared);
-void declare_ref_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared);
-void declare_export_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared);
+void declare_elem_funcs(TSNode node, std::string_view text, std::vector<std::string>& words);
+void declare_ref_funcs(TSNode node, std::string_view text, std::vector<std::string>& words);
+void declare_export_funcs(TSNode node, std::string_view text, std::vector<std::string>& words);
 // ref.func of a function that is not declared.
 void check_ref_funcs(TSNode node, std::string_view text, const SymbolTable& table, const IndexSet& declared,
                      std::vector<DiagnosticRecord>& out);

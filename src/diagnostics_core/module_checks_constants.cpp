@@ -56,22 +56,6 @@ std::optional<std::uint64_t> named_global(TSNode instr, std::string_view text, c
   return read_index_node(*index, text, table, table.globals.size(), global_index);
 }
 
-// How many globals or tables an import field declares.
-std::uint64_t imported_count(TSNode import_field, std::string_view desc_kind) {
-  std::uint64_t count = 0;
-  if (std::optional<TSNode> desc = find_child_by_kind(import_field, "import_desc"))
-    for_each_child(*desc, [&](TSNode child) { count += node_kind(child) == desc_kind; });
-  return count;
-}
-
-// How many globals a field adds to the global index space: one for a global
-// field (defined or imported inline), those of an import field.
-std::uint64_t globals_of_field(TSNode field, std::string_view kind) {
-  if (kind == "module_field_global") return 1;
-  if (kind == "module_field_import") return imported_count(field, "import_desc_global_type");
-  return 0;
-}
-
 // The children of a node after its first child of `type_kind`.
 std::vector<TSNode> children_after(TSNode node, std::string_view type_kind) {
   std::vector<TSNode> nodes;
@@ -317,35 +301,26 @@ void check_offset_expr(TSNode segment, std::string_view text, const SymbolTable&
   });
 }
 
-void check_const_exprs(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                       std::vector<DiagnosticRecord>& out) {
-  const std::uint64_t all_globals = table.globals.size();
-  // Tables come before the globals of the module in its binary form, so a
-  // table's initial value sees the imported globals only.
-  std::uint64_t imported_globals = 0;
-  for (TSNode field : m.fields) {
-    std::string_view kind = node_kind(field);
-    if (kind == "module_field_import" || has_inline_import(field)) imported_globals += globals_of_field(field, kind);
-  }
-  std::uint64_t globals_before = 0;
-  for (TSNode field : m.fields) {
-    std::string_view kind = node_kind(field);
-    if (kind == "module_field_global") {
-      for (TSNode child : initialiser_nodes(field)) check_const_expr(child, text, table, globals_before, out);
-    } else if (kind == "module_field_data") {
-      check_offset_expr(field, text, table, out);
-    } else if (kind == "module_field_elem") {
-      check_offset_expr(field, text, table, out);
-      for_each_child(field, [&](TSNode list) {
-        if (node_kind(list) != "elem_list") return;
-        for_each_child(list, [&](TSNode item) {
-          if (node_kind(item) == "elem_expr") check_const_expr(item, text, table, all_globals, out);
-        });
+void check_field_const_exprs(TSNode field, std::string_view text, const SymbolTable& table,
+                             std::uint64_t globals_before, std::uint64_t imported_globals,
+                             std::vector<DiagnosticRecord>& out) {
+  std::string_view kind = node_kind(field);
+  if (kind == "module_field_global") {
+    for (TSNode child : initialiser_nodes(field)) check_const_expr(child, text, table, globals_before, out);
+  } else if (kind == "module_field_data") {
+    check_offset_expr(field, text, table, out);
+  } else if (kind == "module_field_elem") {
+    check_offset_expr(field, text, table, out);
+    for_each_child(field, [&](TSNode list) {
+      if (node_kind(list) != "elem_list") return;
+      for_each_child(list, [&](TSNode item) {
+        if (node_kind(item) == "elem_expr") check_const_expr(item, text, table, table.globals.size(), out);
       });
-    } else if (kind == "module_field_table") {
-      for (TSNode instr : table_initialiser(field)) check_const_expr(instr, text, table, imported_globals, out);
-    }
-    globals_before += globals_of_field(field, kind);
+    });
+  } else if (kind == "module_field_table") {
+    // Tables come before the globals of the module in its binary form, so a
+    // table's initial value sees the imported globals only.
+    for (TSNode instr : table_initialiser(field)) check_const_expr(instr, text, table, imported_globals, out);
   }
 }
 
@@ -406,39 +381,31 @@ std::optional<ValType> const_instr_type(std::string_view mnemonic, TSNode instr,
   return std::nullopt;
 }
 
-void check_initialiser_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                             std::vector<DiagnosticRecord>& out) {
-  std::uint64_t global_position = 0;
-  std::uint64_t table_position = 0;
-  for (TSNode field : m.fields) {
-    std::string_view kind = node_kind(field);
-    const std::uint64_t global_at = global_position;
-    global_position += globals_of_field(field, kind);
-    if (kind == "module_field_import") {
-      table_position += imported_count(field, "import_desc_table_type");
-    } else if (kind == "module_field_global") {
-      if (has_inline_import(field) || global_at >= table.globals.size()) continue;
-      const ValType declared = table.globals[global_at].value_type;
-      if (declared.kind == ValType::Unknown) continue;
-      if (!initialiser_fits(initialiser_nodes(field), declared, text, table))
-        out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
-    } else if (kind == "module_field_data") {
-      ValType expected =
-          expected_offset_type(field, "memory_use", text, table, table.memories, memory_index, &MemoryEntry::memory64);
-      check_offset_types(field, expected, text, table, out);
-    } else if (kind == "module_field_elem") {
-      ValType expected =
-          expected_offset_type(field, "table_use", text, table, table.tables, table_index, &TableEntry::table64);
-      check_offset_types(field, expected, text, table, out);
-    } else if (kind == "module_field_table") {
-      const std::uint64_t table_at = table_position++;
-      if (has_inline_import(field)) continue;
-      const ValType element = table_at < table.tables.size() ? table.tables[table_at].element_type : ValType::Funcref;
-      // Without an initial value the table holds null references.
-      std::vector<TSNode> init = table_initialiser(field);
-      if (!init.empty() && !initialiser_fits(init, element, text, table))
-        out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
-    }
+void check_field_initialiser_type(TSNode field, std::string_view text, const SymbolTable& table,
+                                  std::uint64_t global_at, std::uint64_t table_at,
+                                  std::vector<DiagnosticRecord>& out) {
+  std::string_view kind = node_kind(field);
+  if (kind == "module_field_global") {
+    if (has_inline_import(field) || global_at >= table.globals.size()) return;
+    const ValType declared = table.globals[global_at].value_type;
+    if (declared.kind == ValType::Unknown) return;
+    if (!initialiser_fits(initialiser_nodes(field), declared, text, table))
+      out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
+  } else if (kind == "module_field_data") {
+    ValType expected =
+        expected_offset_type(field, "memory_use", text, table, table.memories, memory_index, &MemoryEntry::memory64);
+    check_offset_types(field, expected, text, table, out);
+  } else if (kind == "module_field_elem") {
+    ValType expected =
+        expected_offset_type(field, "table_use", text, table, table.tables, table_index, &TableEntry::table64);
+    check_offset_types(field, expected, text, table, out);
+  } else if (kind == "module_field_table") {
+    if (has_inline_import(field)) return;
+    const ValType element = table_at < table.tables.size() ? table.tables[table_at].element_type : ValType::Funcref;
+    // Without an initial value the table holds null references.
+    std::vector<TSNode> init = table_initialiser(field);
+    if (!init.empty() && !initialiser_fits(init, element, text, table))
+      out.push_back(module_finding("type mismatch", node_range(field), "type-mismatch"));
   }
 }
 
@@ -471,15 +438,10 @@ std::optional<std::uint64_t> resolve_global_index(TSNode node, std::string_view 
   return read_index_node(*index, text, table, NO_BOUND, global_index);
 }
 
-void check_global_inits(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                        std::vector<DiagnosticRecord>& out) {
-  std::uint64_t globals_before = 0;
-  for (TSNode field : m.fields) {
-    std::string_view kind = node_kind(field);
-    if (kind == "module_field_global" && !has_inline_import(field))
-      for (TSNode child : initialiser_nodes(field)) check_global_init_refs(child, text, table, globals_before, out);
-    globals_before += globals_of_field(field, kind);
-  }
+void check_field_global_inits(TSNode field, std::string_view text, const SymbolTable& table,
+                              std::uint64_t globals_before, std::vector<DiagnosticRecord>& out) {
+  if (node_kind(field) == "module_field_global" && !has_inline_import(field))
+    for (TSNode child : initialiser_nodes(field)) check_global_init_refs(child, text, table, globals_before, out);
 }
 
 }  // namespace quarnel

@@ -19,11 +19,6 @@ namespace {
 
 bool is_index_kind(std::string_view kind) { return kind == "identifier" || kind == "index" || kind == "nat"; }
 
-void add_resolved(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared) {
-  if (std::optional<std::uint64_t> index = resolve_func_index(trim(node_text(node, text)), table))
-    declared.insert(*index);
-}
-
 constexpr std::array<std::string_view, 28> MEMORY_PREFIXES = {
     "i32.load",    "i64.load",    "f32.load",    "f64.load",    "i32.store",     "i64.store",  "f32.store",
     "f64.store",   "i32.load8",   "i32.load16",  "i64.load8",   "i64.load16",    "i64.load32", "i32.store8",
@@ -50,40 +45,35 @@ std::optional<std::uint64_t> resolve_func_index(std::string_view text, const Sym
   return std::nullopt;
 }
 
-void declare_elem_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared) {
+void declare_elem_funcs(TSNode node, std::string_view text, std::vector<std::string>& words) {
   visit_subtree(node, [&](TSNode current) {
     std::string_view kind = node_kind(current);
     if (ts_node_eq(current, node)) return true;
-    if (kind == "identifier" || kind == "index") {
-      add_resolved(current, text, table, declared);
-      return false;
-    }
-    if (kind == "nat") {
-      std::optional<std::uint64_t> number = parse_decimal_u64(trim(node_text(current, text)));
-      if (number && *number < table.functions.size()) declared.insert(*number);
+    if (kind == "identifier" || kind == "index" || kind == "nat") {
+      words.emplace_back(trim(node_text(current, text)));
       return false;
     }
     return true;
   });
 }
 
-void declare_ref_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared) {
+void declare_ref_funcs(TSNode node, std::string_view text, std::vector<std::string>& words) {
   visit_subtree(node, [&](TSNode current) {
     if (node_kind(current) != "instr_plain") return true;
     if (trim(node_text(current, text)).starts_with("ref.func")) {
       for_each_child(current, [&](TSNode child) {
-        if (is_index_kind(node_kind(child))) add_resolved(child, text, table, declared);
+        if (is_index_kind(node_kind(child))) words.emplace_back(trim(node_text(child, text)));
       });
     }
     return false;
   });
 }
 
-void declare_export_funcs(TSNode node, std::string_view text, const SymbolTable& table, IndexSet& declared) {
+void declare_export_funcs(TSNode node, std::string_view text, std::vector<std::string>& words) {
   visit_subtree(node, [&](TSNode current) {
     if (node_kind(current) != "export_desc_func") return true;
     for_each_child(current, [&](TSNode child) {
-      if (node_kind(child) == "index") add_resolved(child, text, table, declared);
+      if (node_kind(child) == "index") words.emplace_back(trim(node_text(child, text)));
     });
     return false;
   });
@@ -117,35 +107,6 @@ void check_ref_func_declared(TSNode node, std::string_view ref_text, const Symbo
   if (!index || declared.contains(*index)) return;
   out.push_back(module_finding(fmt::format("undeclared function reference {}", ref_text), node_range(node),
                                "undeclared-func-ref"));
-}
-
-IndexSet declared_functions(const ModuleFields& m, std::string_view text, const SymbolTable& table) {
-  IndexSet declared;
-  std::vector<std::uint64_t> exported;  // start bytes of the functions exported inline
-  for (TSNode field : m.fields) {
-    std::string_view kind = node_kind(field);
-    if (kind == "module_field_elem") {
-      declare_elem_funcs(field, text, table, declared);
-    } else if (kind == "module_field_table") {
-      if (node_text(field, text).find("elem") != std::string_view::npos)
-        declare_elem_funcs(field, text, table, declared);
-      declare_ref_funcs(field, text, table, declared);
-    } else if (kind == "module_field_global") {
-      declare_ref_funcs(field, text, table, declared);
-    } else if (kind == "module_field_export") {
-      declare_export_funcs(field, text, table, declared);
-    } else if (kind == "module_field_func" && find_child_by_kind(field, "export")) {
-      exported.push_back(ts_node_start_byte(field));
-    }
-  }
-  // A function exported inline is declared by its place, not by its name,
-  // which another function may repeat.
-  if (!exported.empty()) {
-    std::unordered_set<std::uint64_t> starts(exported.begin(), exported.end());
-    for (const FunctionEntry& function : table.functions)
-      if (starts.contains(function.start_byte)) declared.insert(function.index);
-  }
-  return declared;
 }
 
 bool memory_instruction_at(TSNode node, std::string_view kind, std::string_view text,

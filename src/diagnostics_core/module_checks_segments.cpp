@@ -158,40 +158,42 @@ bool is_ref_null_expr(TSNode expr, std::string_view text) {
 
 }  // namespace
 
-void check_segment_target(TSNode module, std::string_view text, const SymbolTable& table, std::uint64_t count,
+void check_segment_target(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t count,
                           std::string_view field_kind, std::string_view use_kind, NameLookup lookup,
                           std::string_view word, std::vector<DiagnosticRecord>& out) {
-  for (TSNode field : collect_module_fields(module).fields) {
-    if (node_kind(field) != field_kind || !find_child_by_kind(field, "offset")) continue;
-    std::optional<TSNode> use = find_child_by_kind(field, use_kind);
-    std::uint64_t target = 0;
-    bool unknown_name = false;
-    if (use) {
-      for_each_child(*use, [&](TSNode child) {
-        std::string_view kind = node_kind(child);
-        if (kind != "index" && kind != "identifier" && kind != "nat") return true;
-        std::string_view written = trim(node_text(child, text));
-        if (!written.empty() && written.front() == '$') {
-          std::optional<std::uint64_t> found = lookup(table, written);
-          unknown_name = !found;
-          target = found.value_or(0);
-        } else {
-          target = parse_decimal_u64(written).value_or(0);
-        }
-        return false;
-      });
-    }
-    if (unknown_name) continue;  // the reference check reports the name
-    if (target < count) continue;
-    out.push_back(module_finding(fmt::format("unknown {} {}", word, target), node_range(use ? *use : field)));
+  if (node_kind(field) != field_kind || !find_child_by_kind(field, "offset")) return;
+  std::optional<TSNode> use = find_child_by_kind(field, use_kind);
+  std::uint64_t target = 0;
+  bool unknown_name = false;
+  if (use) {
+    for_each_child(*use, [&](TSNode child) {
+      std::string_view kind = node_kind(child);
+      if (kind != "index" && kind != "identifier" && kind != "nat") return true;
+      std::string_view written = trim(node_text(child, text));
+      if (!written.empty() && written.front() == '$') {
+        std::optional<std::uint64_t> found = lookup(table, written);
+        unknown_name = !found;
+        target = found.value_or(0);
+      } else {
+        target = parse_decimal_u64(written).value_or(0);
+      }
+      return false;
+    });
   }
+  if (unknown_name) return;  // the reference check reports the name
+  if (target < count) return;
+  out.push_back(module_finding(fmt::format("unknown {} {}", word, target), node_range(use ? *use : field)));
 }
 
-void check_segment_targets(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                           std::vector<DiagnosticRecord>& out) {
-  check_segment_target(m.module, text, table, table.memories.size(), "module_field_data", "memory_use", memory_index,
+void check_data_target(TSNode field, std::string_view text, const SymbolTable& table,
+                       std::vector<DiagnosticRecord>& out) {
+  check_segment_target(field, text, table, table.memories.size(), "module_field_data", "memory_use", memory_index,
                        "memory", out);
-  check_segment_target(m.module, text, table, table.tables.size(), "module_field_elem", "table_use", table_index,
+}
+
+void check_elem_target(TSNode field, std::string_view text, const SymbolTable& table,
+                       std::vector<DiagnosticRecord>& out) {
+  check_segment_target(field, text, table, table.tables.size(), "module_field_elem", "table_use", table_index,
                        "table", out);
 }
 
@@ -233,10 +235,10 @@ bool elem_type_compatible(ValType t, ValType e) {
   return true;
 }
 
-void check_elem_segment_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                              std::vector<DiagnosticRecord>& out) {
-  for (TSNode field : m.fields) {
-    if (node_kind(field) != "module_field_elem") continue;
+void check_elem_segment_type(TSNode field, std::string_view text, const SymbolTable& table,
+                             std::vector<DiagnosticRecord>& out) {
+  {
+    if (node_kind(field) != "module_field_elem") return;
     const ElemType element = segment_elem_type(field, text);
     if (find_child_by_kind(field, "offset")) {
       std::uint64_t target = segment_table(field, text, table);
@@ -260,13 +262,13 @@ void check_elem_segment_types(const ModuleFields& m, std::string_view text, cons
   }
 }
 
-void check_non_nullable_tables(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out) {
-  for (TSNode field : m.fields) {
-    if (node_kind(field) != "module_field_table" || has_inline_import(field)) continue;
+void check_non_nullable_table(TSNode field, std::string_view text, std::vector<DiagnosticRecord>& out) {
+  {
+    if (node_kind(field) != "module_field_table" || has_inline_import(field)) return;
     std::optional<TSNode> fields = find_child_by_kind(field, "table_fields_type");
     std::optional<TSNode> type = fields ? find_child_by_kind(*fields, "table_type") : std::nullopt;
     std::optional<TSNode> element = type ? find_child_by_kind(*type, "ref_type") : std::nullopt;
-    if (!element || !ref_type_is_non_nullable(*element, text)) continue;
+    if (!element || !ref_type_is_non_nullable(*element, text)) return;
     // Only a null initial value is reported, not one that merely holds a
     // ref.null among the operands of its instruction.
     std::vector<TSNode> init = table_initialiser(field);
@@ -290,14 +292,12 @@ void check_table_elems(TSNode node, std::string_view text, std::uint64_t functio
   });
 }
 
-void check_inline_table_elems(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+void check_inline_table_elems(TSNode field, std::string_view text, const SymbolTable& table,
                               std::vector<DiagnosticRecord>& out) {
-  for (TSNode field : m.fields) {
-    if (node_kind(field) != "module_field_table") continue;
-    for_each_child(field, [&](TSNode child) {
-      if (node_kind(child) == "table_fields_elem") check_table_elems(child, text, table.functions.size(), out);
-    });
-  }
+  if (node_kind(field) != "module_field_table") return;
+  for_each_child(field, [&](TSNode child) {
+    if (node_kind(child) == "table_fields_elem") check_table_elems(child, text, table.functions.size(), out);
+  });
 }
 
 }  // namespace quarnel

@@ -1,8 +1,7 @@
 #pragma once
 
-// The steps of check_module by family, and the readers they share. Each step
-// takes the module's fields (the children of its "module_field" nodes, in
-// document order).
+// The module checks of one field, and the readers they share. The checks of
+// a unit (unit_checks.h) run them on its fields.
 
 #include <tree_sitter/api.h>
 
@@ -21,17 +20,6 @@
 #include "utils/node.h"
 
 namespace quarnel {
-
-struct ModuleFields {
-  TSNode module;               // the node whose "module_field" children hold the fields
-  std::vector<TSNode> fields;  // every child of those, tokens included
-};
-
-// The module node below `node`: the node itself when it is a "module" node,
-// else its first "module" child, else the node itself when a "module_field"
-// child comes before any "module" child.
-std::optional<TSNode> module_field_node(TSNode node);
-ModuleFields collect_module_fields(TSNode module);
 
 // A pre-order walk of the node and everything below it, in document order,
 // with one tree cursor. Each node receives the state its parent handed down
@@ -105,17 +93,18 @@ std::optional<TSNode> first_index_child(TSNode node);
 void report_signature_mismatch(const BlockSignature& signature, std::string_view text, const SymbolTable& table,
                                std::vector<DiagnosticRecord>& out);
 
+// The checks of one field, `field` a child of its "module_field" node.
 // Structure.
-void check_limits(const SymbolTable& table, std::vector<DiagnosticRecord>& out);
-void check_duplicate_locals(const SymbolTable& table, std::vector<DiagnosticRecord>& out);
-// The same for one function: what it adds to the table's list.
+void check_memory_limits(const MemoryEntry& memory, std::vector<DiagnosticRecord>& out);
+void check_table_limits(const TableEntry& table, std::vector<DiagnosticRecord>& out);
+// The parameters and locals of one function named twice.
 void check_duplicate_locals(const FunctionEntry& function, std::vector<DiagnosticRecord>& out);
-void check_start(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                 std::vector<DiagnosticRecord>& out);
-void check_export_names(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out);
-void check_import_order(const ModuleFields& m, std::vector<DiagnosticRecord>& out);
-void check_duplicate_ids(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out);
-void check_inline_func_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+// A start function that takes parameters or returns results.
+void check_start_function(TSNode field, std::string_view text, const SymbolTable& table,
+                          std::vector<DiagnosticRecord>& out);
+// The struct fields of a type definition named twice, a tag with results.
+void check_definition_parts(TSNode field, std::string_view text, std::vector<DiagnosticRecord>& out);
+void check_inline_func_types(TSNode field, std::string_view text, const SymbolTable& table,
                              std::vector<DiagnosticRecord>& out);
 
 // Constant expressions and initialisers.
@@ -123,24 +112,37 @@ void check_inline_func_types(const ModuleFields& m, std::string_view text, const
 // "table_fields_type" after the "table_type" (flat, folded or both). Empty
 // for a table written without one, with an inline element list, or imported.
 std::vector<TSNode> table_initialiser(TSNode table_field);
-void check_const_exprs(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                       std::vector<DiagnosticRecord>& out);
-void check_initialiser_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+// `globals_before`: the globals the fields before this one add to the index
+// space; `imported_globals`: those the module imports.
+void check_field_const_exprs(TSNode field, std::string_view text, const SymbolTable& table,
+                             std::uint64_t globals_before, std::uint64_t imported_globals,
                              std::vector<DiagnosticRecord>& out);
-void check_global_inits(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                        std::vector<DiagnosticRecord>& out);
+// `global_at` and `table_at`: the global and the table the field is, counted
+// over the fields before it.
+void check_field_initialiser_type(TSNode field, std::string_view text, const SymbolTable& table,
+                                  std::uint64_t global_at, std::uint64_t table_at, std::vector<DiagnosticRecord>& out);
+void check_field_global_inits(TSNode field, std::string_view text, const SymbolTable& table,
+                              std::uint64_t globals_before, std::vector<DiagnosticRecord>& out);
 
 // Segments, references and type indices.
-void check_segment_targets(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                           std::vector<DiagnosticRecord>& out);
-void check_elem_segment_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+void check_data_target(TSNode field, std::string_view text, const SymbolTable& table,
+                       std::vector<DiagnosticRecord>& out);
+void check_elem_target(TSNode field, std::string_view text, const SymbolTable& table,
+                       std::vector<DiagnosticRecord>& out);
+void check_elem_segment_type(TSNode field, std::string_view text, const SymbolTable& table,
+                             std::vector<DiagnosticRecord>& out);
+void check_non_nullable_table(TSNode field, std::string_view text, std::vector<DiagnosticRecord>& out);
+void check_inline_table_elems(TSNode field, std::string_view text, const SymbolTable& table,
                               std::vector<DiagnosticRecord>& out);
-// Function references, type indices, non-nullable tables, memory and
-// indirect-call instructions, in that order. Those that look at every
-// instruction are one visitor of the module's nodes (run by walk_subtree or
-// by the tree walk); each keeps its findings apart until
-// append_module_findings adds them, with the checks between them, in check
-// order.
+// References of a type definition to later definitions; `position` is the
+// index of its (first) type.
+void check_type_definition(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t position,
+                           std::vector<DiagnosticRecord>& out);
+
+// The checks that look at every instruction: function references, type
+// indices, block type uses, memory and indirect-call instructions. They are
+// one visitor of a unit's nodes, run by the tree walk, each keeping its
+// findings in a list of its own.
 enum class BodyList { REF_FUNCS, TYPE_USES, BLOCK_TYPES, MEMORY, INDIRECT };
 inline constexpr std::size_t BODY_LIST_COUNT = 5;
 
@@ -148,10 +150,9 @@ struct ModuleBodyChecks {
   static constexpr unsigned REF_FUNCS = 1, TYPE_USES = 2, BLOCK_TYPES = 4, MEMORY = 8, INDIRECT = 16;
   static constexpr unsigned START = REF_FUNCS | TYPE_USES | BLOCK_TYPES;  // what the module node gets
 
-  ModuleBodyChecks(const ModuleFields& m, std::string_view text, const SymbolTable& table);
-  // The same checks with the module's facts known already, for a visit of
-  // the given function fields only.
-  ModuleBodyChecks(std::string_view text, const SymbolTable& table, IndexSet declared, std::uint64_t bound,
+  // The checks of the nodes below a module node or a unit; `functions` are
+  // the function fields there, which the walk meets in this order.
+  ModuleBodyChecks(std::string_view text, const SymbolTable& table, const IndexSet& declared, std::uint64_t bound,
                    std::vector<TSNode> functions);
   // The checks `checks` at one node of the kind; leaves in it those its children get.
   bool visit(TSNode node, std::string_view kind, unsigned& checks);
@@ -159,47 +160,17 @@ struct ModuleBodyChecks {
 
   std::string_view text;
   const SymbolTable& table;
-  IndexSet declared;
+  const IndexSet& declared;
   std::uint64_t bound;
   unsigned function_checks;   // what a function's nodes get besides
-  std::vector<TSNode> functions;  // the function fields, met in this order by the walk
+  std::vector<TSNode> functions;
   std::size_t next_function = 0;
   std::vector<DiagnosticRecord> refs, type_uses, blocks, memory, indirect;
 };
 
-// The findings of finish_module_checks apart from the body checks' lists,
-// which go between them: `head` from the limits to the element segment
-// types, then one list per check that stands between two body lists.
-struct ModuleStepFindings {
-  std::vector<DiagnosticRecord> head, type_definitions, non_nullable_tables, inline_table_elems;
-};
-// Runs those checks (and the body checks' visit when no walk ran it).
-void module_step_findings(ModuleCheckRun& run, ModuleStepFindings& steps);
-// Appends the step findings, with the body lists between them in check
-// order: `append_bodies` appends one body list.
-void append_module_findings(ModuleStepFindings& steps, const std::function<void(BodyList)>& append_bodies,
-                            std::vector<DiagnosticRecord>& out);
-
-// What check_module keeps between begin_module_checks and finish_module_checks.
-struct ModuleCheckRun {
-  std::string_view text;
-  const SymbolTable& table;
-  std::optional<ModuleFields> fields;
-  std::optional<ModuleBodyChecks> bodies;
-  bool visited = false;  // the caller's walk runs the body checks
-};
-void check_non_nullable_tables(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out);
-void check_inline_table_elems(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                              std::vector<DiagnosticRecord>& out);
-
-// The functions that segments, tables, globals and exports declare.
-IndexSet declared_functions(const ModuleFields& m, std::string_view text, const SymbolTable& table);
 // The number of type definitions plus the implicit function types of the
 // functions without a type use.
 std::uint64_t type_index_bound(const SymbolTable& table);
-// References of every type definition to later definitions.
-void check_type_definitions(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                            std::vector<DiagnosticRecord>& out);
 
 // The checks of ModuleBodyChecks at one node; each returns whether it looks
 // below the node.

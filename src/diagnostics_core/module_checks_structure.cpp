@@ -1,6 +1,7 @@
-// Structural module checks: limits, duplicate locals, start, export names,
-// import order, duplicate identifiers and struct fields, tag results and
-// inline function types.
+// Structural module checks of one field: limits, duplicate locals, the start
+// function, duplicate struct fields, tag results and inline function types.
+// Those across fields (start fields, export names, import order, duplicate
+// identifiers) read the fields' declarations (module_wide_checks.cpp).
 
 #include <fmt/format.h>
 
@@ -43,33 +44,27 @@ bool inline_types_match(const std::vector<ValType>& written, const std::vector<V
   return true;
 }
 
-bool is_definition_field(std::string_view kind) {
-  return kind == "module_field_func" || kind == "module_field_global" || kind == "module_field_table" ||
-         kind == "module_field_memory" || kind == "module_field_tag";
-}
-
 }  // namespace
 
-void check_limits(const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
-  for (const MemoryEntry& memory : table.memories) {
-    const std::uint64_t limit = memory.memory64 ? MEMORY64_PAGE_LIMIT : MEMORY32_PAGE_LIMIT;
-    const std::string too_large =
-        fmt::format("Memory size must be at most {} pages (2^{} bytes)", limit, memory.memory64 ? 64 : 32);
-    if (memory.min > limit) out.push_back(module_finding(too_large, item_range(memory)));
-    if (memory.max && *memory.max > limit) out.push_back(module_finding(too_large, item_range(memory)));
-    if (memory.max && *memory.max < memory.min)
-      out.push_back(new_diagnostic("Size minimum must not be greater than maximum", item_range(memory)));
+void check_memory_limits(const MemoryEntry& memory, std::vector<DiagnosticRecord>& out) {
+  const std::uint64_t limit = memory.memory64 ? MEMORY64_PAGE_LIMIT : MEMORY32_PAGE_LIMIT;
+  const std::string too_large =
+      fmt::format("Memory size must be at most {} pages (2^{} bytes)", limit, memory.memory64 ? 64 : 32);
+  if (memory.min > limit) out.push_back(module_finding(too_large, item_range(memory)));
+  if (memory.max && *memory.max > limit) out.push_back(module_finding(too_large, item_range(memory)));
+  if (memory.max && *memory.max < memory.min)
+    out.push_back(new_diagnostic("Size minimum must not be greater than maximum", item_range(memory)));
+}
+
+void check_table_limits(const TableEntry& entry, std::vector<DiagnosticRecord>& out) {
+  if (!entry.table64) {
+    if (entry.min > TABLE32_SIZE_LIMIT)
+      out.push_back(module_finding("table size must be at most 2^32-1", item_range(entry), "table-size"));
+    if (entry.max && *entry.max > TABLE32_SIZE_LIMIT)
+      out.push_back(module_finding("table size must be at most 2^32-1", item_range(entry), "table-size"));
   }
-  for (const TableEntry& entry : table.tables) {
-    if (!entry.table64) {
-      if (entry.min > TABLE32_SIZE_LIMIT)
-        out.push_back(module_finding("table size must be at most 2^32-1", item_range(entry), "table-size"));
-      if (entry.max && *entry.max > TABLE32_SIZE_LIMIT)
-        out.push_back(module_finding("table size must be at most 2^32-1", item_range(entry), "table-size"));
-    }
-    if (entry.max && *entry.max < entry.min)
-      out.push_back(new_diagnostic("Size minimum must not be greater than maximum", item_range(entry)));
-  }
+  if (entry.max && *entry.max < entry.min)
+    out.push_back(new_diagnostic("Size minimum must not be greater than maximum", item_range(entry)));
 }
 
 void check_duplicate_locals(const FunctionEntry& function, std::vector<DiagnosticRecord>& out) {
@@ -83,29 +78,16 @@ void check_duplicate_locals(const FunctionEntry& function, std::vector<Diagnosti
   }
 }
 
-void check_duplicate_locals(const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
-  for (const FunctionEntry& function : table.functions) check_duplicate_locals(function, out);
-}
-
-void check_start(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                 std::vector<DiagnosticRecord>& out) {
-  bool first = true;
-  for (TSNode field : m.fields) {
-    if (node_kind(field) != "module_field_start") continue;
-    if (!first) out.push_back(new_diagnostic("Multiple start sections", node_range(field)));
-    first = false;
-  }
-  for (TSNode field : m.fields) {
-    if (node_kind(field) != "module_field_start") continue;
-    std::optional<TSNode> index = first_index_child(field);
-    if (!index) continue;
-    std::optional<std::uint64_t> function =
-        read_index_node(*index, text, table, table.functions.size(), function_index);
-    if (!function || *function >= table.functions.size()) continue;
-    const FunctionEntry& entry = table.functions[*function];
-    if (!entry.params.empty() || !entry.results.empty())
-      out.push_back(new_diagnostic("start function", node_range(field)));
-  }
+void check_start_function(TSNode field, std::string_view text, const SymbolTable& table,
+                          std::vector<DiagnosticRecord>& out) {
+  if (node_kind(field) != "module_field_start") return;
+  std::optional<TSNode> index = first_index_child(field);
+  if (!index) return;
+  std::optional<std::uint64_t> function = read_index_node(*index, text, table, table.functions.size(), function_index);
+  if (!function || *function >= table.functions.size()) return;
+  const FunctionEntry& entry = table.functions[*function];
+  if (!entry.params.empty() || !entry.results.empty())
+    out.push_back(new_diagnostic("start function", node_range(field)));
 }
 
 std::optional<std::string_view> export_name(TSNode node, std::string_view text) {
@@ -116,91 +98,18 @@ std::optional<std::string_view> export_name(TSNode node, std::string_view text) 
   return value;
 }
 
-void check_export_name(std::string_view name, TSNode node, TextSet& names, std::vector<DiagnosticRecord>& out) {
-  if (names.insert(std::string(name)).second) return;
-  out.push_back(module_finding(fmt::format("Duplicate export name \"{}\"", name), node_range(node)));
-}
-
-void check_export_names(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out) {
-  TextSet names;
-  auto check = [&](TSNode node) {
-    if (std::optional<std::string_view> name = export_name(node, text)) check_export_name(*name, node, names, out);
-  };
-  for (TSNode field : m.fields) {
-    std::string_view kind = node_kind(field);
-    if (kind == "module_field_export") {
-      check(field);
-    } else if (is_definition_field(kind)) {
-      for_each_child(field, [&](TSNode child) {
-        if (node_kind(child) == "export") check(child);
-      });
-    }
-  }
-}
-
-void check_import_order(const ModuleFields& m, std::vector<DiagnosticRecord>& out) {
-  static constexpr std::string_view MESSAGE = "Imports must occur before all non-import definitions";
-  bool defined = false;
-  for (TSNode field : m.fields) {
-    std::string_view kind = node_kind(field);
-    if (kind == "module_field_import") {
-      if (defined) out.push_back(new_diagnostic(MESSAGE, node_range(field)));
-    } else if (is_definition_field(kind)) {
-      if (!has_inline_import(field))
-        defined = true;
-      else if (defined)
-        out.push_back(new_diagnostic(MESSAGE, node_range(field)));
-    }
-  }
-}
-
-void check_duplicate_id(TSNode node, std::string_view text, FirstUses& names, std::string_view word,
-                        std::vector<DiagnosticRecord>& out) {
-  std::optional<TSNode> identifier = find_child_by_kind(node, "identifier");
-  if (!identifier) return;
-  std::string_view id = node_text(*identifier, text);
-  if (id.empty() || id.front() != '$') return;
-  if (names.try_emplace(normalize_identifier(id), node_range(*identifier)).second) return;
-  out.push_back(module_finding(fmt::format("Duplicate {} identifier {}", word, id), node_range(*identifier)));
-}
-
-void check_duplicate_ids(const ModuleFields& m, std::string_view text, std::vector<DiagnosticRecord>& out) {
-  FirstUses funcs, globals, tables, memories, types, tags;
-  for (TSNode field : m.fields) {
-    std::string_view kind = node_kind(field);
-    if (kind == "module_field_func") {
-      check_duplicate_id(field, text, funcs, "func", out);
-    } else if (kind == "module_field_global") {
-      check_duplicate_id(field, text, globals, "global", out);
-    } else if (kind == "module_field_table") {
-      check_duplicate_id(field, text, tables, "table", out);
-    } else if (kind == "module_field_memory") {
-      check_duplicate_id(field, text, memories, "memory", out);
-    } else if (kind == "module_field_type") {
-      check_duplicate_id(field, text, types, "type", out);
-      check_struct_fields(field, text, out);
-    } else if (kind == "module_field_tag") {
-      check_duplicate_id(field, text, tags, "tag", out);
-      check_tag_type(field, out);
-    } else if (kind == "module_field_import") {
-      std::optional<TSNode> desc = find_child_by_kind(field, "import_desc");
-      if (!desc) continue;
-      for_each_child(*desc, [&](TSNode child) {
-        std::string_view desc_kind = node_kind(child);
-        if (desc_kind == "import_desc_func_type" || desc_kind == "import_desc_type_use") {
-          check_duplicate_id(child, text, funcs, "func", out);
-        } else if (desc_kind == "import_desc_global_type") {
-          check_duplicate_id(child, text, globals, "global", out);
-        } else if (desc_kind == "import_desc_table_type") {
-          check_duplicate_id(child, text, tables, "table", out);
-        } else if (desc_kind == "import_desc_memory_type") {
-          check_duplicate_id(child, text, memories, "memory", out);
-        } else if (desc_kind == "import_desc_tag_type") {
-          check_duplicate_id(child, text, tags, "tag", out);
-          check_tag_type(child, out);
-        }
-      });
-    }
+void check_definition_parts(TSNode field, std::string_view text, std::vector<DiagnosticRecord>& out) {
+  std::string_view kind = node_kind(field);
+  if (kind == "module_field_type") {
+    check_struct_fields(field, text, out);
+  } else if (kind == "module_field_tag") {
+    check_tag_type(field, out);
+  } else if (kind == "module_field_import") {
+    std::optional<TSNode> desc = find_child_by_kind(field, "import_desc");
+    if (!desc) return;
+    for_each_child(*desc, [&](TSNode child) {
+      if (node_kind(child) == "import_desc_tag_type") check_tag_type(child, out);
+    });
   }
 }
 
@@ -299,17 +208,15 @@ void check_inline_func_type(TSNode node, std::string_view text, const SymbolTabl
 
 }  // namespace
 
-void check_inline_func_types(const ModuleFields& m, std::string_view text, const SymbolTable& table,
+void check_inline_func_types(TSNode field, std::string_view text, const SymbolTable& table,
                              std::vector<DiagnosticRecord>& out) {
-  for (TSNode field : m.fields) {
-    std::string_view kind = node_kind(field);
-    if (kind == "module_field_func") {
-      check_inline_func_type(field, text, table, out);
-    } else if (kind == "module_field_import") {
-      if (std::optional<TSNode> desc = find_child_by_kind(field, "import_desc"))
-        if (std::optional<TSNode> func = find_child_by_kind(*desc, "import_desc_type_use"))
-          check_inline_func_type(*func, text, table, out);
-    }
+  std::string_view kind = node_kind(field);
+  if (kind == "module_field_func") {
+    check_inline_func_type(field, text, table, out);
+  } else if (kind == "module_field_import") {
+    if (std::optional<TSNode> desc = find_child_by_kind(field, "import_desc"))
+      if (std::optional<TSNode> func = find_child_by_kind(*desc, "import_desc_type_use"))
+        check_inline_func_type(*func, text, table, out);
   }
 }
 

@@ -161,23 +161,19 @@ std::uint64_t type_index_bound(const SymbolTable& table) {
   return table.types.size() + implicit_signature_count(table);
 }
 
-void check_type_definitions(const ModuleFields& m, std::string_view text, const SymbolTable& table,
-                            std::vector<DiagnosticRecord>& out) {
-  std::uint64_t position = 0;
-  for (TSNode field : m.fields) {
-    std::string_view kind = node_kind(field);
-    if (kind == "module_field_type") {
-      check_type_def_refs(field, text, table, position, out);
-      ++position;
-    } else if (kind == "module_field_rec") {
-      std::vector<TSNode> members;
-      for_each_child(field, [&](TSNode child) {
-        if (node_kind(child) == "type_field") members.push_back(child);
-      });
-      position += members.size();
-      const std::uint64_t last = position == 0 ? 0 : position - 1;
-      for (TSNode member : members) check_type_def_refs(member, text, table, last, out);
-    }
+void check_type_definition(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t position,
+                           std::vector<DiagnosticRecord>& out) {
+  std::string_view kind = node_kind(field);
+  if (kind == "module_field_type") {
+    check_type_def_refs(field, text, table, position, out);
+  } else if (kind == "module_field_rec") {
+    std::vector<TSNode> members;
+    for_each_child(field, [&](TSNode child) {
+      if (node_kind(child) == "type_field") members.push_back(child);
+    });
+    position += members.size();
+    const std::uint64_t last = position == 0 ? 0 : position - 1;
+    for (TSNode member : members) check_type_def_refs(member, text, table, last, out);
   }
 }
 

@@ -56,17 +56,21 @@ bool has_label(const FunctionEntry& function, std::string_view name) {
                      [&](const BlockLabel& label) { return label.name == name || label.name == bare; });
 }
 
-// Where a reference stands: its line and byte offset, which pick the
-// enclosing function for locals and labels.
+// Where a reference stands: its function, when the caller knows it, else
+// its line and byte offset, which pick the enclosing function for locals
+// and labels.
 struct Place {
   std::uint32_t line;
   std::uint64_t offset;
+  const FunctionEntry* function;
 };
 
-Place place_of(TSNode node) { return {ts_node_start_point(node).row, ts_node_start_byte(node)}; }
+Place place_of(TSNode node, const FunctionEntry* function) {
+  return {ts_node_start_point(node).row, ts_node_start_byte(node), function};
+}
 
 const FunctionEntry* function_at(const SymbolTable& table, Place at) {
-  return function_at_offset(table, at.line, at.offset);
+  return at.function ? at.function : function_at_offset(table, at.line, at.offset);
 }
 
 bool name_defined(const SymbolTable& table, IndexKind kind, std::string_view name, Place at) {
@@ -140,20 +144,20 @@ void report(std::vector<DiagnosticRecord>& out, TSNode node, std::string message
 }
 
 void check_identifier(TSNode node, std::string_view text, const SymbolTable& table, IndexKind kind,
-                      const Messages& messages, std::vector<DiagnosticRecord>& out) {
+                      const Messages& messages, std::vector<DiagnosticRecord>& out, const FunctionEntry* function) {
   std::string_view written = node_text(node, text);
   if (!written.starts_with('$')) return;
   std::string name = normalize_identifier(written);
-  if (!name_defined(table, kind, name, place_of(node)))
+  if (!name_defined(table, kind, name, place_of(node, function)))
     report(out, node, fmt::format(fmt::runtime(messages.undefined), name));
 }
 
 void check_number(TSNode node, std::string_view text, const SymbolTable& table, IndexKind kind,
-                  const Messages& messages, std::vector<DiagnosticRecord>& out) {
+                  const Messages& messages, std::vector<DiagnosticRecord>& out, const FunctionEntry* function) {
   if (!messages.unknown) return;
   std::optional<std::uint64_t> number = parse_decimal_u64(node_text(node, text));
   if (!number) return;
-  std::optional<std::uint64_t> count = index_count(table, kind, place_of(node));
+  std::optional<std::uint64_t> count = index_count(table, kind, place_of(node, function));
   if (count && *number >= *count) report(out, node, fmt::format(fmt::runtime(messages.unknown), *number));
 }
 
@@ -186,7 +190,7 @@ void for_each_positional_index(TSNode node, F&& f) {
 }  // namespace
 
 void check_reference(TSNode node, std::string_view text, const SymbolTable& table, IndexKind kind,
-                     std::vector<DiagnosticRecord>& out) {
+                     std::vector<DiagnosticRecord>& out, const FunctionEntry* function) {
   std::optional<Messages> messages = messages_of(kind);
   if (!messages || ts_node_is_null(node)) return;
   struct Pending {
@@ -199,11 +203,11 @@ void check_reference(TSNode node, std::string_view text, const SymbolTable& tabl
     pending.pop_back();
     std::string_view current_kind = node_kind(current.node);
     if (current_kind == "identifier") {
-      check_identifier(current.node, text, table, kind, *messages, out);
+      check_identifier(current.node, text, table, kind, *messages, out, function);
     } else if (current_kind == "nat") {
       TSNode parent = current.parent ? *current.parent : ts_node_parent(current.node);
       if (!ts_node_is_null(parent) && node_kind(parent) == "index")
-        check_number(current.node, text, table, kind, *messages, out);
+        check_number(current.node, text, table, kind, *messages, out, function);
     } else if (current_kind != "expr") {
       std::size_t first = pending.size();
       for_each_child(current.node, [&](TSNode child) { pending.push_back({child, current.node}); });
@@ -213,12 +217,13 @@ void check_reference(TSNode node, std::string_view text, const SymbolTable& tabl
 }
 
 void check_first_index(TSNode node, std::string_view text, const SymbolTable& table, IndexKind kind,
-                       std::vector<DiagnosticRecord>& out) {
-  if (std::optional<TSNode> index = find_child_by_kind(node, "index")) check_reference(*index, text, table, kind, out);
+                       std::vector<DiagnosticRecord>& out, const FunctionEntry* function) {
+  if (std::optional<TSNode> index = find_child_by_kind(node, "index"))
+    check_reference(*index, text, table, kind, out, function);
 }
 
 void check_struct_access_indices(TSNode node, std::string_view text, const SymbolTable& table, IndexKind kind,
-                                 std::vector<DiagnosticRecord>& out) {
+                                 std::vector<DiagnosticRecord>& out, const FunctionEntry* function) {
   // The first index child, or the first of an "instr_plain" child met before
   // any index, found one level at a time.
   std::optional<TSNode> current = node;
@@ -227,7 +232,7 @@ void check_struct_access_indices(TSNode node, std::string_view text, const Symbo
     for_each_child(*current, [&](TSNode child) {
       std::string_view child_kind = node_kind(child);
       if (child_kind == "index") {
-        check_reference(child, text, table, kind, out);
+        check_reference(child, text, table, kind, out, function);
         return false;
       }
       if (child_kind == "instr_plain") {
@@ -241,17 +246,19 @@ void check_struct_access_indices(TSNode node, std::string_view text, const Symbo
 }
 
 void check_positional_indices(TSNode node, std::string_view text, const SymbolTable& table, IndexKind first_kind,
-                              IndexKind rest_kind, std::uint64_t& position, std::vector<DiagnosticRecord>& out) {
+                              IndexKind rest_kind, std::uint64_t& position, std::vector<DiagnosticRecord>& out,
+                              const FunctionEntry* function) {
   for_each_positional_index(node, [&](TSNode index) {
-    check_reference(index, text, table, position == 0 ? first_kind : rest_kind, out);
+    check_reference(index, text, table, position == 0 ? first_kind : rest_kind, out, function);
     ++position;
   });
 }
 
 void check_indices_by_position(TSNode node, std::string_view text, const SymbolTable& table, IndexKind first_kind,
-                               IndexKind rest_kind, std::vector<DiagnosticRecord>& out) {
+                               IndexKind rest_kind, std::vector<DiagnosticRecord>& out,
+                               const FunctionEntry* function) {
   std::uint64_t position = 0;
-  check_positional_indices(node, text, table, first_kind, rest_kind, position, out);
+  check_positional_indices(node, text, table, first_kind, rest_kind, position, out, function);
 }
 
 std::uint64_t count_index_children(TSNode node) {
@@ -261,11 +268,12 @@ std::uint64_t count_index_children(TSNode node) {
 }
 
 void check_init_indices(TSNode node, std::string_view text, const SymbolTable& table, std::uint64_t index_count,
-                        IndexKind container_kind, IndexKind segment_kind, std::vector<DiagnosticRecord>& out) {
+                        IndexKind container_kind, IndexKind segment_kind, std::vector<DiagnosticRecord>& out,
+                        const FunctionEntry* function) {
   if (index_count == 1)
-    check_indices_by_position(node, text, table, segment_kind, segment_kind, out);
+    check_indices_by_position(node, text, table, segment_kind, segment_kind, out, function);
   else
-    check_indices_by_position(node, text, table, container_kind, segment_kind, out);
+    check_indices_by_position(node, text, table, container_kind, segment_kind, out, function);
 }
 
 }  // namespace quarnel

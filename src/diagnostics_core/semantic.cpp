@@ -757,14 +757,16 @@ void check_list_call(TypeChecker& checker, const TypingContext& ctx, TSNode node
 }
 
 void check_function_body(TSNode function_node, std::string_view text, const SymbolTable& table,
-                         const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out) {
+                         const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out,
+                         const FunctionEntry* function) {
   if (std::optional<TSNode> body = find_child_by_kind(function_node, "instr_list"))
-    check_function_instructions(*body, text, table, results, out);
+    check_function_instructions(*body, text, table, results, out, function);
 }
 
 void check_function_instructions(TSNode body, std::string_view text, const SymbolTable& table,
-                                 const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out) {
-  TypingContext ctx{text, table};
+                                 const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out,
+                                 const FunctionEntry* function) {
+  TypingContext ctx{text, table, function};
   TypeChecker checker;
   begin_function_typing(checker, results);
   InstructionWalk body_walk(checker, ctx);

@@ -20,11 +20,15 @@ namespace quarnel {
 // The operand-stack type check of one function: when the "module_field_func"
 // node has an instruction list, its body is typed against the declared
 // results and the findings are appended to `out` in the order they were made.
+// `function`, when given, is the function's entry (its locals); otherwise
+// the entry is found in the table by position.
 void check_function_body(TSNode function_node, std::string_view text, const SymbolTable& table,
-                         const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out);
+                         const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out,
+                         const FunctionEntry* function = nullptr);
 // The same check of a function's "instr_list" node, already found.
 void check_function_instructions(TSNode body, std::string_view text, const SymbolTable& table,
-                                 const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out);
+                                 const std::vector<ValType>& results, std::vector<DiagnosticRecord>& out,
+                                 const FunctionEntry* function = nullptr);
 
 // The same check one item of the body (a child of its "instr_list") at a
 // time, for a caller that keeps the checker between items

@@ -12,6 +12,7 @@
 #include "diagnostics_core/arity.h"
 #include "diagnostics_core/subtype.h"
 #include "parser/fields.h"
+#include "parser/functions.h"
 #include "parser/literals.h"
 #include "utils/node.h"
 #include "utils/text.h"
@@ -460,70 +461,16 @@ std::optional<TSNode> ancestor_of_kind(TSNode node, std::string_view kind) {
   return std::nullopt;
 }
 
-// The module that holds `node`: its nearest "module" ancestor, else the root.
-TSNode module_of(TSNode node) {
-  std::vector<TSNode> ancestors = ancestors_of(node);
-  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
-    if (node_kind(*it) == "module" && ts_node_is_named(*it)) return *it;
-  return ancestors.empty() ? node : ancestors.front();
-}
-
-// The definition of the type at `index` of a module, counted over its type
-// fields and the members of its rec groups in order: a "module_field_type",
-// or the "type_field" of a rec group member. Several definitions may share a
-// line, so they are found by position, not by line.
-std::optional<TSNode> type_definition_at(TSNode module, std::uint64_t index) {
-  std::optional<TSNode> found;
-  std::uint64_t next = 0;
-  for_each_module_field(module, [&](TSNode field) {
-    std::string_view kind = node_kind(field);
-    if (kind == "module_field_type") {
-      if (next++ == index) found = field;
-    } else if (kind == "module_field_rec") {
-      for_each_child(field, [&](TSNode child) {
-        if (node_kind(child) == "type_field" && next++ == index) found = child;
-        return !found;
-      });
-    }
-    return !found;
-  });
-  return found;
-}
-
-// The "module_field_func" of a module that starts at `start_byte`.
-std::optional<TSNode> function_field_at(TSNode module, std::uint64_t start_byte) {
-  std::optional<TSNode> found = module_field_starting_at(module, start_byte);
-  if (found && node_kind(*found) != "module_field_func") return std::nullopt;
-  return found;
-}
-
-// The func_type_results groups of a type definition, through its type_field,
-// sub_type, def_type and func_type nodes.
-void collect_type_result_groups(TSNode node, std::vector<TSNode>& groups) {
-  for_each_child(node, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "func_type_results")
-      groups.push_back(child);
-    else if (kind == "type_field" || kind == "sub_type" || kind == "def_type" || kind == "func_type")
-      collect_type_result_groups(child, groups);
-  });
-}
-
-std::vector<ValType> non_null_by_groups(const TypingContext& ctx, const std::vector<TSNode>& groups,
-                                        const std::vector<ValType>& declared) {
+// The declared results with those written as non-null references made
+// non-null, `non_null` telling which are (non_null_flags).
+std::vector<ValType> non_null_results(const std::vector<ValType>& declared, const std::vector<bool>& non_null) {
   std::vector<ValType> results = declared;
-  std::size_t i = 0;
-  for (TSNode group : groups) {
-    for_each_child(group, [&](TSNode child) {
-      if (node_kind(child) != "value_type") return;
-      if (i < results.size() && ref_type_is_non_nullable(child, ctx.text)) {
-        K k = results[i].kind;
-        if (k == K::Funcref || k == K::Externref || k == K::Structref || k == K::Arrayref || k == K::I31ref ||
-            k == K::Anyref || k == K::Eqref)
-          results[i] = as_non_nullable(results[i]);
-      }
-      ++i;
-    });
+  for (std::size_t i = 0; i < results.size() && i < non_null.size(); ++i) {
+    if (!non_null[i]) continue;
+    K k = results[i].kind;
+    if (k == K::Funcref || k == K::Externref || k == K::Structref || k == K::Arrayref || k == K::I31ref ||
+        k == K::Anyref || k == K::Eqref)
+      results[i] = as_non_nullable(results[i]);
   }
   return results;
 }
@@ -582,11 +529,7 @@ bool is_concrete_heap_text(std::string_view text) {
 
 std::vector<ValType> enclosing_function_results(const TypingContext& ctx, TSNode node,
                                                 const std::vector<ValType>& declared) {
-  std::vector<TSNode> groups;
-  for_each_child(node, [&](TSNode child) {
-    if (node_kind(child) == "func_type_results") groups.push_back(child);
-  });
-  return non_null_by_groups(ctx, groups, declared);
+  return non_null_results(declared, written_non_null_results(node, ctx.text));
 }
 
 std::string format_type_list(const std::vector<ValType>& types) {
@@ -601,8 +544,7 @@ std::string format_type_list(const std::vector<ValType>& types) {
 }
 
 std::optional<DiagnosticRecord> check_tail_call_results(const TypingContext& ctx, TSNode node, std::string_view m) {
-  const FunctionEntry* function =
-      function_at_offset(ctx.table, ts_node_start_point(node).row, ts_node_start_byte(node));
+  const FunctionEntry* function = enclosing_function(ctx, node);
   if (!function) return std::nullopt;
   std::vector<ValType> callee;
   if (m == "return_call")
@@ -620,8 +562,8 @@ std::optional<DiagnosticRecord> check_tail_call_results(const TypingContext& ctx
     enclosing = enclosing_function_results(ctx, *field, function->results);
 
   // The tables read "(ref func)" and the like as nullable types; the
-  // callee's results are read again from where they are written, so that
-  // non-null results compare with the enclosing function's.
+  // callee's results are taken as written, so that non-null results compare
+  // with the enclosing function's.
   const TypeEntry* callee_type = nullptr;
   const FunctionEntry* called = nullptr;
   std::optional<std::string_view> immediate = first_immediate(ctx, node);
@@ -634,23 +576,15 @@ std::optional<DiagnosticRecord> check_tail_call_results(const TypingContext& ctx
   } else {
     callee_type = call_indirect_type_entry(ctx, node);
   }
-  std::vector<TSNode> groups;
   if (callee_type) {
-    if (std::optional<TSNode> definition = type_definition_at(module_of(node), callee_type->index))
-      collect_type_result_groups(*definition, groups);
+    callee = non_null_results(callee, callee_type->non_null_results);
   } else if (called) {
-    // A function without a declared type: its own result groups.
-    if (std::optional<TSNode> definition = function_field_at(module_of(node), called->start_byte))
-      for_each_child(*definition, [&](TSNode child) {
-        if (node_kind(child) == "func_type_results") groups.push_back(child);
-      });
+    // A function without a declared type: its own results.
+    callee = non_null_results(callee, called->non_null_results);
   } else if (m == "return_call_indirect") {
-    // An inline signature: the call's own result groups.
-    for_each_child(node, [&](TSNode child) {
-      if (node_kind(child) == "func_type_results") groups.push_back(child);
-    });
+    // An inline signature: the call's own results.
+    callee = non_null_results(callee, written_non_null_results(node, ctx.text));
   }
-  if (!groups.empty()) callee = non_null_by_groups(ctx, groups, callee);
 
   bool matches = callee.size() == enclosing.size();
   for (std::size_t i = 0; matches && i < callee.size(); ++i) matches = is_subtype(callee[i], enclosing[i], ctx.table);

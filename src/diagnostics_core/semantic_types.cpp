@@ -292,10 +292,14 @@ ValType memory_address_type(const TypingContext& ctx, TSNode node) {
   return address_type_of(ctx.table, first_immediate(ctx, node));
 }
 
+const FunctionEntry* enclosing_function(const TypingContext& ctx, TSNode node) {
+  if (ctx.function) return ctx.function;
+  return function_at_offset(ctx.table, ts_node_start_point(node).row, ts_node_start_byte(node));
+}
+
 std::optional<ValType> local_type(const TypingContext& ctx, TSNode node) {
   if (ts_node_is_null(node)) return std::nullopt;
-  const FunctionEntry* function =
-      function_at_offset(ctx.table, ts_node_start_point(node).row, ts_node_start_byte(node));
+  const FunctionEntry* function = enclosing_function(ctx, node);
   if (!function) return std::nullopt;
   std::optional<std::string_view> text = first_immediate(ctx, node);
   if (!text) return std::nullopt;

@@ -19,7 +19,14 @@ namespace quarnel {
 struct TypingContext {
   std::string_view text;
   const SymbolTable& table;
+  // The function whose body is typed, when the caller has its entry; else
+  // it is found in the table by the position of the node asked about.
+  const FunctionEntry* function = nullptr;
 };
+
+// The function that holds the node: the context's, else the one the table
+// places there.
+const FunctionEntry* enclosing_function(const TypingContext& ctx, TSNode node);
 
 // Immediates, read from the instruction node's children (a null node has none).
 std::optional<std::string_view> first_immediate(const TypingContext& ctx, TSNode node);

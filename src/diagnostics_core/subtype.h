@@ -17,6 +17,8 @@ namespace quarnel {
 // is not final, has the same kind, and the definition's signature, fields or
 // element match it. Reads only the table.
 void check_subtypes(const SymbolTable& table, std::vector<DiagnosticRecord>& out);
+// The same for one type definition, `table` holding its parent.
+void check_subtype(const TypeEntry& type, const SymbolTable& table, std::vector<DiagnosticRecord>& out);
 
 // "func", "struct" or "array".
 std::string_view composite_kind_name(const CompositeType& composite);

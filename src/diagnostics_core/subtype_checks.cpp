@@ -81,8 +81,12 @@ std::string_view composite_kind_name(const CompositeType& composite) {
 }
 
 void check_subtypes(const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
-  for (const TypeEntry& type : table.types) {
-    if (!type.parent) continue;
+  for (const TypeEntry& type : table.types) check_subtype(type, table, out);
+}
+
+void check_subtype(const TypeEntry& type, const SymbolTable& table, std::vector<DiagnosticRecord>& out) {
+  {
+    if (!type.parent) return;
     // The parent is kept as written; a quoted name finds the same type as the plain one.
     const std::string& written = *type.parent;
     const TypeEntry* parent =
@@ -93,17 +97,17 @@ void check_subtypes(const SymbolTable& table, std::vector<DiagnosticRecord>& out
     SubtypeCheck check{table, at, out};
     if (!parent) {
       check.report(fmt::format("Undefined parent type '{}'", *type.parent));
-      continue;
+      return;
     }
     if (parent->is_final) {
       check.report(fmt::format("Cannot extend final type '{}'",
                                parent->name ? *parent->name : std::to_string(parent->index)));
-      continue;
+      return;
     }
     if (type.composite.value.index() != parent->composite.value.index()) {
       check.report(fmt::format("Type kind mismatch: {} cannot extend {}", composite_kind_name(type.composite),
                                composite_kind_name(parent->composite)));
-      continue;
+      return;
     }
     if (const auto* f = type.composite.as_func())
       check.func(*f, *parent->composite.as_func());

@@ -46,6 +46,7 @@ struct Walk {
   std::vector<DiagnosticRecord>& out;
   FoldedCheckCache& folded;
   std::vector<UnusedLocals>& unused;  // innermost last
+  const FunctionEntry* function;      // the walked unit's function, when the caller gave it
   BodyHook* hook;
 };
 
@@ -144,13 +145,14 @@ void end_unused_locals(const Walk& w) {
 
 void check_function(TSNode node, std::size_t depth, const Walk& w) {
   // Of two functions that start on one line, each is checked against its own entry.
-  const FunctionEntry* function = function_at_offset(w.table, ts_node_start_point(node).row, ts_node_start_byte(node));
+  const FunctionEntry* function =
+      w.function ? w.function : function_at_offset(w.table, ts_node_start_point(node).row, ts_node_start_byte(node));
   const std::vector<ValType> no_results;
   const std::vector<ValType>& results = function ? function->results : no_results;
   // The hook's function has the checks of its body run by the hook's caller.
   const bool handed = w.hook && ts_node_eq(node, w.hook->function);
   std::optional<TSNode> body = find_child_by_kind(node, "instr_list");
-  if (body && !handed) check_function_instructions(*body, w.text, w.table, results, w.out);
+  if (body && !handed) check_function_instructions(*body, w.text, w.table, results, w.out, w.function);
   const bool imported = has_inline_import(node);
   if (!body && !results.empty() && !imported) {
     report(w.out, node_range(node),
@@ -168,20 +170,20 @@ void check_function(TSNode node, std::size_t depth, const Walk& w) {
 void check_indices(TSNode node, IndexKind k, const Walk& w) {
   std::string_view m = first_word(node_text(node, w.text));
   if (k == K::Type && (m == "struct.get" || m == "struct.set" || m == "struct.get_s" || m == "struct.get_u")) {
-    check_struct_access_indices(node, w.text, w.table, K::Type, w.out);
+    check_struct_access_indices(node, w.text, w.table, K::Type, w.out, w.function);
   } else if (m == "table.init" || m == "memory.init") {
     check_init_indices(node, w.text, w.table, count_index_children(node), m == "table.init" ? K::Table : K::Memory, k,
-                       w.out);
+                       w.out, w.function);
   } else if (m == "memory.copy" || m == "table.copy") {
-    check_indices_by_position(node, w.text, w.table, k, k, w.out);
+    check_indices_by_position(node, w.text, w.table, k, k, w.out, w.function);
   } else if (m == "array.new_data" || m == "array.init_data") {
-    check_indices_by_position(node, w.text, w.table, K::Type, K::Data, w.out);
+    check_indices_by_position(node, w.text, w.table, K::Type, K::Data, w.out, w.function);
   } else if (m == "array.new_elem" || m == "array.init_elem") {
-    check_indices_by_position(node, w.text, w.table, K::Type, K::Elem, w.out);
+    check_indices_by_position(node, w.text, w.table, K::Type, K::Elem, w.out, w.function);
   } else if (m == "br_on_cast" || m == "br_on_cast_fail") {
-    check_first_index(node, w.text, w.table, K::Label, w.out);
+    check_first_index(node, w.text, w.table, K::Label, w.out, w.function);
   } else {
-    check_reference(node, w.text, w.table, k, w.out);
+    check_reference(node, w.text, w.table, k, w.out, w.function);
   }
 }
 
@@ -209,10 +211,10 @@ std::optional<IndexKind> export_or_use_kind(std::string_view kind) {
 bool check_field_indices(TSNode node, std::string_view kind, const Walk& w) {
   const std::size_t before = w.out.size();
   if (std::optional<IndexKind> k = export_or_use_kind(kind)) {
-    check_first_index(node, w.text, w.table, *k, w.out);
+    check_first_index(node, w.text, w.table, *k, w.out, w.function);
   } else if (kind == "elem_list") {
     for_each_child(node, [&](TSNode child) {
-      if (node_kind(child) == "index") check_reference(child, w.text, w.table, K::Function, w.out);
+      if (node_kind(child) == "index") check_reference(child, w.text, w.table, K::Function, w.out, w.function);
     });
   } else if (kind == "module_field_elem") {
     bool after_offset = false;
@@ -221,7 +223,7 @@ bool check_field_indices(TSNode node, std::string_view kind, const Walk& w) {
       if (child_kind == "offset")
         after_offset = true;
       else if (after_offset && child_kind == "index")
-        check_reference(child, w.text, w.table, K::Function, w.out);
+        check_reference(child, w.text, w.table, K::Function, w.out, w.function);
     });
     return false;
   }
@@ -234,7 +236,7 @@ void check_catch_clause(TSNode node, const Walk& w) {
   bool first = true;
   for_each_child(node, [&](TSNode child) {
     if (node_kind(child) != "index") return;
-    check_reference(child, w.text, w.table, tagged && first ? K::Tag : K::Label, w.out);
+    check_reference(child, w.text, w.table, tagged && first ? K::Tag : K::Label, w.out, w.function);
     first = false;
   });
 }
@@ -254,14 +256,14 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
     check_catch_clause(node, w);
     return Descend::Nothing;
   }
-  if (kind == "try_catch_clause") check_first_index(node, w.text, w.table, K::Tag, w.out);
+  if (kind == "try_catch_clause") check_first_index(node, w.text, w.table, K::Tag, w.out, w.function);
   if (kind == "module_field_start") {
-    check_first_index(node, w.text, w.table, K::Function, w.out);
+    check_first_index(node, w.text, w.table, K::Function, w.out, w.function);
     return Descend::Nothing;
   }
   if (check_field_indices(node, kind, w)) return Descend::Nothing;
   if (kind == "try_delegate_clause") {
-    check_first_index(node, w.text, w.table, K::Label, w.out);
+    check_first_index(node, w.text, w.table, K::Label, w.out, w.function);
     return Descend::Nothing;
   }
 
@@ -305,9 +307,13 @@ class Walker {
   Walker(const Walk& w, const SubtreeVisitor* also, const UnitObserver* units)
       : w_(w), also_(also), units_(units) {}
 
-  void run(TSNode node) {
-    for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) path_.push_back(p);
-    std::reverse(path_.begin(), path_.end());
+  void run(TSNode node, const UnitScope* scope) {
+    if (scope) {
+      path_.assign(scope->ancestors.begin(), scope->ancestors.end());
+    } else {
+      for (TSNode p = ts_node_parent(node); !ts_node_is_null(p); p = ts_node_parent(p)) path_.push_back(p);
+      std::reverse(path_.begin(), path_.end());
+    }
     const bool also_at_start = also_ && ts_node_eq(also_->root, node);
     also_below_ = also_ && !also_at_start;  // its root is one of the start node's children
     Level start{visit(node, path_, w_), false, also_ ? also_->start : 0};
@@ -356,15 +362,19 @@ class Walker {
         also_here = true;
         below.state = also_->start;
       }
+      // A unit that is walked on its own is passed over.
+      bool skip = false;
       if (path_.size() == unit_depth_) {
         unit_level_ = UnitLevel{parent.checks == Descend::AllChildren, also_here, below.state};
         units_->enter(current, unit_level_);
+        skip = units_->skip;
       }
-      if (parent.checks == Descend::AllChildren || (parent.checks == Descend::FoldedOperands && kind == "expr"))
+      if (!skip && (parent.checks == Descend::AllChildren ||
+                    (parent.checks == Descend::FoldedOperands && kind == "expr")))
         below.checks = visit(current, path_, w_);
-      if (also_here) below.also = also_->visit(current, kind, below.state);
+      if (!skip && also_here) below.also = also_->visit(current, kind, below.state);
       bool enter = below.checks != Descend::Nothing || below.also;
-      if (!w_.unused.empty()) {
+      if (!skip && !w_.unused.empty()) {
         note_local_use(current, kind, w_);
         // A plain instruction holds no other instruction, unless an error put one there.
         enter = enter || kind != "instr_plain" || ts_node_has_error(current);
@@ -416,13 +426,14 @@ class Walker {
 
 void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
                std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also, const UnitObserver* units,
-               BodyHook* body) {
+               BodyHook* body, const UnitScope* scope) {
   if (ts_node_is_null(node)) return;
   FoldedCheckCache folded;
   if (body) folded.body = body->facts;
   std::vector<UnusedLocals> unused;
-  const Walk w{text, table, atomics_note, memory64_checks, out, folded, unused, body};
-  Walker(w, also, units).run(node);
+  const Walk w{text, table, atomics_note, memory64_checks, out, folded, unused, scope ? scope->function : nullptr,
+               body};
+  Walker(w, also, units).run(node, scope);
 }
 
 void report_unused_locals(const FunctionEntry& function, const std::unordered_set<std::uint64_t>& used,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -47,6 +48,17 @@ struct UnitLevel {
 struct UnitObserver {
   TSNode container;
   std::function<void(TSNode, const UnitLevel&)> enter;
+  // The walk does not enter the children: they are walked on their own.
+  bool skip = false;
+};
+
+// A walk of one unit alone: the ancestors of its start node (root first), so
+// that the walk need not climb to find them, and the unit's function entry
+// (null for a unit that is no function; its locals and labels are what a
+// body's references name).
+struct UnitScope {
+  std::span<const TSNode> ancestors;
+  const FunctionEntry* function = nullptr;
 };
 
 // One function's body, walked item by item (the children of its
@@ -69,15 +81,16 @@ struct BodyHook {
   std::size_t checks_end = 0;
 };
 
-// Walks the tree below `node` (the root or a "module" node), appending every
-// finding to `out` in the order found. The two flags select the shared-memory
-// note of atomic instructions and the 64-bit memory checks. `also`, when
-// given, visits its subtree during the same walk; `units`, when given,
-// follows the walk through its container's children; `body`, when given,
-// hands that function's body to its caller.
+// Walks the tree below `node` (the root, a "module" node, or with `scope` a
+// unit), appending every finding to `out` in the order found. The two flags
+// select the shared-memory note of atomic instructions and the 64-bit memory
+// checks. `also`, when given, visits its subtree during the same walk;
+// `units`, when given, follows the walk through its container's children;
+// `body`, when given, hands that function's body to its caller. Without a
+// scope, a function's entry is found in the table by position.
 void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, bool atomics_note, bool memory64_checks,
                std::vector<DiagnosticRecord>& out, const SubtreeVisitor* also = nullptr,
-               const UnitObserver* units = nullptr, BodyHook* body = nullptr);
+               const UnitObserver* units = nullptr, BodyHook* body = nullptr, const UnitScope* scope = nullptr);
 
 // The findings of the named parameters and locals of `function` that are not
 // in `used` (local indices, the parameters first).

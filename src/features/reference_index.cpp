@@ -117,14 +117,14 @@ ReferenceIndex::ReferenceIndex(std::vector<PiecePlace> places) : per_unit_(true)
   for (const PiecePlace& place : places) pieces_.push_back(Placed{std::make_shared<const PieceCell>(), place});
 }
 
-ReferenceIndex::ReferenceIndex(const ReferenceIndex& previous, std::vector<PiecePlace> places,
-                               const std::vector<bool>& changed)
+ReferenceIndex::ReferenceIndex(const ReferenceIndex& previous, std::size_t previous_units,
+                               std::vector<PiecePlace> places, std::span<const std::optional<std::size_t>> same)
     : per_unit_(true) {
-  const bool share = previous.per_unit_ && previous.pieces_.size() == places.size();
+  const bool share = previous.per_unit_ && previous.pieces_.size() == previous_units;
   pieces_.reserve(places.size());
   for (std::size_t i = 0; i < places.size(); ++i) {
-    const bool fresh = !share || i >= changed.size() || changed[i];
-    pieces_.push_back(Placed{fresh ? std::make_shared<const PieceCell>() : previous.pieces_[i].cell, places[i]});
+    const bool shared = share && i < same.size() && same[i] && *same[i] < previous.pieces_.size();
+    pieces_.push_back(Placed{shared ? previous.pieces_[*same[i]].cell : std::make_shared<const PieceCell>(), places[i]});
   }
 }
 

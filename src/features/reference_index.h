@@ -127,9 +127,11 @@ class ReferenceIndex {
   // document order).
   explicit ReferenceIndex(std::vector<PiecePlace> places);
   // The index of the next version of a document, in which the units are at
-  // `places` and those marked in `changed` differ from `previous`'s; the
-  // other units share `previous`'s pieces when it has one per unit.
-  ReferenceIndex(const ReferenceIndex& previous, std::vector<PiecePlace> places, const std::vector<bool>& changed);
+  // `places`: unit i shares piece same[i] of `previous` (a unit of the same
+  // text) when set and `previous` has `previous_units` pieces, one per unit;
+  // the others get pieces of their own.
+  ReferenceIndex(const ReferenceIndex& previous, std::size_t previous_units, std::vector<PiecePlace> places,
+                 std::span<const std::optional<std::size_t>> same);
 
   ReferenceIndex(const ReferenceIndex&) = delete;
   ReferenceIndex& operator=(const ReferenceIndex&) = delete;

@@ -119,14 +119,5 @@ ElemEntry parse_elem_segment(TSNode field, std::string_view text, const SymbolTa
 // The import pass: imports from import fields and inline imports take the
 // lowest indices of their namespaces, in document order.
 void parse_import(TSNode field, std::string_view text, SymbolTable& table, ImportCounts& counts);
-ImportCounts collect_imports(TSNode node, std::string_view text, SymbolTable& table);
-
-// The definition passes (inline imports are the import pass's).
-void collect_globals(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index);
-void collect_tables(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index);
-void collect_memories(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index);
-void collect_tags(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index);
-void collect_data_segments(TSNode node, std::string_view text, SymbolTable& table);
-void collect_elem_segments(TSNode node, std::string_view text, SymbolTable& table);
 
 }  // namespace quarnel

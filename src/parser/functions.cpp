@@ -161,15 +161,6 @@ bool spans_offset(TSNode node, const std::vector<std::uint32_t>& offsets) {
   return it != offsets.end() && *it < ts_node_end_byte(node);
 }
 
-// The comments of the node that holds the function fields, read once per
-// container and pass.
-const std::vector<ContainerComment>& comments_of_container(TSNode container, std::string_view text,
-                                                           FunctionPassState& state) {
-  auto [it, inserted] = state.container_comments.try_emplace(container.id);
-  if (inserted) it->second = container_comments(container, text);
-  return it->second;
-}
-
 }  // namespace
 
 ValType parse_param_type(TSNode value_type, std::string_view text, const SymbolTable* table) {
@@ -227,6 +218,23 @@ std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text) {
 
 bool has_type_use(TSNode node) { return find_child_by_kind(node, "type_use").has_value(); }
 
+std::vector<bool> non_null_flags(const std::vector<TSNode>& result_groups, std::string_view text) {
+  std::vector<bool> flags;
+  for (TSNode group : result_groups)
+    for_each_child(group, [&](TSNode child) {
+      if (node_kind(child) == "value_type") flags.push_back(ref_type_is_non_nullable(child, text));
+    });
+  return flags;
+}
+
+std::vector<bool> written_non_null_results(TSNode node, std::string_view text) {
+  std::vector<TSNode> groups;
+  for_each_child(node, [&](TSNode child) {
+    if (node_kind(child) == "func_type_results") groups.push_back(child);
+  });
+  return non_null_flags(groups, text);
+}
+
 std::optional<ResolvedTypeUse> resolve_function_type_use(TSNode node, std::string_view text, const SymbolTable& table) {
   std::optional<ResolvedTypeUse> result;
   for_each_child(node, [&](TSNode type_use) {
@@ -263,6 +271,8 @@ FunctionEntry parse_imported_function(TSNode node, std::string_view text, const 
   }
   entry.has_type_use = has_type_use(node);
   apply_type_use(node, text, table, entry);
+  // A function field imported inline writes its results as a defined one does.
+  if (node_kind(node) == "module_field_func") entry.non_null_results = written_non_null_results(node, text);
   entry.index = index;
   set_span(node, entry);
   return entry;
@@ -282,29 +292,23 @@ FunctionEntry read_defined_function(TSNode field, std::string_view text, const S
   read_function_body(field, text, entry);
   entry.has_type_use = has_type_use(field);
   apply_type_use(field, text, table, entry);
+  entry.non_null_results = written_non_null_results(field, text);
   return entry;
 }
 
-void parse_function(TSNode field, const FieldPlace& place, std::string_view text, SymbolTable& table,
-                    std::uint64_t& index, FunctionPassState& state) {
-  if (node_kind(field) != "module_field_func" || has_import_child(field)) return;
-  FunctionEntry entry = read_defined_function(field, text, table);
-  entry.doc = function_doc_comment(field, ts_node_start_byte(place.module_field),
-                                   comments_of_container(place.container, text, state));
-
-  // A field met twice is taken once; a repeated name is another function,
-  // with an index of its own.
-  if (!state.spans.insert({entry.start_byte, entry.end_byte}).second) return;
-  entry.index = index++;
-  push_function(table, std::move(entry));
-}
-
-void collect_functions(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index) {
-  FunctionPassState state;
-  std::uint64_t index = first_index;
-  for_each_module_field(node, [&](TSNode field, const FieldPlace& place) {
-    parse_function(field, place, text, table, index, state);
+bool type_use_past_definitions(TSNode node, std::string_view text, const SymbolTable& table) {
+  bool past = false;
+  for_each_child(node, [&](TSNode type_use) {
+    if (node_kind(type_use) != "type_use") return;
+    for_each_child(type_use, [&](TSNode child) {
+      std::string_view kind = node_kind(child);
+      if (kind != "index" && kind != "identifier") return;
+      const std::string_view t = trim(node_text(child, text));
+      const std::optional<std::uint64_t> number = parse_decimal_u64(t);
+      if (number && *number >= table.types.size() && !type_by_name(table, t)) past = true;
+    });
   });
+  return past;
 }
 
 void fill_missing_type_indices(SymbolTable& table) {

@@ -24,14 +24,6 @@ struct ResolvedTypeUse {
   std::uint64_t type_index = 0;
 };
 
-// The spans of the functions pushed so far by one function pass; a field
-// met again is dropped.
-struct FunctionPassState {
-  std::set<std::pair<std::uint64_t, std::uint64_t>> spans;
-  // Comments of each container of the fields seen, for their doc comments.
-  std::map<const void*, std::vector<ContainerComment>> container_comments;
-};
-
 // Parameters ("func_type_params" children) and results ("func_type_results"
 // children) of a node; with a table, named type references are resolved.
 std::vector<Variable> parse_params(TSNode node, std::string_view text, const SymbolTable* table);
@@ -43,6 +35,12 @@ ValType parse_param_type(TSNode value_type, std::string_view text, const SymbolT
 std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text);
 
 bool has_type_use(TSNode node);
+
+// For each "value_type" child of the groups, in order: whether it is a
+// non-null reference type ("(ref func)").
+std::vector<bool> non_null_flags(const std::vector<TSNode>& result_groups, std::string_view text);
+// Those of the node's own "func_type_results" children.
+std::vector<bool> written_non_null_results(TSNode node, std::string_view text);
 
 // The signature named by the node's "type_use": a function type definition by
 // name or index, or an implicit signature (index past the definitions).
@@ -61,11 +59,9 @@ void read_function_body(TSNode field, std::string_view text, FunctionEntry& entr
 // definitions is looked up among all of the table's implicit signatures.
 FunctionEntry read_defined_function(TSNode field, std::string_view text, const SymbolTable& table);
 
-// Reads one defined function and pushes it unless it repeats an earlier
-// name (or span); `index` grows when it is pushed.
-void parse_function(TSNode field, const FieldPlace& place, std::string_view text, SymbolTable& table,
-                    std::uint64_t& index, FunctionPassState& state);
-void collect_functions(TSNode node, std::string_view text, SymbolTable& table, std::uint64_t first_index);
+// Whether a type use of the node names a type index past the type
+// definitions: the implicit type of a function before it.
+bool type_use_past_definitions(TSNode node, std::string_view text, const SymbolTable& table);
 
 // Gives each function without a type index that of the first stand-alone
 // function type definition with the same signature.

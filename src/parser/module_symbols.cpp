@@ -3,28 +3,24 @@
 #include <algorithm>
 
 #include "parser/fields.h"
-#include "parser/functions.h"
 #include "parser/literals.h"
-#include "parser/types.h"
+#include "parser/unit_symbols.h"
 #include "utils/node.h"
 #include "utils/position.h"
 
 namespace quarnel {
 
 SymbolTable build_symbol_table(TSNode node, std::string_view text) {
-  SymbolTable table = new_symbol_table();
-  // Types first, so that every later pass resolves "$" type names.
-  collect_types(node, text, table);
-  ImportCounts counts = collect_imports(node, text, table);
-  collect_globals(node, text, table, counts.globals);
-  collect_tables(node, text, table, counts.tables);
-  collect_memories(node, text, table, counts.memories);
-  collect_tags(node, text, table, counts.tags);
-  collect_functions(node, text, table, counts.functions);
-  collect_data_segments(node, text, table);
-  collect_elem_segments(node, text, table);
-  fill_missing_type_indices(table);
-  return table;
+  // The fields of a "module" child stand among the node's own.
+  std::vector<TSNode> units;
+  for_each_child(node, [&](TSNode child) {
+    if (node_kind(child) == "module" && ts_node_is_named(child))
+      for_each_child(child, [&](TSNode inner) { units.push_back(inner); });
+    else
+      units.push_back(child);
+  });
+  std::vector<std::shared_ptr<const UnitSymbols>> readings;
+  return assemble_symbol_table(units, text, readings);
 }
 
 namespace {
@@ -103,14 +99,28 @@ void name_repaired_fields(std::vector<ModuleSymbols>& modules, std::string_view 
 }  // namespace
 
 std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
-                                                  const FieldRecovery* recovery) {
+                                                  const FieldRecovery* recovery,
+                                                  std::vector<std::shared_ptr<const UnitSymbols>>* readings,
+                                                  std::span<const TSNode> units) {
   std::vector<ModuleSymbols> modules;
   if (!tree) return modules;
   TSNode root = ts_tree_root_node(tree);
+  std::vector<TSNode> module_nodes;
   for_each_child(root, [&](TSNode child) {
-    if (node_kind(child) == "module") modules.push_back(ModuleSymbols{build_symbol_table(child, text), node_range(child)});
+    if (node_kind(child) == "module") module_nodes.push_back(child);
   });
-  if (modules.empty()) modules.push_back(ModuleSymbols{build_symbol_table(root, text), node_range(root)});
+  if (readings && module_nodes.size() <= 1) {
+    // The units of the one module: build_symbol_table's, with the readings.
+    const TSNode container = module_nodes.empty() ? root : module_nodes.front();
+    const std::vector<TSNode> found = units.empty() ? module_units(container) : std::vector<TSNode>();
+    modules.push_back(ModuleSymbols{assemble_symbol_table(units.empty() ? std::span<const TSNode>(found) : units,
+                                                          text, *readings),
+                                    node_range(container)});
+  } else {
+    if (readings) readings->clear();
+    for (TSNode child : module_nodes) modules.push_back(ModuleSymbols{build_symbol_table(child, text), node_range(child)});
+    if (modules.empty()) modules.push_back(ModuleSymbols{build_symbol_table(root, text), node_range(root)});
+  }
   if (recovery) {
     name_repaired_fields(modules, text, *recovery);
     mark_open_definitions(modules, text, *recovery);

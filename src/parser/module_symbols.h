@@ -2,11 +2,14 @@
 
 #include <tree_sitter/api.h>
 
+#include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "parser/field_recovery.h"
 #include "parser/symbol_table.h"
+#include "parser/unit_symbols.h"
 
 namespace quarnel {
 
@@ -19,7 +22,15 @@ SymbolTable build_symbol_table(TSNode node, std::string_view text);
 // the tree was parsed through, the functions of a field closed before its
 // body began have an open signature, and a field whose name its analysis
 // text leaves out keeps it.
+//
+// With `readings`, a document with at most one "module" child reads its
+// units as assemble_symbol_table does, taking the earlier readings it is
+// given (one per unit, in order) and leaving each unit's reading there; a
+// document with more modules clears them. `units`, when given, are the
+// units of the one module (module_units of its node), found by the caller.
 std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
-                                                  const FieldRecovery* recovery = nullptr);
+                                                  const FieldRecovery* recovery = nullptr,
+                                                  std::vector<std::shared_ptr<const UnitSymbols>>* readings = nullptr,
+                                                  std::span<const TSNode> units = {});
 
 }  // namespace quarnel

@@ -234,12 +234,35 @@ CompositeType::Array parse_array_type(TSNode node, std::string_view text) {
   return a;
 }
 
+namespace {
+
+// The func_type_results groups of a type definition, through its type_field,
+// sub_type, def_type and func_type nodes.
+void collect_type_result_groups(TSNode node, std::vector<TSNode>& groups) {
+  for_each_child(node, [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (kind == "func_type_results")
+      groups.push_back(child);
+    else if (kind == "type_field" || kind == "sub_type" || kind == "def_type" || kind == "func_type")
+      collect_type_result_groups(child, groups);
+  });
+}
+
+std::vector<bool> definition_non_null_results(TSNode definition, std::string_view text) {
+  std::vector<TSNode> groups;
+  collect_type_result_groups(definition, groups);
+  return non_null_flags(groups, text);
+}
+
+}  // namespace
+
 TypeEntry parse_type_definition(TSNode field, std::string_view text, std::uint64_t index) {
   TypeEntry entry;
   assign_name(entry, parse_name(field, text));
   DefinitionReader reader{text, entry, {}, {}};
   if (auto type_field = find_child_by_kind(field, "type_field")) reader.read_type_field(*type_field);
   reader.finish();
+  entry.non_null_results = definition_non_null_results(field, text);
   entry.index = index;
   entry.start_line = ts_node_start_point(field).row;
   entry.range = node_range(field);
@@ -252,8 +275,12 @@ TypeEntry parse_rec_member(TSNode body, std::string_view text, std::uint64_t ind
   entry.name = std::move(name);
   entry.name_range = name_range;
   DefinitionReader reader{text, entry, {}, {}};
-  if (node_kind(body) == "type_field") reader.read_type_field(body);
-  else reader.part(body);
+  if (node_kind(body) == "type_field") {
+    reader.read_type_field(body);
+    entry.non_null_results = definition_non_null_results(body, text);
+  } else {
+    reader.part(body);
+  }
   reader.finish();
   entry.index = index;
   entry.start_line = ts_node_start_point(body).row;
@@ -335,11 +362,12 @@ std::pair<std::uint64_t, std::uint64_t> read_rec_group(TSNode field, std::string
   return {next_index, group + 1};
 }
 
+}  // namespace
+
 // Resolves the named references of the definitions read so far, once every
 // type name is bound: a definition sees itself, the other members of its
 // group and every other definition by name.
-void resolve_bodies(std::string_view text, SymbolTable& table,
-                    const std::vector<std::pair<std::size_t, TSNode>>& bodies) {
+void resolve_type_bodies(std::string_view text, SymbolTable& table, const std::vector<TypeBody>& bodies) {
   for (const auto& [position, body] : bodies) {
     CompositeType composite = table.types[position].composite;
     resolve_composite_placeholders(body, text, table, composite);
@@ -347,35 +375,20 @@ void resolve_bodies(std::string_view text, SymbolTable& table,
   }
 }
 
-}  // namespace
-
-std::pair<std::uint64_t, std::uint64_t> parse_rec_group(TSNode field, std::string_view text, SymbolTable& table,
-                                                        std::uint64_t first_index, std::uint64_t group) {
-  std::vector<std::pair<std::size_t, TSNode>> bodies;
-  auto next = read_rec_group(field, text, table, first_index, group, bodies);
-  resolve_bodies(text, table, bodies);
-  return next;
-}
-
-void collect_types(TSNode node, std::string_view text, SymbolTable& table) {
-  std::uint64_t next_index = 0;
-  std::uint64_t next_group = 0;
-  std::vector<std::pair<std::size_t, TSNode>> bodies;  // position in types, definition
-  for_each_module_field(node, [&](TSNode field) {
-    std::string_view kind = node_kind(field);
-    if (kind == "module_field_type") {
-      TypeEntry entry = parse_type_definition(field, text, next_index);
-      entry.rec_group = next_group;
-      entry.rec_group_size = 1;
-      bodies.emplace_back(table.types.size(), field);
-      push_type(table, std::move(entry));
-      ++next_index;
-      ++next_group;
-    } else if (kind == "module_field_rec") {
-      std::tie(next_index, next_group) = read_rec_group(field, text, table, next_index, next_group, bodies);
-    }
-  });
-  resolve_bodies(text, table, bodies);
+void read_type_field(TSNode field, std::string_view text, SymbolTable& table, TypeCounters& next,
+                     std::vector<TypeBody>& bodies) {
+  std::string_view kind = node_kind(field);
+  if (kind == "module_field_type") {
+    TypeEntry entry = parse_type_definition(field, text, next.index);
+    entry.rec_group = next.group;
+    entry.rec_group_size = 1;
+    bodies.emplace_back(table.types.size(), field);
+    push_type(table, std::move(entry));
+    ++next.index;
+    ++next.group;
+  } else if (kind == "module_field_rec") {
+    std::tie(next.index, next.group) = read_rec_group(field, text, table, next.index, next.group, bodies);
+  }
 }
 
 }  // namespace quarnel

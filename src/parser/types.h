@@ -13,17 +13,29 @@
 
 namespace quarnel {
 
-// The type pass: every type definition and recursion group, in order. Every
-// type name is bound before any named reference inside a definition is
-// resolved, so a definition may name itself and any member of its group.
-void collect_types(TSNode node, std::string_view text, SymbolTable& table);
+// The type pass reads every type definition and recursion group in order,
+// then resolves their named references: every type name is bound before any
+// named reference inside a definition is resolved, so a definition may name
+// itself and any member of its group.
+
+// The next type's index and group.
+struct TypeCounters {
+  std::uint64_t index = 0;
+  std::uint64_t group = 0;
+};
+// A definition read but not resolved yet: its position in the types, and
+// the node of its body.
+using TypeBody = std::pair<std::size_t, TSNode>;
+
+// Pushes the definitions of a "module_field_type" or "module_field_rec"
+// field, their named references unresolved, and appends their bodies.
+void read_type_field(TSNode field, std::string_view text, SymbolTable& table, TypeCounters& next,
+                     std::vector<TypeBody>& bodies);
+// Resolves the named references of the bodies, every type being read.
+void resolve_type_bodies(std::string_view text, SymbolTable& table, const std::vector<TypeBody>& bodies);
 
 TypeEntry parse_type_definition(TSNode field, std::string_view text, std::uint64_t index);
 
-// Pushes the members of one "rec" group, their references resolved against
-// the table with the group's names bound; answers (next type index, group + 1).
-std::pair<std::uint64_t, std::uint64_t> parse_rec_group(TSNode field, std::string_view text, SymbolTable& table,
-                                                        std::uint64_t first_index, std::uint64_t group);
 
 TypeEntry parse_rec_member(TSNode body, std::string_view text, std::uint64_t index, std::optional<std::string> name,
                            std::optional<Range> name_range);

@@ -70,4 +70,18 @@ void shift_range(Range& range, const TSInputEdit& edit) {
   range = Range{start.row, start.column, end.row, end.column};
 }
 
+TextDifference follow_difference(const TextDifference& first, const TextDifference& then) {
+  TextDifference both;
+  both.start = std::min(first.start, then.start);
+  if (then.old_end >= first.new_end) {
+    // The second change ends in the text the first left as it was.
+    both.old_end = first.old_end + (then.old_end - first.new_end);
+    both.new_end = then.new_end;
+  } else {
+    both.old_end = first.old_end;
+    both.new_end = then.new_end + (first.new_end - then.old_end);
+  }
+  return both;
+}
+
 }  // namespace quarnel

@@ -41,6 +41,17 @@ struct TextDifference {
 };
 TextDifference text_difference(std::string_view before, std::string_view after);
 
+// The difference an edit makes (the text before it against the text after).
+inline TextDifference edit_difference(const TSInputEdit& edit) {
+  return TextDifference{edit.start_byte, edit.old_end_byte, edit.new_end_byte};
+}
+
+// Where a text differs from its version two changes back, given where it
+// differs from the one before (`then`) and where that differs from the
+// first (`first`): the shared prefix and suffix of both, maybe longer than
+// they need be, never shorter.
+TextDifference follow_difference(const TextDifference& first, const TextDifference& then);
+
 // Whether the point `a` comes before the point `b`.
 inline bool point_before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
 

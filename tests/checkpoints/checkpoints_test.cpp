@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -27,11 +28,11 @@
 
 #include "diagnostics_core/function_checks.h"
 #include "diagnostics_core/module_checks_steps.h"
-#include "diagnostics_core/module_units.h"
+#include "diagnostics_core/module_analysis.h"
+#include "diagnostics_core/module_signature.h"
 #include "generator/shapes.h"
 #include "incremental/edit_generator.h"
 #include "parser/module_symbols.h"
-#include "parser/table_shift.h"
 #include "support/parsed.h"
 #include "support/script_modules.h"
 #include "utils/node.h"
@@ -55,16 +56,35 @@ std::vector<std::string> described(const FindingLists& lists) {
   return lines;
 }
 
-// A text, its tree, its one module's table and the module's findings per unit.
+// A text, its tree, its one module's table and signature, and what the
+// checks of each unit read besides the unit.
 struct Analysed {
   std::string text;
   test_support::Tree tree;
   std::vector<ModuleSymbols> modules;
-  ModuleFindings findings;
+  ModuleLayout layout;
+  std::vector<std::unique_ptr<const UnitDeclarations>> declarations;
+  std::vector<UnitEntries> entries;
+  std::vector<UnitCounts> counts;
+  std::unique_ptr<const ModuleSignature> signature;
+  UnitLevel level;
   std::vector<TSNode> units;
 
   const SymbolTable& table() const { return modules.front().table; }
-  FieldContext context() const { return unit_context(findings, table()); }
+  UnitInput input(std::size_t k) const {
+    return unit_input(layout, k, text, level, table(), entries[k], counts[k]);
+  }
+  FieldContext context(std::size_t k) const {
+    const UnitInput unit = input(k);
+    return FieldContext{.table = signature->table,
+                        .atomics_note = signature->atomics_note,
+                        .memory64_checks = signature->memory64_checks,
+                        .level = level,
+                        .declared = signature->declared,
+                        .bound = signature->type_bound,
+                        .ancestors = unit.ancestors,
+                        .function = unit.function};
+  }
 };
 
 std::optional<Analysed> analyse(std::string text, const TSTree* edited = nullptr) {
@@ -72,11 +92,19 @@ std::optional<Analysed> analyse(std::string text, const TSTree* edited = nullptr
   a.text = std::move(text);
   a.tree = test_support::parse_tree(a.text, edited);
   a.modules = collect_module_symbols(a.tree.get(), a.text);
-  const std::optional<TSNode> module = module_field_node(ts_tree_root_node(a.tree.get()));
-  if (a.modules.size() != 1 || !module) return std::nullopt;
-  a.findings = check_module_units(*module, a.text, a.table());
-  for_each_child(*module, [&](TSNode unit) { a.units.push_back(unit); });
-  if (a.units.size() != a.findings.units.size()) return std::nullopt;
+  if (a.modules.size() != 1) return std::nullopt;
+  a.layout = module_layout(ts_tree_root_node(a.tree.get()));
+  if (!a.layout.container) return std::nullopt;
+  std::vector<const UnitDeclarations*> declared;
+  for (TSNode unit : a.layout.units) {
+    a.declarations.push_back(std::make_unique<const UnitDeclarations>(read_unit_declarations(unit, a.text)));
+    declared.push_back(a.declarations.back().get());
+  }
+  a.entries = unit_entries(declared);
+  a.counts = counts_before(declared);
+  a.signature = std::make_unique<const ModuleSignature>(make_signature(a.table(), declared, a.entries));
+  a.level = check_outside_units(a.layout, a.text, *a.signature).level;
+  a.units = a.layout.units;
   return a;
 }
 
@@ -99,24 +127,47 @@ std::optional<std::size_t> longest_function(const Analysed& a) {
   return best;
 }
 
-// The findings the module's walk gave unit `i`.
+// The findings of unit `i` as one walk of it gives them, with the body
+// checks riding on it and no checkpoint.
 FindingLists unit_findings(const Analysed& a, std::size_t i) {
-  const ModuleUnit& unit = a.findings.units[i];
-  return unit.findings ? *unit.findings : FindingLists{};
+  const UnitInput unit = a.input(i);
+  const ModuleSignature& signature = *a.signature;
+  std::vector<TSNode> functions;
+  if (node_kind(unit.node) == "module_field")
+    for_each_child(unit.node, [&](TSNode field) {
+      if (node_kind(field) == "module_field_func") functions.push_back(field);
+    });
+  ModuleBodyChecks bodies(a.text, signature.table, signature.declared, signature.type_bound, functions);
+  const SubtreeVisitor visitor{unit.node, unit.level.state,
+                               [&bodies](TSNode node, std::string_view kind, unsigned& checks) {
+                                 return bodies.visit(node, kind, checks);
+                               }};
+  const UnitScope scope{unit.ancestors, unit.function};
+  FindingLists lists;
+  walk_tree(unit.node, a.text, signature.table, signature.atomics_note, signature.memory64_checks, lists[0],
+            unit.level.also ? &visitor : nullptr, nullptr, nullptr, &scope);
+  for (std::size_t j = 0; j < BODY_LIST_COUNT; ++j) lists[1 + j] = std::move(bodies.list(BodyList(j)));
+  for (std::vector<DiagnosticRecord>& list : lists)
+    for (DiagnosticRecord& record : list) to_unit_relative(record.range, ts_node_start_point(unit.node));
+  return lists;
 }
 
 // Whether the text after the edit has the module of the text before but for
-// the edited function: every other entry of the symbol table the same, moved
-// with the text (what the checks of the function may read of the module).
-bool same_module_but(const Analysed& before, const Analysed& after, TSNode function, const TSInputEdit& edit) {
-  SymbolTable moved = before.table();
-  const FunctionEntry* edited = function_spanning(moved, ts_node_start_byte(function), ts_node_end_byte(function));
-  const auto k = edited ? static_cast<std::size_t>(edited - moved.functions.data()) : moved.functions.size();
-  shift_symbol_table(moved, edit);
-  SymbolTable now = after.table();
-  if (now.functions.size() != moved.functions.size()) return false;
-  if (k < now.functions.size()) now.functions[k] = moved.functions[k];
-  return now == moved;
+// the edited function of unit `k`: the same signature but for that
+// function's entry, and the same walk into the units (what the checks of the
+// function may read of the module).
+bool same_module_but(const Analysed& before, const Analysed& after, std::size_t k) {
+  const ModuleSignature& a = *before.signature;
+  const ModuleSignature& b = *after.signature;
+  const FunctionEntry* edited = before.input(k).function;
+  if (!edited || a.table.functions.size() != b.table.functions.size()) return false;
+  SymbolTable moved = a.table;
+  const auto f = static_cast<std::size_t>(edited - before.table().functions.data());
+  moved.functions[f] = b.table.functions[f];
+  return moved == b.table && a.declared == b.declared && a.type_bound == b.type_bound &&
+         a.imported_globals == b.imported_globals && a.atomics_note == b.atomics_note &&
+         a.memory64_checks == b.memory64_checks && before.level.checked == after.level.checked &&
+         before.level.also == after.level.also && before.level.state == after.level.state;
 }
 
 struct Edit {
@@ -263,7 +314,7 @@ std::optional<Rechecked> recheck_after(const Analysed& before, std::size_t k, co
   ts_tree_edit(edited, &input);
   std::optional<Analysed> next = analyse(std::move(text_after), edited);
   const std::optional<TSNode> old_function = function_in(old_unit);
-  if (!next || !old_function || !same_module_but(before, *next, *old_function, input) ||
+  if (!next || !old_function || !same_module_but(before, *next, k) ||
       next->units.size() != before.units.size() || ts_node_start_byte(next->units[k]) != ts_node_start_byte(old_unit) ||
       ts_node_symbol(next->units[k]) != ts_node_symbol(old_unit) || input.start_byte < ts_node_start_byte(old_unit) ||
       input.old_end_byte > ts_node_end_byte(old_unit)) {
@@ -284,7 +335,7 @@ std::optional<Rechecked> recheck_after(const Analysed& before, std::size_t k, co
   ts_tree_delete(edited);
 
   const TSNode unit = next->units[k];
-  const FieldContext context = next->context();
+  const FieldContext context = next->context(k);
   FunctionChecks whole = check_function_field(unit, next->text, context, spacing);
   FunctionChecks partial = recheck_function_field(
       previous, unit_relative_edit(input, ts_node_start_byte(old_unit), ts_node_start_point(old_unit)), changed, unit,
@@ -313,10 +364,8 @@ void run_edits(const std::string& name, const std::string& text, std::uint32_t s
   std::optional<std::size_t> target = longest_function(*now);
   ASSERT_TRUE(target) << name;
   const std::size_t k = *target;
-  FunctionChecks previous = check_function_field(now->units[k], now->text, now->context(), spacing);
-  if (now->findings.per_unit) {
-    ASSERT_EQ(described(previous.findings), described(unit_findings(*now, k))) << name << ": the module's walk";
-  }
+  FunctionChecks previous = check_function_field(now->units[k], now->text, now->context(k), spacing);
+  ASSERT_EQ(described(previous.findings), described(unit_findings(*now, k))) << name << ": the unit's walk";
   FunctionEditor editor(seed);
   for (std::size_t e = 0; e < edits; ++e) {
     const std::optional<Edit> edit = editor.next(now->text, now->units[k]);
@@ -329,10 +378,7 @@ void run_edits(const std::string& name, const std::string& text, std::uint32_t s
                                           edit->end, edit->text);
     ASSERT_EQ(described(next->partial.findings), described(next->whole.findings))
         << where << (next->after.text.size() < 4096 ? "\nbefore:\n" + now->text + "\nafter:\n" + next->after.text : "");
-    if (next->after.findings.per_unit) {
-      ASSERT_EQ(described(next->whole.findings), described(unit_findings(next->after, k)))
-          << where << ": the module's walk";
-    }
+    ASSERT_EQ(described(next->whole.findings), described(unit_findings(next->after, k))) << where << ": the unit's walk";
     ++totals.edits;
     if (!previous.checkpoints.empty()) {
       ++totals.rechecked;
@@ -454,7 +500,7 @@ TEST(Checkpoints, EditsOfKnownReach) {
   const std::optional<Analysed> before = analyse(long_function(150));
   ASSERT_TRUE(before);
   const std::size_t k = *longest_function(*before);
-  const FunctionChecks previous = check_function_field(before->units[k], before->text, before->context(), SPACING);
+  const FunctionChecks previous = check_function_field(before->units[k], before->text, before->context(k), SPACING);
   ASSERT_GT(previous.checkpoints.size(), 50u);
   auto has = [](const FunctionChecks& checks, std::string_view message) {
     for (const std::vector<DiagnosticRecord>& list : checks.findings)
@@ -556,7 +602,7 @@ TEST(Checkpoints, EditSequences) {
       std::optional<Analysed> now = analyse(std::string(c.text));
       ASSERT_TRUE(now) << c.name;
       const std::size_t k = *longest_function(*now);
-      FunctionChecks previous = check_function_field(now->units[k], now->text, now->context(), 1);
+      FunctionChecks previous = check_function_field(now->units[k], now->text, now->context(k), 1);
       for (const Step& step : c.steps) {
         const std::size_t at = now->text.find(step.anchor);
         ASSERT_NE(at, std::string::npos) << c.name;

@@ -64,25 +64,27 @@ void check_tree(const TSTree* stored, const std::string& text) {
   if (tree_string(root) != tree_string(fresh_root)) fuzz::fail("the incremental tree differs from a fresh parse", text);
 }
 
-// The lists compared so far, and those of them that a carried analysis
-// made; printed at exit (and every 10000 lists, for a run a finding ends)
+// The lists compared so far, and the units of their modules, with those
+// whose findings were taken from the previous analysis; printed at exit (and every 10000 lists, for a run a finding ends)
 // when QUARNEL_FUZZ_COUNTS is set, for a run's report.
 struct Compared {
   std::size_t lists = 0;
-  std::size_t carried = 0;
+  std::size_t units = 0;
+  std::size_t reused_units = 0;
   bool counting = false;
 };
 Compared compared;
 
 void print_compared() {
-  std::fprintf(stderr, "edits fuzz: %zu lists compared, %zu of them carried over\n", compared.lists,
-               compared.carried);
+  std::fprintf(stderr, "edits fuzz: %zu lists compared, %zu of their %zu units reused\n", compared.lists,
+               compared.reused_units, compared.units);
 }
 
 void check_lists(const DocumentState& state) {
   if (!state.analysed || !state.tree) return;
   ++compared.lists;
-  if (state.reused_analysis) ++compared.carried;
+  compared.units += state.units;
+  compared.reused_units += state.reused_units;
   if (compared.counting && compared.lists % 10000 == 0) print_compared();
   const std::string uri(URI);
   if (testing_support::published_body(uri, state) !=

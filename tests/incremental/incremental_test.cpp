@@ -7,9 +7,11 @@
 // too (with errors, tree-sitter's recovery may differ between the two
 // parses, so the lists may too).
 //
-// The change path carries the previous analysis over an edit inside one
-// function's body: those edits must take that route (counted per kind), and
-// the symbol tables it carries must equal those built from the new text.
+// The change path takes from the previous analysis each unit of the module
+// (a child of the node that holds its fields) whose text and context are
+// the same: a body edit of error-free text must reuse every other unit
+// (counted per kind), and the symbol tables put together from the earlier
+// readings must equal those built from the new text.
 //
 // QUARNEL_INCREMENTAL_EDITS sets the number of edits per module (30 unless
 // set) and QUARNEL_INCREMENTAL_SEEDS the number of seeds (2): a longer run
@@ -61,12 +63,19 @@ DocumentState new_state(std::string text) {
 }
 
 // The analysis under test: the document's next state from its previous
-// state and the old tree with the edit recorded, as the change path makes it.
-DocumentState analyse_change(const DocumentState& previous, std::string text, const TreeHandle& edited_tree) {
+// state, the old tree with the edit recorded and the edit, as the change
+// path makes it.
+DocumentState analyse_change(const DocumentState& previous, std::string text, const TreeHandle& edited_tree,
+                             const TSInputEdit& edit) {
   DocumentState next = new_state(std::move(text));
   next.generation = previous.generation + 1;
-  parse_document(next, &edited_tree, &previous);
+  parse_document(next, &edited_tree, &previous, edit_difference(edit));
   return next;
+}
+
+// Whether the analysis took every unit but `checked` from the previous one.
+bool reused_all_but(const DocumentState& state, std::size_t checked) {
+  return state.memo && state.units > 0 && state.reused_units + checked >= state.units;
 }
 
 // The symbol tables the change path published against those of the text.
@@ -101,18 +110,39 @@ lsp::Range lsp_range(const std::string& text, std::size_t start, std::size_t end
   return range_to_lsp(text, Range{a.line, a.column, b.line, b.column});
 }
 
+// Any number of units may be checked again.
+constexpr std::size_t ANY_UNITS = SIZE_MAX;
+
+// The first `find` of `text` replaced, analysed from the state of `text` as
+// the change path analyses it: it checks at most `checked` units again, and
+// publishes the lists and tables of a full analysis.
+void expect_replacement(const std::string& text, const std::string& find, const std::string& replacement,
+                        std::size_t checked, const std::string& name) {
+  DocumentState state = new_state(text);
+  parse_document(state, nullptr);
+  ASSERT_TRUE(state.memo) << "the text keeps its analysis per unit";
+  const std::size_t start = text.find(find);
+  ASSERT_NE(start, std::string::npos);
+  std::string edited = text;
+  TreeHandle edited_tree = state.tree;
+  const TSInputEdit edit = apply_range_change(edited, start, start + find.size(), replacement);
+  edited_tree.edit(edit);
+  const DocumentState next = analyse_change(state, edited, edited_tree, edit);
+  if (checked != ANY_UNITS) EXPECT_TRUE(reused_all_but(next, checked)) << next.reused_units << " of " << next.units;
+  EXPECT_EQ(published(next), full_analysis(next.tree.get(), edited, next.tree.recovery()));
+  expect_same_tables(next, edited, name);
+}
+
 struct Counts {
   std::map<incremental::EditKind, std::size_t> edits;
-  std::map<incremental::EditKind, std::size_t> reused;  // edits whose analysis carried the previous one's
-  // Body edits of error-free text that leave it free of errors, and those
-  // of them that were carried over.
-  std::size_t clean_body = 0;
-  std::size_t clean_body_reused = 0;
-  std::vector<std::string> clean_body_whole;  // where such an edit was analysed whole
-  // The same for the edits of local declarations and parameter names, and
-  // of comments.
+  // The units of the module after each edit, and those reused.
+  std::map<incremental::EditKind, std::size_t> units;
+  std::map<incremental::EditKind, std::size_t> reused_units;
+  // Edits of error-free text that leave it free of errors, and those of
+  // them after which every unit but the edited one was reused.
   std::map<incremental::EditKind, std::size_t> clean;
   std::map<incremental::EditKind, std::size_t> clean_reused;
+  std::vector<std::string> clean_body_whole;  // where a body edit rechecked more
   std::size_t fresh_compared = 0;  // edits after which a fresh parse had no error
   std::size_t reopened = 0;        // texts opened afresh after a broken streak
 };
@@ -143,31 +173,29 @@ void run_edits(const std::string& name, const std::string& original, std::uint64
     ++counts.edits[edit.kind];
     TreeHandle edited_tree = state.tree;
     const lsp::Range range = lsp_range(text, edit.start, edit.end);
-    edited_tree.edit(
-        apply_range_change(text, position_to_offset(text, range.start), position_to_offset(text, range.end), edit.text));
-    DocumentState next = analyse_change(state, text, edited_tree);
+    const TSInputEdit input_edit =
+        apply_range_change(text, position_to_offset(text, range.start), position_to_offset(text, range.end), edit.text);
+    edited_tree.edit(input_edit);
+    DocumentState next = analyse_change(state, text, edited_tree, input_edit);
     ASSERT_EQ(*next.text, text) << name;
     ASSERT_TRUE(next.tree) << name;
     const std::string got = published(next);
     const std::string where = name + ", seed " + std::to_string(seed) + ", edit " + std::to_string(i) + " (" +
                               std::string(incremental::edit_kind_name(edit.kind)) + ")";
     ASSERT_EQ(got, full_analysis(next.tree.get(), text, next.tree.recovery())) << where;
+    counts.units[edit.kind] += next.units;
+    counts.reused_units[edit.kind] += next.reused_units;
     const bool clean = !ts_node_has_error(state.tree.root_node()) && !ts_node_has_error(next.tree.root_node()) &&
                        !state.tree.recovery() && !next.tree.recovery();
-    if (clean && edit.kind == incremental::EditKind::Body) {
-      ++counts.clean_body;
-      if (next.reused_analysis) ++counts.clean_body_reused;
-      else counts.clean_body_whole.push_back(where);
-    }
-    // The reference index, made ready after some edits only, so that pieces
-    // are also carried through states that never built them.
-    if (i % 3 == 0) EXPECT_TRUE(testing_support::same_reference_sites(next)) << where;
     if (clean) {
       ++counts.clean[edit.kind];
-      if (next.reused_analysis) ++counts.clean_reused[edit.kind];
+      if (reused_all_but(next, 1)) ++counts.clean_reused[edit.kind];
+      else if (edit.kind == incremental::EditKind::Body) counts.clean_body_whole.push_back(where);
     }
-    if (next.reused_analysis) {
-      ++counts.reused[edit.kind];
+    // The reference index, made ready after some edits only, so that pieces
+    // are also shared through states that never built them.
+    if (i % 3 == 0) EXPECT_TRUE(testing_support::same_reference_sites(next)) << where;
+    if (next.reused_units > 0) {
       expect_same_tables(next, text, where);
       if (::testing::Test::HasFailure()) return;
     }
@@ -220,28 +248,26 @@ TEST(Incremental, EveryEditPublishesTheFullAnalysis) {
   }
   std::string summary;
   for (const auto& [kind, n] : counts.edits)
-    summary += std::string(incremental::edit_kind_name(kind)) + " " + std::to_string(n) + " (" +
-               std::to_string(counts.reused[kind]) + " carried over), ";
-  summary += "body edits of error-free text " + std::to_string(counts.clean_body) + " (" +
-             std::to_string(counts.clean_body_reused) + " carried over)";
-  for (incremental::EditKind kind : {incremental::EditKind::Locals, incremental::EditKind::Comment})
-    summary += ", " + std::string(incremental::edit_kind_name(kind)) + " edits of error-free text " +
-               std::to_string(counts.clean[kind]) + " (" + std::to_string(counts.clean_reused[kind]) +
-               " carried over)";
+    summary += std::string(incremental::edit_kind_name(kind)) + " " + std::to_string(n) + " (units reused " +
+               std::to_string(counts.reused_units[kind]) + " of " + std::to_string(counts.units[kind]) +
+               "; of error-free text " + std::to_string(counts.clean[kind]) + ", " +
+               std::to_string(counts.clean_reused[kind]) + " reusing every other unit), ";
   for (std::size_t i = 0; i < counts.clean_body_whole.size() && i < 5; ++i)
-    summary += (i == 0 ? "; analysed whole: " : ", ") + counts.clean_body_whole[i];
+    summary += (i == 0 ? "; rechecked more: " : ", ") + counts.clean_body_whole[i];
   std::cout << "[ edits ] " << summary << "; compared with a fresh parse after " << counts.fresh_compared
             << ", reopened " << counts.reopened << " times\n";
-  // Every kind of edit was made, and the body edits of error-free text were
-  // carried over (nearly all: the generator finds bodies by parentheses, and
-  // after some comments a "body" edit of its lands in another field).
+  // Every kind of edit was made, and the body edits of error-free text
+  // reused every other unit (nearly all: the generator finds bodies by
+  // parentheses, and after some comments a "body" edit of its lands in
+  // another field).
+  using incremental::EditKind;
   EXPECT_EQ(counts.edits.size(), 9u) << summary;
-  EXPECT_GT(counts.clean_body, 0u) << summary;
-  EXPECT_GE(counts.clean_body_reused * 50, counts.clean_body * 49) << summary;
-  // Most edits of local declarations, parameter names and comments of
-  // error-free text are carried over too (not those of a function whose name
-  // is taken, of an imported one, or of a comment inside a field).
-  for (incremental::EditKind kind : {incremental::EditKind::Locals, incremental::EditKind::Comment}) {
+  EXPECT_GT(counts.clean[EditKind::Body], 0u) << summary;
+  EXPECT_GE(counts.clean_reused[EditKind::Body] * 50, counts.clean[EditKind::Body] * 49) << summary;
+  // Most edits of local declarations, parameter names, comments and blanks
+  // of error-free text reuse every other unit too (not those of a function
+  // whose name is taken, or of an imported one).
+  for (EditKind kind : {EditKind::Locals, EditKind::Comment, EditKind::Blank}) {
     EXPECT_GT(counts.clean[kind], 0u) << summary;
     EXPECT_GE(counts.clean_reused[kind] * 4, counts.clean[kind] * 3) << summary;
   }
@@ -250,7 +276,8 @@ TEST(Incremental, EveryEditPublishesTheFullAnalysis) {
 // Hand-made body edits around what the random edits rarely meet: line
 // ends of "\r\n" and lone "\r", multi-byte text, findings after the edit
 // on its rows, two functions on one row, a function whose name is taken.
-// Each is carried over and published as a full analysis publishes it.
+// Each reuses every other unit and is published as a full analysis
+// publishes it.
 TEST(Incremental, BodyEditsAcrossLineEndsAndWideText) {
   struct Case {
     const char* name;
@@ -286,18 +313,87 @@ TEST(Incremental, BodyEditsAcrossLineEndsAndWideText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DocumentState state = new_state(c.text);
+    expect_replacement(c.text, c.find, c.replacement, 1, c.name);
+  }
+}
+
+// A change of what other fields read rechecks the fields that may name it
+// (by "$" name, or by an index number, which is taken to name an entry of
+// every space: "local.get 0" counts as a reader of function 0 and global
+// 0) and no others.
+TEST(Incremental, SignatureChangesRecheckDependents) {
+  const std::string text =
+      "(module\n"
+      "  (func $a (param i32) (result i32) local.get 0)\n"
+      "  (func $b (result i32) i32.const 1 call $a)\n"
+      "  (func $c (result i32) i32.const 2 call 0)\n"
+      "  (func $d (result i32) i32.const 3)\n"
+      "  (global $g i32 (i32.const 0))\n"
+      "  (func $e (result i32) global.get $g))\n";
+  struct Case {
+    const char* name;
+    std::string find;
+    std::string replacement;
+    std::size_t checked;  // the edited field and its dependents
+  };
+  const std::vector<Case> cases = {
+      {"a parameter's type changed: its callers by name and number", "(param i32) (result i32) local.get 0",
+       "(param i64) (result i32) local.get 0 i32.wrap_i64", 3},
+      {"a function inserted: the readers of the index it takes", "(func $a", "(func $z)\n  (func $a", 3},
+      {"a function renamed: its callers by name and number", "func $a", "func $aa", 3},
+      {"a global's type changed: its user, the readers of its index", "(global $g i32 (i32.const 0))",
+       "(global $g i64 (i64.const 0))", 4},
+      {"an export added", "(func $d (result i32)", "(func $d (export \"d\") (result i32)", 1},
+      {"a function deleted", "  (func $d (result i32) i32.const 3)\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_replacement(text, c.find, c.replacement, c.checked, c.name);
+  }
+}
+
+// Keys typed in three functions and read at once: the first two changes
+// skip their analysis (the state carries the last analysis and how its
+// text differs since), the third is analysed from the last analysis with
+// the three edits put together. It publishes what a full analysis does and
+// checks only the three edited functions again, also when the edits come
+// in any order through the text.
+TEST(Incremental, ChangesSkippedForLaterOnes) {
+  const std::string module = bench::generate_wat_module(24 * 1024, 7);
+  struct Order {
+    const char* name;
+    std::vector<double> places;  // where each key is typed, as a share of the text
+  };
+  for (const Order& order : {Order{"down the text", {0.3, 0.5, 0.7}}, Order{"up the text", {0.7, 0.5, 0.3}},
+                             Order{"in and out", {0.5, 0.2, 0.8}}}) {
+    SCOPED_TRACE(order.name);
+    DocumentState state = new_state(module);
     parse_document(state, nullptr);
-    ASSERT_TRUE(state.unit_findings) << "the text keeps its findings per unit";
-    const std::size_t start = c.text.find(c.find);
-    ASSERT_NE(start, std::string::npos);
-    std::string text = c.text;
+    ASSERT_TRUE(state.memo);
+    std::string text = module;
     TreeHandle edited_tree = state.tree;
-    edited_tree.edit(apply_range_change(text, start, start + c.find.size(), c.replacement));
-    const DocumentState next = analyse_change(state, text, edited_tree);
-    EXPECT_TRUE(next.reused_analysis);
-    EXPECT_EQ(published(next), full_analysis(next.tree.get(), text, next.tree.recovery()));
-    if (next.reused_analysis) expect_same_tables(next, text, c.name);
+    DocumentState skipped = state;
+    for (std::size_t k = 0; k < order.places.size(); ++k) {
+      const std::size_t at =
+          text.find("(local.get ", static_cast<std::size_t>(order.places[k] * static_cast<double>(text.size())));
+      ASSERT_NE(at, std::string::npos);
+      const TSInputEdit edit = apply_range_change(text, at, at, "nop ");
+      edited_tree.edit(edit);
+      DocumentState next = new_state(text);
+      next.generation = skipped.generation + 1;
+      if (k + 1 < order.places.size()) {
+        next.tree = edited_tree;
+        carry_analysis(next, skipped, edit_difference(edit));
+        EXPECT_FALSE(next.analysed);
+        skipped = std::move(next);
+        continue;
+      }
+      parse_document(next, &edited_tree, &skipped, edit_difference(edit));
+      EXPECT_EQ(published(next), full_analysis(next.tree.get(), text, next.tree.recovery()));
+      EXPECT_TRUE(reused_all_but(next, 3)) << next.reused_units << " of " << next.units;
+      expect_same_tables(next, text, order.name);
+      EXPECT_TRUE(testing_support::same_reference_sites(next));
+    }
   }
 }
 
@@ -305,7 +401,7 @@ TEST(Incremental, BodyEditsAcrossLineEndsAndWideText) {
 // that closes no parenthesis and with one that does: most intermediate texts
 // have a syntax error or an unclosed expression, which stays inside the
 // function. Every state publishes what a full analysis does, and the typing
-// is carried over the other functions' analysis.
+// reuses the other functions' analysis.
 TEST(Incremental, TypingAnExpressionKeyByKey) {
   const std::string module = bench::generate_wat_module(24 * 1024, 5);
   // Into the body of a function in the middle of the module.
@@ -327,33 +423,83 @@ TEST(Incremental, TypingAnExpressionKeyByKey) {
         continue;
       }
       const std::string insert = closing && key == '(' ? "()" : std::string(1, key);
-      edited_tree.edit(apply_range_change(text, cursor, cursor, insert));
+      const TSInputEdit edit = apply_range_change(text, cursor, cursor, insert);
+      edited_tree.edit(edit);
       ++cursor;
       ++keys;
-      DocumentState next = analyse_change(state, text, edited_tree);
+      DocumentState next = analyse_change(state, text, edited_tree, edit);
       ASSERT_EQ(published(next), full_analysis(next.tree.get(), text, next.tree.recovery()))
           << "after typing " << text.substr(at, cursor - at);
-      if (next.reused_analysis) ++carried;
+      if (reused_all_but(next, 1)) ++carried;
       state = std::move(next);
     }
     std::cout << "[ typing ] " << (closing ? "closing" : "plain") << ": " << carried << " of " << keys
-              << " keys carried over\n";
+              << " keys reusing every other unit\n";
     EXPECT_GE(carried * 4, keys * 3) << carried << " of " << keys;
   }
 }
 
+// Keys typed at places spread over a module that is one long function, then
+// a change of what the function reads (a global's type): a key inside the
+// body is checked from the checkpoints the function's previous checks kept,
+// every state publishes what a full analysis does, and the change of the
+// signature checks the function whole again.
+TEST(Incremental, KeysInALongFunctionResumeFromCheckpoints) {
+  const std::string module = bench::generate_shape(bench::Shape::HugeFunction, 64 * 1024);
+  DocumentState state = new_state(module);
+  parse_document(state, nullptr);
+  std::string text = module;
+  auto change = [&](std::size_t start, std::size_t end, const std::string& replacement) {
+    TreeHandle edited_tree = state.tree;
+    const TSInputEdit edit = apply_range_change(text, start, end, replacement);
+    edited_tree.edit(edit);
+    DocumentState next = analyse_change(state, text, edited_tree, edit);
+    EXPECT_EQ(published(next), full_analysis(next.tree.get(), text, next.tree.recovery()))
+        << "after [" << start << ", " << end << ") \"" << replacement << "\"";
+    state = std::move(next);
+  };
+  constexpr std::size_t KEYS = 24;
+  std::size_t digits = 0;
+  std::size_t resumed = 0;  // of the digits (a broken form is read from a repaired text)
+  for (std::size_t i = 0; i < KEYS; ++i) {
+    // A digit, a broken form and its repair, spread over the body.
+    const std::size_t at = text.find("i32.const ", text.size() * (i + 1) / (KEYS + 2));
+    ASSERT_NE(at, std::string::npos);
+    change(at + 10, at + 10, i % 3 == 2 ? "(" : "7");
+    if (i % 3 != 2) {
+      ++digits;
+      resumed += state.resumed_units;
+    }
+    if (i % 3 == 2) change(at + 10, at + 11, "");
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(resumed, digits);
+  // The signature changed (a global declared before the function): the
+  // function is checked whole, its words read, and the next key resumes.
+  const std::size_t module_start = text.find("(module");
+  ASSERT_NE(module_start, std::string::npos);
+  change(module_start + 7, module_start + 7, "\n  (global $extra i32 (i32.const 0))");
+  EXPECT_EQ(state.resumed_units, 0u);
+  EXPECT_LT(state.reused_units, state.units);
+  const std::size_t at = text.find("i32.const ", text.size() / 2);
+  change(at + 10, at + 10, "3");
+  EXPECT_EQ(state.resumed_units, 1u);
+}
+
 // Edits of a function's header that no other field sees (its local
 // declarations, its parameters' names; a module-wide finding about the rest
-// of the header, a taken export name, stays) and edits inside a comment
-// between fields are carried over; other header edits, and comment edits that end
-// the comment, are analysed whole. Either way the lists are those of a full
-// analysis, and the carried tables (doc comments included) those of the text.
+// of the header, a taken export name, stays), of an export's name and
+// inside a comment between fields recheck the edited unit only; a comment
+// broken in two, the two units it makes. Edits that change what other
+// units read (the function's name, its type) recheck those. Either way the
+// lists are those of a full analysis, and the tables (doc comments
+// included) those of the text.
 TEST(Incremental, HeaderAndCommentEdits) {
   struct Case {
     const char* name;
     std::string find;  // the edited bytes: the first occurrence
     std::string replacement;
-    bool carried;
+    std::size_t checked;  // the units checked again, at most
   };
   const std::string text =
       "(module\n"
@@ -369,44 +515,32 @@ TEST(Incremental, HeaderAndCommentEdits) {
       "  (memory 1)\n"
       "  (func $c (param i32 i32) (local $m f32) (local $m i32) nop))\n";
   const std::vector<Case> cases = {
-      {"a local added", "(local $l i64)", "(local $l i64) (local f32)", true},
-      {"a local removed, its use now unknown", "(local $l i64)", "", true},
-      {"a local renamed", "$l i64", "$k i64", true},
-      {"a local's type changed", "$l i64", "$l f64", true},
-      {"a parameter renamed, its use now unknown", "$p i32", "$pp i32", true},
-      {"a parameter's name taken", "(param $p i32) (result", "(param i32) (result", true},
-      {"a duplicate local added", "(local $l i64)", "(local $l i64) (local $p i32)", true},
-      {"a duplicate local renamed", "(local $m i32)", "(local $n i32)", true},
-      {"a row added among the locals", "(local $l i64)", "(local $l i64)\n    (local $z i32)", true},
-      {"a local declared where none was, a use found", "(param $q i32) local", "(param $q i32) (local $unknown i32) local",
-       true},
-      {"the function renamed", "func $a", "func $aa", false},
-      {"a parameter's type changed", "$p i32", "$p i64", false},
-      {"an export renamed", "(export \"a\")", "(export \"b\")", false},
-      {"a result added", "(result i32)", "(result i32 i32)", false},
-      {"a doc comment edited", ";;; Adds one.", ";;; Adds two.", true},
-      {"a doc marker added", ";; More", ";;; More", true},
-      {"a word typed at a comment's end", "More words.", "More words. And more.", true},
-      {"a block comment above a function edited", "a block", "a long block", true},
-      {"a row added in a block comment", "a block\n", "a block\n     more\n", true},
-      {"a row removed from a block comment", "a block\n     comment", "a block comment", true},
-      {"a line comment broken in two", ";; More words.", ";; More\nwords.", false},
-      {"a block comment closed early", "a block", "a ;) block", false},
+      {"a local added", "(local $l i64)", "(local $l i64) (local f32)", 1},
+      {"a local removed, its use now unknown", "(local $l i64)", "", 1},
+      {"a local renamed", "$l i64", "$k i64", 1},
+      {"a local's type changed", "$l i64", "$l f64", 1},
+      {"a parameter renamed, its use now unknown", "$p i32", "$pp i32", 1},
+      {"a parameter's name taken", "(param $p i32) (result", "(param i32) (result", 1},
+      {"a duplicate local added", "(local $l i64)", "(local $l i64) (local $p i32)", 1},
+      {"a duplicate local renamed", "(local $m i32)", "(local $n i32)", 1},
+      {"a row added among the locals", "(local $l i64)", "(local $l i64)\n    (local $z i32)", 1},
+      {"a local declared where none was, a use found", "(param $q i32) local", "(param $q i32) (local $unknown i32) local", 1},
+      {"the function renamed", "func $a", "func $aa", 1},
+      {"a parameter's type changed", "$p i32", "$p i64", 1},
+      {"an export renamed", "(export \"a\")", "(export \"b\")", 1},
+      {"a result added", "(result i32)", "(result i32 i32)", 1},
+      {"a doc comment edited", ";;; Adds one.", ";;; Adds two.", 1},
+      {"a doc marker added", ";; More", ";;; More", 1},
+      {"a word typed at a comment's end", "More words.", "More words. And more.", 1},
+      {"a block comment above a function edited", "a block", "a long block", 1},
+      {"a row added in a block comment", "a block\n", "a block\n     more\n", 1},
+      {"a row removed from a block comment", "a block\n     comment", "a block comment", 1},
+      {"a line comment broken in two", ";; More words.", ";; More\nwords.", 2},
+      {"a block comment closed early", "a block", "a ;) block", ANY_UNITS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DocumentState state = new_state(text);
-    parse_document(state, nullptr);
-    ASSERT_TRUE(state.unit_findings) << "the text keeps its findings per unit";
-    const std::size_t start = text.find(c.find);
-    ASSERT_NE(start, std::string::npos);
-    std::string edited = text;
-    TreeHandle edited_tree = state.tree;
-    edited_tree.edit(apply_range_change(edited, start, start + c.find.size(), c.replacement));
-    const DocumentState next = analyse_change(state, edited, edited_tree);
-    EXPECT_EQ(next.reused_analysis, c.carried);
-    EXPECT_EQ(published(next), full_analysis(next.tree.get(), edited, next.tree.recovery()));
-    if (next.reused_analysis) expect_same_tables(next, edited, c.name);
+    expect_replacement(text, c.find, c.replacement, c.checked, c.name);
   }
 }
 

@@ -17,11 +17,12 @@
 #include "features/reference_index.h"
 #include "native/lsp/types.h"
 #include "native/server/syntax_tree.h"
+#include "utils/text_edit.h"
 
 namespace quarnel {
 
 struct ModuleSymbols;
-struct ModuleFindings;
+struct AnalysisMemo;
 struct ParenthesesIndex;
 
 // A document's full text; immutable and shared.
@@ -60,24 +61,28 @@ struct DocumentState {
   // code units).
   std::vector<lsp::Diagnostic> syntax{};
   std::vector<lsp::Diagnostic> semantic{};
-  // The semantic findings of a document with one module, kept per unit so
-  // that the next change can reuse those it leaves alone (also while a unit
-  // holds a syntax error or an unclosed field); null when they cannot be
-  // followed through a change (several modules or none, findings that lie
-  // outside their unit).
-  std::shared_ptr<const ModuleFindings> unit_findings{};
-  // Whether the analysis carried the previous state's over the change
-  // (re-checking only what the change touched) instead of analysing the
-  // text whole.
-  bool reused_analysis = false;
+  // What the analysis kept for the next change (analysis/analysis_memo.h):
+  // null when the document is not one module of fields. A state whose
+  // analysis was skipped carries the last analysed state's, with its
+  // parentheses, symbol tables and reference index, and `since_analysed`
+  // (no request is ordered onto such a state).
+  std::shared_ptr<const AnalysisMemo> memo{};
+  // In a state whose analysis was skipped: how its text differs from the
+  // text of the analysis it carries; none when that is not known.
+  std::optional<TextDifference> since_analysed{};
+  // The units of the module and those whose findings the analysis took
+  // from the previous one.
+  std::size_t units = 0;
+  std::size_t reused_units = 0;
+  // The function units checked from the checkpoints of their previous checks.
+  std::size_t resumed_units = 0;
   // False for a state whose analysis was skipped because a later change of
   // the document was already waiting: it holds the text (and the edited
   // old tree) only, and no request is ever ordered onto it.
   bool analysed = false;
   // The reference sites of `text`, found on the first search for references
-  // or a rename and kept for the others. A state analysed per unit has a
-  // piece per unit, shared with the previous state for the units a change
-  // left alone.
+  // or a rename and kept for the others. A state of one module has a piece
+  // per unit, shared with the previous state for the units of the same text.
   std::shared_ptr<const ReferenceIndex> reference_index = std::make_shared<const ReferenceIndex>();
 };
 

@@ -30,15 +30,16 @@ std::string copy_with_room(const std::string& text, const std::vector<lsp::Conte
 // Analyses the new state (unless a later change already waits), stores it
 // with its publication and schedules its delayed run.
 void finish_update(Backend& backend, DocumentState state, const TreeHandle* old_tree, DocumentHandle previous,
-                   const lsp::SupersededFlag& superseded) {
+                   const lsp::SupersededFlag& superseded, std::optional<TextDifference> change = std::nullopt) {
   if (is_superseded(superseded)) {
     // Only the text goes on, with the edits recorded in the old tree for the
-    // next parse.
+    // next parse and what the last analysis kept.
     if (old_tree) state.tree = *old_tree;
+    if (previous) carry_analysis(state, *previous, change);
     store_state(backend, std::make_shared<const DocumentState>(std::move(state)), false);
     return;
   }
-  parse_document(state, old_tree, previous.get());
+  parse_document(state, old_tree, previous.get(), change);
   previous.reset();
   auto stored = std::make_shared<const DocumentState>(std::move(state));
   const bool publish = stored->tree && !is_superseded(superseded);
@@ -73,12 +74,17 @@ bool change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::
   std::shared_ptr<const LineStarts> lines = current->lines;
   std::optional<std::string> edited;
   std::optional<LineStarts> edited_lines;
+  // How the new text differs from the stored one: the edits put together;
+  // none after a change of the whole text.
+  std::optional<TextDifference> difference;
+  bool whole = false;
   for (lsp::ContentChange& change : params.content_changes) {
     if (!change.range) {
       edited = std::move(change.text);
       edited_lines = build_line_starts(*edited);
       // Later ranged changes of this notification record no edit.
       old_tree.reset();
+      whole = true;
       continue;
     }
     if (!edited) {
@@ -91,7 +97,11 @@ bool change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::
         apply_range_change(*edited, *edited_lines, position_to_offset(*edited, *edited_lines, change.range->start),
                            position_to_offset(*edited, *edited_lines, change.range->end), change.text);
     if (old_tree) old_tree->edit(edit);
+    if (!whole) difference = difference ? follow_difference(*difference, edit_difference(edit)) : edit_difference(edit);
   }
+  if (whole) difference.reset();
+  // No change at all: the texts are the same.
+  if (!whole && !difference) difference = TextDifference{0, 0, 0};
   if (edited) {
     text = make_text(std::move(*edited));
     lines = std::make_shared<const LineStarts>(std::move(*edited_lines));
@@ -104,7 +114,8 @@ bool change_document(Backend& backend, lsp::DidChangeParams& params, const lsp::
                       .generation = next_generation(backend),
                       .text = std::move(text)};
   state.lines = std::move(lines);
-  finish_update(backend, std::move(state), old_tree ? &*old_tree : nullptr, std::move(current), superseded);
+  finish_update(backend, std::move(state), old_tree ? &*old_tree : nullptr, std::move(current), superseded,
+                difference);
   return true;
 }
 

@@ -7,13 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics_core/diagnostics.h"
-#include "diagnostics_core/module_units.h"
+#include "analysis/document_analysis.h"
 #include "diagnostics_core/recovered_syntax.h"
-#include "native/server/body_edit.h"
-#include "native/server/carried_units.h"
-#include "native/server/comment_edit.h"
-#include "native/server/header_edit.h"
 #include "native/server/protocol_diagnostics.h"
 #include "parser/module_symbols.h"
 #include "parser/parentheses_index.h"
@@ -38,59 +33,39 @@ TSParser* thread_parser() {
   return parser.get();
 }
 
-// The symbol tables and the semantic findings of the whole text; a
-// document with one module keeps its findings per unit for the next change.
-void analyse_whole(DocumentState& state, std::string_view source, std::vector<DiagnosticRecord>& semantic) {
-  state.modules = std::make_shared<const std::vector<ModuleSymbols>>(
-      collect_module_symbols(state.tree.get(), source, state.tree.recovery()));
-  const TSNode root = state.tree.root_node();
-  if (state.modules->size() != 1) {
-    semantic = compute_semantic_diagnostics(state.tree.get(), source, *state.modules);
-    return;
-  }
-  // Checked from the root, as compute_semantic_diagnostics checks one module.
-  auto findings = std::make_shared<ModuleFindings>(check_module_units(root, source, state.modules->front().table));
-  semantic = module_findings_records(*findings);
-  if (findings->per_unit) {
-    state.reference_index = std::make_shared<const ReferenceIndex>(unit_places(*findings));
-    state.unit_findings = std::move(findings);
-  }
-}
-
-// The analysis carried over from the previous state, when the change allows
-// it: a change inside one function's body, in the white space between two
-// fields, in a function's header that no other field sees, or inside a
-// comment between fields.
-bool follow_edit(const DocumentState& previous, DocumentState& state, std::string_view source,
-                 std::vector<DiagnosticRecord>& semantic) {
-  // A field closed before its body began gives its functions an open
-  // signature, which the checks of every caller read.
-  for (const FieldRecovery* recovery : {previous.tree.recovery(), state.tree.recovery()})
-    if (recovery && std::any_of(recovery->fields.begin(), recovery->fields.end(),
-                                [](const RepairedField& field) { return field.open_header; }))
-      return false;
-  // The text the previous state was analysed on.
-  std::optional<std::string> previous_recovered;
-  if (const FieldRecovery* recovery = previous.tree.recovery())
-    previous_recovered = apply_patches(*previous.text, recovery->patches);
-  const std::string_view previous_source = previous_recovered ? *previous_recovered : std::string_view(*previous.text);
-  if (follow_body_edit(previous, previous_source, state, source, semantic)) return true;
-  const std::optional<UnitChange> change = unit_change(previous, state, source);
-  return change && (follow_header_edit(previous, *change, state, source, semantic) ||
-                    follow_comment_edit(previous, *change, state, source, semantic));
+// How `state`'s text differs from the text of the analysis `previous`
+// holds or carries, given how it differs from `previous`'s text.
+std::optional<TextDifference> since_analysis(const DocumentState& state, const DocumentState& previous,
+                                             std::optional<TextDifference> change) {
+  if (!change && previous.text) change = text_difference(*previous.text, *state.text);
+  if (previous.analysed || !change) return change;
+  if (!previous.since_analysed) return std::nullopt;
+  return follow_difference(*previous.since_analysed, *change);
 }
 
 }  // namespace
 
-void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous) {
+void carry_analysis(DocumentState& state, const DocumentState& previous, std::optional<TextDifference> change) {
+  state.analysed = false;
+  state.since_analysed = since_analysis(state, previous, change);
+  state.memo = previous.memo;
+  state.modules = previous.modules;
+  state.parentheses = previous.parentheses;
+  state.reference_index = previous.reference_index;
+}
+
+void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous,
+                    std::optional<TextDifference> change) {
   state.analysed = true;
   TSParser* parser = thread_parser();
+  // How the text differs from that of the analysis the previous state holds.
+  const std::optional<TextDifference> since =
+      previous ? since_analysis(state, *previous, change) : std::optional<TextDifference>();
   // Whether the text's parentheses balance, found from the previous text's
   // index where there is one.
   state.parentheses = std::make_shared<const ParenthesesIndex>(
-      previous && previous->parentheses
-          ? follow_parentheses(*previous->parentheses, *state.text, text_difference(*previous->text, *state.text))
-          : index_parentheses(*state.text));
+      previous && previous->parentheses && since ? follow_parentheses(*previous->parentheses, *state.text, *since)
+                                                 : index_parentheses(*state.text));
   // The analysis reads the document with its unclosed fields closed (the
   // document itself when nothing is unclosed); the tree carries how the two
   // texts differ.
@@ -102,9 +77,18 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
 
   std::vector<DiagnosticRecord> syntax =
       document_syntax_diagnostics(state.tree.get(), *state.text, source, state.tree.recovery());
-  std::vector<DiagnosticRecord> semantic;
-  if (!previous || !old_tree || !previous->text || !follow_edit(*previous, state, source, semantic))
-    analyse_whole(state, source, semantic);
+  PreviousAnalysis base;
+  if (previous)
+    base = PreviousAnalysis{previous->memo.get(), previous->reference_index.get(), previous->modules.get(), since};
+  DocumentAnalysis analysis =
+      analyse_document(state.tree.get(), source, state.tree.recovery(), base, parsed.recovery ? nullptr : state.text);
+  state.modules = std::make_shared<const std::vector<ModuleSymbols>>(std::move(analysis.modules));
+  state.memo = std::move(analysis.memo);
+  state.reference_index = std::move(analysis.reference_index);
+  state.units = analysis.units;
+  state.reused_units = analysis.reused_units;
+  state.resumed_units = analysis.resumed_units;
+  std::vector<DiagnosticRecord> semantic = std::move(analysis.semantic);
   drop_repair_findings(semantic, source, state.tree.recovery());
 
   // The published form, converted once for the state.

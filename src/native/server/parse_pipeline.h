@@ -5,6 +5,9 @@
 
 #include "native/server/document_state.h"
 #include "native/server/syntax_tree.h"
+#include <optional>
+
+#include "utils/text_edit.h"
 
 namespace quarnel {
 
@@ -13,10 +16,18 @@ namespace quarnel {
 // in what follows from it: the tree, the symbol tables and the syntax and
 // semantic diagnostics; the state is then analysed. When the parse yields
 // no tree, the state keeps no tree, no symbol tables and no diagnostics.
-// `previous`, when given, is the state whose tree `old_tree` copies: what
-// the change leaves alone is carried over from its analysis when that gives
-// exactly what a full analysis gives. Synchronous and self-contained: it
-// runs on any thread.
-void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous = nullptr);
+// `previous`, when given, is the state whose tree `old_tree` copies, and
+// `change` how its text differs from `state.text` (the edits of the change,
+// put together; found by comparing the two texts when not given): the
+// analysis takes from the previous one what the change left alone
+// (analysis/document_analysis.h). Synchronous and self-contained: it runs on
+// any thread.
+void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous = nullptr,
+                    std::optional<TextDifference> change = std::nullopt);
+
+// A state whose analysis is skipped for a later change: it carries what
+// `previous` kept of the last analysis, and how its text differs from that
+// analysis's (`change` from `previous`'s text, none when not known).
+void carry_analysis(DocumentState& state, const DocumentState& previous, std::optional<TextDifference> change);
 
 }  // namespace quarnel

@@ -1,0 +1,400 @@
+#include "analysis/document_analysis.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "diagnostics_core/diagnostics.h"
+#include "diagnostics_core/module_analysis.h"
+#include "diagnostics_core/module_findings.h"
+#include "parser/module_symbols.h"
+#include "parser/symbol_fingerprint.h"
+#include "utils/fingerprint.h"
+#include "utils/node.h"
+#include "utils/origin.h"
+
+namespace quarnel {
+
+namespace {
+
+// Whether a unit's checks count what the fields before it declare: every
+// field but a function's.
+bool counts_by_place(TSNode unit) {
+  bool counts = false;
+  for_each_child(unit, [&](TSNode field) {
+    const std::string_view kind = node_kind(field);
+    if (ts_node_is_named(field) && kind.starts_with("module_field_") && kind != "module_field_func") counts = true;
+    return !counts;
+  });
+  return counts;
+}
+
+// The key of what a unit reads of the signature while its words are not
+// read: no reading gives it.
+constexpr std::uint64_t UNREAD = 0x9e3779b97f4a7c15ULL;
+
+// What the checks of a unit read besides its text: what it reads of the
+// signature (its own entries included), how the walk enters the units and
+// what holds them, and for a unit that counts by place what the fields
+// before it declare. Where its entries stand is not read.
+std::uint64_t context_key(std::uint64_t reads, bool by_place, const UnitCounts& counts, const UnitLevel& level,
+                          const ModuleLayout& layout) {
+  Fingerprint f;
+  f.add(reads);
+  f.add(level.checked).add(level.also).add(level.state);
+  f.add(node_kind(*layout.container)).add(layout.ancestors.size());
+  if (by_place) f.add(counts.globals).add(counts.tables).add(counts.types);
+  return f.value();
+}
+
+// Where `to` stands counted from `from` in `text`: rows from its row,
+// columns on the first row from `from` (as function_checks.h counts), going
+// on from `at`, where `from`..`begin` is already counted.
+TSPoint advance_relative(std::string_view text, TSPoint at, std::size_t begin, std::size_t to) {
+  const std::string_view part = text.substr(begin, to - begin);
+  const std::size_t last = part.rfind('\n');
+  if (last == std::string_view::npos) {
+    at.column += static_cast<std::uint32_t>(part.size());
+    return at;
+  }
+  at.row += static_cast<std::uint32_t>(std::count(part.begin(), part.end(), '\n'));
+  at.column = static_cast<std::uint32_t>(part.size() - last - 1);
+  return at;
+}
+
+TSPoint absolute_point(TSPoint point, TSPoint start) {
+  if (point.row == 0) point.column += start.column;
+  point.row += start.row;
+  return point;
+}
+
+// A function unit edited inside its own text, where it stood, since the
+// previous analysis, whose checks it kept: the edit and where the old tree
+// and the new one differ, for a check from those checks.
+struct FunctionEdit {
+  UnitEdit edit;
+  TSRange changed{};
+};
+
+std::optional<FunctionEdit> function_edit(const AnalysisMemo& memo, std::size_t i, const UnitIdentity& id,
+                                          TSNode unit, std::string_view text,
+                                          const std::optional<TextDifference>& change) {
+  const UnitMemo& before = memo.units[i];
+  const UnitText& old = memo.texts[i];
+  if (!before.checks || !change || !memo.text || !memo.tree || old.start != id.text.start ||
+      old.start_point.row != id.text.start_point.row || old.start_point.column != id.text.start_point.column ||
+      change->start < old.start || change->old_end > old.start + old.length || change->old_end > memo.text->size() ||
+      change->new_end > text.size())
+    return std::nullopt;
+  const ModuleLayout old_layout = module_layout(ts_tree_root_node(memo.tree.get()));
+  if (old_layout.units.size() != memo.units.size() || ts_node_start_byte(old_layout.units[i]) != old.start)
+    return std::nullopt;
+  const std::string_view old_text = *memo.text;
+  const std::size_t base = old.start;
+  TSInputEdit relative{};
+  relative.start_byte = static_cast<std::uint32_t>(change->start - base);
+  relative.old_end_byte = static_cast<std::uint32_t>(change->old_end - base);
+  relative.new_end_byte = static_cast<std::uint32_t>(change->new_end - base);
+  relative.start_point = advance_relative(text, TSPoint{}, base, change->start);
+  relative.old_end_point = advance_relative(old_text, relative.start_point, change->start, change->old_end);
+  relative.new_end_point = advance_relative(text, relative.start_point, change->start, change->new_end);
+  TSInputEdit absolute = relative;
+  absolute.start_byte += static_cast<std::uint32_t>(base);
+  absolute.old_end_byte += static_cast<std::uint32_t>(base);
+  absolute.new_end_byte += static_cast<std::uint32_t>(base);
+  absolute.start_point = absolute_point(relative.start_point, old.start_point);
+  absolute.old_end_point = absolute_point(relative.old_end_point, old.start_point);
+  absolute.new_end_point = absolute_point(relative.new_end_point, old.start_point);
+  FunctionEdit out;
+  out.edit.previous = before.checks.get();
+  out.edit.edit = relative;
+  out.changed = changed_body_items(old_layout.units[i], unit, absolute);
+  return out;
+}
+
+// The checks of a unit whose findings cannot be taken from the previous
+// analysis. `edited`, when set, is its previous version's checks and the
+// edit of its text since: a function's checks start from the checkpoint
+// before the edit.
+CheckedUnit check_unit_again(const UnitInput& input, const ModuleSignature& signature,
+                             std::optional<FunctionEdit> edited) {
+  if (!edited) return check_unit_kept(input, signature);
+  edited->edit.changed = std::span<const TSRange>(&edited->changed, 1);
+  return check_unit_kept(input, signature, &edited->edit);
+}
+
+// A fingerprint of what a unit's reading gives the signature: its entries
+// without positions and body facts.
+std::uint64_t reading_key(const UnitSymbols* reading) {
+  Fingerprint f;
+  if (!reading) return f.value();
+  add_entries(f, reading->types);
+  add_entries(f, reading->imported_functions);
+  add_entries(f, reading->functions);
+  add_entries(f, reading->imported_globals);
+  add_entries(f, reading->globals);
+  add_entries(f, reading->imported_tables);
+  add_entries(f, reading->tables);
+  add_entries(f, reading->imported_memories);
+  add_entries(f, reading->memories);
+  add_entries(f, reading->imported_tags);
+  add_entries(f, reading->tags);
+  add_entries(f, reading->data);
+  add_entries(f, reading->elems);
+  return f.value();
+}
+
+// Whether the signature is the previous one without reading it: the same
+// units, those of another text read to the same entries and declarations,
+// no repaired fields (whose repair marks entries of the table).
+bool same_signature_readings(const AnalysisMemo* memo, std::span<const UnitIdentity> ids,
+                             std::span<const std::shared_ptr<const UnitSymbols>> readings,
+                             std::span<const UnitDeclarations* const> declared, const FieldRecovery* recovery) {
+  if (!memo || !memo->signature || memo->repaired || recovery || memo->units.size() != ids.size()) return false;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const UnitMemo& before = memo->units[i];
+    if (ids[i].previous == i && readings[i] == before.symbols) continue;
+    if (declared[i] != before.declarations.get()) return false;
+    if (readings[i] == before.symbols) continue;
+    if (!readings[i] || !before.symbols || readings[i]->reads_implicit_types || before.symbols->reads_implicit_types ||
+        reading_key(readings[i].get()) != reading_key(before.symbols.get()))
+      return false;
+  }
+  return true;
+}
+
+// The previous table followed through a change inside one unit that
+// defines one function (follow_function_unit), when every other unit is
+// the previous one in its place and the text before the unit is the same
+// (so is the function's doc comment); `readings` then get the unit's new
+// reading.
+std::optional<SymbolTable> follow_one_unit(const AnalysisMemo* memo, const PreviousAnalysis& previous,
+                                           const std::optional<TextDifference>& change,
+                                           std::span<const UnitIdentity> ids, const ModuleLayout& layout,
+                                           std::string_view text,
+                                           std::vector<std::shared_ptr<const UnitSymbols>>& readings) {
+  const std::size_t n = ids.size();
+  if (!memo || !change || !previous.modules || previous.modules->size() != 1 || memo->units.size() != n)
+    return std::nullopt;
+  std::optional<std::size_t> edited;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (ids[i].previous == i) continue;
+    if (edited) return std::nullopt;
+    edited = i;
+  }
+  // The units other than the edited one stand where they stood up to some
+  // unit, and from that unit on moved as one edit moves them: every
+  // position from that unit's start on moves with it.
+  auto same_place = [&](std::size_t i) {
+    const UnitText& before = memo->texts[i];
+    return before.start == ids[i].text.start && before.start_point.row == ids[i].text.start_point.row &&
+           before.start_point.column == ids[i].text.start_point.column;
+  };
+  std::size_t from = 0;
+  while (from < n && (from == edited || same_place(from))) ++from;
+  if (edited && from <= *edited) return std::nullopt;
+  TSInputEdit moved{};
+  if (from < n) {
+    moved.start_byte = moved.old_end_byte = static_cast<std::uint32_t>(memo->texts[from].start);
+    moved.new_end_byte = static_cast<std::uint32_t>(ids[from].text.start);
+    moved.start_point = moved.old_end_point = memo->texts[from].start_point;
+    moved.new_end_point = ids[from].text.start_point;
+    for (std::size_t i = from; i < n; ++i) {
+      if (i == edited) continue;
+      const TSPoint point = shift_point(memo->texts[i].start_point, moved);
+      if (memo->texts[i].start + moved.new_end_byte - moved.old_end_byte != ids[i].text.start ||
+          point.row != ids[i].text.start_point.row || point.column != ids[i].text.start_point.column)
+        return std::nullopt;
+    }
+  }
+  if (!edited) {
+    // Only the blanks between units changed. A comment between the last
+    // field and the change may have come nearer to the next function, or
+    // gone further: its doc comment is read again.
+    std::size_t next = 0;
+    while (next < n && ids[next].text.start < change->start) ++next;
+    for (std::size_t k = next; k-- > 0;) {
+      const std::string_view kind = node_kind(layout.units[k]);
+      if (kind == "module_field") break;
+      if (kind == "comment_line" || kind == "comment_block") return std::nullopt;
+    }
+    if (from == n) return previous.modules->front().table;
+    return moved_symbol_table(previous.modules->front().table, moved);
+  }
+  if (!memo->units[*edited].symbols || change->start < ids[*edited].text.start) return std::nullopt;
+  const std::size_t r = *edited;
+  std::shared_ptr<const UnitSymbols> reading;
+  std::optional<SymbolTable> table =
+      follow_function_unit(previous.modules->front().table, layout.units[r], text, *memo->units[r].symbols,
+                           memo->texts[r].start, moved, reading);
+  if (table) readings[r] = std::move(reading);
+  return table;
+}
+
+// A document that is not one module of fields: analysed whole.
+DocumentAnalysis analyse_whole(const TSTree* tree, std::string_view text, const FieldRecovery* recovery) {
+  DocumentAnalysis out;
+  out.modules = collect_module_symbols(tree, text, recovery);
+  out.semantic = compute_semantic_diagnostics(tree, text, out.modules);
+  out.reference_index = std::make_shared<const ReferenceIndex>();
+  return out;
+}
+
+}  // namespace
+
+DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, const FieldRecovery* recovery,
+                                  const PreviousAnalysis& previous, std::shared_ptr<const std::string> owner) {
+  if (!tree) return {};
+  const TSNode root = ts_tree_root_node(tree);
+  std::size_t module_nodes = 0;
+  for_each_child(root, [&](TSNode child) { module_nodes += node_kind(child) == "module"; });
+  const ModuleLayout layout = module_layout(root);
+  if (module_nodes > 1 || !layout.container) return analyse_whole(tree, text, recovery);
+
+  DocumentAnalysis out;
+  const std::size_t n = layout.units.size();
+  const AnalysisMemo* memo = previous.memo;
+  // A repaired text differs from the document where the repairs are, which
+  // the change does not tell: every unit's text is read then.
+  std::optional<TextDifference> change = previous.change;
+  if (!memo || memo->repaired || recovery) change.reset();
+  const std::vector<UnitIdentity> ids =
+      identify_units(layout.units, text, memo ? std::span<const UnitText>(memo->texts) : std::span<const UnitText>(),
+                     change);
+  auto earlier = [&](std::size_t i) -> const UnitMemo* {
+    return memo && ids[i].previous ? &memo->units[*ids[i].previous] : nullptr;
+  };
+
+  auto next = std::make_shared<AnalysisMemo>();
+  next->repaired = recovery != nullptr;
+  if (owner && !recovery && owner->data() == text.data() && owner->size() == text.size()) {
+    next->text = std::move(owner);
+    next->tree = std::shared_ptr<const TSTree>(ts_tree_copy(tree), [](const TSTree* t) { ts_tree_delete(const_cast<TSTree*>(t)); });
+  }
+  next->texts.reserve(n);
+  for (const UnitIdentity& id : ids) next->texts.push_back(id.text);
+  next->units.resize(n);
+
+  // The symbol table: the previous one followed through a change of one
+  // function, or put together unit by unit.
+  std::vector<std::shared_ptr<const UnitSymbols>> readings(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (const UnitMemo* unit = earlier(i)) readings[i] = unit->symbols;
+  if (std::optional<SymbolTable> followed = follow_one_unit(memo, previous, change, ids, layout, text, readings))
+    out.modules.push_back(ModuleSymbols{std::move(*followed), node_range(*layout.container)});
+  else
+    out.modules = collect_module_symbols(tree, text, recovery, &readings, layout.units);
+  if (out.modules.size() != 1 || readings.size() != n) return analyse_whole(tree, text, recovery);
+  const SymbolTable& table = out.modules.front().table;
+
+  // The declarations; a unit read again that declares what it declared
+  // keeps its earlier declarations, so that the module-wide findings stay.
+  const bool same_units = memo && memo->units.size() == n;
+  std::vector<const UnitDeclarations*> declared(n);
+  bool declarations_kept = same_units;
+  for (std::size_t i = 0; i < n; ++i) {
+    UnitMemo& unit = next->units[i];
+    unit.symbols = readings[i];
+    if (const UnitMemo* before = earlier(i)) {
+      unit.declarations = before->declarations;
+    } else {
+      UnitDeclarations read = read_unit_declarations(layout.units[i], text);
+      if (same_units && *memo->units[i].declarations == read) unit.declarations = memo->units[i].declarations;
+      else unit.declarations = std::make_shared<const UnitDeclarations>(std::move(read));
+    }
+    declared[i] = unit.declarations.get();
+    declarations_kept = declarations_kept && unit.declarations == memo->units[i].declarations;
+  }
+  const std::vector<UnitEntries> entries = unit_entries(declared);
+  const std::vector<UnitCounts> counts = counts_before(declared);
+
+  // The signature: the previous one while its fingerprint stays, or while
+  // every unit read again read what it read before (then the table differs
+  // from the previous one in positions and body facts only).
+  if (same_signature_readings(memo, ids, readings, declared, recovery)) {
+    next->signature_key = memo->signature_key;
+    next->signature = memo->signature;
+  } else {
+    ModuleSignature facts = signature_facts(table, declared, entries);
+    next->signature_key = signature_key(facts, table);
+    if (memo && memo->signature && memo->signature_key == next->signature_key) {
+      next->signature = memo->signature;
+    } else {
+      facts.table = signature_table(table);
+      next->signature = std::make_shared<const ModuleSignature>(std::move(facts));
+    }
+  }
+  const ModuleSignature& signature = *next->signature;
+
+  const OutsideFindings outside = check_outside_units(layout, text, signature);
+  // What each unit reads of the signature: the same as before for a unit
+  // of the same text while the signature is the same.
+  const bool same_signature = memo && memo->signature_key == next->signature_key;
+  std::optional<std::uint64_t> shared;
+  std::vector<const UnitFindings*> views(n);
+  std::vector<Origin> origins(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    UnitMemo& unit = next->units[i];
+    const UnitMemo* before = earlier(i);
+    unit.by_place = before ? before->by_place : counts_by_place(layout.units[i]);
+    // A function that kept checkpoints, edited inside its own text while the
+    // signature and its place stayed, is checked from its previous checks,
+    // which read the same signature. Its words (a walk of the whole unit)
+    // are read only once the signature changes: until then its key of what
+    // it reads is one no reading gives, which stays while its text does.
+    std::optional<FunctionEdit> edited;
+    if (!before && same_units && same_signature && memo->units[i].checks &&
+        context_key(memo->units[i].reads, unit.by_place, counts[i], outside.level, layout) ==
+            memo->units[i].context)
+      edited = function_edit(*memo, i, ids[i], layout.units[i], text, change);
+    if (edited) {
+      unit.reads = UNREAD;
+    } else if (before && same_signature) {
+      unit.words = before->words;
+      unit.reads = before->reads;
+    } else {
+      unit.words = before && before->words ? before->words
+                                           : std::make_shared<const UnitWords>(read_unit_words(layout.units[i], text));
+      if (!shared) shared = shared_signature_key(signature, table);
+      unit.reads = unit_reads_key(*unit.words, entries_of(table.functions, entries[i], Space::Functions),
+                                  entries_of(table.globals, entries[i], Space::Globals), table, signature.declared,
+                                  signature.type_bound, *shared);
+    }
+    unit.context = context_key(unit.reads, unit.by_place, counts[i], outside.level, layout);
+    if (before && before->findings && before->context == unit.context) {
+      unit.findings = before->findings;
+      unit.checks = before->checks;
+      ++out.reused_units;
+    } else {
+      out.resumed_units += edited.has_value();
+      CheckedUnit checked = check_unit_again(unit_input(layout, i, text, outside.level, table, entries[i], counts[i]),
+                                             signature, std::move(edited));
+      unit.findings = std::make_shared<const UnitFindings>(std::move(checked.findings));
+      unit.checks = std::move(checked.checks);
+    }
+    views[i] = unit.findings.get();
+    origins[i] = origin_of(layout.units[i]);
+  }
+  next->module_wide = declarations_kept && memo->module_wide
+                          ? memo->module_wide
+                          : std::make_shared<const std::vector<ModuleWideFindings>>(check_declarations(declared));
+  append_module_findings(ModuleFindingsView{origins, views, entries, *next->module_wide, &outside.before,
+                                            &outside.after},
+                         out.semantic);
+
+  // The reference index: a unit of the same text shares its piece.
+  std::vector<PiecePlace> places(n);
+  std::vector<std::optional<std::size_t>> same(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    places[i] = PiecePlace{ts_node_start_byte(layout.units[i]), ts_node_start_point(layout.units[i])};
+    same[i] = ids[i].previous;
+  }
+  out.reference_index = memo && previous.reference_index
+                            ? std::make_shared<const ReferenceIndex>(*previous.reference_index, memo->units.size(),
+                                                                     std::move(places), same)
+                            : std::make_shared<const ReferenceIndex>(std::move(places));
+  out.units = n;
+  out.memo = std::move(next);
+  return out;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,130 @@
+#include "parser/symbol_fingerprint.h"
+
+namespace quarnel {
+
+namespace {
+
+void add_name(Fingerprint& f, const std::optional<std::string>& name) {
+  f.add(name.has_value());
+  if (name) f.add(*name);
+}
+
+void add_optional(Fingerprint& f, const std::optional<std::uint64_t>& value) {
+  f.add(value.has_value());
+  if (value) f.add(*value);
+}
+
+void add_types(Fingerprint& f, const std::vector<ValType>& types) {
+  f.add(types.size());
+  for (ValType type : types) add_value_type(f, type);
+}
+
+}  // namespace
+
+void add_value_type(Fingerprint& f, ValType type) {
+  f.add(static_cast<std::uint64_t>(type.kind) | (type.has_index() ? std::uint64_t{type.index} << 8 : 0));
+}
+
+void add_entry(Fingerprint& f, const FunctionEntry& entry, bool with_index) {
+  add_optional(f, entry.type_index);
+  f.add(entry.params.size());
+  for (const Variable& param : entry.params) add_value_type(f, param.value_type);
+  add_types(f, entry.results);
+  add_name(f, entry.name);
+  if (with_index) f.add(entry.index);
+  f.add(entry.has_type_use).add(entry.open_signature);
+  f.add(entry.non_null_results.size());
+  for (bool non_null : entry.non_null_results) f.add(non_null);
+}
+
+void add_entry(Fingerprint& f, const GlobalEntry& entry) {
+  add_name(f, entry.name);
+  add_value_type(f, entry.value_type);
+  f.add(entry.index).add(entry.is_mutable);
+}
+
+void add_entry(Fingerprint& f, const TableEntry& entry) {
+  f.add(entry.min);
+  add_optional(f, entry.max);
+  add_name(f, entry.name);
+  add_value_type(f, entry.element_type);
+  f.add(entry.index).add(entry.non_nullable).add(entry.table64);
+}
+
+void add_entry(Fingerprint& f, const MemoryEntry& entry) {
+  f.add(entry.min);
+  add_optional(f, entry.max);
+  add_name(f, entry.name);
+  f.add(entry.index).add(entry.memory64).add(entry.shared);
+}
+
+void add_entry(Fingerprint& f, const TypeEntry& entry) {
+  add_name(f, entry.name);
+  add_name(f, entry.parent);
+  f.add(entry.composite.value.index());
+  if (const CompositeType::Func* func = entry.composite.as_func()) {
+    add_types(f, func->params);
+    add_types(f, func->results);
+  } else if (const CompositeType::Struct* structure = entry.composite.as_struct()) {
+    f.add(structure->fields.size());
+    for (const FieldType& field : structure->fields) {
+      add_name(f, field.name);
+      add_value_type(f, field.value_type);
+      f.add(field.is_mutable);
+    }
+  } else if (const CompositeType::Array* array = entry.composite.as_array()) {
+    add_value_type(f, array->element);
+    f.add(array->is_mutable);
+  }
+  f.add(entry.index).add(entry.rec_group).add(entry.rec_group_size).add(entry.is_final).add(entry.open_definition);
+  f.add(entry.non_null_results.size());
+  for (bool non_null : entry.non_null_results) f.add(non_null);
+}
+
+void add_entry(Fingerprint& f, const TagEntry& entry) {
+  add_types(f, entry.params);
+  add_name(f, entry.name);
+  f.add(entry.index);
+}
+
+void add_entry(Fingerprint& f, const DataEntry& entry) {
+  f.add(entry.content);
+  add_name(f, entry.name);
+  f.add(entry.index).add(entry.length);
+}
+
+void add_entry(Fingerprint& f, const ElemEntry& entry) {
+  f.add(entry.func_refs.size());
+  for (const std::string& ref : entry.func_refs) f.add(ref);
+  add_name(f, entry.name);
+  add_value_type(f, entry.element_type);
+  f.add(entry.index);
+}
+
+void add_other_entries(Fingerprint& f, const SymbolTable& table) {
+  add_entries(f, table.tables);
+  add_entries(f, table.memories);
+  add_entries(f, table.types);
+  add_entries(f, table.tags);
+  add_entries(f, table.data);
+  add_entries(f, table.elems);
+}
+
+std::uint64_t type_names_fingerprint(const SymbolTable& table) {
+  Fingerprint f;
+  f.add(table.types.size());
+  for (const TypeEntry& type : table.types) {
+    add_name(f, type.name);
+    f.add(type.rec_group);
+  }
+  return f.value();
+}
+
+std::uint64_t types_fingerprint(const SymbolTable& table) {
+  Fingerprint f;
+  f.add(table.types.size());
+  for (const TypeEntry& type : table.types) add_entry(f, type);
+  return f.value();
+}
+
+}  // namespace quarnel

@@ -62,8 +62,7 @@ TSPoint advance_relative(std::string_view text, TSPoint at, std::size_t begin, s
 }
 
 TSPoint absolute_point(TSPoint point, TSPoint start) {
-  if (point.row == 0) point.column += start.column;
-  point.row += start.row;
+  point_to_absolute(point.row, point.column, Origin{.point = start});
   return point;
 }
 

@@ -9,6 +9,7 @@
 
 #include "diagnostics_core/semantic.h"
 #include "utils/node.h"
+#include "utils/origin.h"
 #include "utils/text_edit.h"
 
 namespace quarnel {
@@ -21,17 +22,8 @@ using Counts = std::array<std::uint32_t, FINDING_LIST_COUNT>;  // the walk's, th
 // The three families that carry a state from item to item.
 enum Family : std::size_t { TYPING, INIT, WALK, FAMILY_COUNT };
 
-void to_relative(std::uint32_t& row, std::uint32_t& column, TSPoint start) {
-  if (row == start.row) column -= start.column;
-  row -= start.row;
-}
-void to_absolute(std::uint32_t& row, std::uint32_t& column, TSPoint start) {
-  if (row == 0) column += start.column;
-  row += start.row;
-}
-
 TSPoint relative_point(TSPoint point, TSPoint start) {
-  to_relative(point.row, point.column, start);
+  point_to_relative(point.row, point.column, Origin{.point = start});
   return point;
 }
 
@@ -845,15 +837,9 @@ bool same_item(TSNode old_body, TSNode item, std::uint32_t old_start) {
 
 }  // namespace
 
-void to_unit_relative(Range& range, TSPoint start) {
-  to_relative(range.start_line, range.start_character, start);
-  to_relative(range.end_line, range.end_character, start);
-}
+void to_unit_relative(Range& range, TSPoint start) { to_relative(range, Origin{.point = start}); }
 
-void to_unit_absolute(Range& range, TSPoint start) {
-  to_absolute(range.start_line, range.start_character, start);
-  to_absolute(range.end_line, range.end_character, start);
-}
+void to_unit_absolute(Range& range, TSPoint start) { to_absolute(range, Origin{.point = start}); }
 
 FunctionChecks check_function_field(TSNode unit, std::string_view text, const FieldContext& context,
                                     std::uint32_t spacing) {

@@ -1,20 +1,18 @@
 #include "analysis/unit_reads.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "diagnostics_core/subtype.h"
 #include "parser/literals.h"
 #include "parser/symbol_fingerprint.h"
 #include "utils/fingerprint.h"
 #include "utils/node.h"
+#include "utils/text.h"
 
 namespace quarnel {
 
 namespace {
-
-bool ends_word(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '(' || c == ')' || c == '"' || c == ';' ||
-         c == ',' || c == '\f' || c == '\v';
-}
 
 template <typename T>
 void sort_unique(std::vector<T>& list) {
@@ -46,6 +44,124 @@ std::uint64_t position_of(const Entry* entry, const std::vector<Entry>& list) {
   return entry ? static_cast<std::uint64_t>(entry - list.data()) : UINT64_MAX;
 }
 
+// What an index number may name, by the instruction word before it.
+enum NumberReads : std::uint8_t {
+  NAMES_NOTHING = 0,
+  NAMES_FUNCTION = 1,
+  NAMES_GLOBAL = 2,
+  NAMES_TYPE = 4,
+  NAMES_ANY = 7,
+};
+
+bool one_of(std::string_view word, std::initializer_list<std::string_view> words) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// `before` is the last child before the number's index that is not an
+// index itself (the instruction's word, or none), and `position` how many
+// indices stand between the two.
+std::uint8_t number_reads(TSNode before, std::size_t position, std::string_view document) {
+  if (ts_node_is_null(before)) return NAMES_ANY;
+  const std::string_view kind = node_kind(before);
+  // Memory and atomic instructions: a memory's index.
+  if (one_of(kind, {"op_index_opt", "op_index_opt_offset_opt_align_opt", "op_simd_offset_opt_align_opt",
+                    "op_simd_lane_memarg", "op_nullary"}))
+    return NAMES_NOTHING;
+  const std::string_view word = ts_node_is_named(before) ? node_text(before, document) : kind;
+  // Locals, labels, memories, tables, tags and segments.
+  if (one_of(word, {"local.get", "local.set", "local.tee", "br", "br_if", "br_on_null", "br_on_non_null", "br_table",
+                    "memory.init", "memory.copy", "memory.fill", "data.drop", "elem.drop", "table.get", "table.set",
+                    "table.size", "table.grow", "table.fill", "table.copy", "table.init", "throw", "rethrow"}))
+    return NAMES_NOTHING;
+  if (one_of(word, {"call", "return_call", "ref.func"})) return NAMES_FUNCTION;
+  if (one_of(word, {"global.get", "global.set"})) return NAMES_GLOBAL;
+  // A type, then a field, a segment or nothing else.
+  if (one_of(word, {"struct.get", "struct.get_s", "struct.get_u", "struct.set", "array.new_data", "array.new_elem",
+                    "array.init_data", "array.init_elem"}))
+    return position == 0 ? NAMES_TYPE : NAMES_NOTHING;
+  // A label, then heap types.
+  if (one_of(word, {"br_on_cast", "br_on_cast_fail"})) return position == 0 ? NAMES_NOTHING : NAMES_TYPE;
+  if (word.starts_with("struct.") || word.starts_with("array.") ||
+      one_of(word, {"call_ref", "return_call_ref", "ref.null", "ref.test", "ref.cast", "ref.cast_null", "type",
+                    "ref", "null", "sub", "final"}))
+    return NAMES_TYPE;
+  return NAMES_ANY;
+}
+
+void add_number(UnitWords& words, std::string_view word, std::uint8_t reads) {
+  for (std::optional<std::uint64_t> n : {parse_int_literal(word), parse_decimal_u64(word)}) {
+    if (!n) continue;
+    if (reads & NAMES_FUNCTION) words.function_numbers.push_back(*n);
+    if (reads & NAMES_GLOBAL) words.global_numbers.push_back(*n);
+    if (reads & NAMES_TYPE) words.type_numbers.push_back(*n);
+  }
+}
+
+void add_root(TypeReach& reach, std::uint64_t index) { reach.roots.push_back(index); }
+
+void add_type_refs(TypeReach& reach, ValType type) {
+  if (type.has_index()) add_root(reach, type.index);
+}
+
+void add_function_types(TypeReach& reach, const FunctionEntry& function) {
+  if (function.type_index) add_root(reach, *function.type_index);
+  for (const Variable& param : function.params) add_type_refs(reach, param.value_type);
+  for (ValType type : function.results) add_type_refs(reach, type);
+}
+
+// Every type definition reached from the roots: each with its recursion
+// group, its parent (and what its parent's word names) and the types its
+// definition refers to; an index past the definitions as such. The roots
+// are emptied.
+void add_reached_types(Fingerprint& f, const SymbolTable& table, TypeReach& reach) {
+  const std::vector<TypeEntry>& types = table.types;
+  if (reach.seen.size() != types.size()) reach.seen.assign(types.size(), 0);
+  if (++reach.stamp == 0) {
+    std::fill(reach.seen.begin(), reach.seen.end(), 0);
+    reach.stamp = 1;
+  }
+  std::sort(reach.roots.begin(), reach.roots.end());
+  reach.roots.erase(std::unique(reach.roots.begin(), reach.roots.end()), reach.roots.end());
+  reach.queue.clear();
+  auto reach_index = [&](std::uint64_t index) {
+    f.add(index);
+    if (index >= types.size()) {
+      f.add(0);
+      return;
+    }
+    f.add(1);
+    if (reach.seen[index] == reach.stamp) return;
+    reach.seen[index] = reach.stamp;
+    reach.queue.push_back(index);
+  };
+  f.add(reach.roots.size());
+  for (std::uint64_t root : reach.roots) reach_index(root);
+  reach.roots.clear();
+  auto reach_value = [&](ValType type) {
+    if (type.has_index()) reach_index(type.index);
+  };
+  for (std::size_t next = 0; next < reach.queue.size(); ++next) {
+    const TypeEntry& type = types[reach.queue[next]];
+    add_entry(f, type);
+    const std::uint64_t group = rec_group_start(type.index, types);
+    f.add(group).add(type.rec_group_size);
+    for (std::uint64_t member = group; member < group + type.rec_group_size && member < types.size(); ++member)
+      reach_index(member);
+    if (type.parent) {
+      const TypeEntry* parent = type_by_name_or_index(table, *type.parent);
+      reach_index(parent ? static_cast<std::uint64_t>(parent - types.data()) : UINT64_MAX);
+    }
+    if (const CompositeType::Func* func = type.composite.as_func()) {
+      for (ValType t : func->params) reach_value(t);
+      for (ValType t : func->results) reach_value(t);
+    } else if (const CompositeType::Struct* structure = type.composite.as_struct()) {
+      for (const FieldType& field : structure->fields) reach_value(field.value_type);
+    } else if (const CompositeType::Array* array = type.composite.as_array()) {
+      reach_value(array->element);
+    }
+  }
+}
+
 }  // namespace
 
 UnitWords read_unit_words(TSNode unit, std::string_view document) {
@@ -53,70 +169,105 @@ UnitWords read_unit_words(TSNode unit, std::string_view document) {
   // The "$" words, from the text.
   const std::string_view text =
       document.substr(ts_node_start_byte(unit), ts_node_end_byte(unit) - ts_node_start_byte(unit));
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (ends_word(text[i])) {
-      ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '"') {
-      // A quoted name: to its closing quote.
-      i += 2;
-      while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
-      i = std::min(i + 1, text.size());
-    } else {
-      while (i < text.size() && !ends_word(text[i])) ++i;
-    }
-    const std::string_view word = text.substr(start, i - start);
+  for_each_word(text, [&](std::string_view word) {
     if (word.front() == '$') words.names.push_back(normalize_identifier(word));
-  }
+  });
   // The numbers, from the tree: every "nat" but a constant's or a lane's
-  // ("int"), which never names an index.
+  // ("int"), which never names an index, with what the instruction word
+  // before its index lets it name. `before` holds, for each level of the
+  // walk, the last node left there that is not an index.
   TSTreeCursor cursor = ts_tree_cursor_new(unit);
+  struct Level {
+    std::string_view parent;  // the kind of the node entered
+    TSNode before{};
+    std::size_t indices = 0;  // the indices left since `before`
+  };
+  std::vector<Level> levels(1);
+  std::size_t depth = 0;
   for (bool more = true; more;) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     const std::string_view kind = node_kind(node);
     bool enter = kind != "int" && kind != "float";
-    if (kind == "nat") {
-      const std::string_view word = node_text(node, document);
-      if (std::optional<std::uint64_t> n = parse_int_literal(word)) words.numbers.push_back(*n);
-      if (std::optional<std::uint64_t> n = parse_decimal_u64(word)) words.numbers.push_back(*n);
+    if (kind == "index") {
+      const TSNode nat = ts_node_child(node, 0);
+      if (!ts_node_is_null(nat) && node_kind(nat) == "nat")
+        add_number(words, node_text(nat, document),
+                   number_reads(levels[depth].before, levels[depth].indices, document));
+      enter = false;
+    } else if (kind == "nat") {
+      // A memory's or a table's limits name nothing.
+      add_number(words, node_text(node, document), levels[depth].parent == "limits" ? NAMES_NOTHING : NAMES_ANY);
       enter = false;
     }
-    if (enter && ts_tree_cursor_goto_first_child(&cursor)) continue;
-    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
-      if (!ts_tree_cursor_goto_parent(&cursor)) {
+    if (enter && ts_tree_cursor_goto_first_child(&cursor)) {
+      if (++depth == levels.size()) levels.emplace_back();
+      levels[depth] = Level{kind};
+      continue;
+    }
+    for (;;) {
+      const TSNode left = ts_tree_cursor_current_node(&cursor);
+      if (node_kind(left) == "index") {
+        ++levels[depth].indices;
+      } else {
+        levels[depth].before = left;
+        levels[depth].indices = 0;
+      }
+      if (ts_tree_cursor_goto_next_sibling(&cursor)) break;
+      if (depth == 0 || !ts_tree_cursor_goto_parent(&cursor)) {
         more = false;
         break;
       }
+      --depth;
     }
   }
   ts_tree_cursor_delete(&cursor);
   sort_unique(words.names);
-  sort_unique(words.numbers);
+  sort_unique(words.function_numbers);
+  sort_unique(words.global_numbers);
+  sort_unique(words.type_numbers);
   return words;
 }
 
-std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table) {
+std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table, TypeReach& reach) {
   Fingerprint f;
-  add_other_entries(f, table);
+  add_entries(f, table.tables);
+  add_entries(f, table.memories);
+  add_entries(f, table.tags);
+  add_entries(f, table.data);
+  add_entries(f, table.elems);
+  for (const TableEntry& t : table.tables) add_type_refs(reach, t.element_type);
+  for (const TagEntry& tag : table.tags)
+    for (ValType type : tag.params) add_type_refs(reach, type);
+  for (const ElemEntry& elem : table.elems) add_type_refs(reach, elem.element_type);
+  add_reached_types(f, table, reach);
   f.add(facts.imported_globals).add(facts.atomics_note).add(facts.memory64_checks);
   return f.value();
 }
 
-std::uint64_t unit_reads_key(const UnitWords& words, std::span<const FunctionEntry> own_functions,
-                             std::span<const GlobalEntry> own_globals, const SymbolTable& table,
-                             const IndexSet& declared, std::uint64_t type_bound, std::uint64_t shared) {
+std::uint64_t unit_reads_key(const UnitWords& words, const OwnEntries& own, const SymbolTable& table,
+                             const IndexSet& declared, std::uint64_t type_bound, std::uint64_t shared,
+                             TypeReach& reach) {
   Fingerprint f;
   f.add(shared);
+  auto read_function = [&](std::uint64_t index) {
+    add_function(f, table, declared, index);
+    if (index < table.functions.size()) add_function_types(reach, table.functions[index]);
+  };
+  auto read_global = [&](std::uint64_t index) {
+    add_global(f, table, index);
+    if (index < table.globals.size()) add_type_refs(reach, table.globals[index].value_type);
+  };
   for (const std::string& name : words.names) {
-    add_function(f, table, declared, position_of(function_by_name(table, name), table.functions));
-    add_global(f, table, position_of(global_by_name(table, name), table.globals));
+    read_function(position_of(function_by_name(table, name), table.functions));
+    read_global(position_of(global_by_name(table, name), table.globals));
+    const std::uint64_t type = position_of(type_by_name(table, name), table.types);
+    f.add(type);
+    if (type != UINT64_MAX) add_root(reach, type);
   }
-  for (std::uint64_t n : words.numbers) {
-    add_function(f, table, declared, n);
-    add_global(f, table, n);
+  for (std::uint64_t n : words.function_numbers) read_function(n);
+  for (std::uint64_t n : words.global_numbers) read_global(n);
+  for (std::uint64_t n : words.type_numbers) {
+    add_root(reach, n);
     // A number past the type definitions may be a type index that names an
     // implicit function type, or lies past them all.
     if (n < table.types.size()) continue;
@@ -128,13 +279,26 @@ std::uint64_t unit_reads_key(const UnitWords& words, std::span<const FunctionEnt
     f.add(implicit->results.size());
     for (ValType type : implicit->results) add_value_type(f, type);
   }
-  f.add(own_functions.size());
-  for (const FunctionEntry& function : own_functions) {
+  f.add(own.functions.size());
+  for (const FunctionEntry& function : own.functions) {
     add_entry(f, function, false);
     f.add(declared.contains(function.index));
+    add_function_types(reach, function);
   }
-  f.add(own_globals.size());
-  for (const GlobalEntry& global : own_globals) add_entry(f, global);
+  f.add(own.globals.size());
+  for (const GlobalEntry& global : own.globals) {
+    add_entry(f, global);
+    add_type_refs(reach, global.value_type);
+  }
+  for (const TypeEntry& type : own.types) add_root(reach, type.index);
+  f.add(own.placed_globals.size());
+  for (const GlobalEntry& global : own.placed_globals) {
+    add_entry(f, global);
+    add_type_refs(reach, global.value_type);
+  }
+  f.add(own.placed_tables.size());
+  for (const TableEntry& t : own.placed_tables) add_entry(f, t);
+  add_reached_types(f, table, reach);
   return f.value();
 }
 

@@ -93,14 +93,19 @@ struct UnitEntries {
 };
 std::vector<UnitEntries> unit_entries(std::span<const UnitDeclarations* const> units);
 
+// The entries of a list from `first` on, `count` of them, as far as the
+// list goes.
+template <typename T>
+std::span<const T> entries_from(const std::vector<T>& list, std::uint64_t first, std::uint64_t count) {
+  if (count == 0 || first >= list.size()) return {};
+  return std::span<const T>(list).subspan(first, std::min<std::uint64_t>(count, list.size() - first));
+}
+
 // A unit's entries of one space in the table's list of that space.
 template <typename T>
 std::span<const T> entries_of(const std::vector<T>& list, const UnitEntries& entries, Space space) {
   const std::size_t s = static_cast<std::size_t>(space);
-  const std::uint64_t first = entries.first[s];
-  const std::uint64_t count = entries.count[s];
-  if (count == 0 || first >= list.size()) return {};
-  return std::span<const T>(list).subspan(first, std::min<std::uint64_t>(count, list.size() - first));
+  return entries_from(list, entries.first[s], entries.count[s]);
 }
 
 struct ModuleSignature {

@@ -1,5 +1,11 @@
 #include "parser/symbol_fingerprint.h"
 
+#include <algorithm>
+#include <string>
+
+#include "parser/literals.h"
+#include "utils/text.h"
+
 namespace quarnel {
 
 namespace {
@@ -124,6 +130,29 @@ std::uint64_t types_fingerprint(const SymbolTable& table) {
   Fingerprint f;
   f.add(table.types.size());
   for (const TypeEntry& type : table.types) add_entry(f, type);
+  return f.value();
+}
+
+std::uint64_t named_types_fingerprint(std::string_view unit_text, const SymbolTable& table) {
+  std::vector<std::uint64_t> named;
+  for_each_word(unit_text, [&](std::string_view word) {
+    if (word.front() == '$') {
+      const TypeEntry* type = type_by_name(table, word);
+      named.push_back(type ? type->index : UINT64_MAX);
+      return;
+    }
+    if (word.front() < '0' || word.front() > '9') return;
+    for (std::optional<std::uint64_t> n : {parse_int_literal(word), parse_decimal_u64(word)})
+      if (n) named.push_back(*n < table.types.size() ? *n : UINT64_MAX);
+  });
+  std::sort(named.begin(), named.end());
+  named.erase(std::unique(named.begin(), named.end()), named.end());
+  Fingerprint f;
+  f.add(named.size());
+  for (std::uint64_t index : named) {
+    f.add(index);
+    if (index < table.types.size()) add_entry(f, table.types[index]);
+  }
   return f.value();
 }
 

@@ -7,6 +7,7 @@
 // names of its parameters or its doc comment.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "parser/symbol_table.h"
@@ -39,5 +40,9 @@ void add_other_entries(Fingerprint& f, const SymbolTable& table);
 std::uint64_t type_names_fingerprint(const SymbolTable& table);
 // Every type definition: what reading a type use or a reference type reads.
 std::uint64_t types_fingerprint(const SymbolTable& table);
+// The type definitions that the words of a unit's text may name, by "$"
+// name or by number (or that none is named so): what reading the unit's
+// type uses and reference types reads of the type definitions.
+std::uint64_t named_types_fingerprint(std::string_view unit_text, const SymbolTable& table);
 
 }  // namespace quarnel

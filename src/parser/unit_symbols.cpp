@@ -91,7 +91,8 @@ class Assembly {
     types_ = types_fingerprint(table_);
     for (std::size_t i = 0; i < units_.size(); ++i) {
       const UnitSymbols* k = known_[i].get();
-      use_known_[i] = k && k->types_read == types_ && !k->reads_implicit_types;
+      use_known_[i] = k && !k->reads_implicit_types &&
+                      (k->types_read == types_ || k->named_types_read == named_types(i));
     }
     imports();
     definitions(&UnitSymbols::globals, &SymbolTable::globals, "module_field_global",
@@ -116,6 +117,7 @@ class Assembly {
     for (std::size_t i = 0; i < units_.size(); ++i) {
       if (fresh_[i]) {
         fresh_[i]->types_read = types_;
+        fresh_[i]->named_types_read = named_types(i);
         known_[i] = std::move(fresh_[i]);
       } else if (!used_known_[i]) {
         known_[i].reset();
@@ -136,6 +138,11 @@ class Assembly {
       }
     }
     return *fresh_[i];
+  }
+
+  std::uint64_t named_types(std::size_t i) const {
+    const std::size_t start = ts_node_start_byte(units_[i]);
+    return named_types_fingerprint(text_.substr(start, ts_node_end_byte(units_[i]) - start), table_);
   }
 
   Move relative(std::size_t i) const { return Move{origin_of(units_[i]), true}; }
@@ -466,6 +473,9 @@ std::optional<SymbolTable> follow_function_unit(const SymbolTable& previous, TSN
   if (!at) return std::nullopt;
   SymbolTable table = moved_symbol_table(previous, moved);
   FunctionEntry& replaced = table.functions[*at];
+  // The table's type index of a function without a type use is the first
+  // type of its signature, which the reading leaves to the table.
+  const std::optional<std::uint64_t> read_type_index = entry.type_index;
   entry.index = replaced.index;
   entry.type_index = replaced.type_index;
   entry.doc = std::move(replaced.doc);
@@ -473,6 +483,7 @@ std::optional<SymbolTable> follow_function_unit(const SymbolTable& previous, TSN
   auto fresh = std::make_shared<UnitSymbols>(before);
   move(entry, Move{origin_of(unit), true});
   entry.index = 0;
+  entry.type_index = read_type_index;
   entry.doc.reset();
   fresh->functions = {std::move(entry)};
   reading = std::move(fresh);

@@ -39,9 +39,11 @@ struct UnitSymbols {
   std::vector<ElemEntry> elems;
   // What the reading read of the rest of the module: its type definitions
   // the type names (type_names_fingerprint), its other entries the types
-  // (types_fingerprint). The reading holds while they stay the same.
+  // (types_fingerprint), of which only those its words may name
+  // (named_types_fingerprint). The reading holds while they stay the same.
   std::uint64_t type_names_read = 0;
   std::uint64_t types_read = 0;
+  std::uint64_t named_types_read = 0;
   // A function type use past the type definitions reads the implicit types
   // of the functions before it: such a unit is read again each time.
   bool reads_implicit_types = false;

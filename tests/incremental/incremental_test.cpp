@@ -113,14 +113,29 @@ lsp::Range lsp_range(const std::string& text, std::size_t start, std::size_t end
 // Any number of units may be checked again.
 constexpr std::size_t ANY_UNITS = SIZE_MAX;
 
+// A replacement of the first occurrence of `find`.
+struct Replacement {
+  std::string find;
+  std::string replacement;
+};
+
 // The first `find` of `text` replaced, analysed from the state of `text` as
 // the change path analyses it: it checks at most `checked` units again, and
-// publishes the lists and tables of a full analysis.
-void expect_replacement(const std::string& text, const std::string& find, const std::string& replacement,
-                        std::size_t checked, const std::string& name) {
+// publishes the lists and tables of a full analysis. The `earlier`
+// replacements are analysed first, each from the state before it.
+void expect_replacement(std::string text, const std::string& find, const std::string& replacement,
+                        std::size_t checked, const std::string& name, const std::vector<Replacement>& earlier = {}) {
   DocumentState state = new_state(text);
   parse_document(state, nullptr);
   ASSERT_TRUE(state.memo) << "the text keeps its analysis per unit";
+  for (const Replacement& r : earlier) {
+    const std::size_t at = text.find(r.find);
+    ASSERT_NE(at, std::string::npos);
+    TreeHandle tree = state.tree;
+    const TSInputEdit edit = apply_range_change(text, at, at + r.find.size(), r.replacement);
+    tree.edit(edit);
+    state = analyse_change(state, text, tree, edit);
+  }
   const std::size_t start = text.find(find);
   ASSERT_NE(start, std::string::npos);
   std::string edited = text;
@@ -318,11 +333,12 @@ TEST(Incremental, BodyEditsAcrossLineEndsAndWideText) {
 }
 
 // A change of what other fields read rechecks the fields that may name it
-// (by "$" name, or by an index number, which is taken to name an entry of
-// every space: "local.get 0" counts as a reader of function 0 and global
-// 0) and no others.
+// and no others: by "$" name, or by an index number where its instruction
+// may take one of that space ("call 0" reads function 0, "local.get 0"
+// reads no function, global or type), and for a type definition the fields
+// whose own entries, or entries they name, reach it.
 TEST(Incremental, SignatureChangesRecheckDependents) {
-  const std::string text =
+  const std::string functions =
       "(module\n"
       "  (func $a (param i32) (result i32) local.get 0)\n"
       "  (func $b (result i32) i32.const 1 call $a)\n"
@@ -330,25 +346,62 @@ TEST(Incremental, SignatureChangesRecheckDependents) {
       "  (func $d (result i32) i32.const 3)\n"
       "  (global $g i32 (i32.const 0))\n"
       "  (func $e (result i32) global.get $g))\n";
+  const std::string types =
+      "(module\n"
+      "  (type $t (func (param i32)))\n"
+      "  (type $u (struct (field i32)))\n"
+      "  (type $v (sub (struct (field i32))))\n"
+      "  (type $w (sub $v (struct (field i32) (field i64))))\n"
+      "  (table 1 funcref)\n"
+      "  (func $f (type $t) local.get 0 drop)\n"
+      "  (func $g i32.const 1 call $f)\n"
+      "  (func $h (param (ref null $u)) local.get 0 drop)\n"
+      "  (func $i (result i32) i32.const 0 struct.new 1 struct.get 1 0)\n"
+      "  (func $j i32.const 0 i32.const 0 call_indirect (type 0))\n"
+      "  (func $k (param (ref null $w)) local.get 0 drop)\n"
+      "  (func $l (local i32) local.get 0 drop)\n"
+      "  (func $m (param $p i32) local.get $p drop))\n";
+  // An import after the definitions: the check of a global's initial value
+  // reads the global at its place counted in the text, another entry.
+  const std::string placed =
+      "(module\n"
+      "  (global $a i32 (i32.const 0))\n"
+      "  (global $b f32 (f32.const 0))\n"
+      "  (global (import \"m\" \"g\") i32))\n";
   struct Case {
     const char* name;
+    const std::string& text;
     std::string find;
     std::string replacement;
     std::size_t checked;  // the edited field and its dependents
+    std::vector<Replacement> earlier = {};
   };
   const std::vector<Case> cases = {
-      {"a parameter's type changed: its callers by name and number", "(param i32) (result i32) local.get 0",
-       "(param i64) (result i32) local.get 0 i32.wrap_i64", 3},
-      {"a function inserted: the readers of the index it takes", "(func $a", "(func $z)\n  (func $a", 3},
-      {"a function renamed: its callers by name and number", "func $a", "func $aa", 3},
-      {"a global's type changed: its user, the readers of its index", "(global $g i32 (i32.const 0))",
-       "(global $g i64 (i64.const 0))", 4},
-      {"an export added", "(func $d (result i32)", "(func $d (export \"d\") (result i32)", 1},
-      {"a function deleted", "  (func $d (result i32) i32.const 3)\n", "", 0},
+      {"a parameter's type changed: its callers by name and number", functions,
+       "(param i32) (result i32) local.get 0", "(param i64) (result i32) local.get 0 i32.wrap_i64", 3},
+      {"a function inserted: the readers of the index it takes", functions, "(func $a", "(func $z)\n  (func $a", 2},
+      {"a function renamed: its callers by name and number", functions, "func $a", "func $aa", 3},
+      {"a global's type changed: its user", functions, "(global $g i32 (i32.const 0))",
+       "(global $g i64 (i64.const 0))", 2},
+      {"an export added", functions, "(func $d (result i32)", "(func $d (export \"d\") (result i32)", 1},
+      {"a function deleted", functions, "  (func $d (result i32) i32.const 3)\n", "", 0},
+      {"a function type's parameter changed: its users by name and number, their callers, the function of its "
+       "signature without a type use",
+       types, "(func (param i32))", "(func (param i64))", 5},
+      {"the same after an edit of that function's body", types, "(func (param i32))", "(func (param i64))", 5,
+       {{"local.get $p drop", "local.get $p drop nop"}}},
+      {"a struct's field changed: its users by name and number", types, "(type $u (struct (field i32)))",
+       "(type $u (struct (field i64)))", 3},
+      {"a parent type changed: its subtype and the subtype's users", types, "(type $v (sub (struct (field i32))))",
+       "(type $v (sub (struct (field i64))))", 3},
+      {"a type renamed: its users by name and number", types, "(type $u", "(type $uu", 3},
+      {"a global's type changed where an import follows: the global counted at its place", placed,
+       "$a i32 (i32.const 0)", "$a f32 (i32.const 0)", 2},
+      {"a type appended: the fields after it that count types", types, "  (table", "  (type $n (array i8))\n  (table", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    expect_replacement(text, c.find, c.replacement, c.checked, c.name);
+    expect_replacement(c.text, c.find, c.replacement, c.checked, c.name, c.earlier);
   }
 }
 

@@ -229,12 +229,33 @@ UnitWords read_unit_words(TSNode unit, std::string_view document) {
 }
 
 std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table, TypeReach& reach) {
+  // What the checks of other fields read of these entries: not a table's
+  // or a memory's limits, a data segment's bytes or an element segment's
+  // functions, which only the checks of the field that writes them read.
   Fingerprint f;
-  add_entries(f, table.tables);
-  add_entries(f, table.memories);
+  f.add(table.tables.size());
+  for (const TableEntry& t : table.tables) {
+    add_name(f, t.name);
+    add_value_type(f, t.element_type);
+    f.add(t.index).add(t.non_nullable).add(t.table64);
+  }
+  f.add(table.memories.size());
+  for (const MemoryEntry& memory : table.memories) {
+    add_name(f, memory.name);
+    f.add(memory.index).add(memory.memory64).add(memory.shared);
+  }
   add_entries(f, table.tags);
-  add_entries(f, table.data);
-  add_entries(f, table.elems);
+  f.add(table.data.size());
+  for (const DataEntry& data : table.data) {
+    add_name(f, data.name);
+    f.add(data.index);
+  }
+  f.add(table.elems.size());
+  for (const ElemEntry& elem : table.elems) {
+    add_name(f, elem.name);
+    add_value_type(f, elem.element_type);
+    f.add(elem.index);
+  }
   for (const TableEntry& t : table.tables) add_type_refs(reach, t.element_type);
   for (const TagEntry& tag : table.tags)
     for (ValType type : tag.params) add_type_refs(reach, type);

@@ -10,11 +10,6 @@ namespace quarnel {
 
 namespace {
 
-void add_name(Fingerprint& f, const std::optional<std::string>& name) {
-  f.add(name.has_value());
-  if (name) f.add(*name);
-}
-
 void add_optional(Fingerprint& f, const std::optional<std::uint64_t>& value) {
   f.add(value.has_value());
   if (value) f.add(*value);
@@ -26,6 +21,11 @@ void add_types(Fingerprint& f, const std::vector<ValType>& types) {
 }
 
 }  // namespace
+
+void add_name(Fingerprint& f, const std::optional<std::string>& name) {
+  f.add(name.has_value());
+  if (name) f.add(*name);
+}
 
 void add_value_type(Fingerprint& f, ValType type) {
   f.add(static_cast<std::uint64_t>(type.kind) | (type.has_index() ? std::uint64_t{type.index} << 8 : 0));

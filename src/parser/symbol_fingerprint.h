@@ -7,6 +7,8 @@
 // names of its parameters or its doc comment.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +17,7 @@
 
 namespace quarnel {
 
+void add_name(Fingerprint& f, const std::optional<std::string>& name);
 void add_value_type(Fingerprint& f, ValType type);
 void add_entry(Fingerprint& f, const FunctionEntry& entry, bool with_index = true);
 void add_entry(Fingerprint& f, const GlobalEntry& entry);

@@ -368,6 +368,14 @@ TEST(Incremental, SignatureChangesRecheckDependents) {
       "  (global $a i32 (i32.const 0))\n"
       "  (global $b f32 (f32.const 0))\n"
       "  (global (import \"m\" \"g\") i32))\n";
+  const std::string memory =
+      "(module\n"
+      "  (memory 1)\n"
+      "  (table 2 funcref)\n"
+      "  (data (i32.const 0) \"abc\")\n"
+      "  (elem (i32.const 0) func $r)\n"
+      "  (func $r (result i32) i32.const 0 i32.load)\n"
+      "  (func $s i32.const 0 i32.const 0 i32.const 1 memory.init 0 i32.const 0 table.get 0 drop))\n";
   struct Case {
     const char* name;
     const std::string& text;
@@ -397,6 +405,11 @@ TEST(Incremental, SignatureChangesRecheckDependents) {
       {"a type renamed: its users by name and number", types, "(type $u", "(type $uu", 3},
       {"a global's type changed where an import follows: the global counted at its place", placed,
        "$a i32 (i32.const 0)", "$a f32 (i32.const 0)", 2},
+      {"a memory's limits changed: that field alone", memory, "(memory 1)", "(memory 2)", 1},
+      {"a table's limits changed: that field alone", memory, "(table 2", "(table 3", 1},
+      {"a data segment's bytes edited: that field alone", memory, "\"abc\"", "\"abcd\"", 1},
+      {"an element segment's functions edited: that field and the function it now declares", memory, "func $r)\n",
+       "func $r $s)\n", 2},
       {"a type appended: the fields after it that count types", types, "  (table", "  (type $n (array i8))\n  (table", 2},
   };
   for (const Case& c : cases) {

@@ -296,8 +296,8 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
   return Descend::FoldedOperands;
 }
 
-// The walk: an iterative pre-order walk with one tree cursor (the document
-// controls the depth). `path` holds the ancestors of the node being visited,
+// The walk: an iterative pre-order walk over the children lists of the
+// memo in scope (the document controls the depth). `path` holds the ancestors of the node being visited,
 // `levels` what the walk does below each node of the path from the start on:
 // which children the checks visit, and whether `also` gets them and with
 // what state. Below a function whose unused locals are gathered, the walk
@@ -319,13 +319,11 @@ class Walker {
     Level start{visit(node, path_, w_), false, also_ ? also_->start : 0};
     if (also_at_start) start.also = also_->visit(node, node_kind(node), start.state);
     if (start.checks == Descend::Nothing && w_.unused.empty() && !start.also && !also_below_) return;
-    ScopedCursor cursor(node);
-    TSTreeCursor* c = cursor.get();
-    if (ts_tree_cursor_goto_first_child(c)) {
+    if (const ChildrenMemo::Slot children = children_of(node); children.count > 0) {
       path_.push_back(node);
       if (units_ && ts_node_eq(node, units_->container)) unit_depth_ = path_.size();
       levels_.push_back(start);
-      nodes(c);
+      for (std::uint32_t i = children.begin; i < children.begin + children.count; ++i) subtree(memo_->children[i]);
     }
     while (!w_.unused.empty()) end_unused_locals(w_);
     leave_units();
@@ -348,12 +346,19 @@ class Walker {
     while (!w_.unused.empty() && w_.unused.back().depth == path_.size()) end_unused_locals(w_);
   }
 
-  // The cursor's node, the nodes below it and its siblings after it, each
-  // with the level of the path's last node; returns once the siblings are done.
-  void nodes(TSTreeCursor* c) {
-    const std::size_t floor = levels_.size();
+  // The node's children, read through the memo in scope.
+  ChildrenMemo::Slot children_of(TSNode node) const {
+    if (ts_node_child_count(node) == 0) return {};
+    return memo_->children_of(node);
+  }
+
+  // The node and the nodes below it, the node with the level of the path's
+  // last node. `frames_` holds where the walk stands among the children of
+  // each node of the path that it entered.
+  void subtree(TSNode node) {
+    const std::size_t floor = frames_.size();
+    TSNode current = node;
     while (true) {
-      TSNode current = ts_tree_cursor_current_node(c);
       const std::string_view kind = node_kind(current);
       const Level parent = levels_.back();
       Level below{Descend::Nothing, false, parent.state};
@@ -383,25 +388,31 @@ class Walker {
         // The hook's caller walks the items of the body.
         path_.push_back(current);
         levels_.push_back(below);
-        w_.hook->items([this](TSNode item) {
-          ScopedCursor item_cursor(item);
-          nodes(item_cursor.get());
-        });
+        w_.hook->items([this](TSNode item) { subtree(item); });
         path_.pop_back();
         levels_.pop_back();
         enter = false;
       }
-      if (enter && ts_tree_cursor_goto_first_child(c)) {
-        path_.push_back(current);
-        levels_.push_back(below);
-        if (units_ && unit_depth_ == SIZE_MAX && ts_node_eq(current, units_->container)) unit_depth_ = path_.size();
-        continue;
+      if (enter) {
+        if (const ChildrenMemo::Slot children = children_of(current); children.count > 0) {
+          path_.push_back(current);
+          levels_.push_back(below);
+          if (units_ && unit_depth_ == SIZE_MAX && ts_node_eq(current, units_->container)) unit_depth_ = path_.size();
+          frames_.push_back(Frame{children.begin, children.begin + children.count});
+          current = memo_->children[frames_.back().next++];
+          continue;
+        }
       }
       // A gathered function that the walk did not enter ends here.
       end_gathered_at_depth();
-      while (!ts_tree_cursor_goto_next_sibling(c)) {
-        if (levels_.size() == floor) return;
-        ts_tree_cursor_goto_parent(c);
+      while (true) {
+        if (frames_.size() == floor) return;
+        Frame& frame = frames_.back();
+        if (frame.next < frame.end) {
+          current = memo_->children[frame.next++];
+          break;
+        }
+        frames_.pop_back();
         path_.pop_back();
         levels_.pop_back();
         end_gathered_at_depth();
@@ -410,7 +421,15 @@ class Walker {
     }
   }
 
+  // Where the walk stands among a node's children in the memo's list.
+  struct Frame {
+    std::uint32_t next;
+    std::uint32_t end;
+  };
+
   const Walk& w_;
+  ChildrenMemo* memo_ = children_in_scope;
+  std::vector<Frame> frames_;
   const SubtreeVisitor* also_;
   const UnitObserver* units_;
   bool also_below_ = false;
@@ -431,6 +450,9 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
   FoldedCheckCache folded;
   if (body) folded.body = body->facts;
   std::vector<UnusedLocals> unused;
+  // The walk reads each node's children through the memo (the caller's,
+  // when it has one), so that the checks at a node find them read.
+  const ChildrenScope children(node.tree);
   const Walk w{text, table, atomics_note, memory64_checks, out, folded, unused, scope ? scope->function : nullptr,
                body};
   Walker(w, also, units).run(node, scope);

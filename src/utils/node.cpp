@@ -56,6 +56,58 @@ void trim_cursor_pool() {
   pool.cursors.resize(pool.in_use);
 }
 
+namespace {
+
+std::size_t slot_of(const void* id, std::size_t mask) {
+  return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(id) >> 3) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+}  // namespace
+
+ChildrenMemo::Slot ChildrenMemo::children_of(TSNode node) {
+  if (slots.empty()) slots.resize(64);
+  std::size_t mask = slots.size() - 1;
+  std::size_t at = slot_of(node.id, mask);
+  for (; slots[at].id; at = (at + 1) & mask)
+    if (slots[at].id == node.id) return slots[at];
+  // Read with a cursor, as for_each_child reads them without a memo.
+  Slot slot{node.id, static_cast<std::uint32_t>(children.size()), 0};
+  {
+    ScopedCursor cursor(node);
+    TSTreeCursor* c = cursor.get();
+    if (ts_tree_cursor_goto_first_child(c)) {
+      do children.push_back(ts_tree_cursor_current_node(c));
+      while (ts_tree_cursor_goto_next_sibling(c));
+    }
+  }
+  slot.count = static_cast<std::uint32_t>(children.size()) - slot.begin;
+  if (2 * (used + 1) > slots.size()) {
+    // Half full at most: twice the size, every slot placed again.
+    std::vector<Slot> old(slots.size() * 2);
+    old.swap(slots);
+    mask = slots.size() - 1;
+    for (const Slot& kept : old) {
+      if (!kept.id) continue;
+      std::size_t to = slot_of(kept.id, mask);
+      while (slots[to].id) to = (to + 1) & mask;
+      slots[to] = kept;
+    }
+    at = slot_of(node.id, mask);
+    while (slots[at].id) at = (at + 1) & mask;
+  }
+  slots[at] = slot;
+  ++used;
+  return slot;
+}
+
+ChildrenScope::ChildrenScope(const TSTree* tree) : outer_(children_in_scope) {
+  if (!tree || (outer_ && outer_->tree == tree)) return;
+  memo_.tree = tree;
+  children_in_scope = &memo_;
+}
+
+ChildrenScope::~ChildrenScope() { children_in_scope = outer_; }
+
 std::vector<TSNode> node_children(TSNode node) {
   std::vector<TSNode> children;
   children.reserve(ts_node_child_count(node));

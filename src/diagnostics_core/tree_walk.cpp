@@ -319,11 +319,13 @@ class Walker {
     Level start{visit(node, path_, w_), false, also_ ? also_->start : 0};
     if (also_at_start) start.also = also_->visit(node, node_kind(node), start.state);
     if (start.checks == Descend::Nothing && w_.unused.empty() && !start.also && !also_below_) return;
-    if (const ChildrenMemo::Slot children = children_of(node); children.count > 0) {
+    if (enter_children(node)) {
       path_.push_back(node);
       if (units_ && ts_node_eq(node, units_->container)) unit_depth_ = path_.size();
       levels_.push_back(start);
-      for (std::uint32_t i = children.begin; i < children.begin + children.count; ++i) subtree(memo_->children[i]);
+      const Frame children = frames_.back();
+      frames_.pop_back();
+      for (std::uint32_t i = children.next; i < children.end; ++i) subtree(children_[i]);
     }
     while (!w_.unused.empty()) end_unused_locals(w_);
     leave_units();
@@ -346,10 +348,27 @@ class Walker {
     while (!w_.unused.empty() && w_.unused.back().depth == path_.size()) end_unused_locals(w_);
   }
 
-  // The node's children, read through the memo in scope.
-  ChildrenMemo::Slot children_of(TSNode node) const {
-    if (ts_node_child_count(node) == 0) return {};
-    return memo_->children_of(node);
+  // Puts the node's children on `children_` (from the memo in scope, else
+  // read with a cursor) and a frame at their first; false when it has none.
+  bool enter_children(TSNode node) {
+    if (ts_node_child_count(node) == 0) return false;
+    const auto begin = static_cast<std::uint32_t>(children_.size());
+    if (ChildrenMemo* memo = children_in_scope; memo && node.tree == memo->tree) {
+      const ChildrenMemo::Slot slot = memo->children_of(node);
+      children_.insert(children_.end(), memo->children.begin() + slot.begin,
+                       memo->children.begin() + slot.begin + slot.count);
+    } else {
+      ScopedCursor cursor(node);
+      TSTreeCursor* c = cursor.get();
+      if (ts_tree_cursor_goto_first_child(c)) {
+        do children_.push_back(ts_tree_cursor_current_node(c));
+        while (ts_tree_cursor_goto_next_sibling(c));
+      }
+    }
+    const auto end = static_cast<std::uint32_t>(children_.size());
+    if (begin == end) return false;
+    frames_.push_back(Frame{begin, end});
+    return true;
   }
 
   // The node and the nodes below it, the node with the level of the path's
@@ -393,15 +412,12 @@ class Walker {
         levels_.pop_back();
         enter = false;
       }
-      if (enter) {
-        if (const ChildrenMemo::Slot children = children_of(current); children.count > 0) {
-          path_.push_back(current);
-          levels_.push_back(below);
-          if (units_ && unit_depth_ == SIZE_MAX && ts_node_eq(current, units_->container)) unit_depth_ = path_.size();
-          frames_.push_back(Frame{children.begin, children.begin + children.count});
-          current = memo_->children[frames_.back().next++];
-          continue;
-        }
+      if (enter && enter_children(current)) {
+        path_.push_back(current);
+        levels_.push_back(below);
+        if (units_ && unit_depth_ == SIZE_MAX && ts_node_eq(current, units_->container)) unit_depth_ = path_.size();
+        current = children_[frames_.back().next++];
+        continue;
       }
       // A gathered function that the walk did not enter ends here.
       end_gathered_at_depth();
@@ -409,9 +425,10 @@ class Walker {
         if (frames_.size() == floor) return;
         Frame& frame = frames_.back();
         if (frame.next < frame.end) {
-          current = memo_->children[frame.next++];
+          current = children_[frame.next++];
           break;
         }
+        children_.resize(frame.begin);
         frames_.pop_back();
         path_.pop_back();
         levels_.pop_back();
@@ -421,14 +438,16 @@ class Walker {
     }
   }
 
-  // Where the walk stands among a node's children in the memo's list.
+  // Where the walk stands among the children of a node of the path:
+  // [begin, end) of `children_`, the next one to walk.
   struct Frame {
-    std::uint32_t next;
+    std::uint32_t begin;
     std::uint32_t end;
+    std::uint32_t next = begin;
   };
 
   const Walk& w_;
-  ChildrenMemo* memo_ = children_in_scope;
+  std::vector<TSNode> children_;  // the children of the entered nodes of the path, outermost first
   std::vector<Frame> frames_;
   const SubtreeVisitor* also_;
   const UnitObserver* units_;
@@ -450,9 +469,6 @@ void walk_tree(TSNode node, std::string_view text, const SymbolTable& table, boo
   FoldedCheckCache folded;
   if (body) folded.body = body->facts;
   std::vector<UnusedLocals> unused;
-  // The walk reads each node's children through the memo (the caller's,
-  // when it has one), so that the checks at a node find them read.
-  const ChildrenScope children(node.tree);
   const Walk w{text, table, atomics_note, memory64_checks, out, folded, unused, scope ? scope->function : nullptr,
                body};
   Walker(w, also, units).run(node, scope);

@@ -58,8 +58,13 @@ void trim_cursor_pool() {
 
 namespace {
 
+// A node's id is where its tree keeps it among its siblings: the ids of
+// siblings lie side by side, and so do those of nodes parsed together. They
+// keep near slots (the walks go through a tree's nodes in that order), the
+// bits above the table's size folded in.
 std::size_t slot_of(const void* id, std::size_t mask) {
-  return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(id) >> 3) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+  const auto bits = reinterpret_cast<std::uintptr_t>(id) >> 3;
+  return static_cast<std::size_t>(bits ^ (bits >> 21) ^ (bits >> 42)) & mask;
 }
 
 }  // namespace
@@ -100,9 +105,16 @@ ChildrenMemo::Slot ChildrenMemo::children_of(TSNode node) {
   return slot;
 }
 
-ChildrenScope::ChildrenScope(const TSTree* tree) : outer_(children_in_scope) {
-  if (!tree || (outer_ && outer_->tree == tree)) return;
-  memo_.tree = tree;
+ChildrenScope::ChildrenScope(TSNode root) : outer_(children_in_scope) {
+  if (ts_node_is_null(root) || (outer_ && outer_->tree == root.tree)) return;
+  memo_.tree = root.tree;
+  // Every node below the root at most has children: the table stays at
+  // most half full while they are read, and the lists move not.
+  const std::size_t nodes = ts_node_descendant_count(root);
+  std::size_t size = 64;
+  while (size < 2 * nodes) size *= 2;
+  memo_.slots.resize(size);
+  memo_.children.reserve(nodes);
   children_in_scope = &memo_;
 }
 

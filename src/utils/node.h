@@ -70,12 +70,13 @@ struct ChildrenMemo {
 // The thread's memo while a ChildrenScope lives.
 constinit inline thread_local ChildrenMemo* children_in_scope = nullptr;
 
-// Keeps the children of the nodes of `tree` that are read while the scope
-// lives (a scope inside another of the same tree uses the outer one). A
-// scope is never moved, and ends before its tree.
+// Keeps the children of the nodes of `root`'s tree that are read while the
+// scope lives, with room made at once for those of the nodes below `root`
+// (a scope inside another of the same tree uses the outer one). A scope is
+// never moved, and ends before its tree.
 class ChildrenScope {
  public:
-  explicit ChildrenScope(const TSTree* tree);
+  explicit ChildrenScope(TSNode root);
   ~ChildrenScope();
   ChildrenScope(const ChildrenScope&) = delete;
   ChildrenScope& operator=(const ChildrenScope&) = delete;

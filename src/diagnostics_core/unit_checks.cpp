@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <utility>
 
 #include "diagnostics_core/module_checks_steps.h"
@@ -13,10 +12,6 @@
 namespace quarnel {
 
 namespace {
-
-// The most nodes of a unit whose children are kept while its checks run: a
-// larger memo costs more in memory reads than it saves.
-constexpr std::uint32_t MEMO_NODES = 1u << 15;
 
 // The fields of a unit: the children of its "module_field" node named as one.
 std::vector<TSNode> unit_fields(TSNode unit) {
@@ -129,9 +124,8 @@ UnitFindings check_unit(const UnitInput& unit, const ModuleSignature& signature)
 
 CheckedUnit check_unit_kept(const UnitInput& unit, const ModuleSignature& signature, const UnitEdit* edit) {
   // A unit's checks read the children of most of its nodes several times
-  // over: read once, while the memo stays small enough to be quick.
-  std::optional<ChildrenScope> children;
-  if (ts_node_descendant_count(unit.node) <= MEMO_NODES) children.emplace(unit.node);
+  // over: read once.
+  const ChildrenScope children(unit.node);
   // The tree walk, with the body checks riding on it, kept at checkpoints
   // along a function's body.
   const FieldContext context{.table = signature.table,

@@ -107,10 +107,11 @@ ChildrenMemo::Slot ChildrenMemo::children_of(TSNode node) {
 
 ChildrenScope::ChildrenScope(TSNode root) : outer_(children_in_scope) {
   if (ts_node_is_null(root) || (outer_ && outer_->tree == root.tree)) return;
+  const std::size_t nodes = ts_node_descendant_count(root);
+  if (nodes > CHILDREN_MEMO_NODES) return;
   memo_.tree = root.tree;
   // Every node below the root at most has children: the table stays at
   // most half full while they are read, and the lists move not.
-  const std::size_t nodes = ts_node_descendant_count(root);
   std::size_t size = 64;
   while (size < 2 * nodes) size *= 2;
   memo_.slots.resize(size);

@@ -72,8 +72,11 @@ constinit inline thread_local ChildrenMemo* children_in_scope = nullptr;
 
 // Keeps the children of the nodes of `root`'s tree that are read while the
 // scope lives, with room made at once for those of the nodes below `root`
-// (a scope inside another of the same tree uses the outer one). A scope is
-// never moved, and ends before its tree.
+// (a scope inside another of the same tree uses the outer one). Below a
+// root of more than CHILDREN_MEMO_NODES nodes it keeps none: a memo that
+// outgrows the caches costs more in memory reads than the cursors it saves.
+// A scope is never moved, and ends before its tree.
+inline constexpr std::uint32_t CHILDREN_MEMO_NODES = 1u << 15;
 class ChildrenScope {
  public:
   explicit ChildrenScope(TSNode root);

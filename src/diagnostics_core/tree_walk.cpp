@@ -348,23 +348,12 @@ class Walker {
     while (!w_.unused.empty() && w_.unused.back().depth == path_.size()) end_unused_locals(w_);
   }
 
-  // Puts the node's children on `children_` (from the memo in scope, else
-  // read with a cursor) and a frame at their first; false when it has none.
+  // Puts the node's children on `children_` (from the memo in scope, where
+  // the checks at the node may have read them already) and a frame at their
+  // first; false when it has none.
   bool enter_children(TSNode node) {
-    if (ts_node_child_count(node) == 0) return false;
     const auto begin = static_cast<std::uint32_t>(children_.size());
-    if (ChildrenMemo* memo = children_in_scope; memo && node.tree == memo->tree) {
-      const ChildrenMemo::Slot slot = memo->children_of(node);
-      children_.insert(children_.end(), memo->children.begin() + slot.begin,
-                       memo->children.begin() + slot.begin + slot.count);
-    } else {
-      ScopedCursor cursor(node);
-      TSTreeCursor* c = cursor.get();
-      if (ts_tree_cursor_goto_first_child(c)) {
-        do children_.push_back(ts_tree_cursor_current_node(c));
-        while (ts_tree_cursor_goto_next_sibling(c));
-      }
-    }
+    for_each_child(node, [this](TSNode child) { children_.push_back(child); });
     const auto end = static_cast<std::uint32_t>(children_.size());
     if (begin == end) return false;
     frames_.push_back(Frame{begin, end});

@@ -296,8 +296,8 @@ Descend visit(TSNode node, std::span<const TSNode> ancestors, const Walk& w) {
   return Descend::FoldedOperands;
 }
 
-// The walk: an iterative pre-order walk with one tree cursor (the document
-// controls the depth). `path` holds the ancestors of the node being visited,
+// The walk: an iterative pre-order walk over the children lists of the
+// memo in scope (the document controls the depth). `path` holds the ancestors of the node being visited,
 // `levels` what the walk does below each node of the path from the start on:
 // which children the checks visit, and whether `also` gets them and with
 // what state. Below a function whose unused locals are gathered, the walk
@@ -319,13 +319,13 @@ class Walker {
     Level start{visit(node, path_, w_), false, also_ ? also_->start : 0};
     if (also_at_start) start.also = also_->visit(node, node_kind(node), start.state);
     if (start.checks == Descend::Nothing && w_.unused.empty() && !start.also && !also_below_) return;
-    ScopedCursor cursor(node);
-    TSTreeCursor* c = cursor.get();
-    if (ts_tree_cursor_goto_first_child(c)) {
+    if (enter_children(node)) {
       path_.push_back(node);
       if (units_ && ts_node_eq(node, units_->container)) unit_depth_ = path_.size();
       levels_.push_back(start);
-      nodes(c);
+      const Frame children = frames_.back();
+      frames_.pop_back();
+      for (std::uint32_t i = children.next; i < children.end; ++i) subtree(children_[i]);
     }
     while (!w_.unused.empty()) end_unused_locals(w_);
     leave_units();
@@ -348,12 +348,25 @@ class Walker {
     while (!w_.unused.empty() && w_.unused.back().depth == path_.size()) end_unused_locals(w_);
   }
 
-  // The cursor's node, the nodes below it and its siblings after it, each
-  // with the level of the path's last node; returns once the siblings are done.
-  void nodes(TSTreeCursor* c) {
-    const std::size_t floor = levels_.size();
+  // Puts the node's children on `children_` (from the memo in scope, where
+  // the checks at the node may have read them already) and a frame at their
+  // first; false when it has none.
+  bool enter_children(TSNode node) {
+    const auto begin = static_cast<std::uint32_t>(children_.size());
+    for_each_child(node, [this](TSNode child) { children_.push_back(child); });
+    const auto end = static_cast<std::uint32_t>(children_.size());
+    if (begin == end) return false;
+    frames_.push_back(Frame{begin, end});
+    return true;
+  }
+
+  // The node and the nodes below it, the node with the level of the path's
+  // last node. `frames_` holds where the walk stands among the children of
+  // each node of the path that it entered.
+  void subtree(TSNode node) {
+    const std::size_t floor = frames_.size();
+    TSNode current = node;
     while (true) {
-      TSNode current = ts_tree_cursor_current_node(c);
       const std::string_view kind = node_kind(current);
       const Level parent = levels_.back();
       Level below{Descend::Nothing, false, parent.state};
@@ -383,25 +396,29 @@ class Walker {
         // The hook's caller walks the items of the body.
         path_.push_back(current);
         levels_.push_back(below);
-        w_.hook->items([this](TSNode item) {
-          ScopedCursor item_cursor(item);
-          nodes(item_cursor.get());
-        });
+        w_.hook->items([this](TSNode item) { subtree(item); });
         path_.pop_back();
         levels_.pop_back();
         enter = false;
       }
-      if (enter && ts_tree_cursor_goto_first_child(c)) {
+      if (enter && enter_children(current)) {
         path_.push_back(current);
         levels_.push_back(below);
         if (units_ && unit_depth_ == SIZE_MAX && ts_node_eq(current, units_->container)) unit_depth_ = path_.size();
+        current = children_[frames_.back().next++];
         continue;
       }
       // A gathered function that the walk did not enter ends here.
       end_gathered_at_depth();
-      while (!ts_tree_cursor_goto_next_sibling(c)) {
-        if (levels_.size() == floor) return;
-        ts_tree_cursor_goto_parent(c);
+      while (true) {
+        if (frames_.size() == floor) return;
+        Frame& frame = frames_.back();
+        if (frame.next < frame.end) {
+          current = children_[frame.next++];
+          break;
+        }
+        children_.resize(frame.begin);
+        frames_.pop_back();
         path_.pop_back();
         levels_.pop_back();
         end_gathered_at_depth();
@@ -410,7 +427,17 @@ class Walker {
     }
   }
 
+  // Where the walk stands among the children of a node of the path:
+  // [begin, end) of `children_`, the next one to walk.
+  struct Frame {
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::uint32_t next = begin;
+  };
+
   const Walk& w_;
+  std::vector<TSNode> children_;  // the children of the entered nodes of the path, outermost first
+  std::vector<Frame> frames_;
   const SubtreeVisitor* also_;
   const UnitObserver* units_;
   bool also_below_ = false;

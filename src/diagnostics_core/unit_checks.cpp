@@ -123,6 +123,9 @@ UnitFindings check_unit(const UnitInput& unit, const ModuleSignature& signature)
 }
 
 CheckedUnit check_unit_kept(const UnitInput& unit, const ModuleSignature& signature, const UnitEdit* edit) {
+  // A unit's checks read the children of most of its nodes several times
+  // over: read once.
+  const ChildrenScope children(unit.node);
   // The tree walk, with the body checks riding on it, kept at checkpoints
   // along a function's body.
   const FieldContext context{.table = signature.table,

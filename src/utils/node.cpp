@@ -56,6 +56,71 @@ void trim_cursor_pool() {
   pool.cursors.resize(pool.in_use);
 }
 
+namespace {
+
+// A node's id is where its tree keeps it among its siblings: the ids of
+// siblings lie side by side, and so do those of nodes parsed together. They
+// keep near slots (the walks go through a tree's nodes in that order), the
+// bits above the table's size folded in.
+std::size_t slot_of(const void* id, std::size_t mask) {
+  const auto bits = reinterpret_cast<std::uintptr_t>(id) >> 3;
+  return static_cast<std::size_t>(bits ^ (bits >> 21) ^ (bits >> 42)) & mask;
+}
+
+}  // namespace
+
+ChildrenMemo::Slot ChildrenMemo::children_of(TSNode node) {
+  if (slots.empty()) slots.resize(64);
+  std::size_t mask = slots.size() - 1;
+  std::size_t at = slot_of(node.id, mask);
+  for (; slots[at].id; at = (at + 1) & mask)
+    if (slots[at].id == node.id) return slots[at];
+  // Read with a cursor, as for_each_child reads them without a memo.
+  Slot slot{node.id, static_cast<std::uint32_t>(children.size()), 0};
+  {
+    ScopedCursor cursor(node);
+    TSTreeCursor* c = cursor.get();
+    if (ts_tree_cursor_goto_first_child(c)) {
+      do children.push_back(ts_tree_cursor_current_node(c));
+      while (ts_tree_cursor_goto_next_sibling(c));
+    }
+  }
+  slot.count = static_cast<std::uint32_t>(children.size()) - slot.begin;
+  if (2 * (used + 1) > slots.size()) {
+    // Half full at most: twice the size, every slot placed again.
+    std::vector<Slot> old(slots.size() * 2);
+    old.swap(slots);
+    mask = slots.size() - 1;
+    for (const Slot& kept : old) {
+      if (!kept.id) continue;
+      std::size_t to = slot_of(kept.id, mask);
+      while (slots[to].id) to = (to + 1) & mask;
+      slots[to] = kept;
+    }
+    at = slot_of(node.id, mask);
+    while (slots[at].id) at = (at + 1) & mask;
+  }
+  slots[at] = slot;
+  ++used;
+  return slot;
+}
+
+ChildrenScope::ChildrenScope(TSNode root) : outer_(children_in_scope) {
+  if (ts_node_is_null(root) || (outer_ && outer_->tree == root.tree)) return;
+  const std::size_t nodes = ts_node_descendant_count(root);
+  if (nodes > CHILDREN_MEMO_NODES) return;
+  memo_.tree = root.tree;
+  // Every node below the root at most has children: the table stays at
+  // most half full while they are read, and the lists move not.
+  std::size_t size = 64;
+  while (size < 2 * nodes) size *= 2;
+  memo_.slots.resize(size);
+  memo_.children.reserve(nodes);
+  children_in_scope = &memo_;
+}
+
+ChildrenScope::~ChildrenScope() { children_in_scope = outer_; }
+
 std::vector<TSNode> node_children(TSNode node) {
   std::vector<TSNode> children;
   children.reserve(ts_node_child_count(node));

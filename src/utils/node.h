@@ -41,12 +41,73 @@ class ScopedCursor {
   TSTreeCursor* cursor_;
 };
 
+// The children of the nodes of one tree, each node's read with a tree
+// cursor the first time they are asked for and kept as a list, so that the
+// many checks that enumerate the children of the same nodes (the tree walk,
+// the type checker, the folded checks) walk a cursor once per node. A
+// ChildrenScope makes it its thread's memo for its lifetime: for_each_child
+// then takes the children of the tree's nodes from it, the same nodes in the
+// same order as a cursor gives them.
+struct ChildrenMemo {
+  const TSTree* tree = nullptr;
+  std::vector<TSNode> children;  // each node's children, one after the other
+  // Open addressing by node id, a power of two in size: where each node's
+  // children begin in `children` and how many there are.
+  struct Slot {
+    const void* id = nullptr;
+    std::uint32_t begin = 0;
+    std::uint32_t count = 0;
+  };
+  std::vector<Slot> slots;
+  std::size_t used = 0;
+
+  // Where the children of `node` (a node of `tree` with children) lie in
+  // `children`; read the first time. The list stays where it is, though
+  // `children` may grow while it is gone through.
+  Slot children_of(TSNode node);
+};
+
+// The thread's memo while a ChildrenScope lives.
+constinit inline thread_local ChildrenMemo* children_in_scope = nullptr;
+
+// Keeps the children of the nodes of `root`'s tree that are read while the
+// scope lives, with room made at once for those of the nodes below `root`
+// (a scope inside another of the same tree uses the outer one). Below a
+// root of more than CHILDREN_MEMO_NODES nodes it keeps none: a memo that
+// outgrows the caches costs more in memory reads than the cursors it saves.
+// A scope is never moved, and ends before its tree.
+inline constexpr std::uint32_t CHILDREN_MEMO_NODES = 1u << 15;
+class ChildrenScope {
+ public:
+  explicit ChildrenScope(TSNode root);
+  ~ChildrenScope();
+  ChildrenScope(const ChildrenScope&) = delete;
+  ChildrenScope& operator=(const ChildrenScope&) = delete;
+
+ private:
+  ChildrenMemo memo_;
+  ChildrenMemo* outer_;
+};
+
 // Calls f on every direct child of node (named and anonymous, extras
-// included) in document order, through one tree cursor. When f returns bool,
-// false stops the walk.
+// included) in document order, through one tree cursor (or the children
+// memo in scope). When f returns bool, false stops the walk.
 template <typename F>
 void for_each_child(TSNode node, F&& f) {
   if (ts_node_is_null(node) || ts_node_child_count(node) == 0) return;
+  if (ChildrenMemo* memo = children_in_scope; memo && node.tree == memo->tree) {
+    const ChildrenMemo::Slot slot = memo->children_of(node);
+    for (std::uint32_t i = slot.begin; i < slot.begin + slot.count; ++i) {
+      // By index: a call of f may read other nodes' children into the memo.
+      const TSNode child = memo->children[i];
+      if constexpr (std::is_same_v<std::invoke_result_t<F&, TSNode>, bool>) {
+        if (!f(child)) return;
+      } else {
+        f(child);
+      }
+    }
+    return;
+  }
   ScopedCursor cursor(node);
   if (!ts_tree_cursor_goto_first_child(cursor.get())) return;
   do {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/parsed.h"
@@ -23,6 +24,69 @@ TEST(NodeHelpers, TextRangeAndChildren) {
   EXPECT_TRUE(find_child_by_kind(*func, "func"));  // anonymous children count
   EXPECT_FALSE(find_child_by_kind(*func, "func_locals"));
   EXPECT_FALSE(find_child_by_kind(*func, "identifie"));
+}
+
+// The children of every node below `node`, as for_each_child gives them.
+std::vector<TSNode> all_children(TSNode node) {
+  std::vector<TSNode> out;
+  std::vector<TSNode> pending{node};
+  while (!pending.empty()) {
+    TSNode current = pending.back();
+    pending.pop_back();
+    for_each_child(current, [&](TSNode child) {
+      out.push_back(child);
+      pending.push_back(child);
+    });
+  }
+  return out;
+}
+
+bool same_nodes(const std::vector<TSNode>& a, const std::vector<TSNode>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!ts_node_eq(a[i], b[i]) || ts_node_symbol(a[i]) != ts_node_symbol(b[i]) ||
+        ts_node_start_byte(a[i]) != ts_node_start_byte(b[i]))
+      return false;
+  return true;
+}
+
+TEST(ChildrenScope, GivesTheChildrenACursorGives) {
+  const char* texts[] = {
+      "(module (func $f (param i32) (result i32) (local.get 0) (i32.add (i32.const 1)) ;; c\n return))",
+      "(module (func (block $b (br_if $b (i32.eqz (i32.const 0))) end) (if (then) (else)) (x y",  // errors
+      "(module (type (struct (field i8))) (func (param i8)))",
+  };
+  for (const char* text : texts) {
+    ParsedTree doc(text);
+    const std::vector<TSNode> plain = all_children(doc.root());
+    {
+      const ChildrenScope scope(doc.root());
+      ASSERT_NE(children_in_scope, nullptr);
+      // Read twice: from the cursor into the memo, then from the memo.
+      EXPECT_TRUE(same_nodes(all_children(doc.root()), plain)) << text;
+      EXPECT_TRUE(same_nodes(all_children(doc.root()), plain)) << text;
+      {
+        const ChildrenScope inner(doc.root());  // the outer memo holds
+        EXPECT_TRUE(same_nodes(all_children(doc.root()), plain)) << text;
+      }
+      ASSERT_NE(children_in_scope, nullptr);
+      // A stop asked for ends the memo's list too.
+      std::size_t seen = 0;
+      for_each_child(doc.root(), [&](TSNode) { return ++seen < 1; });
+      EXPECT_EQ(seen, 1u);
+    }
+    EXPECT_EQ(children_in_scope, nullptr);
+  }
+}
+
+TEST(ChildrenScope, KeepsNoneBelowALargeRoot) {
+  std::string text = "(module (func";
+  for (std::uint32_t i = 0; i < CHILDREN_MEMO_NODES / 4; ++i) text += " (nop)";
+  text += "))";
+  ParsedTree doc(text);
+  const ChildrenScope scope(doc.root());
+  EXPECT_EQ(children_in_scope, nullptr);
+  EXPECT_EQ(all_children(doc.root()).size() + 1, ts_node_descendant_count(doc.root()));
 }
 
 TEST(DeepestNodeAtOffset, Boundaries) {

@@ -8,7 +8,6 @@
 #include "parser/symbol_fingerprint.h"
 #include "utils/fingerprint.h"
 #include "utils/node.h"
-#include "utils/text.h"
 
 namespace quarnel {
 
@@ -44,6 +43,30 @@ std::uint64_t position_of(const Entry* entry, const std::vector<Entry>& list) {
   return entry ? static_cast<std::uint64_t>(entry - list.data()) : UINT64_MAX;
 }
 
+bool ends_word(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '(' || c == ')' || c == '"' || c == ';' ||
+         c == '\f' || c == '\v';
+}
+
+// The end of the block comment at `at` ("(;" ... ";)", nested), or of the
+// text.
+std::size_t block_comment_end(std::string_view text, std::size_t at) {
+  std::size_t depth = 0;
+  std::size_t i = at;
+  while (i + 1 < text.size()) {
+    if (text[i] == '(' && text[i + 1] == ';') {
+      ++depth;
+      i += 2;
+    } else if (text[i] == ';' && text[i + 1] == ')') {
+      i += 2;
+      if (--depth == 0) return i;
+    } else {
+      ++i;
+    }
+  }
+  return text.size();
+}
+
 // What an index number may name, by the instruction word before it.
 enum NumberReads : std::uint8_t {
   NAMES_NOTHING = 0,
@@ -57,33 +80,34 @@ bool one_of(std::string_view word, std::initializer_list<std::string_view> words
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// `before` is the last child before the number's index that is not an
-// index itself (the instruction's word, or none), and `position` how many
-// indices stand between the two.
-std::uint8_t number_reads(TSNode before, std::size_t position, std::string_view document) {
-  if (ts_node_is_null(before)) return NAMES_ANY;
-  const std::string_view kind = node_kind(before);
-  // Memory and atomic instructions: a memory's index.
-  if (one_of(kind, {"op_index_opt", "op_index_opt_offset_opt_align_opt", "op_simd_offset_opt_align_opt",
-                    "op_simd_lane_memarg", "op_nullary"}))
+// `keyword` is the last word before the number in its parentheses that is
+// not an index (the instruction's word; empty when there is none), and
+// `position` how many indices ("$" words and numbers) stand between the two.
+std::uint8_t number_reads(std::string_view keyword, std::size_t position) {
+  if (keyword.empty()) return NAMES_ANY;
+  // Constants, lanes, and memory instructions (a memory's index): never
+  // an index of these spaces.
+  if (keyword.ends_with(".const") || keyword.find("_lane") != std::string_view::npos ||
+      keyword.ends_with(".shuffle") || keyword.find(".load") != std::string_view::npos ||
+      keyword.find(".store") != std::string_view::npos || keyword.find(".atomic") != std::string_view::npos ||
+      keyword.starts_with("memory.") || keyword.starts_with("table.") || keyword.starts_with("local.") ||
+      one_of(keyword, {"i8x16", "i16x8", "i32x4", "i64x2", "f32x4", "f64x2"}))
     return NAMES_NOTHING;
-  const std::string_view word = ts_node_is_named(before) ? node_text(before, document) : kind;
-  // Locals, labels, memories, tables, tags and segments.
-  if (one_of(word, {"local.get", "local.set", "local.tee", "br", "br_if", "br_on_null", "br_on_non_null", "br_table",
-                    "memory.init", "memory.copy", "memory.fill", "data.drop", "elem.drop", "table.get", "table.set",
-                    "table.size", "table.grow", "table.fill", "table.copy", "table.init", "throw", "rethrow"}))
+  // Labels, tags, segments; a memory's or a table's limits or index.
+  if (one_of(keyword, {"br", "br_if", "br_on_null", "br_on_non_null", "br_table", "data.drop", "elem.drop", "throw",
+                       "rethrow", "memory", "table"}))
     return NAMES_NOTHING;
-  if (one_of(word, {"call", "return_call", "ref.func"})) return NAMES_FUNCTION;
-  if (one_of(word, {"global.get", "global.set"})) return NAMES_GLOBAL;
+  if (one_of(keyword, {"call", "return_call", "ref.func"})) return NAMES_FUNCTION;
+  if (one_of(keyword, {"global.get", "global.set"})) return NAMES_GLOBAL;
   // A type, then a field, a segment or nothing else.
-  if (one_of(word, {"struct.get", "struct.get_s", "struct.get_u", "struct.set", "array.new_data", "array.new_elem",
-                    "array.init_data", "array.init_elem"}))
+  if (one_of(keyword, {"struct.get", "struct.get_s", "struct.get_u", "struct.set", "array.new_data",
+                       "array.new_elem", "array.init_data", "array.init_elem"}))
     return position == 0 ? NAMES_TYPE : NAMES_NOTHING;
   // A label, then heap types.
-  if (one_of(word, {"br_on_cast", "br_on_cast_fail"})) return position == 0 ? NAMES_NOTHING : NAMES_TYPE;
-  if (word.starts_with("struct.") || word.starts_with("array.") ||
-      one_of(word, {"call_ref", "return_call_ref", "ref.null", "ref.test", "ref.cast", "ref.cast_null", "type",
-                    "ref", "null", "sub", "final"}))
+  if (one_of(keyword, {"br_on_cast", "br_on_cast_fail"})) return position == 0 ? NAMES_NOTHING : NAMES_TYPE;
+  if (keyword.starts_with("struct.") || keyword.starts_with("array.") ||
+      one_of(keyword, {"call_ref", "return_call_ref", "ref.null", "ref.test", "ref.cast", "ref.cast_null", "type",
+                       "ref", "null", "sub", "final"}))
     return NAMES_TYPE;
   return NAMES_ANY;
 }
@@ -166,61 +190,52 @@ void add_reached_types(Fingerprint& f, const SymbolTable& table, TypeReach& reac
 
 UnitWords read_unit_words(TSNode unit, std::string_view document) {
   UnitWords words;
-  // The "$" words, from the text.
   const std::string_view text =
       document.substr(ts_node_start_byte(unit), ts_node_end_byte(unit) - ts_node_start_byte(unit));
-  for_each_word(text, [&](std::string_view word) {
-    if (word.front() == '$') words.names.push_back(normalize_identifier(word));
-  });
-  // The numbers, from the tree: every "nat" but a constant's or a lane's
-  // ("int"), which never names an index, with what the instruction word
-  // before its index lets it name. `before` holds, for each level of the
-  // walk, the last node left there that is not an index.
-  TSTreeCursor cursor = ts_tree_cursor_new(unit);
-  struct Level {
-    std::string_view parent;  // the kind of the node entered
-    TSNode before{};
-    std::size_t indices = 0;  // the indices left since `before`
-  };
-  std::vector<Level> levels(1);
-  std::size_t depth = 0;
-  for (bool more = true; more;) {
-    const TSNode node = ts_tree_cursor_current_node(&cursor);
-    const std::string_view kind = node_kind(node);
-    bool enter = kind != "int" && kind != "float";
-    if (kind == "index") {
-      const TSNode nat = ts_node_child(node, 0);
-      if (!ts_node_is_null(nat) && node_kind(nat) == "nat")
-        add_number(words, node_text(nat, document),
-                   number_reads(levels[depth].before, levels[depth].indices, document));
-      enter = false;
-    } else if (kind == "nat") {
-      // A memory's or a table's limits name nothing.
-      add_number(words, node_text(node, document), levels[depth].parent == "limits" ? NAMES_NOTHING : NAMES_ANY);
-      enter = false;
-    }
-    if (enter && ts_tree_cursor_goto_first_child(&cursor)) {
-      if (++depth == levels.size()) levels.emplace_back();
-      levels[depth] = Level{kind};
-      continue;
-    }
-    for (;;) {
-      const TSNode left = ts_tree_cursor_current_node(&cursor);
-      if (node_kind(left) == "index") {
-        ++levels[depth].indices;
+  // One pass over the text, comments and strings skipped: every "$" word,
+  // and every number with what the word before it lets it name.
+  std::string_view keyword;
+  std::size_t position = 0;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c == '(' && i + 1 < n && text[i + 1] == ';') {
+      i = block_comment_end(text, i);
+    } else if (c == ';' && i + 1 < n && text[i + 1] == ';') {
+      while (i < n && text[i] != '\n') ++i;
+    } else if (c == '(' || c == ')') {
+      keyword = {};
+      position = 0;
+      ++i;
+    } else if (c == '"') {
+      for (++i; i < n && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      ++i;
+    } else if (ends_word(c)) {
+      ++i;
+    } else {
+      const std::size_t start = i;
+      if (c == '$' && i + 1 < n && text[i + 1] == '"') {
+        for (i += 2; i < n && text[i] != '"'; ++i)
+          if (text[i] == '\\') ++i;
+        i = std::min(i + 1, n);
       } else {
-        levels[depth].before = left;
-        levels[depth].indices = 0;
+        while (i < n && !ends_word(text[i])) ++i;
       }
-      if (ts_tree_cursor_goto_next_sibling(&cursor)) break;
-      if (depth == 0 || !ts_tree_cursor_goto_parent(&cursor)) {
-        more = false;
-        break;
+      const std::string_view word = text.substr(start, i - start);
+      if (word.front() == '$') {
+        words.names.push_back(normalize_identifier(word));
+        ++position;
+      } else if (word.front() >= '0' && word.front() <= '9') {
+        add_number(words, word, number_reads(keyword, position));
+        ++position;
+      } else {
+        keyword = word;
+        position = 0;
       }
-      --depth;
     }
   }
-  ts_tree_cursor_delete(&cursor);
   sort_unique(words.names);
   sort_unique(words.function_numbers);
   sort_unique(words.global_numbers);

@@ -376,6 +376,13 @@ TEST(Incremental, SignatureChangesRecheckDependents) {
       "  (elem (i32.const 0) func $r)\n"
       "  (func $r (result i32) i32.const 0 i32.load)\n"
       "  (func $s i32.const 0 i32.const 0 i32.const 1 memory.init 0 i32.const 0 table.get 0 drop))\n";
+  // Comments between an instruction and its index.
+  const std::string commented =
+      "(module\n"
+      "  (func $a (param i32))\n"
+      "  (func $b i32.const 1 call ;; local.get\n"
+      "    (; br ;) 0)\n"
+      "  (func $c (local i32) local.get (; call ;) 0 drop))\n";
   struct Case {
     const char* name;
     const std::string& text;
@@ -410,6 +417,8 @@ TEST(Incremental, SignatureChangesRecheckDependents) {
       {"a data segment's bytes edited: that field alone", memory, "\"abc\"", "\"abcd\"", 1},
       {"an element segment's functions edited: that field and the function it now declares", memory, "func $r)\n",
        "func $r $s)\n", 2},
+      {"a parameter's type changed: a caller whose index follows comments", commented, "(param i32)",
+       "(param i64)", 2},
       {"a type appended: the fields after it that count types", types, "  (table", "  (type $n (array i8))\n  (table", 2},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,9 @@
 #include "analysis/document_analysis.h"
 
 #include <algorithm>
+#include <exception>
+#include <future>
+#include <thread>
 #include <utility>
 
 #include "diagnostics_core/diagnostics.h"
@@ -119,6 +122,63 @@ CheckedUnit check_unit_again(const UnitInput& input, const ModuleSignature& sign
   if (!edited) return check_unit_kept(input, signature);
   edited->edit.changed = std::span<const TSRange>(&edited->changed, 1);
   return check_unit_kept(input, signature, &edited->edit);
+}
+
+// A unit whose findings cannot be taken from the previous analysis.
+struct PendingUnit {
+  std::size_t unit;
+  std::optional<FunctionEdit> edited;
+};
+
+// Below this many bytes of units to check, one thread checks them all.
+constexpr std::size_t PARALLEL_CHECK_BYTES = 256 * 1024;
+constexpr unsigned PARALLEL_CHECK_THREADS = 4;
+
+// Calls check on every pending unit, each once. The checks of distinct
+// units share nothing they write (each fills its own unit's memo) and read
+// the tree, the text and the signature only; many bytes of them are split
+// into runs of about equal size, one per thread.
+template <typename Check, typename Size>
+void check_pending(std::vector<PendingUnit>& pending, Check&& check, Size&& size) {
+  std::size_t total = 0;
+  for (const PendingUnit& p : pending) total += size(p);
+  const unsigned threads = std::min(PARALLEL_CHECK_THREADS, std::max(1u, std::thread::hardware_concurrency()));
+  if (threads < 2 || total < PARALLEL_CHECK_BYTES || pending.size() < 2) {
+    for (PendingUnit& p : pending) check(p);
+    return;
+  }
+  // Runs of consecutive units of about total / threads bytes each.
+  std::vector<std::size_t> bounds{0};
+  std::size_t run = 0;
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    run += size(pending[k]);
+    if (run * threads >= total && bounds.size() < threads && k + 1 < pending.size()) {
+      bounds.push_back(k + 1);
+      run = 0;
+    }
+  }
+  bounds.push_back(pending.size());
+  std::vector<std::future<void>> others;
+  for (std::size_t r = 1; r + 1 < bounds.size(); ++r)
+    others.push_back(std::async(std::launch::async, [&, from = bounds[r], to = bounds[r + 1]] {
+      for (std::size_t k = from; k < to; ++k) check(pending[k]);
+    }));
+  std::exception_ptr failed;
+  try {
+    for (std::size_t k = bounds[0]; k < bounds[1]; ++k) check(pending[k]);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  // Every run ends before the units' memo is read; the first failure is
+  // rethrown.
+  for (std::future<void>& other : others) {
+    try {
+      other.get();
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
 }
 
 // A fingerprint of what a unit's reading gives the signature: its entries
@@ -330,6 +390,7 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
   const bool same_signature = memo && memo->signature_key == next->signature_key;
   std::optional<std::uint64_t> shared;
   TypeReach reach;
+  std::vector<PendingUnit> pending;
   std::vector<const UnitFindings*> views(n);
   std::vector<Origin> origins(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -370,14 +431,21 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
       ++out.reused_units;
     } else {
       out.resumed_units += edited.has_value();
-      CheckedUnit checked = check_unit_again(unit_input(layout, i, text, outside.level, table, entries[i], counts[i]),
-                                             signature, std::move(edited));
-      unit.findings = std::make_shared<const UnitFindings>(std::move(checked.findings));
-      unit.checks = std::move(checked.checks);
+      pending.push_back(PendingUnit{i, std::move(edited)});
     }
-    views[i] = unit.findings.get();
     origins[i] = origin_of(layout.units[i]);
   }
+  // The units checked again, each on its own footing: many of them (a
+  // document opened) on several threads, the results put in place in order.
+  check_pending(pending, [&](PendingUnit& p) {
+    CheckedUnit checked =
+        check_unit_again(unit_input(layout, p.unit, text, outside.level, table, entries[p.unit], counts[p.unit]),
+                         signature, std::move(p.edited));
+    UnitMemo& unit = next->units[p.unit];
+    unit.findings = std::make_shared<const UnitFindings>(std::move(checked.findings));
+    unit.checks = std::move(checked.checks);
+  }, [&](const PendingUnit& p) { return ts_node_end_byte(layout.units[p.unit]) - ts_node_start_byte(layout.units[p.unit]); });
+  for (std::size_t i = 0; i < n; ++i) views[i] = next->units[i].findings.get();
   next->module_wide = declarations_kept && memo->module_wide
                           ? memo->module_wide
                           : std::make_shared<const std::vector<ModuleWideFindings>>(check_declarations(declared));

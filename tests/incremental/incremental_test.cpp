@@ -427,6 +427,31 @@ TEST(Incremental, SignatureChangesRecheckDependents) {
   }
 }
 
+// A document large enough that its units are checked on several threads
+// publishes, on open and after an edit that rechecks every unit, what one
+// thread checking them in order does: every finding, in order.
+TEST(Incremental, ManyUnitsCheckedOnSeveralThreads) {
+  std::string text = bench::generate_wat_module(768 * 1024, 5);
+  // Findings spread over the units: one constant in twenty of the wrong type.
+  std::size_t count = 0;
+  for (std::size_t at = text.find("(i32.const "); at != std::string::npos; at = text.find("(i32.const ", at + 1))
+    if (++count % 20 == 0) text.replace(at + 1, 3, "i64");
+  DocumentState state = new_state(text);
+  parse_document(state, nullptr);
+  ASSERT_GT(state.semantic.size(), 100u);
+  EXPECT_EQ(published(state), full_analysis(state.tree.get(), text));
+  // A memory added before the first function, which every unit reads.
+  const std::size_t field = text.find("\n  (func ");
+  ASSERT_NE(field, std::string::npos);
+  std::string edited = text;
+  TreeHandle edited_tree = state.tree;
+  const TSInputEdit edit = apply_range_change(edited, field + 3, field + 3, "(memory $extra 1)\n  ");
+  edited_tree.edit(edit);
+  const DocumentState next = analyse_change(state, edited, edited_tree, edit);
+  EXPECT_LT(next.reused_units * 2, next.units);
+  EXPECT_EQ(published(next), full_analysis(next.tree.get(), edited, next.tree.recovery()));
+}
+
 // Keys typed in three functions and read at once: the first two changes
 // skip their analysis (the state carries the last analysis and how its
 // text differs since), the third is analysed from the last analysis with

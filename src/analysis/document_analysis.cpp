@@ -389,7 +389,7 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
   // of the same text while the signature is the same.
   const bool same_signature = memo && memo->signature_key == next->signature_key;
   std::optional<std::uint64_t> shared;
-  TypeReach reach;
+  ReadsMemo reads_memo;
   std::vector<PendingUnit> pending;
   std::vector<const UnitFindings*> views(n);
   std::vector<Origin> origins(n);
@@ -415,14 +415,14 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
     } else {
       unit.words = before && before->words ? before->words
                                            : std::make_shared<const UnitWords>(read_unit_words(layout.units[i], text));
-      if (!shared) shared = shared_signature_key(signature, table, reach);
+      if (!shared) shared = shared_signature_key(signature, table, reads_memo);
       const OwnEntries own{.functions = entries_of(table.functions, entries[i], Space::Functions),
                            .globals = entries_of(table.globals, entries[i], Space::Globals),
                            .types = entries_of(table.types, entries[i], Space::Types),
                            .placed_globals = entries_from(table.globals, counts[i].globals, declared[i]->globals),
                            .placed_tables = entries_from(table.tables, counts[i].tables, declared[i]->tables)};
       unit.reads =
-          unit_reads_key(*unit.words, own, table, signature.declared, signature.type_bound, *shared, reach);
+          unit_reads_key(*unit.words, own, table, signature.declared, signature.type_bound, *shared, reads_memo);
     }
     unit.context = context_key(unit.reads, unit.by_place, counts[i], outside.level, layout);
     if (before && before->findings && before->context == unit.context) {

@@ -19,25 +19,6 @@ void sort_unique(std::vector<T>& list) {
   list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
-void add_function(Fingerprint& f, const SymbolTable& table, const IndexSet& declared, std::uint64_t index) {
-  if (index >= table.functions.size()) {
-    f.add(0);
-    return;
-  }
-  f.add(1);
-  add_entry(f, table.functions[index], false);
-  f.add(declared.contains(index));
-}
-
-void add_global(Fingerprint& f, const SymbolTable& table, std::uint64_t index) {
-  if (index >= table.globals.size()) {
-    f.add(0);
-    return;
-  }
-  f.add(1);
-  add_entry(f, table.globals[index]);
-}
-
 template <typename Entry>
 std::uint64_t position_of(const Entry* entry, const std::vector<Entry>& list) {
   return entry ? static_cast<std::uint64_t>(entry - list.data()) : UINT64_MAX;
@@ -121,59 +102,57 @@ void add_number(UnitWords& words, std::string_view word, std::uint8_t reads) {
   }
 }
 
-void add_root(TypeReach& reach, std::uint64_t index) { reach.roots.push_back(index); }
+// A fingerprint never taken for "not computed yet".
+std::uint64_t computed(std::uint64_t value) { return value == 0 ? 1 : value; }
 
-void add_type_refs(TypeReach& reach, ValType type) {
-  if (type.has_index()) add_root(reach, type.index);
-}
+// Above this many definitions reached from one, a reach reads every type
+// definition of the module.
+constexpr std::size_t LARGEST_REACH = 64;
 
-void add_function_types(TypeReach& reach, const FunctionEntry& function) {
-  if (function.type_index) add_root(reach, *function.type_index);
-  for (const Variable& param : function.params) add_type_refs(reach, param.value_type);
-  for (ValType type : function.results) add_type_refs(reach, type);
-}
-
-// Every type definition reached from the roots: each with its recursion
-// group, its parent (and what its parent's word names) and the types its
-// definition refers to; an index past the definitions as such. The roots
-// are emptied.
-void add_reached_types(Fingerprint& f, const SymbolTable& table, TypeReach& reach) {
+// What a type index reaches: the definitions met from it, each with its
+// recursion group, its parent (and what its parent's word names) and the
+// types its definition refers to; an index past the definitions as such.
+std::uint64_t type_key(const SymbolTable& table, ReadsMemo& memo, std::uint64_t index) {
   const std::vector<TypeEntry>& types = table.types;
-  if (reach.seen.size() != types.size()) reach.seen.assign(types.size(), 0);
-  if (++reach.stamp == 0) {
-    std::fill(reach.seen.begin(), reach.seen.end(), 0);
-    reach.stamp = 1;
+  if (index >= types.size()) return Fingerprint().add(index).add(0).value();
+  if (memo.types.size() != types.size()) memo.types.assign(types.size(), 0);
+  if (memo.types[index] != 0) return memo.types[index];
+  if (memo.seen.size() != types.size()) memo.seen.assign(types.size(), 0);
+  if (++memo.stamp == 0) {
+    std::fill(memo.seen.begin(), memo.seen.end(), 0);
+    memo.stamp = 1;
   }
-  std::sort(reach.roots.begin(), reach.roots.end());
-  reach.roots.erase(std::unique(reach.roots.begin(), reach.roots.end()), reach.roots.end());
-  reach.queue.clear();
-  auto reach_index = [&](std::uint64_t index) {
-    f.add(index);
-    if (index >= types.size()) {
+  Fingerprint f;
+  memo.queue.clear();
+  auto reach = [&](std::uint64_t i) {
+    f.add(i);
+    if (i >= types.size()) {
       f.add(0);
       return;
     }
     f.add(1);
-    if (reach.seen[index] == reach.stamp) return;
-    reach.seen[index] = reach.stamp;
-    reach.queue.push_back(index);
+    if (memo.seen[i] == memo.stamp) return;
+    memo.seen[i] = memo.stamp;
+    memo.queue.push_back(i);
   };
-  f.add(reach.roots.size());
-  for (std::uint64_t root : reach.roots) reach_index(root);
-  reach.roots.clear();
   auto reach_value = [&](ValType type) {
-    if (type.has_index()) reach_index(type.index);
+    if (type.has_index()) reach(type.index);
   };
-  for (std::size_t next = 0; next < reach.queue.size(); ++next) {
-    const TypeEntry& type = types[reach.queue[next]];
+  reach(index);
+  for (std::size_t next = 0; next < memo.queue.size(); ++next) {
+    if (next == LARGEST_REACH) {
+      if (memo.all_types == 0) memo.all_types = computed(types_fingerprint(table));
+      return memo.types[index] = memo.all_types;
+    }
+    const TypeEntry& type = types[memo.queue[next]];
     add_entry(f, type);
     const std::uint64_t group = rec_group_start(type.index, types);
     f.add(group).add(type.rec_group_size);
     for (std::uint64_t member = group; member < group + type.rec_group_size && member < types.size(); ++member)
-      reach_index(member);
+      reach(member);
     if (type.parent) {
       const TypeEntry* parent = type_by_name_or_index(table, *type.parent);
-      reach_index(parent ? static_cast<std::uint64_t>(parent - types.data()) : UINT64_MAX);
+      reach(parent ? static_cast<std::uint64_t>(parent - types.data()) : UINT64_MAX);
     }
     if (const CompositeType::Func* func = type.composite.as_func()) {
       for (ValType t : func->params) reach_value(t);
@@ -184,6 +163,39 @@ void add_reached_types(Fingerprint& f, const SymbolTable& table, TypeReach& reac
       reach_value(array->element);
     }
   }
+  return memo.types[index] = computed(f.value());
+}
+
+void add_reach(Fingerprint& f, const SymbolTable& table, ReadsMemo& memo, ValType type) {
+  if (type.has_index()) f.add(type_key(table, memo, type.index));
+}
+
+// A function as a unit reads it: its entry (not its index), whether it is
+// declared for ref.func, and what its types reach; or that there is none.
+std::uint64_t function_key(const SymbolTable& table, const IndexSet& declared, ReadsMemo& memo,
+                           std::uint64_t index) {
+  if (index >= table.functions.size()) return 1;
+  if (memo.functions.size() != table.functions.size()) memo.functions.assign(table.functions.size(), 0);
+  if (memo.functions[index] != 0) return memo.functions[index];
+  const FunctionEntry& function = table.functions[index];
+  Fingerprint f;
+  add_entry(f, function, false);
+  f.add(declared.contains(index));
+  if (function.type_index) f.add(type_key(table, memo, *function.type_index));
+  for (const Variable& param : function.params) add_reach(f, table, memo, param.value_type);
+  for (ValType type : function.results) add_reach(f, table, memo, type);
+  return memo.functions[index] = computed(f.value());
+}
+
+// A global as a unit reads it, or that there is none.
+std::uint64_t global_key(const SymbolTable& table, ReadsMemo& memo, std::uint64_t index) {
+  if (index >= table.globals.size()) return 1;
+  if (memo.globals.size() != table.globals.size()) memo.globals.assign(table.globals.size(), 0);
+  if (memo.globals[index] != 0) return memo.globals[index];
+  Fingerprint f;
+  add_entry(f, table.globals[index]);
+  add_reach(f, table, memo, table.globals[index].value_type);
+  return memo.globals[index] = computed(f.value());
 }
 
 }  // namespace
@@ -243,7 +255,7 @@ UnitWords read_unit_words(TSNode unit, std::string_view document) {
   return words;
 }
 
-std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table, TypeReach& reach) {
+std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table, ReadsMemo& memo) {
   // What the checks of other fields read of these entries: not a table's
   // or a memory's limits, a data segment's bytes or an element segment's
   // functions, which only the checks of the field that writes them read.
@@ -252,6 +264,7 @@ std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTab
   for (const TableEntry& t : table.tables) {
     add_name(f, t.name);
     add_value_type(f, t.element_type);
+    add_reach(f, table, memo, t.element_type);
     f.add(t.index).add(t.non_nullable).add(t.table64);
   }
   f.add(table.memories.size());
@@ -260,6 +273,8 @@ std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTab
     f.add(memory.index).add(memory.memory64).add(memory.shared);
   }
   add_entries(f, table.tags);
+  for (const TagEntry& tag : table.tags)
+    for (ValType type : tag.params) add_reach(f, table, memo, type);
   f.add(table.data.size());
   for (const DataEntry& data : table.data) {
     add_name(f, data.name);
@@ -269,41 +284,28 @@ std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTab
   for (const ElemEntry& elem : table.elems) {
     add_name(f, elem.name);
     add_value_type(f, elem.element_type);
+    add_reach(f, table, memo, elem.element_type);
     f.add(elem.index);
   }
-  for (const TableEntry& t : table.tables) add_type_refs(reach, t.element_type);
-  for (const TagEntry& tag : table.tags)
-    for (ValType type : tag.params) add_type_refs(reach, type);
-  for (const ElemEntry& elem : table.elems) add_type_refs(reach, elem.element_type);
-  add_reached_types(f, table, reach);
   f.add(facts.imported_globals).add(facts.atomics_note).add(facts.memory64_checks);
   return f.value();
 }
 
 std::uint64_t unit_reads_key(const UnitWords& words, const OwnEntries& own, const SymbolTable& table,
                              const IndexSet& declared, std::uint64_t type_bound, std::uint64_t shared,
-                             TypeReach& reach) {
+                             ReadsMemo& memo) {
   Fingerprint f;
   f.add(shared);
-  auto read_function = [&](std::uint64_t index) {
-    add_function(f, table, declared, index);
-    if (index < table.functions.size()) add_function_types(reach, table.functions[index]);
-  };
-  auto read_global = [&](std::uint64_t index) {
-    add_global(f, table, index);
-    if (index < table.globals.size()) add_type_refs(reach, table.globals[index].value_type);
-  };
   for (const std::string& name : words.names) {
-    read_function(position_of(function_by_name(table, name), table.functions));
-    read_global(position_of(global_by_name(table, name), table.globals));
+    f.add(function_key(table, declared, memo, position_of(function_by_name(table, name), table.functions)));
+    f.add(global_key(table, memo, position_of(global_by_name(table, name), table.globals)));
     const std::uint64_t type = position_of(type_by_name(table, name), table.types);
-    f.add(type);
-    if (type != UINT64_MAX) add_root(reach, type);
+    f.add(type == UINT64_MAX ? 1 : type_key(table, memo, type));
   }
-  for (std::uint64_t n : words.function_numbers) read_function(n);
-  for (std::uint64_t n : words.global_numbers) read_global(n);
+  for (std::uint64_t n : words.function_numbers) f.add(function_key(table, declared, memo, n));
+  for (std::uint64_t n : words.global_numbers) f.add(global_key(table, memo, n));
   for (std::uint64_t n : words.type_numbers) {
-    add_root(reach, n);
+    f.add(type_key(table, memo, n));
     // A number past the type definitions may be a type index that names an
     // implicit function type, or lies past them all.
     if (n < table.types.size()) continue;
@@ -316,25 +318,16 @@ std::uint64_t unit_reads_key(const UnitWords& words, const OwnEntries& own, cons
     for (ValType type : implicit->results) add_value_type(f, type);
   }
   f.add(own.functions.size());
-  for (const FunctionEntry& function : own.functions) {
-    add_entry(f, function, false);
-    f.add(declared.contains(function.index));
-    add_function_types(reach, function);
-  }
+  for (const FunctionEntry& function : own.functions)
+    f.add(function_key(table, declared, memo, function.index));
   f.add(own.globals.size());
-  for (const GlobalEntry& global : own.globals) {
-    add_entry(f, global);
-    add_type_refs(reach, global.value_type);
-  }
-  for (const TypeEntry& type : own.types) add_root(reach, type.index);
+  for (const GlobalEntry& global : own.globals) f.add(global_key(table, memo, global.index));
+  f.add(own.types.size());
+  for (const TypeEntry& type : own.types) f.add(type_key(table, memo, type.index));
   f.add(own.placed_globals.size());
-  for (const GlobalEntry& global : own.placed_globals) {
-    add_entry(f, global);
-    add_type_refs(reach, global.value_type);
-  }
+  for (const GlobalEntry& global : own.placed_globals) f.add(global_key(table, memo, global.index));
   f.add(own.placed_tables.size());
   for (const TableEntry& t : own.placed_tables) add_entry(f, t);
-  add_reached_types(f, table, reach);
   return f.value();
 }
 

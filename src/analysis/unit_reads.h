@@ -42,17 +42,22 @@ struct UnitWords {
 };
 UnitWords read_unit_words(TSNode unit, std::string_view text);
 
-// The type definitions that a key reaches, marked by a stamp: scratch space
-// that the keys of one table's units share.
-struct TypeReach {
-  std::vector<std::uint32_t> seen;  // per type definition, the stamp of the key that reached it
+// What the keys of one table's units share, each computed once: the
+// fingerprint of each function and global as a unit reads it (with the
+// type definitions it reaches) and of what each type definition reaches.
+struct ReadsMemo {
+  std::vector<std::uint64_t> functions;  // 0 while not computed
+  std::vector<std::uint64_t> globals;
+  std::vector<std::uint64_t> types;
+  std::uint64_t all_types = 0;
+  // Scratch of one reach: the definitions met, marked by a stamp.
+  std::vector<std::uint32_t> seen;
   std::uint32_t stamp = 0;
-  std::vector<std::uint64_t> roots;
   std::vector<std::uint64_t> queue;
 };
 
 // A fingerprint of the signature's facts that every unit reads whole.
-std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table, TypeReach& reach);
+std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTable& table, ReadsMemo& memo);
 
 // A unit's own entries, and the globals and tables at the places its
 // fields take when counted in the order of the text, which the checks of
@@ -74,6 +79,6 @@ struct OwnEntries {
 // definitions the implicit type it may name.
 std::uint64_t unit_reads_key(const UnitWords& words, const OwnEntries& own, const SymbolTable& table,
                              const IndexSet& declared, std::uint64_t type_bound, std::uint64_t shared,
-                             TypeReach& reach);
+                             ReadsMemo& memo);
 
 }  // namespace quarnel

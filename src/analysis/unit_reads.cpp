@@ -1,13 +1,12 @@
 #include "analysis/unit_reads.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "diagnostics_core/subtype.h"
 #include "parser/literals.h"
+#include "parser/recovery_tokens.h"
 #include "parser/symbol_fingerprint.h"
 #include "utils/fingerprint.h"
-#include "utils/node.h"
 
 namespace quarnel {
 
@@ -22,30 +21,6 @@ void sort_unique(std::vector<T>& list) {
 template <typename Entry>
 std::uint64_t position_of(const Entry* entry, const std::vector<Entry>& list) {
   return entry ? static_cast<std::uint64_t>(entry - list.data()) : UINT64_MAX;
-}
-
-bool ends_word(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '(' || c == ')' || c == '"' || c == ';' ||
-         c == '\f' || c == '\v';
-}
-
-// The end of the block comment at `at` ("(;" ... ";)", nested), or of the
-// text.
-std::size_t block_comment_end(std::string_view text, std::size_t at) {
-  std::size_t depth = 0;
-  std::size_t i = at;
-  while (i + 1 < text.size()) {
-    if (text[i] == '(' && text[i + 1] == ';') {
-      ++depth;
-      i += 2;
-    } else if (text[i] == ';' && text[i + 1] == ')') {
-      i += 2;
-      if (--depth == 0) return i;
-    } else {
-      ++i;
-    }
-  }
-  return text.size();
 }
 
 // What an index number may name, by the instruction word before it.
@@ -204,50 +179,29 @@ UnitWords read_unit_words(TSNode unit, std::string_view document) {
   UnitWords words;
   const std::string_view text =
       document.substr(ts_node_start_byte(unit), ts_node_end_byte(unit) - ts_node_start_byte(unit));
-  // One pass over the text, comments and strings skipped: every "$" word,
-  // and every number with what the word before it lets it name.
+  // One pass over its tokens, comments and annotations skipped: every "$"
+  // word, and every number with what the word before it lets it name.
   std::string_view keyword;
   std::size_t position = 0;
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const char c = text[i];
-    if (c == '(' && i + 1 < n && text[i + 1] == ';') {
-      i = block_comment_end(text, i);
-    } else if (c == ';' && i + 1 < n && text[i + 1] == ';') {
-      while (i < n && text[i] != '\n') ++i;
-    } else if (c == '(' || c == ')') {
+  for_each_token(text, [&](const Token& token) {
+    if (token.kind != TokenKind::Code) {
       keyword = {};
       position = 0;
-      ++i;
-    } else if (c == '"') {
-      for (++i; i < n && text[i] != '"'; ++i)
-        if (text[i] == '\\') ++i;
-      ++i;
-    } else if (ends_word(c)) {
-      ++i;
-    } else {
-      const std::size_t start = i;
-      if (c == '$' && i + 1 < n && text[i + 1] == '"') {
-        for (i += 2; i < n && text[i] != '"'; ++i)
-          if (text[i] == '\\') ++i;
-        i = std::min(i + 1, n);
-      } else {
-        while (i < n && !ends_word(text[i])) ++i;
-      }
-      const std::string_view word = text.substr(start, i - start);
-      if (word.front() == '$') {
-        words.names.push_back(normalize_identifier(word));
-        ++position;
-      } else if (word.front() >= '0' && word.front() <= '9') {
-        add_number(words, word, number_reads(keyword, position));
-        ++position;
-      } else {
-        keyword = word;
-        position = 0;
-      }
+      return;
     }
-  }
+    const std::string_view word = text.substr(token.start, token.end - token.start);
+    if (word.front() == '"') return;
+    if (word.front() == '$') {
+      words.names.push_back(normalize_identifier(word));
+      ++position;
+    } else if (word.front() >= '0' && word.front() <= '9') {
+      add_number(words, word, number_reads(keyword, position));
+      ++position;
+    } else {
+      keyword = word;
+      position = 0;
+    }
+  });
   sort_unique(words.names);
   sort_unique(words.function_numbers);
   sort_unique(words.global_numbers);

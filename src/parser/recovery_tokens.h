@@ -30,4 +30,12 @@ constexpr std::size_t NOT_FOUND = std::numeric_limits<std::size_t>::max();
 // only on the text from `pos` on.
 Token next_token(std::string_view t, std::size_t pos);
 
+// Calls f with every token of the text in order but comments and
+// annotations: parentheses, and code (words, strings, quoted identifiers).
+template <typename F>
+void for_each_token(std::string_view t, F&& f) {
+  for (Token token = next_token(t, 0); token.kind != TokenKind::End; token = next_token(t, token.end))
+    if (token.kind != TokenKind::Trivia) f(token);
+}
+
 }  // namespace quarnel

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "parser/literals.h"
-#include "utils/text.h"
+#include "parser/recovery_tokens.h"
 
 namespace quarnel {
 
@@ -135,7 +135,9 @@ std::uint64_t types_fingerprint(const SymbolTable& table) {
 
 std::uint64_t named_types_fingerprint(std::string_view unit_text, const SymbolTable& table) {
   std::vector<std::uint64_t> named;
-  for_each_word(unit_text, [&](std::string_view word) {
+  for_each_token(unit_text, [&](const Token& token) {
+    if (token.kind != TokenKind::Code) return;
+    const std::string_view word = unit_text.substr(token.start, token.end - token.start);
     if (word.front() == '$') {
       const TypeEntry* type = type_by_name(table, word);
       named.push_back(type ? type->index : UINT64_MAX);

@@ -119,6 +119,19 @@ struct Replacement {
   std::string replacement;
 };
 
+// `state`, the state of `text`, after the first `r.find` of `text` is
+// replaced, analysed as the change path analyses it; `text` becomes the
+// edited text. False when `r.find` is not in the text.
+bool replace_first(DocumentState& state, std::string& text, const Replacement& r) {
+  const std::size_t at = text.find(r.find);
+  if (at == std::string::npos) return false;
+  TreeHandle tree = state.tree;
+  const TSInputEdit edit = apply_range_change(text, at, at + r.find.size(), r.replacement);
+  tree.edit(edit);
+  state = analyse_change(state, text, tree, edit);
+  return true;
+}
+
 // The first `find` of `text` replaced, analysed from the state of `text` as
 // the change path analyses it: it checks at most `checked` units again, and
 // publishes the lists and tables of a full analysis. The `earlier`
@@ -128,24 +141,11 @@ void expect_replacement(std::string text, const std::string& find, const std::st
   DocumentState state = new_state(text);
   parse_document(state, nullptr);
   ASSERT_TRUE(state.memo) << "the text keeps its analysis per unit";
-  for (const Replacement& r : earlier) {
-    const std::size_t at = text.find(r.find);
-    ASSERT_NE(at, std::string::npos);
-    TreeHandle tree = state.tree;
-    const TSInputEdit edit = apply_range_change(text, at, at + r.find.size(), r.replacement);
-    tree.edit(edit);
-    state = analyse_change(state, text, tree, edit);
-  }
-  const std::size_t start = text.find(find);
-  ASSERT_NE(start, std::string::npos);
-  std::string edited = text;
-  TreeHandle edited_tree = state.tree;
-  const TSInputEdit edit = apply_range_change(edited, start, start + find.size(), replacement);
-  edited_tree.edit(edit);
-  const DocumentState next = analyse_change(state, edited, edited_tree, edit);
-  if (checked != ANY_UNITS) EXPECT_TRUE(reused_all_but(next, checked)) << next.reused_units << " of " << next.units;
-  EXPECT_EQ(published(next), full_analysis(next.tree.get(), edited, next.tree.recovery()));
-  expect_same_tables(next, edited, name);
+  for (const Replacement& r : earlier) ASSERT_TRUE(replace_first(state, text, r)) << r.find;
+  ASSERT_TRUE(replace_first(state, text, Replacement{find, replacement})) << find;
+  if (checked != ANY_UNITS) EXPECT_TRUE(reused_all_but(state, checked)) << state.reused_units << " of " << state.units;
+  EXPECT_EQ(published(state), full_analysis(state.tree.get(), text, state.tree.recovery()));
+  expect_same_tables(state, text, name);
 }
 
 struct Counts {
@@ -441,15 +441,9 @@ TEST(Incremental, ManyUnitsCheckedOnSeveralThreads) {
   ASSERT_GT(state.semantic.size(), 100u);
   EXPECT_EQ(published(state), full_analysis(state.tree.get(), text));
   // A memory added before the first function, which every unit reads.
-  const std::size_t field = text.find("\n  (func ");
-  ASSERT_NE(field, std::string::npos);
-  std::string edited = text;
-  TreeHandle edited_tree = state.tree;
-  const TSInputEdit edit = apply_range_change(edited, field + 3, field + 3, "(memory $extra 1)\n  ");
-  edited_tree.edit(edit);
-  const DocumentState next = analyse_change(state, edited, edited_tree, edit);
-  EXPECT_LT(next.reused_units * 2, next.units);
-  EXPECT_EQ(published(next), full_analysis(next.tree.get(), edited, next.tree.recovery()));
+  ASSERT_TRUE(replace_first(state, text, Replacement{"\n  (func ", "\n  (memory $extra 1)\n  (func "}));
+  EXPECT_LT(state.reused_units * 2, state.units);
+  EXPECT_EQ(published(state), full_analysis(state.tree.get(), text, state.tree.recovery()));
 }
 
 // Keys typed in three functions and read at once: the first two changes

@@ -1,0 +1,69 @@
+#include "features/completion_space.h"
+
+#include <algorithm>
+
+#include "features/reference_sites.h"
+
+namespace quarnel {
+
+namespace {
+
+using K = IndexKind;
+
+bool is_index_immediate(std::string_view word) {
+  return word.starts_with('$') || (!word.empty() && word.front() >= '0' && word.front() <= '9');
+}
+
+// The space of the next index immediate of an instruction that has
+// `position` index immediates before it; none for a word that is no
+// instruction taking indices.
+std::optional<TypedIndexSpace> instruction_space(std::string_view word, std::span<const std::string_view> indices) {
+  std::optional<IndexKind> kind = index_kind_of_instruction(word);
+  if (!kind) kind = undecided_instruction_kind(word);
+  // The table of an indirect call; its type is a "(type ...)" group.
+  if (word == "call_indirect" || word == "return_call_indirect") kind = K::Table;
+  if (!kind) return std::nullopt;
+  const std::size_t position = indices.size();
+  if (std::optional<ImmediateSpace> space = immediate_space(word, position, position + 1)) {
+    if (space->field) return TypedIndexSpace{K::None, indices.front()};
+    return TypedIndexSpace{space->kind};
+  }
+  return TypedIndexSpace{*kind};
+}
+
+}  // namespace
+
+TypedIndexSpace typed_index_space(std::span<const EnclosingForm> forms) {
+  if (forms.empty() || forms.back().head.empty()) return {};
+  const EnclosingForm& form = forms.back();
+  const std::string_view head = form.head;
+  const std::string_view word = form.last_word;
+  std::vector<std::string_view> indices;
+  std::copy_if(form.immediates.begin(), form.immediates.end(), std::back_inserter(indices), is_index_immediate);
+
+  if (std::optional<TypedIndexSpace> space = instruction_space(word, indices)) return *space;
+
+  // Forms whose indices the syntax tree's classification places by the
+  // form's kind: reference types and supertypes name types, a table's
+  // inline segment and a segment's list name functions, a catch clause
+  // names its tag first and then labels.
+  if (head == "ref" || head == "sub") return {K::Type};
+  if (head == "elem") {
+    const bool own_name = form.words == 0 && form.last_group.empty();
+    const bool in_table = forms.size() >= 2 && forms[forms.size() - 2].head == "table";
+    return {own_name && !in_table ? K::Elem : K::Function};
+  }
+  if (head.starts_with("catch")) {
+    return {catch_clause_is_tagged(head) && indices.empty() ? K::Tag : K::Label};
+  }
+  if (head == "delegate") return {K::Label};
+  if (word == "start") return {K::Function};
+  // New names of what the function or the block declares.
+  if (word == "param" || word == "result" || word == "local" || word == "field" || word == "block" ||
+      word == "loop" || word == "if" || word == "try_table" || word == "try") {
+    return {};
+  }
+  return {index_kind_from_text(word)};
+}
+
+}  // namespace quarnel

@@ -328,21 +328,25 @@ std::string_view variable_role(const Variable& variable) { return variable.is_lo
 
 // A shorthand item: "l$x" or "g$x" expands to a read of the name, "l=$x" or
 // "g=$x" to a write whose value is the snippet's first placeholder. The item
-// replaces the shorthand typed so far and is matched against it by its label.
+// replaces the shorthand typed so far through its edit alone and is matched
+// against it by its label: like a typed number it has no insert text, which
+// an editor would take for the candidate and find no match for the
+// shorthand in.
 CompletionEntry shorthand_item(std::string_view letter, std::string_view space, const std::string& name, bool write,
                                std::string detail, const Range& word) {
   CompletionEntry item =
       with_detail(new_item_from_string(fmt::format("{}{}{}", letter, write ? "=" : "", name)), std::move(detail));
   item.kind = CompletionKind::Snippet;
+  std::string expansion;
   if (write) {
-    item.insert_text = fmt::format("({}.set {} $0)", space, name);
+    expansion = fmt::format("({}.set {} $0)", space, name);
     item.insert_format = InsertFormat::Snippet;
   } else {
-    item.insert_text = fmt::format("({}.get {})", space, name);
-    item.documentation = fmt::format("Expands to: {}", *item.insert_text);
+    expansion = fmt::format("({}.get {})", space, name);
+    item.documentation = fmt::format("Expands to: {}", expansion);
   }
   item.filter_text = item.label;
-  item.text_edit = CompletionEdit{word, *item.insert_text};
+  item.text_edit = CompletionEdit{word, std::move(expansion)};
   return item;
 }
 

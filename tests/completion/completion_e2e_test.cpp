@@ -100,14 +100,14 @@ TEST_F(CompletionE2E, ItemsByContext) {
     "textEdit":{"range":{"start":{"line":8,"character":8},"end":{"line":8,"character":8}},"newText":"const"}})json"));
 
   // Shorthands and typed numbers replace what was typed with what it stands
-  // for, and are matched by their labels; a typed number has no insert text,
-  // so that an editor that matches its candidates by the insert text finds
-  // its label, which starts with what was typed.
+  // for, and are matched by their labels; they have no insert text, so that
+  // an editor that takes the insert text for the candidate it matches finds
+  // the label, which starts with what was typed.
   EXPECT_EQ(complete(9, 7), json::parse(R"json([
-    {"label":"l=$n","kind":15,"detail":"(param) i32","insertText":"(local.set $n $0)","insertTextFormat":2,
+    {"label":"l=$n","kind":15,"detail":"(param) i32","insertTextFormat":2,
      "filterText":"l=$n",
      "textEdit":{"range":{"start":{"line":9,"character":4},"end":{"line":9,"character":7}},"newText":"(local.set $n $0)"}},
-    {"label":"l=$tmp","kind":15,"detail":"(local) f64","insertText":"(local.set $tmp $0)","insertTextFormat":2,
+    {"label":"l=$tmp","kind":15,"detail":"(local) f64","insertTextFormat":2,
      "filterText":"l=$tmp",
      "textEdit":{"range":{"start":{"line":9,"character":4},"end":{"line":9,"character":7}},"newText":"(local.set $tmp $0)"}}
     ])json"));

@@ -109,11 +109,13 @@ std::string labels(const std::vector<CompletionEntry>& items) {
   return out;
 }
 
-// Every field of an item, absent ones left out.
+// Every field of an item, absent ones left out, and the text its edit
+// writes where that is not its label.
 std::string render(const CompletionEntry& item) {
   std::string out = fmt::format("{} kind={}", item.label, static_cast<int>(item.kind));
   if (item.detail) out += fmt::format(" detail={}", *item.detail);
   if (item.insert_text) out += fmt::format(" insert={}", *item.insert_text);
+  if (item.text_edit && item.text_edit->new_text != item.label) out += fmt::format(" edit={}", item.text_edit->new_text);
   if (item.documentation) out += fmt::format(" doc={}", *item.documentation);
   if (item.insert_format != InsertFormat::Unset) out += fmt::format(" format={}", static_cast<int>(item.insert_format));
   return out;
@@ -233,16 +235,16 @@ TEST_F(CompletionTest, TypedNumbers) {
     std::vector<std::string> items;
   };
   const Case cases[] = {
-      {"42i32", {"42i32 kind=15 detail=Expand to: (i32.const 42)"}},
-      {"  (1_000.5f64", {"1_000.5f64 kind=15 detail=Expand to: (f64.const 1000.5)"}},
-      {"x7i64", {"7i64 kind=15 detail=Expand to: (i64.const 7)"}},
-      {"é3f32", {"3f32 kind=15 detail=Expand to: (f32.const 3)"}},
+      {"42i32", {"42i32 kind=15 detail=Expand to: (i32.const 42) edit=(i32.const 42)"}},
+      {"  (1_000.5f64", {"1_000.5f64 kind=15 detail=Expand to: (f64.const 1000.5) edit=(f64.const 1000.5)"}},
+      {"x7i64", {"7i64 kind=15 detail=Expand to: (i64.const 7) edit=(i64.const 7)"}},
+      {"é3f32", {"3f32 kind=15 detail=Expand to: (f32.const 3) edit=(f32.const 3)"}},
       // A suffix typed in part: every suffix it may become.
       {"  (42i",
-       {"42i32 kind=15 detail=Expand to: (i32.const 42)",
-        "42i64 kind=15 detail=Expand to: (i64.const 42)"}},
-      {"1.5f6", {"1.5f64 kind=15 detail=Expand to: (f64.const 1.5)"}},
-      {"  1_0f3", {"1_0f32 kind=15 detail=Expand to: (f32.const 10)"}},
+       {"42i32 kind=15 detail=Expand to: (i32.const 42) edit=(i32.const 42)",
+        "42i64 kind=15 detail=Expand to: (i64.const 42) edit=(i64.const 42)"}},
+      {"1.5f6", {"1.5f64 kind=15 detail=Expand to: (f64.const 1.5) edit=(f64.const 1.5)"}},
+      {"  1_0f3", {"1_0f32 kind=15 detail=Expand to: (f32.const 10) edit=(f32.const 10)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
@@ -262,20 +264,20 @@ TEST_F(CompletionTest, TypedNumbers) {
 TEST_F(CompletionTest, LocalAndGlobalShorthands) {
   EXPECT_EQ(render_all(complete("    l$")),
             (std::vector<std::string>{
-                "l$p kind=15 detail=(param) i32 insert=(local.get $p) doc=Expands to: (local.get $p)",
-                "l$x kind=15 detail=(local) f64 insert=(local.get $x) doc=Expands to: (local.get $x)",
+                "l$p kind=15 detail=(param) i32 edit=(local.get $p) doc=Expands to: (local.get $p)",
+                "l$x kind=15 detail=(local) f64 edit=(local.get $x) doc=Expands to: (local.get $x)",
             }));
   EXPECT_EQ(render_all(complete("    (l=$")), (std::vector<std::string>{
-                                                  "l=$p kind=15 detail=(param) i32 insert=(local.set $p $0) format=2",
-                                                  "l=$x kind=15 detail=(local) f64 insert=(local.set $x $0) format=2",
+                                                  "l=$p kind=15 detail=(param) i32 edit=(local.set $p $0) format=2",
+                                                  "l=$x kind=15 detail=(local) f64 edit=(local.set $x $0) format=2",
                                               }));
   EXPECT_EQ(render_all(complete("    g$")),
             (std::vector<std::string>{
-                "g$g kind=15 detail=(global) i32 insert=(global.get $g) doc=Expands to: (global.get $g)",
-                "g$k kind=15 detail=(global) f64 insert=(global.get $k) doc=Expands to: (global.get $k)",
+                "g$g kind=15 detail=(global) i32 edit=(global.get $g) doc=Expands to: (global.get $g)",
+                "g$k kind=15 detail=(global) f64 edit=(global.get $k) doc=Expands to: (global.get $k)",
             }));
   EXPECT_EQ(render_all(complete("    g=$")), (std::vector<std::string>{
-                                                 "g=$g kind=15 detail=(global mut) i32 insert=(global.set $g $0) format=2",
+                                                 "g=$g kind=15 detail=(global mut) i32 edit=(global.set $g $0) format=2",
                                              }));
   // Outside every function, and in a function whose parameters have no
   // names, there is nothing to offer: not the keywords either.

@@ -235,6 +235,8 @@ local function scenario()
   wait_for("the first diagnostics", function() return #publications > 0 end)
   check(#vim.diagnostic.get(buf, { severity = vim.diagnostic.severity.ERROR }) == 0,
         "the valid module opens without errors", vim.inspect(vim.diagnostic.get(buf)))
+  check(vim.fn.maparg("<C-s>", "i"):len() > 0 or vim.fn.maparg("<C-S>", "i"):len() > 0,
+        "the README's block maps CTRL-S in Insert mode to signature help")
 
   -- A comment of non-ASCII text before the call ("é" is one UTF-16 unit in
   -- two bytes, "😀" two units in four bytes), then a typo in the callee,

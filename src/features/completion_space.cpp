@@ -1,7 +1,5 @@
 #include "features/completion_space.h"
 
-#include <algorithm>
-
 #include "features/reference_sites.h"
 
 namespace quarnel {
@@ -10,22 +8,18 @@ namespace {
 
 using K = IndexKind;
 
-bool is_index_immediate(std::string_view word) {
-  return word.starts_with('$') || (!word.empty() && word.front() >= '0' && word.front() <= '9');
-}
-
-// The space of the next index immediate of an instruction that has
-// `position` index immediates before it; none for a word that is no
-// instruction taking indices.
-std::optional<TypedIndexSpace> instruction_space(std::string_view word, std::span<const std::string_view> indices) {
+// The space of the next index immediate of an instruction after the
+// indices of `form`; none for a word that is no instruction taking indices.
+std::optional<TypedIndexSpace> instruction_space(const EnclosingForm& form) {
+  const std::string_view word = form.last_word;
   std::optional<IndexKind> kind = index_kind_of_instruction(word);
   if (!kind) kind = undecided_instruction_kind(word);
   // The table of an indirect call; its type is a "(type ...)" group.
   if (word == "call_indirect" || word == "return_call_indirect") kind = K::Table;
   if (!kind) return std::nullopt;
-  const std::size_t position = indices.size();
+  const std::size_t position = form.indices;
   if (std::optional<ImmediateSpace> space = immediate_space(word, position, position + 1)) {
-    if (space->field) return TypedIndexSpace{K::None, indices.front()};
+    if (space->field) return TypedIndexSpace{K::None, form.first_index};
     return TypedIndexSpace{space->kind};
   }
   return TypedIndexSpace{*kind};
@@ -38,10 +32,7 @@ TypedIndexSpace typed_index_space(std::span<const EnclosingForm> forms) {
   const EnclosingForm& form = forms.back();
   const std::string_view head = form.head;
   const std::string_view word = form.last_word;
-  std::vector<std::string_view> indices;
-  std::copy_if(form.immediates.begin(), form.immediates.end(), std::back_inserter(indices), is_index_immediate);
-
-  if (std::optional<TypedIndexSpace> space = instruction_space(word, indices)) return *space;
+  if (std::optional<TypedIndexSpace> space = instruction_space(form)) return *space;
 
   // Forms whose indices the syntax tree's classification places by the
   // form's kind: reference types and supertypes name types, a table's
@@ -54,7 +45,7 @@ TypedIndexSpace typed_index_space(std::span<const EnclosingForm> forms) {
     return {own_name && !in_table ? K::Elem : K::Function};
   }
   if (head.starts_with("catch")) {
-    return {catch_clause_is_tagged(head) && indices.empty() ? K::Tag : K::Label};
+    return {catch_clause_is_tagged(head) && form.indices == 0 ? K::Tag : K::Label};
   }
   if (head == "delegate") return {K::Label};
   if (word == "start") return {K::Function};

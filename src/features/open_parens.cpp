@@ -15,9 +15,9 @@ bool is_header_group(std::string_view head) {
          head == "export" || head.starts_with("catch");
 }
 
-// So many immediates after one instruction are kept ("br_table" may have
-// thousands); a completion reads the first few.
-constexpr std::size_t KEPT_IMMEDIATES = 16;
+bool is_index_word(std::string_view word) {
+  return word.front() == '$' || (word.front() >= '0' && word.front() <= '9');
+}
 
 // Where to start reading for the forms open at `end`: the start of the
 // module field that holds or precedes it, with the module's form open there.
@@ -52,7 +52,7 @@ std::size_t scan_start(std::string_view text, const TSTree* tree, std::size_t en
     field = ts_node_prev_sibling(field);
   }
   if (ts_node_is_null(field) || ts_node_start_byte(field) <= container_start) return container_start;
-  if (in_module) forms.push_back(EnclosingForm{container_start, "module", "module", {}, 0, {}, false, false});
+  if (in_module) forms.push_back(EnclosingForm{container_start, "module", "module", 0, {}, 0, {}, false, false});
   return ts_node_start_byte(field);
 }
 
@@ -73,7 +73,7 @@ std::vector<EnclosingForm> enclosing_forms(std::string_view text, const TSTree* 
   const std::string_view scanned = text.substr(0, end);
   for (Token token = next_token(scanned, start); token.kind != TokenKind::End; token = next_token(scanned, token.end)) {
     if (token.kind == TokenKind::Open) {
-      forms.push_back(EnclosingForm{token.start, {}, {}, {}, 0, {}, false, false});
+      forms.push_back(EnclosingForm{token.start, {}, {}, 0, {}, 0, {}, false, false});
     } else if (token.kind == TokenKind::Close) {
       // A ")" that closes a form the read did not open leaves it open: the
       // text before the start is not read again.
@@ -94,12 +94,12 @@ std::vector<EnclosingForm> enclosing_forms(std::string_view text, const TSTree* 
         continue;
       }
       ++form.words;
-      if (is_immediate_word(word)) {
-        if (form.immediates.size() < KEPT_IMMEDIATES) form.immediates.push_back(word);
-      } else {
+      if (!is_immediate_word(word)) {
         form.last_word = word;
-        form.immediates.clear();
+        form.indices = 0;
         form.body = true;
+      } else if (is_index_word(word)) {
+        if (form.indices++ == 0) form.first_index = word;
       }
     }
   }

@@ -30,10 +30,12 @@ struct EnclosingForm {
   std::size_t open = 0;     // the byte offset of its "("
   std::string_view head;    // the word after "(", empty while none is typed
   // The last word at its level that is no immediate (the head at first), and
-  // the immediates after it, groups between them left out: the instruction
-  // "(call $f (i32.const 1) $" is "call" with immediates "$f".
+  // the indices ("$" names and numbers) after it, groups between them left
+  // out: the instruction "(call $f (i32.const 1) $" is "call" with one
+  // index, "$f".
   std::string_view last_word;
-  std::vector<std::string_view> immediates;
+  std::size_t indices = 0;
+  std::string_view first_index;  // the first of them
   std::size_t words = 0;          // words at its level after the head
   std::string_view last_group;    // the head of the last group closed at its level
   // An instruction stood at its level: a word that is no immediate, or a

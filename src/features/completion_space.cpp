@@ -34,16 +34,22 @@ TypedIndexSpace typed_index_space(std::span<const EnclosingForm> forms) {
   const std::string_view word = form.last_word;
   if (std::optional<TypedIndexSpace> space = instruction_space(form)) return *space;
 
+  // A module field's own name is a new one (as its parameters' and locals'
+  // are): no name of another item is offered for it.
+  const std::string_view parent = forms.size() >= 2 ? forms[forms.size() - 2].head : std::string_view();
+  const bool own_name = form.words == 0 && form.last_group.empty();
+  if (own_name && (parent.empty() || parent == "module" || parent == "rec" || parent == "import") &&
+      (head == "func" || head == "global" || head == "table" || head == "memory" || head == "tag" ||
+       head == "type" || head == "data" || head == "elem")) {
+    return {};
+  }
+
   // Forms whose indices the syntax tree's classification places by the
   // form's kind: reference types and supertypes name types, a table's
   // inline segment and a segment's list name functions, a catch clause
   // names its tag first and then labels.
   if (head == "ref" || head == "sub") return {K::Type};
-  if (head == "elem") {
-    const bool own_name = form.words == 0 && form.last_group.empty();
-    const bool in_table = forms.size() >= 2 && forms[forms.size() - 2].head == "table";
-    return {own_name && !in_table ? K::Elem : K::Function};
-  }
+  if (head == "elem") return {own_name && parent != "table" ? K::Elem : K::Function};
   if (head.starts_with("catch")) {
     return {catch_clause_is_tagged(head) && form.indices == 0 ? K::Tag : K::Label};
   }

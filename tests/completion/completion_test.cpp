@@ -307,8 +307,8 @@ TEST_F(CompletionTest, NamesAfterDollarByIndexSpace) {
       {"    (global.get $", IN_WORK, globals},
       {"    local.get $", IN_WORK, locals},
       {"        br $", IN_WORK, label_items},
-      // A definition's keyword names its own space.
-      {"  (func $", IN_WORK, functions},
+      // A module field's own name is a new one.
+      {"  (func $", OUTSIDE, {}},
       {"  (elem (i32.const 0) $", OUTSIDE, functions},
       // The index space comes from the form the "$" word is in: the innermost
       // one still open, from its last instruction on, the groups nested in it
@@ -530,12 +530,15 @@ TEST(CompletionSpaces, NamesOfTheSpaceTakenWhereTheNameIsTyped) {
       {"  (type $sub (sub $", types, true},
       {"  (table funcref (elem $", "run", true},
       {"  (elem declare func $run $", "run", true},
-      {"  (elem $", "fns", true},
       {"  (start $", "run", true},
       {"  (export \"m\" (memory $", "mem", true},
       {"  (export \"t\" (tag $", "oops", true},
       {"  (data (memory $", "mem", true},
-      {"  (tag $", "oops", true},
+      // A module field's own name is a new one.
+      {"  (tag $", "", true},
+      {"  (elem $", "", true},
+      {"  (type $", "", true},
+      {"  (import \"m\" \"f\" (func $", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <span>
 
+#include "features/completion_forms.h"
+#include "features/completion_space.h"
 #include "features/completion_word.h"
+#include "features/hover_docs.h"
 #include "features/open_parens.h"
+#include "features/struct_fields.h"
+#include "features/written_types.h"
+#include "diagnostics_core/arity.h"
 #include "parser/value_type.h"
 #include "utils/index_kind.h"
 #include "utils/position.h"
@@ -297,7 +303,10 @@ Items keywords(std::span<const LabelDetail> list) {
 
 // Context 1: a number directly followed by a type suffix, as in «1_000i32»,
 // or by the start of one («42i»: one item per suffix it may become). Each
-// item replaces the typed number with the constant it stands for.
+// item replaces the typed number with the constant it stands for through its
+// edit alone: an editor that takes the insert text, or else the label, for
+// the candidate it matches against the typed word finds the label, which
+// starts with it.
 Items typed_number_items(const TypedNumber& typed, const Range& word) {
   std::string digits(typed.number);
   std::erase(digits, '_');
@@ -307,7 +316,6 @@ Items typed_number_items(const TypedNumber& typed, const Range& word) {
     std::string insert = fmt::format("({}.const {})", type, digits);
     CompletionEntry item = with_detail(new_item_from_string(fmt::format("{}{}", typed.number, type)),
                                        fmt::format("Expand to: {}", insert));
-    item.insert_text = insert;
     item.kind = CompletionKind::Snippet;
     item.filter_text = item.label;
     item.text_edit = CompletionEdit{word, std::move(insert)};
@@ -320,32 +328,38 @@ std::string_view variable_role(const Variable& variable) { return variable.is_lo
 
 // A shorthand item: "l$x" or "g$x" expands to a read of the name, "l=$x" or
 // "g=$x" to a write whose value is the snippet's first placeholder. The item
-// replaces the shorthand typed so far and is matched against it by its label.
+// replaces the shorthand typed so far through its edit alone and is matched
+// against it by its label: like a typed number it has no insert text, which
+// an editor would take for the candidate and find no match for the
+// shorthand in.
 CompletionEntry shorthand_item(std::string_view letter, std::string_view space, const std::string& name, bool write,
                                std::string detail, const Range& word) {
   CompletionEntry item =
       with_detail(new_item_from_string(fmt::format("{}{}{}", letter, write ? "=" : "", name)), std::move(detail));
   item.kind = CompletionKind::Snippet;
+  std::string expansion;
   if (write) {
-    item.insert_text = fmt::format("({}.set {} $0)", space, name);
+    expansion = fmt::format("({}.set {} $0)", space, name);
     item.insert_format = InsertFormat::Snippet;
   } else {
-    item.insert_text = fmt::format("({}.get {})", space, name);
-    item.documentation = fmt::format("Expands to: {}", *item.insert_text);
+    expansion = fmt::format("({}.get {})", space, name);
+    item.documentation = fmt::format("Expands to: {}", expansion);
   }
   item.filter_text = item.label;
-  item.text_edit = CompletionEdit{word, *item.insert_text};
+  item.text_edit = CompletionEdit{word, std::move(expansion)};
   return item;
 }
 
 // Contexts 2 and 3: the named parameters, then the named locals.
-Items local_shorthands(const FunctionEntry& function, bool write, const Range& word) {
+Items local_shorthands(const FunctionEntry& function, const SymbolTable& table, bool write, const Range& word) {
   Items items;
   for (const auto* list : {&function.params, &function.locals}) {
     for (const Variable& variable : *list) {
       if (!variable.name) continue;
       items.push_back(shorthand_item("l", "local", *variable.name, write,
-                                     fmt::format("({}) {}", variable_role(variable), variable.value_type), word));
+                                     fmt::format("({}) {}", variable_role(variable),
+                                                 written_val_type(variable.value_type, table)),
+                                     word));
     }
   }
   return items;
@@ -357,7 +371,9 @@ Items global_shorthands(const SymbolTable& table, bool write, const Range& word)
   for (const GlobalEntry& global : table.globals) {
     if (!global.name || (write && !global.is_mutable)) continue;
     items.push_back(shorthand_item("g", "global", *global.name, write,
-                                   fmt::format("(global{}) {}", write ? " mut" : "", global.value_type), word));
+                                   fmt::format("(global{}) {}", write ? " mut" : "",
+                                               written_val_type(global.value_type, table)),
+                                   word));
   }
   return items;
 }
@@ -402,70 +418,42 @@ std::string_view without_dollar(std::string_view name) {
   return name;
 }
 
-std::string joined_types(auto&& types, std::string_view when_empty) {
-  std::string out;
-  for (ValType type : types) {
-    if (!out.empty()) out += ' ';
-    out += val_type_to_string(type);
-  }
-  return out.empty() ? std::string(when_empty) : out;
-}
-
 CompletionEntry name_item(std::string_view name, CompletionKind kind, std::string detail) {
   CompletionEntry item = with_detail(new_item(without_dollar(name)), std::move(detail));
   item.kind = kind;
   return item;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-// An immediate rather than an instruction: a name, a number, a string or an
-// "offset="-style argument.
-bool is_immediate_word(std::string_view word) {
-  char c = word.front();
-  return c == '$' || c == '"' || c == '+' || c == '-' || (c >= '0' && c <= '9') ||
-         word.find('=') != std::string_view::npos;
+// The named entries of one list, each with the detail `describe` gives it.
+template <typename Entry, typename Describe>
+void append_named(Items& items, const std::vector<Entry>& entries, CompletionKind kind, Describe&& describe) {
+  for (const Entry& entry : entries)
+    if (entry.name) items.push_back(name_item(*entry.name, kind, describe(entry)));
 }
 
-// The text that decides the index space of a "$" word: within the innermost
-// expression still open before it, with the groups nested in that expression
-// left out, the text from the last instruction (the last word that is no
-// immediate) on; all of that expression when it holds no instruction.
-std::string index_context(std::string_view before_word) {
-  const std::vector<std::size_t> open = unclosed_parens(before_word);
-  std::string expression = outside_groups(open.empty() ? before_word : before_word.substr(open.back() + 1));
-  std::size_t end = expression.size();
-  while (true) {
-    while (end > 0 && is_blank(expression[end - 1])) --end;
-    if (end == 0) return expression;
-    std::size_t start = end;
-    while (start > 0 && !is_blank(expression[start - 1])) --start;
-    if (!is_immediate_word(std::string_view(expression).substr(start, end - start))) return expression.substr(start);
-    end = start;
-  }
+std::string limits(std::uint64_t min, const std::optional<std::uint64_t>& max) {
+  return max ? fmt::format("{} {}", min, *max) : fmt::format("{}", min);
 }
 
 // The names of one index space; the locals and labels are those of the
-// function at the line.
+// function at the line. Definition contexts ("(func $", "(export "f" (func
+// $") name functions; no space, no names.
 Items names_by_index_kind(const SymbolTable& table, IndexKind kind, std::uint32_t line) {
   Items items;
   switch (kind) {
     case IndexKind::Function:
-      for (const FunctionEntry& function : table.functions) {
-        if (!function.name) continue;
-        std::vector<ValType> param_types;
-        for (const Variable& param : function.params) param_types.push_back(param.value_type);
-        items.push_back(name_item(*function.name, CompletionKind::Function,
-                                  fmt::format("({}) -> ({})", joined_types(param_types, "no params"),
-                                              joined_types(function.results, "no result"))));
-      }
+    case IndexKind::DefinitionContext:
+      append_named(items, table.functions, CompletionKind::Function, [&](const FunctionEntry& function) {
+        std::vector<ValType> params;
+        for (const Variable& param : function.params) params.push_back(param.value_type);
+        return written_func_type(params, function.results, table);
+      });
       break;
     case IndexKind::Global:
-      for (const GlobalEntry& global : table.globals) {
-        if (!global.name) continue;
-        items.push_back(name_item(*global.name, CompletionKind::Variable,
-                                  fmt::format("(global{}) {}", global.is_mutable ? " mut" : "", global.value_type)));
-      }
+      append_named(items, table.globals, CompletionKind::Variable, [&](const GlobalEntry& global) {
+        const std::string type = written_val_type(global.value_type, table);
+        return fmt::format("(global {})", global.is_mutable ? fmt::format("(mut {})", type) : type);
+      });
       break;
     case IndexKind::Local: {
       const FunctionEntry* function = function_at_line(table, line);
@@ -474,7 +462,8 @@ Items names_by_index_kind(const SymbolTable& table, IndexKind kind, std::uint32_
         for (const Variable& variable : *list) {
           if (!variable.name) continue;
           items.push_back(name_item(*variable.name, CompletionKind::Variable,
-                                    fmt::format("({}) {}", variable_role(variable), variable.value_type)));
+                                    fmt::format("({} {})", variable_role(variable),
+                                                written_val_type(variable.value_type, table))));
         }
       }
       break;
@@ -488,14 +477,52 @@ Items names_by_index_kind(const SymbolTable& table, IndexKind kind, std::uint32_
       }
       break;
     }
-    default:
-      for (const FunctionEntry& function : table.functions) {
-        if (function.name) items.push_back(name_item(*function.name, CompletionKind::Function, "function"));
-      }
-      for (const GlobalEntry& global : table.globals) {
-        if (global.name) items.push_back(name_item(*global.name, CompletionKind::Variable, "global"));
-      }
+    case IndexKind::Table:
+      append_named(items, table.tables, CompletionKind::Reference, [&](const TableEntry& t) {
+        return fmt::format("(table {} {})", limits(t.min, t.max), written_val_type(t.element_type, table));
+      });
       break;
+    case IndexKind::Memory:
+      append_named(items, table.memories, CompletionKind::Reference,
+                   [](const MemoryEntry& m) { return fmt::format("(memory {})", limits(m.min, m.max)); });
+      break;
+    case IndexKind::Type:
+      append_named(items, table.types, CompletionKind::Class,
+                   [&](const TypeEntry& type) { return written_composite(type, table); });
+      break;
+    case IndexKind::Tag:
+      append_named(items, table.tags, CompletionKind::Event, [&](const TagEntry& tag) {
+        return tag.params.empty() ? std::string("(tag)")
+                                  : fmt::format("(tag (param {}))", written_val_types(tag.params, table));
+      });
+      break;
+    case IndexKind::Data:
+      append_named(items, table.data, CompletionKind::Reference,
+                   [](const DataEntry& data) { return fmt::format("(data) {} bytes", data.length); });
+      break;
+    case IndexKind::Elem:
+      append_named(items, table.elems, CompletionKind::Reference, [&](const ElemEntry& elem) {
+        return fmt::format("(elem) {} {}", written_val_type(elem.element_type, table),
+                           elem.func_refs.size() == 1 ? std::string("1 function")
+                                                      : fmt::format("{} functions", elem.func_refs.size()));
+      });
+      break;
+    case IndexKind::BlockContext:
+    case IndexKind::None:
+      break;
+  }
+  return items;
+}
+
+// The named fields of the struct type that `type_immediate` names.
+Items field_names(const SymbolTable& table, std::string_view type_immediate) {
+  Items items;
+  std::optional<std::uint64_t> type_index = type_immediate_index(type_immediate, table);
+  if (!type_index || *type_index >= table.types.size()) return items;
+  const auto* structure = table.types[*type_index].composite.as_struct();
+  if (!structure) return items;
+  for (const FieldType& field : structure->fields) {
+    if (field.name) items.push_back(name_item(*field.name, CompletionKind::Field, written_field(field, table)));
   }
   return items;
 }
@@ -513,14 +540,22 @@ std::string written_name(std::string_view name) {
   return quoted;
 }
 
-// Context 22: the names of the index space that the text before the "$" word
-// suggests, labelled without their "$". Each item replaces the name typed
-// after the "$" with its name as written; a quoted name is matched by its
-// quoted form. The insert text, for an editor that replaces a word of its
-// own, is the whole "$" word.
-Items name_items(const SymbolTable& table, std::string_view prefix, const DollarWord& typed, std::uint32_t line) {
-  Items items = names_by_index_kind(table, index_kind_from_text(index_context(prefix.substr(0, typed.dollar))), line);
-  const Range word = on_line(line, typed.name);
+// The byte offset of a column of the cursor's line.
+std::size_t offset_of(const RequestContext& at, std::size_t column) {
+  return static_cast<std::size_t>(at.cursor.line_text->data() - at.text.data()) + column;
+}
+
+// Context 22: the names of what the "$" word names where it is typed,
+// labelled without their "$". Each item replaces the name typed after the
+// "$" with its name as written; a quoted name is matched by its quoted form.
+// The insert text, for an editor that replaces a word of its own, is the
+// whole "$" word.
+Items name_items(const RequestContext& at, const DollarWord& typed) {
+  const std::vector<EnclosingForm> forms = enclosing_forms(at.text, at.tree, offset_of(at, typed.dollar));
+  const TypedIndexSpace space = typed_index_space(forms);
+  Items items = space.field_of ? field_names(at.table(), *space.field_of)
+                               : names_by_index_kind(at.table(), space.kind, at.cursor.line);
+  const Range word = on_line(at.cursor.line, typed.name);
   for (CompletionEntry& item : items) {
     std::string name = written_name(item.label);
     item.insert_text = name;
@@ -557,7 +592,9 @@ std::optional<Items> family_items(std::string_view before) {
 
 // The items for the "$" word at the cursor: a local or global shorthand
 // («l$», «g=$x»), or the names after "$".
-Items dollar_items(const SymbolTable& table, std::string_view prefix, const DollarWord& typed, std::uint32_t line) {
+Items dollar_items(const RequestContext& at, std::string_view prefix, const DollarWord& typed) {
+  const SymbolTable& table = at.table();
+  const std::uint32_t line = at.cursor.line;
   const std::string_view through_dollar = prefix.substr(0, typed.dollar + 1);
   for (std::string_view letter : {"l", "g"}) {
     for (bool write : {false, true}) {
@@ -566,10 +603,73 @@ Items dollar_items(const SymbolTable& table, std::string_view prefix, const Doll
       const Range word = on_line(line, {typed.dollar + 1 - shorthand.size(), typed.name.end});
       if (letter == "g") return global_shorthands(table, write, word);
       const FunctionEntry* function = function_at_line(table, line);
-      return function ? local_shorthands(*function, write, word) : Items{};
+      return function ? local_shorthands(*function, table, write, word) : Items{};
     }
   }
-  return name_items(table, prefix, typed, line);
+  return name_items(at, typed);
+}
+
+// The first sentence of a word's documentation, or nothing.
+std::string_view documented_summary(std::string_view word) {
+  std::optional<std::string_view> doc = lookup_doc(KEYWORD_DOCS, word);
+  if (!doc) return {};
+  std::string_view paragraph = doc->substr(0, doc->find("\n\n"));
+  const std::size_t stop = paragraph.find(". ");
+  return stop == std::string_view::npos ? paragraph : paragraph.substr(0, stop + 1);
+}
+
+// A keyword's item: its description among the keywords, else the summary of
+// its documentation.
+CompletionEntry described_keyword(std::string_view word) {
+  for (const auto& [label, detail] : KEYWORD_ITEMS)
+    if (label == word) return keyword_item(label, detail);
+  return keyword_item(word, documented_summary(word));
+}
+
+// Every instruction, its families written as their prefix ("i32.", whose
+// members the family contexts offer) and the instructions without a dot by
+// name, in byte order.
+const Items& instruction_items() {
+  static const Items items = [] {
+    std::vector<std::string_view> families;
+    std::vector<std::string_view> names = {"block", "loop", "if", "try_table"};
+    auto add = [&](std::string_view name) {
+      const std::size_t dot = name.find('.');
+      if (dot == std::string_view::npos) {
+        names.push_back(name);
+      } else {
+        families.push_back(name.substr(0, dot + 1));
+      }
+    };
+    for (const ArityRow& row : INSTRUCTION_ARITY_TABLE.rows()) add(row.name);
+    for (const DocEntry& entry : KEYWORD_DOCS)
+      if (entry.key.find('.') != std::string_view::npos) add(entry.key);
+    std::sort(families.begin(), families.end());
+    families.erase(std::unique(families.begin(), families.end()), families.end());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    Items out;
+    for (std::string_view family : families)
+      out.push_back(keyword_item(family, fmt::format("{} instructions", family.substr(0, family.size() - 1))));
+    for (std::string_view name : names) out.push_back(described_keyword(name));
+    std::sort(out.begin(), out.end(), [](const CompletionEntry& a, const CompletionEntry& b) { return a.label < b.label; });
+    return out;
+  }();
+  return items;
+}
+
+// What may stand where the word is typed; none when nothing is known of the
+// place.
+std::optional<Items> place_items(const WordChoices& choices) {
+  if (!choices.known) return std::nullopt;
+  Items items;
+  for (std::string_view keyword : choices.keywords) items.push_back(described_keyword(keyword));
+  for (std::string_view type : type_words(choices.types)) items.push_back(described_keyword(type));
+  if (choices.instructions) {
+    const Items& instructions = instruction_items();
+    items.insert(items.end(), instructions.begin(), instructions.end());
+  }
+  return items;
 }
 
 }  // namespace
@@ -602,7 +702,6 @@ CompletionEntry keyword_item(std::string_view label, std::string_view detail) {
 // cursor, and every item replaces that whole word: "i32.ad" offers the
 // "i32." family, each item replacing "ad".
 std::vector<CompletionEntry> completions(const RequestContext& at) {
-  const SymbolTable& table = at.table();
   const std::uint32_t line = at.cursor.line;
   const std::optional<std::string_view> line_text = at.cursor.line_text;
   if (!line_text) return {};
@@ -613,7 +712,7 @@ std::vector<CompletionEntry> completions(const RequestContext& at) {
     return typed_number_items(*number, on_line(line, number->word));
   }
   if (std::optional<DollarWord> dollar = dollar_word(*line_text, column)) {
-    return dollar_items(table, prefix, *dollar, line);
+    return dollar_items(at, prefix, *dollar);
   }
   // An annotation's name after "(@".
   const WordSpan id = word_around(*line_text, column, wast::is_id_char);
@@ -631,7 +730,11 @@ std::vector<CompletionEntry> completions(const RequestContext& at) {
   const WordSpan tag = word_around(*line_text, column, is_name_char);
   if (tag.start > 0 && prefix[tag.start - 1] == '@') return replacing(keywords(DOC_TAG_ITEMS), on_line(line, tag));
   if (trim(prefix).empty()) return {};
-  return replacing(keywords(KEYWORD_ITEMS), on_line(line, instruction));
+  // A keyword, a type or an instruction: what may stand where the word
+  // starts; the keywords where nothing is known of the place.
+  const std::vector<EnclosingForm> forms = enclosing_forms(at.text, at.tree, offset_of(at, instruction.start));
+  std::optional<Items> items = place_items(word_choices(forms));
+  return replacing(items ? std::move(*items) : keywords(KEYWORD_ITEMS), on_line(line, instruction));
 }
 
 }  // namespace quarnel

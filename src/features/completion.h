@@ -27,11 +27,15 @@ namespace quarnel {
 enum class CompletionKind : std::uint8_t {
   Unset = 0,
   Function = 3,
+  Field = 5,
   Variable = 6,
+  Class = 7,  // a defined type
   Property = 10,
   Keyword = 14,
   Snippet = 15,
+  Reference = 18,  // a table, memory or segment
   Constant = 21,
+  Event = 23,  // a tag
 };
 
 // LSP InsertTextFormat numbers; Unset leaves the field out.

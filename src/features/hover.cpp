@@ -7,44 +7,26 @@
 
 #include "diagnostics_core/arity.h"
 #include "features/hover_docs.h"
+#include "features/references_core.h"
+#include "features/written_types.h"
 #include "utils/index_kind.h"
 #include "utils/node.h"
 #include "utils/position.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 #include "utils/word.h"
+#include "wast/lexer.h"
 
 namespace quarnel {
 namespace {
 
 std::string wat_block(std::string_view body) { return fmt::format("```wat\n{}\n```", body); }
 
-std::string join_types(std::span<const ValType> types) {
-  std::string out;
-  for (ValType type : types) {
-    if (!out.empty()) out += ' ';
-    out += val_type_to_string(type);
-  }
-  return out;
-}
+// A name shown in front of a definition's type: " $g", or nothing.
+std::string shown_name(std::string_view word) { return word.empty() ? std::string() : fmt::format(" {}", word); }
 
 std::string limits_text(std::uint64_t min, const std::optional<std::uint64_t>& max) {
   return max ? fmt::format("{} {}", min, *max) : fmt::format("{}", min);
-}
-
-std::string type_text(std::string_view word, const TypeEntry& type) {
-  if (const auto* s = type.composite.as_struct()) {
-    return fmt::format("(type {} (struct ... {} fields))", word, s->fields.size());
-  }
-  if (const auto* a = type.composite.as_array()) {
-    return fmt::format("(type {} (array {} {}))", word, a->is_mutable ? "(mut ...)" : "...", a->element);
-  }
-  const auto& f = *type.composite.as_func();
-  std::string out = fmt::format("(type {}", word);
-  if (!f.params.empty()) out += fmt::format(" (param {})", join_types(f.params));
-  if (!f.results.empty()) out += fmt::format(" (result {})", join_types(f.results));
-  out += ')';
-  return out;
 }
 
 // The "$" at `dollar` and the run of alphanumeric characters, "-" and "_"
@@ -146,6 +128,64 @@ std::optional<std::string> hover_instruction(std::string_view word) {
   return std::nullopt;
 }
 
+// The signature of a local access: what the instruction pops and pushes
+// when it names a local of type `type`.
+std::string local_access_signature(std::string_view instruction, const std::string& type) {
+  if (instruction == "local.get") return fmt::format("(result {})", type);
+  if (instruction == "local.set") return fmt::format("(param {})", type);
+  return fmt::format("(param {}) (result {})", type, type);
+}
+
+// The parameter or local that `immediate` ("$x" or a decimal index) names in
+// `function`.
+const Variable* variable_named(const FunctionEntry& function, std::string_view immediate) {
+  if (immediate.starts_with('$')) {
+    if (const Variable* v = variable_by_name(immediate, function.params)) return v;
+    return variable_by_name(immediate, function.locals);
+  }
+  std::optional<std::uint64_t> n = decimal_word_value(immediate);
+  if (!n) return nullptr;
+  if (*n < function.params.size()) return &function.params[*n];
+  if (*n - function.params.size() < function.locals.size()) return &function.locals[*n - function.params.size()];
+  return nullptr;
+}
+
+// The declaration of a parameter or local as the text writes it.
+std::string variable_declaration(const Variable& variable, const SymbolTable& table) {
+  return fmt::format("({}{} {})", variable.is_local ? "local" : "param", variable.name ? " " + *variable.name : "",
+                     written_val_type(variable.value_type, table));
+}
+
+// "local.get", "local.set" and "local.tee" followed on the cursor's line by
+// the local they access: their documentation with the signature of that
+// access in place of the one that varies.
+std::optional<std::string> hover_local_access(std::string_view word, const RequestContext& at) {
+  if (word != "local.get" && word != "local.set" && word != "local.tee") return std::nullopt;
+  const std::optional<std::string_view> line = at.cursor.line_text;
+  std::optional<std::string_view> doc = lookup_doc(KEYWORD_DOCS, word);
+  const FunctionEntry* function = function_at_offset(at.table(), at.cursor.line, at.cursor.offset);
+  if (!line || !doc || !function) return std::nullopt;
+  // The immediate: the next word after the instruction's.
+  std::size_t i = std::min<std::size_t>(at.cursor.column, line->size());
+  while (i < line->size() && wast::is_id_char((*line)[i])) ++i;
+  while (i < line->size() && ((*line)[i] == ' ' || (*line)[i] == '\t')) ++i;
+  std::size_t end = i;
+  while (end < line->size() && wast::is_id_char((*line)[end])) ++end;
+  const Variable* variable = variable_named(*function, line->substr(i, end - i));
+  if (!variable) return std::nullopt;
+  const std::string signature = fmt::format(
+      "`{}` for `{}`", local_access_signature(word, written_val_type(variable->value_type, at.table())),
+      variable_declaration(*variable, at.table()));
+  std::string text(*doc);
+  constexpr std::string_view VARIES = "Varies based on local type";
+  if (std::size_t varies = text.find(VARIES); varies != std::string::npos) {
+    text.replace(varies, VARIES.size(), signature);
+  } else {
+    text += "\n\nSignature: " + signature;
+  }
+  return text;
+}
+
 // Each lookup of a name in one index space, by its formatter; none when the
 // space holds no such name.
 struct NameLookup {
@@ -156,15 +196,15 @@ struct NameLookup {
   std::optional<std::string_view> line_text;  // the cursor's line
 
   std::optional<std::string> function() const {
-    if (const auto* f = function_by_name(symbols, word)) return hover_function(*f);
+    if (const auto* f = function_by_name(symbols, word)) return hover_function(*f, symbols);
     return std::nullopt;
   }
   std::optional<std::string> global() const {
-    if (const auto* g = global_by_name(symbols, word)) return hover_global(word, *g);
+    if (const auto* g = global_by_name(symbols, word)) return hover_global(word, *g, symbols);
     return std::nullopt;
   }
   std::optional<std::string> table() const {
-    if (const auto* t = table_by_name(symbols, word)) return hover_table(word, *t);
+    if (const auto* t = table_by_name(symbols, word)) return hover_table(word, *t, symbols);
     return std::nullopt;
   }
   std::optional<std::string> memory() const {
@@ -172,17 +212,17 @@ struct NameLookup {
     return std::nullopt;
   }
   std::optional<std::string> type() const {
-    if (const auto* t = type_by_name(symbols, word)) return hover_type(word, *t);
+    if (const auto* t = type_by_name(symbols, word)) return hover_type(word, *t, symbols);
     return std::nullopt;
   }
   std::optional<std::string> param() const {
     if (!at_line) return std::nullopt;
-    if (const auto* v = variable_by_name(word, at_line->params)) return hover_param(word, *v);
+    if (const auto* v = variable_by_name(word, at_line->params)) return hover_param(word, *v, symbols);
     return std::nullopt;
   }
   std::optional<std::string> local() const {
     if (!at_line) return std::nullopt;
-    if (const auto* v = variable_by_name(word, at_line->locals)) return hover_local(word, *v);
+    if (const auto* v = variable_by_name(word, at_line->locals)) return hover_local(word, *v, symbols);
     return std::nullopt;
   }
   std::optional<std::string> label() const {
@@ -191,7 +231,7 @@ struct NameLookup {
     return std::nullopt;
   }
   std::optional<std::string> tag() const {
-    if (const auto* t = tag_by_name(symbols, word)) return hover_tag(word, t->params);
+    if (const auto* t = tag_by_name(symbols, word)) return hover_tag(word, t->params, symbols);
     return std::nullopt;
   }
   std::optional<std::string> data() const {
@@ -263,13 +303,12 @@ std::optional<std::string> hover_index(const SymbolTable& table, std::uint64_t i
                                        std::uint32_t line) {
   switch (kind) {
     case IndexKind::Function:
-      if (i < table.functions.size()) return wat_block(function_signature_text(table.functions[i]));
+      if (i < table.functions.size()) return hover_function(table.functions[i], table, false);
       return std::nullopt;
     case IndexKind::Global:
       if (i < table.globals.size()) {
         const GlobalEntry& g = table.globals[i];
-        return wat_block(fmt::format("(global {}{} {})", g.name.value_or(""), g.is_mutable ? " mut" : "",
-                                     g.value_type));
+        return hover_global(g.name.value_or(""), g, table);
       }
       return std::nullopt;
     case IndexKind::Local: {
@@ -277,12 +316,12 @@ std::optional<std::string> hover_index(const SymbolTable& table, std::uint64_t i
       if (!f) return std::nullopt;
       if (i < f->params.size()) {
         const Variable& p = f->params[i];
-        return wat_block(fmt::format("(param {} {})", p.name ? *p.name : fmt::format("{}", i), p.value_type));
+        return hover_param(p.name ? *p.name : fmt::format("{}", i), p, table);
       }
       std::uint64_t j = i - f->params.size();
       if (j < f->locals.size()) {
         const Variable& l = f->locals[j];
-        return wat_block(fmt::format("(local {} {})", l.name ? *l.name : fmt::format("{}", j), l.value_type));
+        return hover_local(l.name ? *l.name : fmt::format("{}", j), l, table);
       }
       return std::nullopt;
     }
@@ -291,27 +330,101 @@ std::optional<std::string> hover_index(const SymbolTable& table, std::uint64_t i
   }
 }
 
+// The text of the symbol that the search for references resolves at the
+// cursor. A "$" word is shown as typed; an index by the item's own name, or
+// as the number it is within its list where it has none. Functions named by
+// index are shown without their doc comment.
+std::optional<std::string> hover_symbol(const SymbolRef& symbol, std::string_view word, const RequestContext& at) {
+  const SymbolTable& table = at.table();
+  const bool named = word.starts_with('$');
+  const std::uint64_t i = symbol.index;
+  auto shown = [&](const std::optional<std::string>& name) -> std::string {
+    return named ? std::string(word) : name.value_or("");
+  };
+  switch (symbol.kind) {
+    case SymbolRefKind::Function:
+      if (i < table.functions.size()) return hover_function(table.functions[i], table, named);
+      break;
+    case SymbolRefKind::Global:
+      if (i < table.globals.size()) return hover_global(shown(table.globals[i].name), table.globals[i], table);
+      break;
+    case SymbolRefKind::Param:
+    case SymbolRefKind::Local: {
+      const FunctionEntry* f = function_at_offset(table, at.cursor.line, at.cursor.offset);
+      if (!f || f->start_byte != symbol.function_key) break;
+      if (symbol.kind == SymbolRefKind::Param && i < f->params.size()) {
+        const Variable& p = f->params[i];
+        return hover_param(named ? std::string(word) : p.name.value_or(fmt::format("{}", i)), p, table);
+      }
+      const std::uint64_t j = i - f->params.size();
+      if (symbol.kind == SymbolRefKind::Local && i >= f->params.size() && j < f->locals.size()) {
+        const Variable& l = f->locals[j];
+        return hover_local(named ? std::string(word) : l.name.value_or(fmt::format("{}", j)), l, table);
+      }
+      break;
+    }
+    case SymbolRefKind::Label: {
+      const FunctionEntry* f = function_at_offset(table, at.cursor.line, at.cursor.offset);
+      if (!f || !symbol.name) break;
+      if (const BlockLabel* l = label_by_name(*symbol.name, f->labels)) return hover_label(*l);
+      break;
+    }
+    case SymbolRefKind::Table:
+      if (i < table.tables.size()) return hover_table(shown(table.tables[i].name), table.tables[i], table);
+      break;
+    case SymbolRefKind::Memory:
+      if (i < table.memories.size()) return hover_memory(shown(table.memories[i].name), table.memories[i]);
+      break;
+    case SymbolRefKind::Type:
+      if (i < table.types.size()) return hover_type(shown(table.types[i].name), table.types[i], table);
+      break;
+    case SymbolRefKind::Tag:
+      if (i < table.tags.size()) return hover_tag(shown(table.tags[i].name), table.tags[i].params, table);
+      break;
+    case SymbolRefKind::Data:
+      if (i < table.data.size()) return hover_data(shown(table.data[i].name), table.data[i]);
+      break;
+    case SymbolRefKind::Elem:
+      if (i < table.elems.size()) return hover_elem(shown(table.elems[i].name), table.elems[i].func_refs);
+      break;
+    case SymbolRefKind::Field: {
+      if (symbol.type_index >= table.types.size()) break;
+      const TypeEntry& type = table.types[symbol.type_index];
+      const auto* s = type.composite.as_struct();
+      if (!s || i >= s->fields.size()) break;
+      return hover_field(s->fields[i], i, type.name.value_or(fmt::format("type {}", symbol.type_index)), table);
+    }
+    case SymbolRefKind::None:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::string hover_function(const FunctionEntry& function) {
-  std::string out = wat_block(function_signature_text(function));
-  if (function.doc) {
+std::string hover_function(const FunctionEntry& function, const SymbolTable& table, bool with_doc) {
+  std::vector<TextSpan> param_spans;
+  std::string out = wat_block(function_signature_text(
+      function, param_spans, [&table](ValType type) { return written_val_type(type, table); }));
+  if (with_doc && function.doc) {
     out += "\n\n---\n\n";
     out += *function.doc;
   }
   return out;
 }
 
-std::string hover_global(std::string_view word, const GlobalEntry& global) {
-  return wat_block(fmt::format("(global {} {}{})", word, global.is_mutable ? "mut " : "", global.value_type));
+std::string hover_global(std::string_view word, const GlobalEntry& global, const SymbolTable& table) {
+  const std::string type = written_val_type(global.value_type, table);
+  return wat_block(
+      fmt::format("(global{} {})", shown_name(word), global.is_mutable ? fmt::format("(mut {})", type) : type));
 }
 
-std::string hover_param(std::string_view word, const Variable& param) {
-  return wat_block(fmt::format("(param {} {})", word, param.value_type));
+std::string hover_param(std::string_view word, const Variable& param, const SymbolTable& table) {
+  return wat_block(fmt::format("(param {} {})", word, written_val_type(param.value_type, table)));
 }
 
-std::string hover_local(std::string_view word, const Variable& local) {
-  return wat_block(fmt::format("(local {} {})", word, local.value_type));
+std::string hover_local(std::string_view word, const Variable& local, const SymbolTable& table) {
+  return wat_block(fmt::format("(local {} {})", word, written_val_type(local.value_type, table)));
 }
 
 std::string hover_label(const BlockLabel& label) {
@@ -319,19 +432,28 @@ std::string hover_label(const BlockLabel& label) {
                      std::uint64_t{label.start_line} + 1);
 }
 
-std::string hover_table(std::string_view word, const TableEntry& table) {
-  return wat_block(fmt::format("(table {} {} {})", word, limits_text(table.min, table.max), table.element_type));
+std::string hover_table(std::string_view word, const TableEntry& table, const SymbolTable& symbols) {
+  return wat_block(fmt::format("(table{} {} {})", shown_name(word), limits_text(table.min, table.max),
+                               written_val_type(table.element_type, symbols)));
 }
 
 std::string hover_memory(std::string_view word, const MemoryEntry& memory) {
-  return wat_block(fmt::format("(memory {} {})", word, limits_text(memory.min, memory.max)));
+  return wat_block(fmt::format("(memory{} {})", shown_name(word), limits_text(memory.min, memory.max)));
 }
 
-std::string hover_type(std::string_view word, const TypeEntry& type) { return wat_block(type_text(word, type)); }
+std::string hover_type(std::string_view word, const TypeEntry& type, const SymbolTable& table) {
+  if (word.empty()) return wat_block(fmt::format("(type {})", written_composite(type, table)));
+  return wat_block(written_type_definition(word, type, table));
+}
 
-std::string hover_tag(std::string_view word, std::span<const ValType> params) {
-  std::string param_text = params.empty() ? std::string() : fmt::format(" (param {})", join_types(params));
-  return wat_block(fmt::format("(tag {}{})", word, param_text));
+std::string hover_tag(std::string_view word, std::span<const ValType> params, const SymbolTable& table) {
+  std::string param_text = params.empty() ? std::string() : fmt::format(" (param {})", written_val_types(params, table));
+  return wat_block(fmt::format("(tag{}{})", shown_name(word), param_text));
+}
+
+std::string hover_field(const FieldType& field, std::size_t position, std::string_view type_name,
+                        const SymbolTable& table) {
+  return fmt::format("{}\nField {} of {}", wat_block(written_field(field, table)), position, type_name);
 }
 
 std::string hover_data(std::string_view word, const DataEntry& data) {
@@ -345,7 +467,8 @@ std::string hover_data(std::string_view word, const DataEntry& data) {
     shown = shown.substr(0, cut);
   }
   return fmt::format("{}\nLength: {} bytes",
-                     wat_block(fmt::format("(data {} \"{}{}\")", word, shown, shortened ? "..." : "")), data.length);
+                     wat_block(fmt::format("(data{} \"{}{}\")", shown_name(word), shown, shortened ? "..." : "")),
+                     data.length);
 }
 
 std::string hover_elem(std::string_view word, std::span<const std::string> func_refs) {
@@ -356,7 +479,7 @@ std::string hover_elem(std::string_view word, std::span<const std::string> func_
     list += func_refs[i];
   }
   if (func_refs.size() > SHOWN_NAMES) list = fmt::format("{} ... ({} total)", list, func_refs.size());
-  return wat_block(fmt::format("(elem {} func {})", word, list));
+  return wat_block(fmt::format("(elem{} func {})", shown_name(word), list));
 }
 
 std::optional<std::string> hover_struct_field(std::string_view word, const SymbolTable& table, std::string_view text,
@@ -371,12 +494,7 @@ std::optional<std::string> hover_struct_field(std::string_view word, const Symbo
     std::size_t dollar = l.find('$', at + pattern.size());
     if (dollar == std::string_view::npos) continue;
     std::string_view name = type_name_at(l, dollar);
-    if (auto found = struct_field(table, name, word)) {
-      return fmt::format("{}\nField {} of {}",
-                         wat_block(fmt::format("(field {} {} {})", word, found->field->is_mutable ? "(mut " : "",
-                                               found->field->value_type)),
-                         found->position, name);
-    }
+    if (auto found = struct_field(table, name, word)) return hover_field(*found->field, found->position, name, table);
   }
 
   // On a field declaration, the nearest type definition above names it.
@@ -389,10 +507,7 @@ std::optional<std::string> hover_struct_field(std::string_view word, const Symbo
     std::string_view name = type_name_at(*candidate, dollar);
     auto found = struct_field(table, name, word);
     if (!found) return std::nullopt;
-    return fmt::format("{}\nField {} of {}",
-                       wat_block(fmt::format("(field {} {}{})", word, found->field->is_mutable ? "(mut " : "",
-                                             found->field->value_type)),
-                       found->position, name);
+    return hover_field(*found->field, found->position, name, table);
   }
   return std::nullopt;
 }
@@ -408,18 +523,19 @@ std::optional<std::string> hover(const RequestContext& at) {
   std::optional<std::string> word = word_at_column(cursor.line_text, cursor.column);
   if (!word) return std::nullopt;
 
+  if (auto access = hover_local_access(*word, at)) return access;
   if (auto instruction = hover_instruction(*word)) return instruction;
 
-  if (word->front() == '$') {
-    IndexKind kind = cursor_index_kind(at.tree, text, cursor.line_text, cursor.offset);
-    NameLookup names{*word, table, function_at_line(table, cursor.line), text, cursor.line_text};
-    return hover_name(names, kind);
-  }
-
-  if (auto index = plain_index(*word)) {
-    return hover_index(table, *index, cursor_index_kind(at.tree, text, cursor.line_text, cursor.offset), cursor.line);
-  }
-  return std::nullopt;
+  // A name or an index: the symbol that definition and references find
+  // there, else the first entry of that name in the space the cursor's
+  // surroundings suggest.
+  std::optional<std::uint64_t> index = plain_index(*word);
+  if (!word->starts_with('$') && !index) return std::nullopt;
+  if (auto found = hover_symbol(symbol_at_position(at), *word, at)) return found;
+  const IndexKind kind = cursor_index_kind(at.tree, text, cursor.line_text, cursor.offset);
+  if (index) return hover_index(table, *index, kind, cursor.line);
+  NameLookup names{*word, table, function_at_line(table, cursor.line), text, cursor.line_text};
+  return hover_name(names, kind);
 }
 
 }  // namespace quarnel

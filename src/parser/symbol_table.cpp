@@ -190,7 +190,8 @@ std::string function_signature_text(const FunctionEntry& function) {
   return function_signature_text(function, param_spans);
 }
 
-std::string function_signature_text(const FunctionEntry& function, std::vector<TextSpan>& param_spans) {
+std::string function_signature_text(const FunctionEntry& function, std::vector<TextSpan>& param_spans,
+                                    const ValTypeWriter& write_type) {
   std::string text = "(func";
   auto append_word = [&](std::string_view word) {
     text.push_back(' ');
@@ -202,13 +203,13 @@ std::string function_signature_text(const FunctionEntry& function, std::vector<T
     const std::size_t begin = text.size();
     text.append("(param");
     if (param.name) append_word(*param.name);
-    append_word(val_type_to_string(param.value_type));
+    append_word(write_type(param.value_type));
     text.push_back(')');
     param_spans.push_back(TextSpan{begin, text.size()});
   }
   if (!function.results.empty()) {
     text.append(" (result");
-    for (ValType result : function.results) append_word(val_type_to_string(result));
+    for (ValType result : function.results) append_word(write_type(result));
     text.push_back(')');
   }
   text.push_back(')');

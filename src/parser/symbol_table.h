@@ -336,6 +336,9 @@ std::optional<std::string_view> optional_str(const std::optional<std::string>& n
 // "(func $name (param $a i32) (param f64) (result i32))"
 std::string function_signature_text(const FunctionEntry& function);
 
+// How a signature text writes a value type.
+using ValTypeWriter = std::function<std::string(ValType)>;
+
 // A part [begin, end) of a text, in bytes.
 struct TextSpan {
   std::size_t begin = 0;
@@ -344,7 +347,9 @@ struct TextSpan {
 };
 
 // The same text, with the span of each parameter's "(param ...)" group in it
-// appended to `param_spans` in parameter order.
-std::string function_signature_text(const FunctionEntry& function, std::vector<TextSpan>& param_spans);
+// appended to `param_spans` in parameter order, its value types written by
+// `write_type`.
+std::string function_signature_text(const FunctionEntry& function, std::vector<TextSpan>& param_spans,
+                                    const ValTypeWriter& write_type = val_type_to_string);
 
 }  // namespace quarnel

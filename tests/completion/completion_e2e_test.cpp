@@ -100,18 +100,20 @@ TEST_F(CompletionE2E, ItemsByContext) {
     "textEdit":{"range":{"start":{"line":8,"character":8},"end":{"line":8,"character":8}},"newText":"const"}})json"));
 
   // Shorthands and typed numbers replace what was typed with what it stands
-  // for, and are matched by their labels.
+  // for, and are matched by their labels; they have no insert text, so that
+  // an editor that takes the insert text for the candidate it matches finds
+  // the label, which starts with what was typed.
   EXPECT_EQ(complete(9, 7), json::parse(R"json([
-    {"label":"l=$n","kind":15,"detail":"(param) i32","insertText":"(local.set $n $0)","insertTextFormat":2,
+    {"label":"l=$n","kind":15,"detail":"(param) i32","insertTextFormat":2,
      "filterText":"l=$n",
      "textEdit":{"range":{"start":{"line":9,"character":4},"end":{"line":9,"character":7}},"newText":"(local.set $n $0)"}},
-    {"label":"l=$tmp","kind":15,"detail":"(local) f64","insertText":"(local.set $tmp $0)","insertTextFormat":2,
+    {"label":"l=$tmp","kind":15,"detail":"(local) f64","insertTextFormat":2,
      "filterText":"l=$tmp",
      "textEdit":{"range":{"start":{"line":9,"character":4},"end":{"line":9,"character":7}},"newText":"(local.set $tmp $0)"}}
     ])json"));
 
   EXPECT_EQ(complete(10, 9), json::parse(R"json([
-    {"label":"42i32","kind":15,"detail":"Expand to: (i32.const 42)","insertText":"(i32.const 42)","filterText":"42i32",
+    {"label":"42i32","kind":15,"detail":"Expand to: (i32.const 42)","filterText":"42i32",
      "textEdit":{"range":{"start":{"line":10,"character":4},"end":{"line":10,"character":9}},"newText":"(i32.const 42)"}}
     ])json"));
 
@@ -119,9 +121,9 @@ TEST_F(CompletionE2E, ItemsByContext) {
   // the name typed after the "$" (here none yet); the insert text is the
   // whole "$" word.
   EXPECT_EQ(complete(11, 10), json::parse(R"json([
-    {"label":"add","kind":3,"detail":"(i32 i32) -> (i32)","insertText":"$add",
+    {"label":"add","kind":3,"detail":"(func (param i32 i32) (result i32))","insertText":"$add",
      "textEdit":{"range":{"start":{"line":11,"character":10},"end":{"line":11,"character":10}},"newText":"add"}},
-    {"label":"main","kind":3,"detail":"(i32) -> (no result)","insertText":"$main",
+    {"label":"main","kind":3,"detail":"(func (param i32))","insertText":"$main",
      "textEdit":{"range":{"start":{"line":11,"character":10},"end":{"line":11,"character":10}},"newText":"main"}}
     ])json"));
 
@@ -137,9 +139,13 @@ TEST_F(CompletionE2E, ItemsByContext) {
   // target, though the line began with a local instruction.
   EXPECT_EQ(labels(complete(20, 36)), "exit");
 
-  // A blank line: an empty array, not null; "(" alone: the keywords.
+  // A blank line: an empty array, not null; after "(" in a function's body
+  // its header's keywords and the instructions, not the module's fields.
   EXPECT_EQ(complete(12, 4), json::array{});
-  EXPECT_EQ(complete(6, 5).as_array().size(), 38u);
+  const std::string body = " " + labels(complete(6, 5)) + " ";
+  for (std::string_view label : {" local ", " call ", " i32. ", " block "})
+    EXPECT_NE(body.find(label), std::string::npos) << label << " in" << body;
+  EXPECT_EQ(body.find(" global "), std::string::npos) << body;
 }
 
 TEST_F(CompletionE2E, SignatureOfTheCallAtTheCursor) {

@@ -223,10 +223,10 @@ and lists several in *Completions*, where CHOICE is chosen with RET."
     (scenario-remove-line)
 
     ;; Completion through Emacs's own command after "(i32.ad", "(local.get
-    ;; $" and "(call $", in a function in the middle of the module and in a
-    ;; new function at its end (before the module's ")"), with the
-    ;; parentheses left open as typed and closed after the cursor, as an
-    ;; editor that pairs parentheses leaves them.
+    ;; $", "(call $" and a typed number ("42i"), in a function in the middle
+    ;; of the module and in a new function at its end (before the module's
+    ;; ")"), with the parentheses left open as typed and closed after the
+    ;; cursor, as an editor that pairs parentheses leaves them.
     (pcase-dolist (`(,line ,indent ,typed ,back ,choice ,expected)
                    '((3 "    " "(i32.ad" 0 "add" "    (i32.add")
                      (3 "    " "(local.get $)" 1 "$b" "    (local.get $b)")
@@ -237,7 +237,13 @@ and lists several in *Completions*, where CHOICE is chosen with RET."
                         "  (func $last (param $n i32) (local.get $n))")
                      (6 "  " "(func $last (param $n i32) (local.get $" 0 "$n"
                         "  (func $last (param $n i32) (local.get $n")
-                     (6 "  " "(func $last (call $" 0 "$main" "  (func $last (call $main")))
+                     (6 "  " "(func $last (call $" 0 "$main" "  (func $last (call $main")
+                     ;; A number with a type suffix typed in part: several
+                     ;; candidates listed, then a sole one completed in place;
+                     ;; a local's read by its shorthand.
+                     (3 "    " "(drop 42i" 0 "42i32" "    (drop (i32.const 42)")
+                     (3 "    " "(drop l$" 0 "l$b" "    (drop (local.get $b)")
+                     (3 "    " "(drop 1_0.5f6" 0 "1_0.5f64" "    (drop (f64.const 10.5)")))
       (goto-char (point-min))
       (forward-line line)
       (insert indent "\n")

@@ -207,6 +207,10 @@ local COMPLETIONS = {
   { row = 6, indent = "  ", typed = "(func $last (param $n i32) (local.get $", word = "n",
     line = "  (func $last (param $n i32) (local.get $n" },
   { row = 6, indent = "  ", typed = "(func $last (call $", word = "main", line = "  (func $last (call $main" },
+  -- A number with a type suffix typed in part: Neovim 0.7 puts an item's
+  -- edit text in place of the typed word only when it starts with that
+  -- word, so it leaves the expansion "(i32.const 42)" out, without an error.
+  { row = 3, indent = "    ", typed = "(drop 42i", line = "    (drop 42i", offers_nothing = true },
 }
 
 local function scenario()
@@ -231,6 +235,8 @@ local function scenario()
   wait_for("the first diagnostics", function() return #publications > 0 end)
   check(#vim.diagnostic.get(buf, { severity = vim.diagnostic.severity.ERROR }) == 0,
         "the valid module opens without errors", vim.inspect(vim.diagnostic.get(buf)))
+  check(vim.fn.maparg("<C-s>", "i"):len() > 0 or vim.fn.maparg("<C-S>", "i"):len() > 0,
+        "the README's block maps CTRL-S in Insert mode to signature help")
 
   -- A comment of non-ASCII text before the call ("é" is one UTF-16 unit in
   -- two bytes, "😀" two units in four bytes), then a typo in the callee,
@@ -300,12 +306,20 @@ local function scenario()
   for _, keywords in ipairs({ default_keywords, default_keywords .. ",$,.,/" }) do
     vim.bo[buf].iskeyword = keywords
     for _, case in ipairs(COMPLETIONS) do
+      vim.v.errmsg = ""
       local line, offered =
           complete_in_insert_mode(buf, case.row, case.indent, case.typed, case.back, case.word)
-      check(line == case.line,
-            string.format("CTRL-X CTRL-O after %q, accepting %q, gives %q (iskeyword=%s)", case.typed, case.word,
-                          case.line, keywords),
-            string.format("got %q; offered: %s", line, table.concat(offered, " ")))
+      if case.offers_nothing then
+        check(line == case.line and #offered == 0 and vim.v.errmsg == "",
+              string.format("CTRL-X CTRL-O after %q offers nothing and leaves the line (iskeyword=%s)", case.typed,
+                            keywords),
+              string.format("got %q; offered: %s; error: %s", line, table.concat(offered, " "), vim.v.errmsg))
+      else
+        check(line == case.line,
+              string.format("CTRL-X CTRL-O after %q, accepting %q, gives %q (iskeyword=%s)", case.typed, case.word,
+                            case.line, keywords),
+              string.format("got %q; offered: %s", line, table.concat(offered, " ")))
+      end
     end
   end
   vim.bo[buf].iskeyword = default_keywords

@@ -75,7 +75,7 @@ TEST(HoverE2E, AnswersFromTheOpenDocument) {
   const Case cases[] = {
       {0, 1, markdown(*lookup_doc(KEYWORD_DOCS, "module"))},
       {10, 6, markdown(*lookup_doc(KEYWORD_DOCS, "i32.mul"))},
-      {11, 10, markdown("```wat\n(type $pair (param i32 i32))\n```")},
+      {11, 10, markdown("```wat\n(type $pair (func (param i32 i32)))\n```")},
       {12, 5, markdown("**@custom** (annotation)\n\n" + std::string(*lookup_doc(ANNOTATION_DOCS, "custom")))},
       {2, 10, markdown(signature + "\n\n---\n\nDoubles its argument.")},
       {5, 17, markdown("```wat\n(param $x i32)\n```")},

@@ -116,6 +116,13 @@ void run_cases(const std::string& wat, const std::vector<HoverCase>& cases, bool
 }
 
 std::string doc(std::string_view key) { return std::string(*lookup_doc(KEYWORD_DOCS, key)); }
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+const std::string POINT = "(type $point (struct (field $x (mut i32)) (field $y f64)))";
 std::string annotation_doc(std::string_view key) { return std::string(*lookup_doc(ANNOTATION_DOCS, key)); }
 
 TEST(Hover, KeywordsInstructionsAndAnnotations) {
@@ -124,7 +131,12 @@ TEST(Hover, KeywordsInstructionsAndAnnotations) {
                         {"i32.add)", 7, doc("i32.add")},  // just after the word
                         {"(func $add", 2, doc("func")},
                         {"(param $a i32)", 11, doc("i32")},
-                        {"local.get $a", 3, doc("local.get")},
+                        // A local access with the type of the local it names.
+                        {"local.get $a", 3,
+                         replaced(doc("local.get"), "Varies based on local type",
+                                  "`(result i32)` for `(param $a i32)`")},
+                        {"local.get 1", 3,
+                         replaced(doc("local.get"), "Varies based on local type", "`(result i64)` for `(local i64)`")},
                         // Inside comments nothing is shown, even on a keyword.
                         {";; i32.add", 5, std::nullopt},
                         {"(; i32.sub ;)", 5, std::nullopt},
@@ -160,16 +172,17 @@ TEST(Hover, DefinitionsByName) {
           {"(local $l", 8, "```wat\n(local $l f32)\n```"},
           // A function index space without such a function falls back to tables.
           {"ref.func $t", 10, "```wat\n(table $t 1 10 funcref)\n```"},
-          {"(global $g", 9, "```wat\n(global $g mut i32)\n```"},
-          {"global.get $g", 12, "```wat\n(global $g mut i32)\n```"},
+          {"(global $g", 9, "```wat\n(global $g (mut i32))\n```"},
+          {"global.get $g", 12, "```wat\n(global $g (mut i32))\n```"},
           {"(table $t", 8, "```wat\n(table $t 1 10 funcref)\n```"},
           {"(memory $m", 9, "```wat\n(memory $m 1)\n```"},
           {"(memory $n", 9, "```wat\n(memory $n 2 3)\n```"},
-          {"(type $binop", 8, "```wat\n(type $binop (param i32 i32) (result i32))\n```"},
-          {"(type $unit", 8, "```wat\n(type $unit)\n```"},
-          {"(type $point", 8, "```wat\n(type $point (struct ... 2 fields))\n```"},
-          {"(type $arr", 8, "```wat\n(type $arr (array (mut ...) i8))\n```"},
-          {"(type $frozen", 8, "```wat\n(type $frozen (array ... f32))\n```"},
+          // A type: its whole definition.
+          {"(type $binop", 8, "```wat\n(type $binop (func (param i32 i32) (result i32)))\n```"},
+          {"(type $unit", 8, "```wat\n(type $unit (func))\n```"},
+          {"(type $point", 8, "```wat\n" + POINT + "\n```"},
+          {"(type $arr", 8, "```wat\n(type $arr (array (mut i8)))\n```"},
+          {"(type $frozen", 8, "```wat\n(type $frozen (array f32))\n```"},
           {"(tag $e", 6, "```wat\n(tag $e (param i32 i64))\n```"},
           {"(tag $bare", 6, "```wat\n(tag $bare)\n```"},
           {"(block $done", 8, "```wat\n(block $done)\n```\nDefined at line 37"},
@@ -184,11 +197,13 @@ TEST(Hover, DefinitionsByName) {
           {"(elem $two", 7, "```wat\n(elem $two func $add $locals)\n```"},
           // Struct fields: from the struct instruction on the line, or from the
           // type definition above a field line.
-          {"struct.get $point $x", 19, "```wat\n(field $x (mut  i32)\n```\nField 0 of $point"},
-          {"struct.get $point $y", 19, "```wat\n(field $y  f64)\n```\nField 1 of $point"},
-          {"(field $x", 8, "```wat\n(field $x (mut i32)\n```\nField 0 of $point"},
+          {"struct.get $point $x", 19, "```wat\n(field $x (mut i32))\n```\nField 0 of $point"},
+          {"struct.get $point $y", 19, "```wat\n(field $y f64)\n```\nField 1 of $point"},
+          {"(field $x", 8, "```wat\n(field $x (mut i32))\n```\nField 0 of $point"},
           {"(field $y", 8, "```wat\n(field $y f64)\n```\nField 1 of $point"},
-          {"$point $x", 1, "```wat\n(type $point (struct ... 2 fields))\n```"},
+          // A type reference: the type's definition.
+          {"$point $x", 1, "```wat\n" + POINT + "\n```"},
+          {"(ref null $point)", 11, "```wat\n" + POINT + "\n```"},
       });
 }
 
@@ -197,9 +212,10 @@ TEST(Hover, Indices) {
                         {"call 0", 5,
                          "```wat\n(func $add (param $a i32) (param $b i32) (result i32))\n```"},  // no doc comment
                         {"call 1", 5, "```wat\n(func $locals (param i32))\n```"},
-                        {"call 2", 5, "```wat\n(func $blocks (param $p (ref null 2)) (result i32))\n```"},
-                        {"global.get 0", 11, "```wat\n(global $g mut i32)\n```"},
-                        {"global.get 1", 11, "```wat\n(global  i32)\n```"},
+                        // A reference type names its type as the text does.
+                        {"call 2", 5, "```wat\n(func $blocks (param $p (ref null $point)) (result i32))\n```"},
+                        {"global.get 0", 11, "```wat\n(global $g (mut i32))\n```"},
+                        {"global.get 1", 11, "```wat\n(global i32)\n```"},
                         {"global.get 2", 11, std::nullopt},
                         {"local.get 0", 10, "```wat\n(param 0 i32)\n```"},
                         {"local.get 1", 10, "```wat\n(local 0 i64)\n```"},  // locals numbered on their own
@@ -209,6 +225,35 @@ TEST(Hover, Indices) {
                         {"i32.atomic.rmw.add $n", 20, "```wat\n(memory $n 2 3)\n```"},
                         {"i32.const 7", 10, std::nullopt},
                     });
+}
+
+// Names where definition finds them, types written as the text writes them,
+// and the local a local access names.
+TEST(Hover, TypesAsWritten) {
+  const std::string ll = "```wat\n(type $ll (struct (field $next (ref null $ll))))\n```";
+  run_cases("(module\n"
+            "  (type $ll (struct (field $next (ref null $ll))))\n"
+            "  (type $sig (func (param i32) (result (ref $ll))))\n"
+            "  (global $g (ref null $ll) (ref.null $ll))\n"
+            "  (table funcref (elem $f))\n"
+            "  (func $f (type 1) (local $p (ref null $ll))\n"
+            "    local.get $p\n"
+            "    local.tee $p\n"
+            "    local.set $p\n"
+            "    ref.null $ll))",
+            {
+                {"(ref null $ll) (ref.null", 11, ll},
+                {"(ref.null $ll)", 11, ll},
+                {"(elem $f", 7, "```wat\n(func $f (param i32) (result (ref $ll)))\n```"},
+                {"(type 1)", 6, "```wat\n(type $sig (func (param i32) (result (ref $ll))))\n```"},
+                {"(global $g", 9, "```wat\n(global $g (ref null $ll))\n```"},
+                {"local.tee $p", 7,
+                 replaced(doc("local.tee"), "Varies based on local type",
+                          "`(param (ref null $ll)) (result (ref null $ll))` for `(local $p (ref null $ll))`")},
+                {"local.set $p", 7,
+                 replaced(doc("local.set"), "Varies based on local type",
+                          "`(param (ref null $ll))` for `(local $p (ref null $ll))`")},
+            });
 }
 
 TEST(Hover, EdgeCases) {
@@ -232,8 +277,7 @@ TEST(Hover, EdgeCases) {
                 // Nothing decides the index space: every space is searched.
                 {"(start $f", 8, "```wat\n(func $f (param $x i32))\n```"},
             });
-  // A field line: the nearest type line that names a type decides; type
-  // lines without a name are passed over.
+  // A field's declaration: the field of its own type, named or not.
   run_cases("(module\n"
             "  (type $s (struct\n"
             "    (field $a i32)))\n"
@@ -241,7 +285,7 @@ TEST(Hover, EdgeCases) {
             "    (field $a i64))))",
             {
                 {"(field $a i32", 8, "```wat\n(field $a i32)\n```\nField 0 of $s"},
-                {"(field $a i64", 8, "```wat\n(field $a i32)\n```\nField 0 of $s"},
+                {"(field $a i64", 8, "```wat\n(field $a i64)\n```\nField 0 of type 1"},
             });
   // An annotation whose quoted name is never closed is no annotation token:
   // the word decides.

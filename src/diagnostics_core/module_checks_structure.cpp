@@ -38,7 +38,8 @@ bool inline_types_match(const std::vector<ValType>& written, const std::vector<V
   for (std::size_t i = 0; i < written.size(); ++i) {
     const ValType w = written[i], d = declared[i];
     if (w.kind == ValType::Unknown || d.kind == ValType::Unknown) continue;
-    if (w.has_index() && w.kind == d.kind && types_equivalent(w.index, d.index, table)) continue;
+    if (w.has_index() && d.has_index() && w.nullable == d.nullable && types_equivalent(w.index, d.index, table))
+      continue;
     if (!same_value_types({w}, {d})) return false;
   }
   return true;
@@ -171,11 +172,7 @@ void collect_value_types(TSNode node, std::string_view text, const SymbolTable& 
     std::string_view kind = node_kind(child);
     if (kind == "value_type" || kind == "ref_type") {
       std::optional<ValType> type = parse_value_type(node_text(child, text));
-      if (!type) {
-        ValType reference = resolve_ref_type(child, text, table);
-        if (reference.has_index()) type = reference;
-      }
-      list.push_back(type.value_or(ValType::Unknown));
+      list.push_back(type ? *type : resolve_ref_type(child, text, table));
     } else {
       collect_value_types(child, text, table, list);
     }

@@ -218,23 +218,6 @@ std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text) {
 
 bool has_type_use(TSNode node) { return find_child_by_kind(node, "type_use").has_value(); }
 
-std::vector<bool> non_null_flags(const std::vector<TSNode>& result_groups, std::string_view text) {
-  std::vector<bool> flags;
-  for (TSNode group : result_groups)
-    for_each_child(group, [&](TSNode child) {
-      if (node_kind(child) == "value_type") flags.push_back(ref_type_is_non_nullable(child, text));
-    });
-  return flags;
-}
-
-std::vector<bool> written_non_null_results(TSNode node, std::string_view text) {
-  std::vector<TSNode> groups;
-  for_each_child(node, [&](TSNode child) {
-    if (node_kind(child) == "func_type_results") groups.push_back(child);
-  });
-  return non_null_flags(groups, text);
-}
-
 std::optional<ResolvedTypeUse> resolve_function_type_use(TSNode node, std::string_view text, const SymbolTable& table) {
   std::optional<ResolvedTypeUse> result;
   for_each_child(node, [&](TSNode type_use) {
@@ -271,8 +254,6 @@ FunctionEntry parse_imported_function(TSNode node, std::string_view text, const 
   }
   entry.has_type_use = has_type_use(node);
   apply_type_use(node, text, table, entry);
-  // A function field imported inline writes its results as a defined one does.
-  if (node_kind(node) == "module_field_func") entry.non_null_results = written_non_null_results(node, text);
   entry.index = index;
   set_span(node, entry);
   return entry;
@@ -292,7 +273,6 @@ FunctionEntry read_defined_function(TSNode field, std::string_view text, const S
   read_function_body(field, text, entry);
   entry.has_type_use = has_type_use(field);
   apply_type_use(field, text, table, entry);
-  entry.non_null_results = written_non_null_results(field, text);
   return entry;
 }
 

@@ -36,12 +36,6 @@ std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text);
 
 bool has_type_use(TSNode node);
 
-// For each "value_type" child of the groups, in order: whether it is a
-// non-null reference type ("(ref func)").
-std::vector<bool> non_null_flags(const std::vector<TSNode>& result_groups, std::string_view text);
-// Those of the node's own "func_type_results" children.
-std::vector<bool> written_non_null_results(TSNode node, std::string_view text);
-
 // The signature named by the node's "type_use": a function type definition by
 // name or index, or an implicit signature (index past the definitions).
 std::optional<ResolvedTypeUse> resolve_function_type_use(TSNode node, std::string_view text, const SymbolTable& table);

@@ -60,10 +60,6 @@ struct FunctionEntry {
   // Read from a field that the analysis closed before its body began: its
   // type may still grow (more parameters, its results).
   bool open_signature = false;
-  // For each result written in the field (not those of its type use), in
-  // order: whether it is a non-null reference type ("(ref func)"), which
-  // `results` reads as its nullable type. Empty for an import's description.
-  std::vector<bool> non_null_results;
   Range range{};  // the whole definition: the rows and columns of the byte span
   friend bool operator==(const FunctionEntry&, const FunctionEntry&) = default;
 };
@@ -88,7 +84,6 @@ struct TableEntry {
   std::uint64_t index = 0;
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
-  bool non_nullable = false;
   bool table64 = false;
   Range range{};  // the whole definition
   friend bool operator==(const TableEntry&, const TableEntry&) = default;
@@ -156,10 +151,6 @@ struct TypeEntry {
   // Read from a field that the analysis closed before it was typed whole:
   // the type may still grow.
   bool open_definition = false;
-  // For each result written in a function type's definition, in order:
-  // whether it is a non-null reference type, which `composite` reads as its
-  // nullable type.
-  std::vector<bool> non_null_results;
   Range range{};  // the whole definition
   friend bool operator==(const TypeEntry&, const TypeEntry&) = default;
 };

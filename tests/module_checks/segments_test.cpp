@@ -110,17 +110,17 @@ TEST(ModuleSegments, NonNullableTables) {
        "  (table 1 (ref null func))\n"
        "  (type $s (struct (field anyref)))\n"
        "  (table 1 (ref $s) (struct.new $s (ref.null any))))",
-       {{"type mismatch", "(table 1 (ref func))", "type-mismatch"},
-        {"type mismatch", "(table 1 (ref func) (ref.null func))", "type-mismatch"},
-        {"type mismatch", "(table 1 (ref func) ref.null func)", "type-mismatch"}}},
+       {{"type mismatch", "(table 1 (ref func) (ref.null func))", "type-mismatch"},
+        {"type mismatch", "(table 1 (ref func) ref.null func)", "type-mismatch"},
+        {"type mismatch", "(table 1 (ref func))", "type-mismatch"}}},
       {"the element type and the initial value are read from their tokens, however spaced or commented",
        "(module (type $t (func))\n"
        "  (table 1 (ref (;c;) null func))\n"
        "  (table 1 (ref  null $t))\n"
        "  (table 1 (ref\tfunc))\n"
        "  (table 1 (ref func) ( (;c;) ref.null func)))",
-       {{"type mismatch", "(table 1 (ref\tfunc))", "type-mismatch"},
-        {"type mismatch", "(table 1 (ref func) ( (;c;) ref.null func))", "type-mismatch"}}},
+       {{"type mismatch", "(table 1 (ref func) ( (;c;) ref.null func))", "type-mismatch"},
+        {"type mismatch", "(table 1 (ref\tfunc))", "type-mismatch"}}},
   });
 }
 

@@ -487,6 +487,7 @@ void check_catch_clause(TypeChecker& checker, const TypingContext& ctx, TSNode n
 }
 
 void begin_legacy_catch(TypeChecker& checker, const TypingContext& ctx, TSNode token) {
+  if (!checker.frames.empty()) checker.frames.back().kind = FrameKind::Catch;
   if (node_kind(token) == "catch_all") {
     begin_arm(checker, token, {});
     return;
@@ -557,6 +558,12 @@ void check_instruction(TypeChecker& checker, const TypingContext& ctx, TSNode no
     return;
   }
   if (ends_reachability(m)) {
+    if (m == "rethrow") {
+      // Rethrows the exception a legacy try's catch arm caught.
+      std::optional<std::size_t> depth = resolve_branch_label(checker, ctx, node);
+      if (depth && checker.frames[checker.frames.size() - 1 - *depth].kind != FrameKind::Catch)
+        report_fixed(checker, node, "invalid rethrow label", "unknown-label");
+    }
     if (m == "return") {
       if (!checker.frames.empty()) {
         std::vector<ValType> results = checker.frames.front().results;

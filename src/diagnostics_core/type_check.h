@@ -23,6 +23,7 @@ enum class FrameKind : std::uint8_t {
   Loop = 2,
   If = 3,
   TryTable = 4,
+  Catch = 5,  // a flat legacy try from its first catch arm on, which rethrow may name
 };
 
 struct ControlFrame {

@@ -36,6 +36,12 @@ std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text);
 
 bool has_type_use(TSNode node);
 
+// The type uses below the node that name no type (blocks with parameters
+// or several results, call_indirect without "(type ...)"), in the order of
+// the text: the signatures they add to the module's types when no type has
+// them yet.
+std::vector<FuncSignature> collect_inline_types(TSNode node, std::string_view text, const SymbolTable& table);
+
 // The signature named by the node's "type_use": a function type definition by
 // name or index, or an implicit signature (index past the definitions).
 std::optional<ResolvedTypeUse> resolve_function_type_use(TSNode node, std::string_view text, const SymbolTable& table);

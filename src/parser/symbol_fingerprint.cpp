@@ -40,6 +40,11 @@ void add_entry(Fingerprint& f, const FunctionEntry& entry, bool with_index) {
   add_name(f, entry.name);
   if (with_index) f.add(entry.index);
   f.add(entry.has_type_use).add(entry.open_signature);
+  f.add(entry.inline_types.size());
+  for (const FuncSignature& signature : entry.inline_types) {
+    add_types(f, signature.params);
+    add_types(f, signature.results);
+  }
 }
 
 void add_entry(Fingerprint& f, const GlobalEntry& entry) {

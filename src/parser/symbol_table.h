@@ -48,6 +48,10 @@ struct FunctionEntry {
   std::vector<ValType> results;
   std::vector<Variable> locals;
   std::vector<BlockLabel> labels;
+  // The type uses of its body that name no type, in order
+  // (collect_inline_types): after its own signature, they add the
+  // function types that no type definition has.
+  std::vector<FuncSignature> inline_types;
   std::optional<std::string> name;
   std::optional<std::string> doc;
   std::uint64_t index = 0;
@@ -227,8 +231,9 @@ class NameMap {
 };
 
 // The function types that a type use may name past the type definitions:
-// the signatures of the functions without a type use, in function order,
-// each one that no function type definition and no earlier such function
+// the signatures of the type uses that name no type, in the order of the
+// text (each function without a type use, then the inline type uses of its
+// body), each one that no function type definition and no earlier type use
 // already has. Kept up to date by push_function (the type definitions come
 // first); read through implicit_signature.
 struct ImplicitSignatures {

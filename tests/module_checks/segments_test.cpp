@@ -87,13 +87,12 @@ TEST(ModuleSegments, TypeIndices) {
         {"unknown type $b", "$b", "unknown-type"},
         {"unknown type 2", "2", "unknown-type"},
         {"unknown type 5", "5", "unknown-type"}}},
-      {"block signatures against their type uses; a flat block is reported twice",
+      {"block signatures against their type uses, a flat block once",
        "(module (type $v (func))\n"
        "  (func (result i32) (block (type $v) (result i32) (i32.const 0)))\n"
        "  (func block (type $v) (result i64) i64.const 0 end drop)\n"
        "  (func (block (type $v) (nop))))",
        {{"Inline function type does not match the type reference", "(type $v)"},
-        {"Inline function type does not match the type reference", "(type $v)", "", 1},
         {"Inline function type does not match the type reference", "(type $v)", "", 1}}},
   });
 }

@@ -343,10 +343,12 @@ bool type_use_past_definitions(TSNode node, std::string_view text, const SymbolT
 }
 
 void fill_missing_type_indices(SymbolTable& table) {
-  // The first stand-alone function type of each signature.
+  // The first stand-alone function type of each signature: one that a
+  // function's own signature is (final, without a parent, alone in its
+  // recursion group).
   std::unordered_map<FuncSignature, std::uint64_t> first_of_signature;
   for (const TypeEntry& type : table.types) {
-    if (type.rec_group_size != 1) continue;
+    if (type.rec_group_size != 1 || !type.is_final || type.parent) continue;
     if (const auto* func = type.composite.as_func())
       first_of_signature.try_emplace(FuncSignature{func->params, func->results}, type.index);
   }

@@ -44,7 +44,7 @@ std::string shown_type(std::string_view reference, const TypeEntry& type) {
   return reference.starts_with('$') ? std::string(reference) : std::to_string(type.index);
 }
 
-// The array instructions whose immediates name array types: how many.
+// How many of an array instruction's immediates name array types.
 std::size_t array_type_immediates(std::string_view mnemonic) {
   if (mnemonic == "array.copy") return 2;
   if (mnemonic == "array.len" || !mnemonic.starts_with("array.")) return 0;
@@ -83,12 +83,20 @@ void check_struct_field(TSNode instr_plain, std::string_view text, const SymbolT
   const bool reads_field = mnemonic == "struct.get" || mnemonic == "struct.get_s" || mnemonic == "struct.get_u" ||
                            mnemonic == "struct.set";
   const bool allocates = mnemonic == "struct.new" || mnemonic == "struct.new_default";
-  if (!reads_field && !allocates && array_type_immediates(mnemonic) == 0) return;
+  const bool calls = mnemonic == "call_ref" || mnemonic == "return_call_ref";
+  if (!reads_field && !allocates && !calls && array_type_immediates(mnemonic) == 0) return;
   std::vector<std::string_view> references;
   for_each_child(instr_plain, [&](TSNode child) {
     if (node_kind(child) == "index") references.push_back(index_reference(child, text));
     return references.size() < 2;
   });
+  if (calls) {
+    const TypeEntry* type = references.empty() ? nullptr : type_by_name_or_index(table, references[0]);
+    if (type && !type->composite.as_func())
+      report(out, instr_plain,
+             fmt::format("{} used on non-function type {}", mnemonic, shown_type(references[0], *type)));
+    return;
+  }
   if (!reads_field && !allocates) {
     check_array_instruction(instr_plain, mnemonic, references, table, out);
     return;

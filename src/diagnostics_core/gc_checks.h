@@ -14,7 +14,7 @@
 namespace quarnel {
 
 // The type named is a struct type (an array type for the array
-// instructions), the field exists, the signed and unsigned gets read a
+// instructions, a function type for call_ref), the field exists, the signed and unsigned gets read a
 // packed field or element and the plain gets an unpacked one, and
 // struct.set writes a mutable field. Types that do not resolve are left to
 // the reference checks.

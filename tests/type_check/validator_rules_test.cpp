@@ -164,6 +164,10 @@ TEST(ValidatorRules, CastsAndGcInstructions) {
        "(module (type $a (array i32)) (func (drop (array.new_default $a (i32.const 1)))))",
        "(module (type $a (struct)) (func (drop (array.new_default $a (i32.const 1)))))",
        "array.new_default used on non-array type $a", "array.new_default"},
+      {"call_ref names a function type",
+       "(module (type $f (func)) (func (param (ref $f)) (call_ref $f (local.get 0))))",
+       "(module (type $s (struct)) (func (param (ref $s)) (call_ref $s (local.get 0))))",
+       "call_ref used on non-function type $s", "call_ref"},
       {"array.new_data fills an array of numbers",
        "(module (type $a (array i8)) (data $d \"\") (func (drop (array.new_data $a $d (i32.const 0) (i32.const "
        "0)))))",

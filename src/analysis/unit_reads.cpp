@@ -219,7 +219,7 @@ std::uint64_t shared_signature_key(const ModuleSignature& facts, const SymbolTab
     add_name(f, t.name);
     add_value_type(f, t.element_type);
     add_reach(f, table, memo, t.element_type);
-    f.add(t.index).add(t.non_nullable).add(t.table64);
+    f.add(t.index).add(t.table64);
   }
   f.add(table.memories.size());
   for (const MemoryEntry& memory : table.memories) {

@@ -309,13 +309,11 @@ void check_operand_count(TSNode node, std::string_view text, const SymbolTable& 
   std::size_t expected = 0;
   std::size_t got = count;
   if (fixed) {
+    // More operands than it takes are not wrong in themselves: the text
+    // unfolds them in order, the first ones staying on the stack below (the
+    // type checker says whether the stack's types agree).
     expected = *fixed;
-    if (effective > expected) {
-      report_count(out, node,
-                   fmt::format("Instruction '{}' expects at most {} operands, but got {}", *mnemonic, expected,
-                               effective));
-      return;
-    }
+    if (effective > expected) return;
   } else {
     std::optional<std::string_view> target = folded_target_immediate(node, text);
     std::optional<std::size_t> resolved = target ? target_operand_count(*mnemonic, *target, table) : std::nullopt;

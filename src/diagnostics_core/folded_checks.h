@@ -18,12 +18,13 @@
 
 namespace quarnel {
 
-// Checks the operands written in an "expr1_plain" node: too many for a fixed
-// arity, or too few where the node is itself an operand, nothing before it
-// makes the stack polymorphic and no value can be on the stack before the
-// instruction of its instruction list that holds it (an earlier instruction
-// may leave one, so may a block's parameters). Operands that nested folded
-// instructions lack are subtracted from the written count.
+// Checks the operands written in an "expr1_plain" node: too few where the
+// node is itself an operand, nothing before it makes the stack polymorphic
+// and no value can be on the stack before the instruction of its
+// instruction list that holds it (an earlier instruction may leave one, so
+// may a block's parameters). Operands that nested folded instructions lack
+// are subtracted from the written count. More operands than the arity are
+// no finding: they unfold in order, the first ones staying on the stack.
 void check_folded_operand_count(TSNode node, std::string_view text, const SymbolTable& table,
                                 std::vector<DiagnosticRecord>& out);
 

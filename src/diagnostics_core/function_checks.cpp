@@ -47,7 +47,11 @@ bool same_typing(const TypeChecker& a, const TypeChecker& b) {
   return a.operands == b.operands && same_frames(a.frames, b.frames);
 }
 
-TypeChecker typing_state(const TypeChecker& checker) { return TypeChecker{checker.operands, checker.frames, {}}; }
+// The checker's state without its findings; with the types it reads when
+// it is to check on, without them when it is kept.
+TypeChecker typing_state(const TypeChecker& checker, const SymbolTable* types = nullptr) {
+  return TypeChecker{checker.operands, checker.frames, {}, types};
+}
 
 // The function field of a unit: the unit itself or its one field.
 std::optional<TSNode> function_of(TSNode unit) {
@@ -190,7 +194,7 @@ class FieldRun {
     }
 
     read_entry(r);
-    begin_function_typing(checker_, entry_ ? entry_->results : std::vector<ValType>{});
+    begin_function_typing(checker_, entry_ ? entry_->results : std::vector<ValType>{}, context_.table);
     if (entry_ && !imported_) init_start_ = local_init_start(function_, text_, *entry_);
     if (init_start_) flags_ = init_start_->flags;
     facts_.list = body_;
@@ -273,7 +277,7 @@ class FieldRun {
   // The type checker, the flags and the folded checks' facts at the restart.
   void restore() {
     const BodyCheckpoint& at = plan_->previous.checkpoints[plan_->restart];
-    checker_ = typing_state(at.checker);
+    checker_ = typing_state(at.checker, &context_.table);
     flags_ = at.flags;
     const BodyItemFacts& facts = plan_->previous.facts;
     facts_.polymorphic = moved_scan(scan_before(facts.polymorphic, at.offset), base_);
@@ -530,7 +534,7 @@ class FieldRun {
     const std::vector<DiagnosticRecord> typing =
         family_findings(TYPING, &FunctionChecks::typing, &FunctionChecks::typing_end, &BodyCheckpoint::typing,
                         std::move(checker_.diagnostics));
-    if (p && plan_->met[TYPING]) end = typing_state(p->end_checker);
+    if (p && plan_->met[TYPING]) end = typing_state(p->end_checker, &context_.table);
     r.end_checker = typing_state(end);
     std::vector<DiagnosticRecord> typing_end;
     end_function_typing(end, body_);

@@ -108,10 +108,6 @@ void check_segment_target(TSNode field, std::string_view text, const SymbolTable
                           std::string_view field_kind, std::string_view use_kind, NameLookup lookup,
                           std::string_view word, std::vector<DiagnosticRecord>& out);
 
-// The type of an element expression as far as its instruction tells.
-std::optional<ValType> elem_expr_type(TSNode node, std::string_view text);
-bool elem_type_compatible(ValType expression, ValType element);
-
 // The function indices that a segment, table, global or export declares:
 // each reference as written ("$" name or number), resolved by
 // resolve_func_index.

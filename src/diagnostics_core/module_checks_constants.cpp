@@ -70,32 +70,18 @@ std::vector<TSNode> children_after(TSNode node, std::string_view type_kind) {
 // The children of a global field after its "global_type" child.
 std::vector<TSNode> initialiser_nodes(TSNode field) { return children_after(field, "global_type"); }
 
-ValType heap_type_of(std::string_view heap, const SymbolTable& table) {
-  struct Keyword {
-    std::string_view short_form;
-    std::string_view long_form;
-    ValType::Kind kind;
-  };
-  static constexpr Keyword KEYWORDS[] = {
-      {"func", "funcref", ValType::Funcref},
-      {"extern", "externref", ValType::Externref},
-      {"any", "anyref", ValType::Anyref},
-      {"eq", "eqref", ValType::Eqref},
-      {"i31", "i31ref", ValType::I31ref},
-      {"struct", "structref", ValType::Structref},
-      {"array", "arrayref", ValType::Arrayref},
-      {"none", "nullref", ValType::Nullref},
-      {"noextern", "nullexternref", ValType::NullExternref},
-      {"nofunc", "nullfuncref", ValType::NullFuncref},
-  };
-  for (const Keyword& keyword : KEYWORDS)
-    if (heap == keyword.short_form || heap == keyword.long_form) return keyword.kind;
+// The type of "ref.null" with the heap type written after it: an abstract
+// heap type (or its abbreviation), a "$" name or a number; null included.
+ValType null_reference_type(std::string_view heap, const SymbolTable& table) {
+  if (std::optional<ValType::Kind> kind = heap_type_kind(heap)) return ValType::abstract(*kind, true);
+  if (std::optional<ValType> keyword = parse_value_type(heap); keyword && keyword->is_reference()) return *keyword;
   if (!heap.empty() && heap.front() == '$') {
     const TypeEntry* type = type_by_name(table, heap);
-    return type ? ValType::ref_null(static_cast<std::uint32_t>(type->index)) : ValType::Unknown;
+    return type && type->index < UNRESOLVED_TYPE_INDEX ? ValType::ref_null(static_cast<std::uint32_t>(type->index))
+                                                       : ValType::Unknown;
   }
-  std::optional<std::uint64_t> number = parse_decimal_u64(heap);
-  if (number && *number <= UINT32_MAX) return ValType::ref_null(static_cast<std::uint32_t>(*number));
+  std::optional<std::uint64_t> number = parse_int_literal(heap);
+  if (number && *number < UNRESOLVED_TYPE_INDEX) return ValType::ref_null(static_cast<std::uint32_t>(*number));
   return ValType::Unknown;
 }
 
@@ -138,11 +124,12 @@ ValType ref_func_type(TSNode instr, std::string_view text, const SymbolTable& ta
     }
     return !name;
   });
-  if (!name) return ValType::Funcref;
+  const ValType any_function = ValType::abstract(ValType::Funcref, false);
+  if (!name) return any_function;
   std::optional<std::uint64_t> function = resolve_func_index(trim(*name), table);
-  if (!function || *function >= table.functions.size()) return ValType::Funcref;
+  if (!function || *function >= table.functions.size()) return any_function;
   const FunctionEntry& entry = table.functions[*function];
-  if (!entry.type_index || *entry.type_index > UINT32_MAX) return ValType::Funcref;
+  if (!entry.type_index || *entry.type_index >= UNRESOLVED_TYPE_INDEX) return any_function;
   return ValType::ref(static_cast<std::uint32_t>(*entry.type_index));
 }
 
@@ -365,9 +352,10 @@ std::optional<ValType> const_instr_type(std::string_view mnemonic, TSNode instr,
   if (mnemonic == "f32.const") return ValType::F32;
   if (mnemonic == "f64.const") return ValType::F64;
   if (mnemonic == "v128.const") return ValType::V128;
-  if (mnemonic == "ref.i31") return ValType::I31ref;
-  if (mnemonic == "any.convert_extern") return ValType::Anyref;
-  if (mnemonic == "extern.convert_any") return ValType::Externref;
+  if (mnemonic == "ref.i31") return ValType::abstract(ValType::I31ref, false);
+  // The conversions keep the nullability of their operand, which is not
+  // followed here: either is taken.
+  if (mnemonic == "any.convert_extern" || mnemonic == "extern.convert_any") return ValType::Unknown;
   if (mnemonic == "ref.func") return ref_func_type(instr, text, table);
   if (mnemonic == "struct.new" || mnemonic == "struct.new_default" || mnemonic == "array.new" ||
       mnemonic == "array.new_default" || mnemonic == "array.new_fixed")
@@ -377,7 +365,7 @@ std::optional<ValType> const_instr_type(std::string_view mnemonic, TSNode instr,
     if (!global || *global >= table.globals.size()) return ValType::Unknown;
     return table.globals[*global].value_type;
   }
-  if (mnemonic == "ref.null") return heap_type_of(ref_null_heap_text(instr, text), table);
+  if (mnemonic == "ref.null") return null_reference_type(ref_null_heap_text(instr, text), table);
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 
 #include "diagnostics_core/module_checks.h"
 #include "diagnostics_core/module_checks_steps.h"
+#include "diagnostics_core/subtype.h"
 #include "parser/literals.h"
 #include "utils/node.h"
 #include "utils/text.h"
@@ -161,8 +162,11 @@ void check_indirect_table(TSNode instr, TSNode report, std::string_view text, co
     }
     return !selected;
   });
-  if (table.tables[selected.value_or(0)].element_type.kind == ValType::Externref)
+  // The table holds functions: its element type lies under funcref.
+  if (!is_subtype(table.tables[selected.value_or(0)].element_type, ValType::Funcref, table))
     out.push_back(module_finding("type mismatch", node_range(report), "type-mismatch"));
+  if (std::optional<TSNode> type_use = find_child_by_kind(instr, "type_use"))
+    check_function_type_use(*type_use, text, table, out);
 }
 
 }  // namespace quarnel

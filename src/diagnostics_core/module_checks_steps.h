@@ -92,6 +92,11 @@ std::optional<TSNode> first_index_child(TSNode node);
 // differ from it.
 void report_signature_mismatch(const BlockSignature& signature, std::string_view text, const SymbolTable& table,
                                std::vector<DiagnosticRecord>& out);
+// The function type a "type_use" node names; a type of another kind is
+// reported ("type {} is not a function type"), and null returned, as for a
+// type that is not found.
+const CompositeType::Func* check_function_type_use(TSNode type_use, std::string_view text, const SymbolTable& table,
+                                                   std::vector<DiagnosticRecord>& out);
 
 // The checks of one field, `field` a child of its "module_field" node.
 // Structure.

@@ -38,7 +38,8 @@ bool inline_types_match(const std::vector<ValType>& written, const std::vector<V
   for (std::size_t i = 0; i < written.size(); ++i) {
     const ValType w = written[i], d = declared[i];
     if (w.kind == ValType::Unknown || d.kind == ValType::Unknown) continue;
-    if (w.has_index() && w.kind == d.kind && types_equivalent(w.index, d.index, table)) continue;
+    if (w.has_index() && d.has_index() && w.nullable == d.nullable && types_equivalent(w.index, d.index, table))
+      continue;
     if (!same_value_types({w}, {d})) return false;
   }
   return true;
@@ -171,11 +172,7 @@ void collect_value_types(TSNode node, std::string_view text, const SymbolTable& 
     std::string_view kind = node_kind(child);
     if (kind == "value_type" || kind == "ref_type") {
       std::optional<ValType> type = parse_value_type(node_text(child, text));
-      if (!type) {
-        ValType reference = resolve_ref_type(child, text, table);
-        if (reference.has_index()) type = reference;
-      }
-      list.push_back(type.value_or(ValType::Unknown));
+      list.push_back(type ? *type : resolve_ref_type(child, text, table));
     } else {
       collect_value_types(child, text, table, list);
     }
@@ -206,6 +203,17 @@ void check_inline_func_type(TSNode node, std::string_view text, const SymbolTabl
   report_signature_mismatch(signature, text, table, out);
 }
 
+// A tag's type use names a function type without results (the results
+// written inline are reported with the identifiers).
+void check_tag_type_use(TSNode node, std::string_view text, const SymbolTable& table,
+                        std::vector<DiagnosticRecord>& out) {
+  std::optional<TSNode> type_use = find_child_by_kind(node, "type_use");
+  if (!type_use) return;
+  const CompositeType::Func* func = check_function_type_use(*type_use, text, table, out);
+  if (func && !func->results.empty())
+    out.push_back(new_diagnostic("non-empty tag result type", node_range(*type_use)));
+}
+
 }  // namespace
 
 void check_inline_func_types(TSNode field, std::string_view text, const SymbolTable& table,
@@ -213,20 +221,35 @@ void check_inline_func_types(TSNode field, std::string_view text, const SymbolTa
   std::string_view kind = node_kind(field);
   if (kind == "module_field_func") {
     check_inline_func_type(field, text, table, out);
+  } else if (kind == "module_field_tag") {
+    check_tag_type_use(field, text, table, out);
   } else if (kind == "module_field_import") {
-    if (std::optional<TSNode> desc = find_child_by_kind(field, "import_desc"))
+    if (std::optional<TSNode> desc = find_child_by_kind(field, "import_desc")) {
       if (std::optional<TSNode> func = find_child_by_kind(*desc, "import_desc_type_use"))
         check_inline_func_type(*func, text, table, out);
+      if (std::optional<TSNode> tag = find_child_by_kind(*desc, "import_desc_tag_type"))
+        check_tag_type_use(*tag, text, table, out);
+    }
   }
+}
+
+const CompositeType::Func* check_function_type_use(TSNode type_use, std::string_view text, const SymbolTable& table,
+                                                   std::vector<DiagnosticRecord>& out) {
+  const TypeEntry* type = resolve_type_use(type_use, text, table);
+  if (!type || type->open_definition) return nullptr;
+  if (const CompositeType::Func* func = type->composite.as_func()) return func;
+  std::optional<TSNode> index = find_child_by_kind(type_use, "index");
+  out.push_back(module_finding(
+      fmt::format("type {} is not a function type", index ? trim(node_text(*index, text)) : std::string_view()),
+      node_range(type_use), "type-mismatch"));
+  return nullptr;
 }
 
 void report_signature_mismatch(const BlockSignature& signature, std::string_view text, const SymbolTable& table,
                                std::vector<DiagnosticRecord>& out) {
-  if (!signature.type_use || !signature.seen) return;
-  const TypeEntry* type = resolve_type_use(*signature.type_use, text, table);
-  if (!type || type->open_definition) return;
-  const CompositeType::Func* func = type->composite.as_func();
-  if (!func) return;
+  if (!signature.type_use) return;
+  const CompositeType::Func* func = check_function_type_use(*signature.type_use, text, table, out);
+  if (!func || !signature.seen) return;
   if (inline_types_match(signature.params, func->params, table) &&
       inline_types_match(signature.results, func->results, table))
     return;

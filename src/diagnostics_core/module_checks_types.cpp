@@ -145,9 +145,10 @@ BlockSignature collect_block_signature(TSNode node, std::string_view text, const
 
 bool block_type_use_at(TSNode node, std::string_view kind, std::string_view text, const SymbolTable& table,
                        std::vector<DiagnosticRecord>& out) {
+  // A flat block is its "block_block" (or loop, if, ...) node, not the
+  // "instr_block" around it, which would report it again.
   if (kind == "block_block" || kind == "block_loop" || kind == "block_if" || kind == "if_block" ||
-      kind == "block_try_table" || kind == "block_try" || kind == "instr_block" || kind == "expr1_block" ||
-      kind == "expr1_loop")
+      kind == "block_try_table" || kind == "block_try" || kind == "expr1_block" || kind == "expr1_loop")
     report_signature_mismatch(collect_block_signature(node, text, table), text, table, out);
   return true;
 }

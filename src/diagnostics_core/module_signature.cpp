@@ -226,7 +226,7 @@ SymbolTable signature_table(const SymbolTable& table) {
     entry.end_line = 0;
     entry.has_type_use = function.has_type_use;
     entry.open_signature = function.open_signature;
-    entry.non_null_results = function.non_null_results;
+    entry.inline_types = function.inline_types;
     signature.functions.push_back(std::move(entry));
   }
   signature.globals = table.globals;

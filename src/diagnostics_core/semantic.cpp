@@ -768,14 +768,15 @@ void check_function_instructions(TSNode body, std::string_view text, const Symbo
                                  const FunctionEntry* function) {
   TypingContext ctx{text, table, function};
   TypeChecker checker;
-  begin_function_typing(checker, results);
+  begin_function_typing(checker, results, table);
   InstructionWalk body_walk(checker, ctx);
   for_each_child(body, [&](TSNode child) { body_walk.run({StepKind::InstructionNode, child}); });
   end_function_typing(checker, body);
   for (DiagnosticRecord& record : checker.diagnostics) out.push_back(std::move(record));
 }
 
-void begin_function_typing(TypeChecker& checker, const std::vector<ValType>& results) {
+void begin_function_typing(TypeChecker& checker, const std::vector<ValType>& results, const SymbolTable& table) {
+  checker.types = &table;
   push_frame(checker, FrameKind::Function, {}, results, std::nullopt);
 }
 

@@ -35,7 +35,7 @@ void check_function_instructions(TSNode body, std::string_view text, const Symbo
 // (function_checks.h): the function's frame opened, each item typed in turn,
 // then the frame closed at the body's end. check_function_instructions is
 // these over every item, its findings those the checker gathers.
-void begin_function_typing(TypeChecker& checker, const std::vector<ValType>& results);
+void begin_function_typing(TypeChecker& checker, const std::vector<ValType>& results, const SymbolTable& table);
 void type_body_item(TypeChecker& checker, const TypingContext& ctx, TSNode item);
 void end_function_typing(TypeChecker& checker, TSNode body);
 

@@ -39,6 +39,22 @@ void push_all(TypeChecker& checker, const std::vector<ValType>& types) {
   for (ValType t : types) push_operand(checker, t);
 }
 
+// Pops a reference of any type; a value of another type is reported and
+// taken for Unknown, as is an empty stack (reported) or unreachable code.
+ValType pop_reference(TypeChecker& checker, TSNode node) {
+  std::optional<ValType> value = pop_operand(checker);
+  if (!value) {
+    report(checker, node, "type mismatch: expected a reference but stack was empty", TYPE_MISMATCH);
+    return K::Unknown;
+  }
+  if (!value->is_reference() && value->kind != K::Unknown) {
+    report(checker, node, fmt::format("type mismatch: expected a reference, found {}", type_text(checker, *value)),
+           TYPE_MISMATCH);
+    return K::Unknown;
+  }
+  return *value;
+}
+
 // A finding with a fixed message and a code.
 void report_fixed(TypeChecker& checker, TSNode node, std::string_view message, std::string_view code) {
   DiagnosticRecord record = new_diagnostic(message, checked_node_range(node));
@@ -50,7 +66,6 @@ void report_fixed(TypeChecker& checker, TSNode node, std::string_view message, s
 
 void check_br_table(TypeChecker& checker, const TypingContext& ctx, TSNode node, std::string_view m) {
   pop_expect(checker, K::I32, node);
-  const bool reachable = checker.frames.empty() || !checker.frames.back().unreachable;
   const std::size_t open = checker.frames.size();
 
   std::vector<std::size_t> depths;
@@ -83,39 +98,27 @@ void check_br_table(TypeChecker& checker, const TypingContext& ctx, TSNode node,
   });
 
   if (!depths.empty()) {
-    std::size_t default_depth = depths.back();
-    std::optional<std::vector<ValType>> expected = label_types(checker, default_depth);
-    // The operands the branch carries, deepest first, where present: a target
-    // whose type differs from the default's still agrees when the operand
-    // itself matches it (reference labels may be distinct supertypes of it).
-    // An operand of unknown type agrees only with targets that some value
-    // could match at once: a numeric type is matched by itself alone.
-    std::vector<std::optional<ValType>> carried;
-    if (expected) {
-      for (std::size_t k = expected->size(); k-- > 0;) carried.push_back(peek_operand(checker, k));
-    }
-    pop_label_types(checker, default_depth, node, m);
+    // Every target takes the operands the branch carries: the values on the
+    // stack (Unknown below an unreachable point) must match each target's
+    // types, and all targets carry as many values as the default one.
+    std::optional<std::vector<ValType>> expected = label_types(checker, depths.back());
     for (std::size_t i = 0; i + 1 < depths.size() && expected; ++i) {
       std::optional<std::vector<ValType>> types = label_types(checker, depths[i]);
       if (!types) continue;
       bool inconsistent = types->size() != expected->size();
-      if (!inconsistent && reachable) {
-        for (std::size_t k = 0; k < types->size(); ++k) {
-          if (value_type_equal((*types)[k], (*expected)[k])) continue;
-          if (carried[k] && carried[k]->kind == K::Unknown) {
-            if (!is_numeric((*types)[k]) && !is_numeric((*expected)[k])) continue;
-          } else if (carried[k] && value_type_matches(*carried[k], (*types)[k])) {
-            continue;
-          }
-          inconsistent = true;
-          break;
-        }
+      for (std::size_t k = 0; !inconsistent && k < types->size(); ++k) {
+        std::optional<ValType> carried = peek_operand(checker, types->size() - 1 - k);
+        inconsistent = carried && !value_type_matches(checker, *carried, (*types)[k]);
       }
       if (inconsistent) {
         report_fixed(checker, node, "type mismatch: br_table targets have inconsistent types", TYPE_MISMATCH);
-        break;
+        // The operands are taken without comparing them again.
+        pop_operands(checker, std::vector<ValType>(expected->size(), K::Unknown), node, m);
+        mark_unreachable(checker);
+        return;
       }
     }
+    pop_label_types(checker, depths.back(), node, m);
   }
   mark_unreachable(checker);
 }
@@ -152,146 +155,37 @@ void check_untyped_select(TypeChecker& checker, TSNode node) {
 
 // ---- cast branches ----------------------------------------------------
 
-struct HeapOperand {
-  ValType type;
-  bool nullable = false;
-};
-
-ValType heap_keyword_type(std::string_view word) {
-  if (word == "func") return K::Funcref;
-  if (word == "extern") return K::Externref;
-  if (word == "any") return K::Anyref;
-  if (word == "eq") return K::Eqref;
-  if (word == "i31") return K::I31ref;
-  if (word == "struct") return K::Structref;
-  if (word == "array") return K::Arrayref;
-  if (word == "null" || word == "none") return K::Nullref;
-  if (word == "nofunc") return K::NullFuncref;
-  if (word == "noextern") return K::NullExternref;
-  return K::Unknown;
-}
-
-// A concrete heap type: a "$" name by type_by_name, else a number.
-ValType concrete_heap_type(const TypingContext& ctx, std::string_view text, bool nullable) {
-  std::optional<std::uint64_t> index;
-  if (text.starts_with('$')) {
-    if (const TypeEntry* t = type_by_name(ctx.table, text)) index = t->index;
-  } else {
-    index = parse_int_literal(text);
-  }
-  if (!index) return K::Unknown;
-  auto i = static_cast<std::uint32_t>(*index);
-  return nullable ? ValType::ref_null(i) : ValType::ref(i);
-}
-
-HeapOperand read_ref_type_ref(const TypingContext& ctx, TSNode node) {
-  bool nullable = false;
-  std::optional<ValType> abstract;
-  std::optional<std::string_view> concrete;
-  for_each_child(node, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "null" && !ts_node_is_named(child)) {
-      nullable = true;
-    } else if (kind == "ref_kind") {
-      if (!abstract) abstract = heap_keyword_type(trimmed(ctx, child));
-    } else if (kind == "index" || kind == "identifier") {
-      if (!concrete) concrete = trimmed(ctx, child);
-    }
-  });
-  if (abstract) return {nullable ? as_nullable(*abstract) : as_non_nullable(*abstract), nullable};
-  if (concrete) return {concrete_heap_type(ctx, *concrete, nullable), nullable};
-  return {K::Unknown, nullable};
-}
-
-bool heap_lies_under(std::string_view h1, std::string_view h2) {
-  if (h1 == "any") return is_one_of(h2, {"eq", "i31", "struct", "array", "none", "null"});
-  if (h1 == "eq") return is_one_of(h2, {"i31", "struct", "array", "none", "null"});
-  if (h1 == "struct" || h1 == "array" || h1 == "i31") return h2 == "none" || h2 == "null";
-  if (h1 == "func") return h2 == "nofunc";
-  if (h1 == "extern") return h2 == "noextern";
-  if (h1 == "exn") return h2 == "noexn";
-  return false;
-}
+// rt1 without the values of rt2: non-null when rt2 holds null.
+ValType cast_difference(ValType rt1, ValType rt2) { return rt1.with_nullable(rt1.nullable && !rt2.nullable); }
 
 void check_cast_branch(TypeChecker& checker, const TypingContext& ctx, TSNode node, std::string_view m) {
-  pop_expect(checker, K::Unknown, node);
-
-  std::optional<std::string_view> label;
-  std::vector<HeapOperand> operands;
-  // The written heap operands; a "(ref ...)" form, however spaced or
-  // commented, is compared as a concrete one.
-  std::vector<std::string_view> texts;
-  auto read_operand = [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "ref_type_ref") {
-      operands.push_back(read_ref_type_ref(ctx, child));
-      texts.push_back("(ref");
-    } else if (kind == "ref_kind") {
-      operands.push_back({heap_keyword_type(trimmed(ctx, child)), false});
-      texts.push_back(trimmed(ctx, child));
-    } else if (kind == "index" || kind == "identifier") {
-      operands.push_back({concrete_heap_type(ctx, trimmed(ctx, child), false), false});
-      texts.push_back(trimmed(ctx, child));
-    } else if (kind.ends_with("ref")) {
-      operands.push_back({parse_value_type(trimmed(ctx, child)).value_or(K::Unknown), true});
-      texts.push_back(trimmed(ctx, child));
-    }
-  };
-  for_each_child(node, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (!label) {
-      if (kind == "index" || kind == "identifier") {
-        label = trimmed(ctx, child);
-      } else if (kind.starts_with("op_")) {
-        for_each_child(child, [&](TSNode inner) {
-          std::string_view inner_kind = node_kind(inner);
-          if (!label) {
-            if (inner_kind == "index" || inner_kind == "identifier") label = trimmed(ctx, inner);
-          } else {
-            read_operand(inner);
-          }
-        });
-      }
-      return;
-    }
-    read_operand(child);
-  });
-  if (operands.size() < 2) return;
-  const HeapOperand rt1 = operands[0];
-  const HeapOperand rt2 = operands[1];
-
-  bool invalid = false;
-  if (rt2.nullable && !rt1.nullable) {
-    invalid = true;
-  } else if (texts.size() >= 2 && texts[0] != texts[1]) {
-    std::string_view h1 = heap_type_name(texts[0]);
-    std::string_view h2 = heap_type_name(texts[1]);
-    if (h1 != h2 && !is_concrete_heap_text(h1) && !is_concrete_heap_text(h2) && !heap_lies_under(h1, h2))
-      invalid = true;
-  }
-  if (invalid) report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
-
-  std::optional<std::size_t> depth;
-  if (label) {
-    if (label->starts_with('$'))
-      depth = find_label(checker, *label);
-    else if (auto n = parse_decimal_u64(*label))
-      depth = static_cast<std::size_t>(*n);
-  }
-  if (!depth) {
-    push_operand(checker, K::Unknown);
+  std::vector<ValType> written = written_ref_types(ctx, node, 1);
+  if (written.size() < 2) {
+    pop_expect(checker, K::Unknown, node);
     return;
   }
-  auto with_nullability = [](ValType t, bool nullable) { return nullable ? as_nullable(t) : as_non_nullable(t); };
-  if (!invalid) {
-    ValType branch = m == "br_on_cast" ? with_nullability(rt2.type, rt2.nullable)
-                                       : with_nullability(rt1.type, rt1.nullable && !rt2.nullable);
-    std::optional<std::vector<ValType>> types = label_types(checker, *depth);
-    if (types && types->size() == 1 && !is_subtype(branch, types->front(), ctx.table))
-      report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
+  const ValType rt1 = written[0];
+  const ValType rt2 = written[1];
+  const bool valid = is_subtype(rt2, rt1, ctx.table);
+  // An operand is compared with rt1 only when the two types agree.
+  pop_expect(checker, valid ? rt1 : ValType(K::Unknown), node);
+  if (!valid) report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
+
+  const ValType branch = m == "br_on_cast" ? rt2 : cast_difference(rt1, rt2);
+  const ValType fall_through = m == "br_on_cast" ? cast_difference(rt1, rt2) : rt2;
+  if (std::optional<std::size_t> depth = resolve_branch_label(checker, ctx, node)) {
+    if (std::optional<std::vector<ValType>> types = label_types(checker, *depth)) {
+      if (types->empty()) {
+        report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
+      } else {
+        if (valid && !value_type_matches(checker, branch, types->back()))
+          report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
+        types->pop_back();
+        pop_operands(checker, *types, node, m);
+        push_all(checker, *types);
+      }
+    }
   }
-  ValType fall_through = m == "br_on_cast" ? with_nullability(rt1.type, rt1.nullable && !rt2.nullable)
-                                           : with_nullability(rt2.type, rt2.nullable);
   push_operand(checker, fall_through);
 }
 
@@ -317,7 +211,7 @@ void check_table_init(TypeChecker& checker, const TypingContext& ctx, TSNode nod
   } else {
     segment = elem_by_name_or_literal(ctx.table, immediates.size() == 1 ? immediates[0] : immediates[1]);
   }
-  if (table && segment && !value_type_matches_in(segment->element_type, table->element_type, ctx.table))
+  if (table && segment && !is_subtype(segment->element_type, table->element_type, ctx.table))
     report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
 }
 
@@ -326,36 +220,63 @@ void check_table_copy(TypeChecker& checker, const TypingContext& ctx, TSNode nod
   if (immediates.size() < 2) return;
   const TableEntry* destination = table_by_name_or_literal(ctx.table, immediates[0]);
   const TableEntry* source = table_by_name_or_literal(ctx.table, immediates[1]);
-  if (destination && source && !value_type_matches_in(source->element_type, destination->element_type, ctx.table))
+  if (destination && source && !is_subtype(source->element_type, destination->element_type, ctx.table))
     report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
 }
+
+bool is_numeric_or_packed(ValType t) { return is_numeric(t) || t.kind == K::I8 || t.kind == K::I16; }
+
+// A type whose values start out as its default: a number, a vector, or a
+// reference that admits null.
+bool is_defaultable(ValType t) { return !t.is_reference() || t.nullable; }
 
 void check_array_access(TypeChecker& checker, const TypingContext& ctx, TSNode node, std::string_view m) {
   const TypeEntry* type = immediate_type_entry(ctx, node);
   const auto* array = type ? type->composite.as_array() : nullptr;
   if (!array) return;
-  if (!array->is_mutable) {
+  const bool writes = is_one_of(m, {"array.set", "array.fill", "array.copy", "array.init_data", "array.init_elem"});
+  if (writes && !array->is_mutable) {
     report_fixed(checker, node, "immutable array", "immutable-array");
     return;
   }
+  std::vector<std::string_view> immediates = collect_immediates(ctx, node);
   if (m == "array.copy") {
-    std::vector<std::string_view> immediates = collect_immediates(ctx, node);
     if (immediates.size() < 2) return;
     const TypeEntry* source = type_by_name_or_literal(ctx.table, immediates[1]);
     const auto* source_array = source ? source->composite.as_array() : nullptr;
-    if (source_array && !(source_array->element == array->element) &&
-        !value_type_matches_in(source_array->element, array->element, ctx.table))
+    if (source_array && !is_subtype(source_array->element, array->element, ctx.table))
       report_fixed(checker, node, "array types do not match", TYPE_MISMATCH);
-  } else if (m == "array.init_data") {
-    K e = array->element.kind;
-    if (!(e == K::I32 || e == K::I64 || e == K::F32 || e == K::F64 || e == K::V128 || e == K::I8 || e == K::I16))
+  } else if (m == "array.init_data" || m == "array.new_data") {
+    if (!is_numeric_or_packed(array->element) && array->element.kind != K::Unknown)
       report_fixed(checker, node, "array type is not numeric or vector", TYPE_MISMATCH);
-  } else if (m == "array.init_elem") {
-    std::vector<std::string_view> immediates = collect_immediates(ctx, node);
+  } else if (m == "array.init_elem" || m == "array.new_elem") {
+    if (!array->element.is_reference() && array->element.kind != K::Unknown) {
+      report_fixed(checker, node, "type mismatch: array type is not a reference type", TYPE_MISMATCH);
+      return;
+    }
     if (immediates.size() < 2) return;
     const ElemEntry* segment = elem_by_name_or_literal(ctx.table, immediates[1]);
-    if (segment && !value_type_matches_in(segment->element_type, array->element, ctx.table))
+    if (segment && !is_subtype(segment->element_type, array->element, ctx.table))
       report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
+  } else if (m == "array.new_default" && !is_defaultable(array->element)) {
+    report(checker, node,
+           fmt::format("array.new_default requires a defaultable element type, not {}",
+                       val_type_text(array->element, ctx.table)),
+           TYPE_MISMATCH);
+  }
+}
+
+void check_struct_new_default(TypeChecker& checker, const TypingContext& ctx, TSNode node) {
+  const TypeEntry* type = immediate_type_entry(ctx, node);
+  const auto* fields = type ? type->composite.as_struct() : nullptr;
+  if (!fields) return;
+  for (std::size_t i = 0; i < fields->fields.size(); ++i) {
+    if (is_defaultable(fields->fields[i].value_type)) continue;
+    report(checker, node,
+           fmt::format("struct.new_default requires defaultable fields, but field {} has type {}", i,
+                       val_type_text(fields->fields[i].value_type, ctx.table)),
+           TYPE_MISMATCH);
+    return;
   }
 }
 
@@ -434,8 +355,10 @@ void check_default(TypeChecker& checker, const TypingContext& ctx, TSNode node, 
     check_table_init(checker, ctx, node);
   else if (m == "table.copy")
     check_table_copy(checker, ctx, node);
-  else if (is_one_of(m, {"array.set", "array.fill", "array.copy", "array.init_data", "array.init_elem"}))
+  else if (m.starts_with("array."))
     check_array_access(checker, ctx, node, m);
+  else if (m == "struct.new_default")
+    check_struct_new_default(checker, ctx, node);
 
   std::vector<ValType> results = result_types(ctx, node, m);
   std::size_t n = 0;
@@ -448,32 +371,6 @@ void check_default(TypeChecker& checker, const TypingContext& ctx, TSNode node, 
 }
 
 // ---- tail calls ---------------------------------------------------------
-
-// The ancestors of `node`, root first, found from the root down: a parent
-// look-up costs the node's depth, so climbing one parent at a time would cost
-// the square of it.
-std::vector<TSNode> ancestors_of(TSNode node) { return node_ancestors(ts_tree_root_node(node.tree), node); }
-
-std::optional<TSNode> ancestor_of_kind(TSNode node, std::string_view kind) {
-  std::vector<TSNode> ancestors = ancestors_of(node);
-  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
-    if (node_kind(*it) == kind) return *it;
-  return std::nullopt;
-}
-
-// The declared results with those written as non-null references made
-// non-null, `non_null` telling which are (non_null_flags).
-std::vector<ValType> non_null_results(const std::vector<ValType>& declared, const std::vector<bool>& non_null) {
-  std::vector<ValType> results = declared;
-  for (std::size_t i = 0; i < results.size() && i < non_null.size(); ++i) {
-    if (!non_null[i]) continue;
-    K k = results[i].kind;
-    if (k == K::Funcref || k == K::Externref || k == K::Structref || k == K::Arrayref || k == K::I31ref ||
-        k == K::Anyref || k == K::Eqref)
-      results[i] = as_non_nullable(results[i]);
-  }
-  return results;
-}
 
 // ---- labels ---------------------------------------------------------------
 
@@ -510,34 +407,12 @@ std::optional<std::size_t> resolve_branch_label(TypeChecker& checker, const Typi
   return static_cast<std::size_t>(*n);
 }
 
-std::string_view heap_type_name(std::string_view text) {
-  static constexpr std::pair<std::string_view, std::string_view> NAMES[] = {
-      {"anyref", "any"},          {"funcref", "func"},        {"externref", "extern"},
-      {"eqref", "eq"},            {"i31ref", "i31"},          {"structref", "struct"},
-      {"arrayref", "array"},      {"nullref", "null"},        {"nullfuncref", "nofunc"},
-      {"nullexternref", "noextern"}, {"exnref", "exn"},       {"nullexnref", "noexn"},
-  };
-  for (const auto& [from, to] : NAMES)
-    if (text == from) return to;
-  return text;
-}
-
-bool is_concrete_heap_text(std::string_view text) {
-  if (text.starts_with('$') || text.starts_with("(ref")) return true;
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::vector<ValType> enclosing_function_results(const TypingContext& ctx, TSNode node,
-                                                const std::vector<ValType>& declared) {
-  return non_null_results(declared, written_non_null_results(node, ctx.text));
-}
-
-std::string format_type_list(const std::vector<ValType>& types) {
+std::string format_type_list(const std::vector<ValType>& types, const SymbolTable& table) {
   if (types.empty()) return "(none)";
   std::string text = "(";
   for (std::size_t i = 0; i < types.size(); ++i) {
     if (i > 0) text += ", ";
-    text += val_type_to_string(types[i]);
+    text += val_type_text(types[i], table);
   }
   text += ")";
   return text;
@@ -557,35 +432,8 @@ std::optional<DiagnosticRecord> check_tail_call_results(const TypingContext& ctx
     return std::nullopt;
   if (std::any_of(callee.begin(), callee.end(), [](ValType t) { return t.kind == K::Unknown; })) return std::nullopt;
 
-  std::vector<ValType> enclosing = function->results;
-  if (std::optional<TSNode> field = ancestor_of_kind(node, "module_field_func"))
-    enclosing = enclosing_function_results(ctx, *field, function->results);
-
-  // The tables read "(ref func)" and the like as nullable types; the
-  // callee's results are taken as written, so that non-null results compare
-  // with the enclosing function's.
-  const TypeEntry* callee_type = nullptr;
-  const FunctionEntry* called = nullptr;
+  const std::vector<ValType>& enclosing = function->results;
   std::optional<std::string_view> immediate = first_immediate(ctx, node);
-  if (m == "return_call_ref") {
-    if (immediate) callee_type = type_by_name_or_index(ctx.table, *immediate);
-  } else if (m == "return_call") {
-    called = immediate ? lookup_function(ctx.table, *immediate) : nullptr;
-    if (called && called->type_index && *called->type_index < ctx.table.types.size())
-      callee_type = &ctx.table.types[*called->type_index];
-  } else {
-    callee_type = call_indirect_type_entry(ctx, node);
-  }
-  if (callee_type) {
-    callee = non_null_results(callee, callee_type->non_null_results);
-  } else if (called) {
-    // A function without a declared type: its own results.
-    callee = non_null_results(callee, called->non_null_results);
-  } else if (m == "return_call_indirect") {
-    // An inline signature: the call's own results.
-    callee = non_null_results(callee, written_non_null_results(node, ctx.text));
-  }
-
   bool matches = callee.size() == enclosing.size();
   for (std::size_t i = 0; matches && i < callee.size(); ++i) matches = is_subtype(callee[i], enclosing[i], ctx.table);
   if (matches) return std::nullopt;
@@ -593,7 +441,7 @@ std::optional<DiagnosticRecord> check_tail_call_results(const TypingContext& ctx
   std::string call = immediate ? fmt::format("{} {}", m, *immediate) : std::string(m);
   DiagnosticRecord record;
   record.message = fmt::format("type mismatch: '{}' returns {} but enclosing function returns {}", call,
-                               format_type_list(callee), format_type_list(enclosing));
+                               format_type_list(callee, ctx.table), format_type_list(enclosing, ctx.table));
   record.range = checked_node_range(node);
   record.code = TYPE_MISMATCH;
   return record;
@@ -619,11 +467,11 @@ void check_catch_clause(TypeChecker& checker, const TypingContext& ctx, TSNode n
     const TagEntry* tag = tag_by_name_or_literal(ctx.table, immediates[0]);
     if (!tag) return;
     carried = tag->params;
-    if (*word == "catch_ref") carried.push_back(K::Unknown);
+    if (*word == "catch_ref") carried.push_back(ValType::abstract(K::Exnref, false));
     if (immediates.size() < 2) return;
     label = immediates[1];
   } else {
-    if (*word == "catch_all_ref") carried.push_back(K::Unknown);
+    if (*word == "catch_all_ref") carried.push_back(ValType::abstract(K::Exnref, false));
     if (immediates.empty()) return;
     label = immediates[0];
   }
@@ -639,6 +487,7 @@ void check_catch_clause(TypeChecker& checker, const TypingContext& ctx, TSNode n
 }
 
 void begin_legacy_catch(TypeChecker& checker, const TypingContext& ctx, TSNode token) {
+  if (!checker.frames.empty()) checker.frames.back().kind = FrameKind::Catch;
   if (node_kind(token) == "catch_all") {
     begin_arm(checker, token, {});
     return;
@@ -674,18 +523,25 @@ void check_instruction(TypeChecker& checker, const TypingContext& ctx, TSNode no
     return;
   }
   if (m == "br_on_null") {
-    ValType r = pop_operand(checker).value_or(K::Unknown);
+    ValType r = pop_reference(checker, node);
     if (auto d = resolve_branch_label(checker, ctx, node)) {
       if (auto types = pop_label_types(checker, *d, node, m)) push_all(checker, *types);
     }
-    push_operand(checker, as_non_nullable(r));
+    push_operand(checker, r.with_nullable(false));
     return;
   }
   if (m == "br_on_non_null") {
-    pop_expect(checker, K::Unknown, node);
+    ValType r = pop_reference(checker, node);
     if (auto d = resolve_branch_label(checker, ctx, node)) {
       std::optional<std::vector<ValType>> types = label_types(checker, *d);
-      if (types && !types->empty()) {
+      if (types && types->empty()) {
+        report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
+      } else if (types) {
+        if (!value_type_matches(checker, r.with_nullable(false), types->back()))
+          report(checker, node,
+                 fmt::format("type mismatch: expected {}, found {}", type_text(checker, types->back()),
+                             type_text(checker, r.with_nullable(false))),
+                 TYPE_MISMATCH);
         types->pop_back();
         pop_operands(checker, *types, node, m);
         push_all(checker, *types);
@@ -702,6 +558,12 @@ void check_instruction(TypeChecker& checker, const TypingContext& ctx, TSNode no
     return;
   }
   if (ends_reachability(m)) {
+    if (m == "rethrow") {
+      // Rethrows the exception a legacy try's catch arm caught.
+      std::optional<std::size_t> depth = resolve_branch_label(checker, ctx, node);
+      if (depth && checker.frames[checker.frames.size() - 1 - *depth].kind != FrameKind::Catch)
+        report_fixed(checker, node, "invalid rethrow label", "unknown-label");
+    }
     if (m == "return") {
       if (!checker.frames.empty()) {
         std::vector<ValType> results = checker.frames.front().results;
@@ -714,13 +576,34 @@ void check_instruction(TypeChecker& checker, const TypingContext& ctx, TSNode no
     mark_unreachable(checker);
     return;
   }
-  if (m == "select" && !select_annotation_type(ctx, node)) {
-    check_untyped_select(checker, node);
-    return;
+  if (m == "select") {
+    std::optional<std::vector<ValType>> annotation = select_annotation_types(ctx, node);
+    if (!annotation) {
+      check_untyped_select(checker, node);
+      return;
+    }
+    if (annotation->size() != 1)
+      report(checker, node,
+             fmt::format("invalid result arity: select takes 1 result type, not {}", annotation->size()),
+             TYPE_MISMATCH);
   }
   if (m == "ref.as_non_null") {
-    ValType r = pop_operand(checker).value_or(K::Unknown);
-    push_operand(checker, as_non_nullable(r));
+    push_operand(checker, pop_reference(checker, node).with_nullable(false));
+    return;
+  }
+  if (m == "ref.is_null") {
+    pop_reference(checker, node);
+    push_operand(checker, K::I32);
+    return;
+  }
+  if (m == "any.convert_extern" || m == "extern.convert_any") {
+    // The conversion keeps the operand's nullability.
+    const bool to_any = m == "any.convert_extern";
+    std::optional<ValType> operand = peek_operand(checker, 0);
+    pop_expect(checker, to_any ? K::Externref : K::Anyref, node);
+    ValType result = K::Unknown;
+    if (operand && operand->is_reference()) result = ValType::abstract(to_any ? K::Anyref : K::Externref, operand->nullable);
+    push_operand(checker, result);
     return;
   }
   check_default(checker, ctx, node, m);

@@ -39,16 +39,7 @@ void check_catch_clause(TypeChecker& checker, const TypingContext& ctx, TSNode n
 // the arm before it is checked and the arm starts with the tag's params.
 void begin_legacy_catch(TypeChecker& checker, const TypingContext& ctx, TSNode token);
 
-// "anyref" -> "any", "nullfuncref" -> "nofunc", ...; other texts unchanged.
-std::string_view heap_type_name(std::string_view text);
-bool is_concrete_heap_text(std::string_view text);
-
-// The declared results with non-null abstract references written in the
-// node's result groups made non-nullable.
-std::vector<ValType> enclosing_function_results(const TypingContext& ctx, TSNode node,
-                                                const std::vector<ValType>& declared);
-
-// "(none)" or "(i32, (ref 3))".
-std::string format_type_list(const std::vector<ValType>& types);
+// "(none)" or "(i32, (ref $t))", defined types by name where they have one.
+std::string format_type_list(const std::vector<ValType>& types, const SymbolTable& table);
 
 }  // namespace quarnel

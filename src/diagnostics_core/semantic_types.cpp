@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "diagnostics_core/arity.h"
+#include "diagnostics_core/subtype.h"
 #include "parser/literals.h"
 #include "utils/node.h"
 #include "utils/text.h"
@@ -348,19 +349,82 @@ ValType simd_lane_type(std::string_view m) {
   return K::I32;
 }
 
-std::optional<ValType> select_annotation_type(const TypingContext& ctx, TSNode node) {
+std::optional<ValType> written_ref_type(const TypingContext& ctx, TSNode node) {
+  std::string_view kind = node_kind(node);
+  if (kind == "ref_type_ref" || kind == "ref_type") return resolve_ref_type(node, ctx.text, ctx.table);
+  if (kind == "ref_kind") {
+    std::optional<K> heap = heap_type_kind(trimmed(ctx, node));
+    return heap ? ValType::abstract(*heap, false) : ValType(K::Unknown);
+  }
+  if (kind == "index" || kind == "identifier") {
+    const TypeEntry* type = type_by_name_or_literal(ctx.table, trimmed(ctx, node));
+    return type && type->index < UNRESOLVED_TYPE_INDEX ? ValType::ref(static_cast<std::uint32_t>(type->index))
+                                                       : ValType(K::Unknown);
+  }
+  if (kind.ends_with("ref")) return parse_value_type(trimmed(ctx, node)).value_or(K::Unknown);
+  return std::nullopt;
+}
+
+std::vector<ValType> written_ref_types(const TypingContext& ctx, TSNode node, std::size_t skip) {
+  std::vector<ValType> types;
+  std::size_t skipped = 0;
+  auto visit = [&](TSNode child) {
+    std::string_view kind = node_kind(child);
+    if (skipped < skip && (kind == "index" || kind == "identifier")) {
+      ++skipped;
+      return;
+    }
+    if (skipped < skip) return;
+    if (std::optional<ValType> type = written_ref_type(ctx, child)) types.push_back(*type);
+  };
+  for_each_child(node, [&](TSNode child) {
+    if (node_kind(child).starts_with("op_"))
+      for_each_child(child, visit);
+    else
+      visit(child);
+  });
+  return types;
+}
+
+std::optional<ValType> cast_target_type(const TypingContext& ctx, TSNode node) {
+  std::vector<ValType> written = written_ref_types(ctx, node, 0);
+  if (written.empty()) return std::nullopt;
+  // The older "ref.cast_null ht" holds null.
+  if (first_word(node_text(node, ctx.text)) == "ref.cast_null") return written.front().with_nullable(true);
+  return written.front();
+}
+
+std::optional<ValType> named_field_type(const TypingContext& ctx, TSNode node) {
+  std::vector<std::string_view> immediates = collect_immediates(ctx, node);
+  if (immediates.size() < 2) return std::nullopt;
+  const TypeEntry* type = type_by_name_or_literal(ctx.table, immediates[0]);
+  const auto* st = type ? type->composite.as_struct() : nullptr;
+  if (!st) return std::nullopt;
+  if (immediates[1].starts_with('$')) {
+    if (std::optional<std::size_t> i = field_by_name(*st, immediates[1])) return packed_as_i32(st->fields[*i].value_type);
+  } else if (auto n = literal_position(immediates[1], st->fields.size())) {
+    return packed_as_i32(st->fields[*n].value_type);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<ValType>> select_annotation_types(const TypingContext& ctx, TSNode node) {
   std::optional<TSNode> op = find_child_by_kind(node, "op_select");
   if (!op) return std::nullopt;
-  std::optional<TSNode> results = find_child_by_kind(*op, "func_type_results");
-  if (!results) return std::nullopt;
-  std::optional<ValType> type;
-  for_each_child(*results, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind != "value_type" && kind != "ref_type") return true;
-    type = parse_value_type(trimmed(ctx, child)).value_or(K::Unknown);
-    return false;
+  std::optional<std::vector<ValType>> types;
+  for_each_child(*op, [&](TSNode results) {
+    if (node_kind(results) != "func_type_results") return;
+    std::vector<ValType> group = value_types_of_group(ctx, results);
+    if (!types) types.emplace();
+    types->insert(types->end(), group.begin(), group.end());
   });
-  return type.value_or(K::Unknown);
+  return types;
+}
+
+std::optional<ValType> select_annotation_type(const TypingContext& ctx, TSNode node) {
+  std::optional<std::vector<ValType>> types = select_annotation_types(ctx, node);
+  if (!types) return std::nullopt;
+  return types->size() == 1 ? types->front() : ValType(K::Unknown);
 }
 
 std::vector<ValType> value_types_of_group(const TypingContext& ctx, TSNode group) {
@@ -485,28 +549,57 @@ std::optional<std::vector<ValType>> operand_types(const TypingContext& ctx, TSNo
   if (m == "i31.get_s" || m == "i31.get_u") return List{ValType(K::I31ref)};
   if (m == "any.convert_extern") return List{ValType(K::Externref)};
   if (m == "extern.convert_any") return List{ValType(K::Anyref)};
-  if (is_one_of(m, {"struct.get", "struct.get_s", "struct.get_u"})) return List{unknown};
-  if (m == "struct.set") return List{unknown, unknown};
-  if (m == "struct.new_default") return List{};
-  if (m == "array.new") return List{unknown, i32};
-  if (m == "array.new_default") return List{i32};
-  if (is_one_of(m, {"array.get", "array.get_s", "array.get_u"})) return List{unknown, i32};
-  if (m == "array.set") return List{unknown, i32, unknown};
-  if (m == "array.len") return List{unknown};
-  if (m == "array.fill") return List{unknown, i32, array_element_operand(ctx, node), i32};
-  if (m == "array.copy") return List{unknown, i32, unknown, i32, i32};
-  if (m == "array.new_fixed")  // the checker pops these with pop_repeated, never through this list
-    return List(static_cast<std::size_t>(fixed_length_immediate(ctx, node)), array_element_operand(ctx, node));
-  if (m == "array.new_data" || m == "array.new_elem") return List{i32, i32};
-  if (m == "array.init_data" || m == "array.init_elem") return List{unknown, i32, i32, i32};
-  if (is_one_of(m, {"ref.test", "ref.cast", "ref.cast_null"})) return List{unknown};
+  if (m.starts_with("struct.") || m.starts_with("array.")) {
+    // The instruction's own type: a reference to it (null admitted), its
+    // element or the field its second immediate names, read unpacked.
+    const TypeEntry* type = immediate_type_entry(ctx, node);
+    const ValType self = type && type->index < UNRESOLVED_TYPE_INDEX
+                             ? ValType::ref_null(static_cast<std::uint32_t>(type->index))
+                             : unknown;
+    const CompositeType::Array* array = type ? type->composite.as_array() : nullptr;
+    const ValType element = array ? packed_as_i32(array->element) : unknown;
+    if (is_one_of(m, {"struct.get", "struct.get_s", "struct.get_u"})) return List{self};
+    if (m == "struct.set") return List{self, named_field_type(ctx, node).value_or(unknown)};
+    if (m == "struct.new") {
+      const CompositeType::Struct* fields = type ? type->composite.as_struct() : nullptr;
+      if (!fields) return std::nullopt;
+      List types;
+      for (const FieldType& field : fields->fields) types.push_back(packed_as_i32(field.value_type));
+      return types;
+    }
+    if (m == "struct.new_default") return List{};
+    if (m == "array.new") return List{element, i32};
+    if (m == "array.new_default") return List{i32};
+    if (is_one_of(m, {"array.get", "array.get_s", "array.get_u"})) return List{self, i32};
+    if (m == "array.set") return List{self, i32, element};
+    if (m == "array.len") return List{ValType(K::Arrayref)};
+    if (m == "array.fill") return List{self, i32, element, i32};
+    if (m == "array.copy") {
+      std::vector<std::string_view> immediates = collect_immediates(ctx, node);
+      const TypeEntry* source = immediates.size() >= 2 ? type_by_name_or_literal(ctx.table, immediates[1]) : nullptr;
+      const ValType from = source && source->index < UNRESOLVED_TYPE_INDEX
+                               ? ValType::ref_null(static_cast<std::uint32_t>(source->index))
+                               : unknown;
+      return List{self, i32, from, i32, i32};
+    }
+    if (m == "array.new_fixed")  // the checker pops these with pop_repeated, never through this list
+      return List(static_cast<std::size_t>(fixed_length_immediate(ctx, node)), element);
+    if (m == "array.new_data" || m == "array.new_elem") return List{i32, i32};
+    if (m == "array.init_data" || m == "array.init_elem") return List{self, i32, i32, i32};
+  }
+  if (is_one_of(m, {"ref.test", "ref.cast", "ref.cast_null"})) {
+    // Any reference of the written type's hierarchy.
+    std::optional<ValType> written = cast_target_type(ctx, node);
+    std::optional<K> top = written ? heap_top(*written, ctx.table) : std::nullopt;
+    return List{top ? ValType::abstract(*top, true) : unknown};
+  }
   if (m == "throw") {
     std::optional<std::string_view> text = first_immediate(ctx, node);
     if (!text) return List{};
     const TagEntry* tag = tag_by_name_or_literal(ctx.table, *text);
     return tag ? tag->params : List{};
   }
-  if (m == "throw_ref") return List{unknown};
+  if (m == "throw_ref") return List{ValType(K::Exnref)};
   if (m == "memory.copy") {
     // Destination and source memories are both named or both the first; the
     // size is i64 only when both memories are 64-bit.
@@ -678,7 +771,6 @@ std::vector<ValType> result_types(const TypingContext& ctx, TSNode node, std::st
   if (m == "table.get") return List{table_element_type(ctx, node)};
   if (m == "table.grow" || m == "table.size") return List{table_index_type(ctx, node)};
   if (is_one_of(m, {"drop", "local.set", "global.set", "return", "br", "unreachable", "nop"})) return List{};
-  if (m == "ref.null") return List{ValType(K::Unknown)};
   if (m == "ref.func") {
     std::optional<std::string_view> text = first_immediate(ctx, node);
     const FunctionEntry* f = nullptr;
@@ -688,8 +780,9 @@ std::vector<ValType> result_types(const TypingContext& ctx, TSNode node, std::st
         if (auto n = decimal_position(*text, ctx.table.functions.size())) f = &ctx.table.functions[*n];
       }
     }
-    if (f && f->type_index) return List{ValType::ref(static_cast<std::uint32_t>(*f->type_index))};
-    return List{ValType(K::Funcref)};
+    if (f && f->type_index && *f->type_index < UNRESOLVED_TYPE_INDEX)
+      return List{ValType::ref(static_cast<std::uint32_t>(*f->type_index))};
+    return List{ValType::abstract(K::Funcref, false)};
   }
   if (m == "ref.extern") return List{ValType(K::Externref)};
   if (m == "ref.is_null") return List{ValType(K::I32)};
@@ -703,26 +796,19 @@ std::vector<ValType> result_types(const TypingContext& ctx, TSNode node, std::st
     if (m.starts_with("f64x")) return List{ValType(K::F64)};
     return List{ValType(K::Unknown)};
   }
-  if (is_one_of(m, {"struct.get", "struct.get_s", "struct.get_u"})) {
-    std::vector<std::string_view> immediates = collect_immediates(ctx, node);
-    if (immediates.size() >= 2) {
-      const TypeEntry* type = nullptr;
-      if (immediates[0].starts_with('$'))
-        type = type_by_name(ctx.table, immediates[0]);
-      else if (auto n = decimal_position(immediates[0], ctx.table.types.size()))
-        type = &ctx.table.types[*n];
-      const auto* st = type ? type->composite.as_struct() : nullptr;
-      if (st) {
-        const FieldType* field = nullptr;
-        if (immediates[1].starts_with('$')) {
-          if (std::optional<std::size_t> i = field_by_name(*st, immediates[1])) field = &st->fields[*i];
-        } else if (auto n = decimal_position(immediates[1], st->fields.size())) {
-          field = &st->fields[*n];
-        }
-        if (field) return List{packed_as_i32(field->value_type)};
-      }
-    }
-    return List{ValType(K::Unknown)};
+  if (is_one_of(m, {"struct.get", "struct.get_s", "struct.get_u"}))
+    return List{named_field_type(ctx, node).value_or(K::Unknown)};
+  if (is_one_of(m, {"array.get", "array.get_s", "array.get_u"})) {
+    const TypeEntry* type = immediate_type_entry(ctx, node);
+    const CompositeType::Array* array = type ? type->composite.as_array() : nullptr;
+    return List{array ? packed_as_i32(array->element) : ValType(K::Unknown)};
+  }
+  if (m == "array.len" || m == "ref.test" || m == "i31.get_s" || m == "i31.get_u") return List{ValType(K::I32)};
+  if (m == "ref.i31") return List{ValType::abstract(K::I31ref, false)};
+  if (m == "ref.cast" || m == "ref.cast_null") return List{cast_target_type(ctx, node).value_or(K::Unknown)};
+  if (m == "ref.null") {
+    std::vector<ValType> written = written_ref_types(ctx, node, 0);
+    return List{written.empty() ? ValType(K::Unknown) : written.front().with_nullable(true)};
   }
   if (is_one_of(m, {"struct.new", "struct.new_default", "array.new", "array.new_default", "array.new_fixed",
                     "array.new_data", "array.new_elem"})) {

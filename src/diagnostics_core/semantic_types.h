@@ -4,6 +4,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -56,9 +57,24 @@ std::optional<ValType> numeric_prefix_type(std::string_view mnemonic);
 bool is_simd_shape_op(std::string_view mnemonic);
 ValType simd_lane_type(std::string_view mnemonic);
 
-// The result annotation of a "select": none without one; Unknown when the
-// annotated type is not a plain type keyword.
+// The result annotation of a "select": none without one; its types (one in
+// a valid text), and the one type, Unknown when there is not exactly one.
+std::optional<std::vector<ValType>> select_annotation_types(const TypingContext& ctx, TSNode node);
 std::optional<ValType> select_annotation_type(const TypingContext& ctx, TSNode node);
+
+// A reference type written as an immediate: "(ref null? ht)", a heap type
+// alone (non-null) or an abbreviation such as "anyref" (nullable); none for
+// a node that writes no type.
+std::optional<ValType> written_ref_type(const TypingContext& ctx, TSNode node);
+// The reference types an instruction writes after `skip` leading indices
+// (a label), among its children and inside its "op_" children.
+std::vector<ValType> written_ref_types(const TypingContext& ctx, TSNode node, std::size_t skip);
+// The type a ref.test or ref.cast tests for.
+std::optional<ValType> cast_target_type(const TypingContext& ctx, TSNode node);
+// The type of the struct field a struct.get or struct.set names (its first
+// immediate the struct type, its second the field), unpacked (i8 and i16
+// read as i32).
+std::optional<ValType> named_field_type(const TypingContext& ctx, TSNode node);
 
 // Block and call signatures read from the tree.
 std::vector<ValType> value_types_of_group(const TypingContext& ctx, TSNode group);

@@ -68,6 +68,7 @@ std::optional<std::uint64_t> ref_target(ValType t, const SymbolTable& table) {
 
 bool value_types_match(ValType a, ValType b, GroupView ga, GroupView gb, const SymbolTable& table,
                        std::vector<TypePair>& pairs) {
+  if (a.nullable != b.nullable) return false;
   if (a.has_index() || b.has_index()) {
     if (a.kind != b.kind) return false;
     return references_match(ref_target(a, table), ref_target(b, table), ga, gb, pairs);
@@ -167,59 +168,81 @@ bool equivalent(std::uint64_t a, std::uint64_t b, const SymbolTable& table) {
 
 }  // namespace
 
-bool is_abstract_subtype(ValType::Kind sub, ValType::Kind sup) {
-  auto any_of = [sup](std::initializer_list<K> kinds) {
-    for (K k : kinds)
-      if (k == sup) return true;
-    return false;
-  };
-  switch (sub) {
-    case K::Structref:
-      return any_of({K::Anyref, K::Eqref, K::Ref, K::RefNull});
-    case K::Arrayref:
-    case K::I31ref:
-      return any_of({K::Anyref, K::Eqref});
+namespace {
+
+// The abstract heap type a heap type is under: the defined type's kind for
+// a defined type (Structref, Arrayref or Funcref), the type itself for an
+// abstract one; none for a defined type the table does not hold.
+std::optional<K> abstract_kind(ValType type, const SymbolTable& table) {
+  if (type.kind != K::Ref) return type.kind;
+  if (type.index >= table.types.size()) return std::nullopt;
+  const CompositeType& composite = table.types[type.index].composite;
+  if (composite.as_struct()) return K::Structref;
+  if (composite.as_array()) return K::Arrayref;
+  return K::Funcref;
+}
+
+}  // namespace
+
+std::optional<ValType::Kind> heap_top(ValType type, const SymbolTable& table) {
+  std::optional<K> kind = abstract_kind(type, table);
+  if (!kind) return std::nullopt;
+  switch (*kind) {
+    case K::Funcref:
+    case K::NullFuncref: return K::Funcref;
+    case K::Externref:
+    case K::NullExternref: return K::Externref;
+    case K::Exnref:
+    case K::NullExnref: return K::Exnref;
+    case K::Anyref:
     case K::Eqref:
-      return sup == K::Anyref;
-    case K::Nullref:
-      return any_of({K::Structref, K::Arrayref, K::I31ref, K::Anyref, K::Eqref, K::RefNull});
-    case K::NullFuncref:
-      return any_of({K::Funcref, K::Structref, K::RefNull});
-    case K::NullExternref:
-      return sup == K::Externref;
-    case K::NonNullFuncref:
-      return sup == K::Funcref;
-    case K::NonNullExternref:
-      return sup == K::Externref;
-    case K::NonNullAnyref:
-      return sup == K::Anyref;
-    case K::NonNullEqref:
-      return any_of({K::Anyref, K::Eqref, K::NonNullAnyref});
-    case K::NonNullStructref:
-      return any_of({K::Structref, K::Anyref, K::Eqref, K::NonNullAnyref, K::NonNullEqref});
-    case K::NonNullArrayref:
-      return any_of({K::Arrayref, K::Anyref, K::Eqref, K::NonNullAnyref, K::NonNullEqref});
-    case K::NonNullI31ref:
-      return any_of({K::I31ref, K::Anyref, K::Eqref, K::NonNullAnyref, K::NonNullEqref});
-    case K::Ref:
-      return any_of({K::Funcref, K::Structref, K::Arrayref, K::Anyref, K::Eqref, K::NonNullFuncref, K::NonNullAnyref,
-                     K::NonNullEqref, K::NonNullStructref, K::NonNullArrayref, K::Ref, K::RefNull});
-    case K::RefNull:
-      return any_of({K::Funcref, K::Structref, K::Arrayref, K::Anyref, K::Eqref, K::RefNull});
-    default:
-      return false;
+    case K::I31ref:
+    case K::Structref:
+    case K::Arrayref:
+    case K::Nullref: return K::Anyref;
+    default: return std::nullopt;
+  }
+}
+
+ValType::Kind heap_bottom(ValType::Kind top) {
+  switch (top) {
+    case K::Funcref: return K::NullFuncref;
+    case K::Externref: return K::NullExternref;
+    case K::Exnref: return K::NullExnref;
+    default: return K::Nullref;
+  }
+}
+
+bool is_heap_subtype(ValType sub, ValType sup, const SymbolTable& table) {
+  if (sub.kind != K::Ref && sub.kind == sup.kind) return true;
+  std::optional<K> sub_top = heap_top(sub, table);
+  std::optional<K> sup_top = heap_top(sup, table);
+  // A defined type the table does not hold is not known: it is taken to fit.
+  if (!sub_top || !sup_top) return true;
+  if (*sub_top != *sup_top) return false;
+  if (sub.kind == heap_bottom(*sub_top)) return true;
+  if (sup.kind == K::Ref) return sub.kind == K::Ref && type_index_subtype(sub.index, sup.index, table);
+  if (sup.kind == *sup_top) return true;
+  const K sub_kind = *abstract_kind(sub, table);
+  switch (sup.kind) {
+    case K::Eqref:
+      return sub_kind == K::Eqref || sub_kind == K::I31ref || sub_kind == K::Structref || sub_kind == K::Arrayref;
+    case K::Structref:
+    case K::Arrayref:
+    case K::I31ref: return sub_kind == sup.kind;
+    default: return false;  // a bottom, under which only itself lies
   }
 }
 
 bool is_subtype(ValType sub, ValType sup, const SymbolTable& table) {
   if (sub.kind == K::Unknown || sup.kind == K::Unknown) return true;
-  if (sub.kind == sup.kind) {
-    if (sub.has_index() && sub.index != sup.index) return type_index_subtype(sub.index, sup.index, table);
-    return true;
-  }
-  if (sub.kind == K::RefNull && sup.kind == K::Ref) return false;
-  if (sub.kind == K::Ref && sup.kind == K::RefNull) return type_index_subtype(sub.index, sup.index, table);
-  return is_abstract_subtype(sub.kind, sup.kind);
+  if (!sub.is_reference() || !sup.is_reference()) return sub.kind == sup.kind;
+  if (sub.nullable && !sup.nullable) return false;
+  return is_heap_subtype(sub, sup, table);
+}
+
+bool types_match_both_ways(ValType a, ValType b, const SymbolTable& table) {
+  return is_subtype(a, b, table) && is_subtype(b, a, table);
 }
 
 bool type_index_subtype(std::uint64_t index, std::uint64_t target, const SymbolTable& table) {

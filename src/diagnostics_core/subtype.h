@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -23,11 +24,27 @@ void check_subtype(const TypeEntry& type, const SymbolTable& table, std::vector<
 // "func", "struct" or "array".
 std::string_view composite_kind_name(const CompositeType& composite);
 
-// sub <: sup under the module's type definitions; Unknown on either side holds.
+// sub <: sup under the module's type definitions: numbers and vectors
+// match themselves alone; a reference type matches when its heap type lies
+// under the other's in their hierarchy (any, func, extern or exn, with
+// their bottoms none, nofunc, noextern and noexn below every type of the
+// hierarchy; a defined type under its declared supertypes, its kind and the
+// abstract types above that) and it holds null only where the other does.
+// Unknown on either side holds, and so does a defined type the table does
+// not hold.
 bool is_subtype(ValType sub, ValType sup, const SymbolTable& table);
+// The relation of the heap types alone, nullability aside.
+bool is_heap_subtype(ValType sub, ValType sup, const SymbolTable& table);
+// Each a subtype of the other: the same type, or equivalent defined types.
+bool types_match_both_ways(ValType a, ValType b, const SymbolTable& table);
 
-// The relation between variants alone, without type indices or definitions.
-bool is_abstract_subtype(ValType::Kind sub, ValType::Kind sup);
+// The top of a reference type's hierarchy (Anyref, Funcref, Externref or
+// Exnref); none for other types and for a defined type the table does not
+// hold.
+std::optional<ValType::Kind> heap_top(ValType type, const SymbolTable& table);
+// The bottom of the hierarchy of `top`: Nullref, NullFuncref, NullExternref
+// or NullExnref.
+ValType::Kind heap_bottom(ValType::Kind top);
 
 // The type at `index` is `target`, equivalent to it, or reaches it through
 // its declared parents (at most 64 steps).

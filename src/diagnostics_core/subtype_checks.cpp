@@ -25,6 +25,7 @@ struct SubtypeCheck {
   }
 
   bool subtype(ValType sub, ValType sup) const { return is_subtype(sub, sup, table); }
+  std::string text(ValType type) const { return val_type_text(type, table); }
 
   void func(const CompositeType::Func& t, const CompositeType::Func& p) const {
     bool matches = t.params.size() == p.params.size() && t.results.size() == p.results.size();
@@ -43,12 +44,12 @@ struct SubtypeCheck {
       const FieldType& pf = p.fields[i];
       const FieldType& tf = t.fields[i];
       auto type_mismatch = [&] {
-        report(fmt::format("Struct field {} type mismatch: expected {}, got {}", i, val_type_debug(pf.value_type),
-                           val_type_debug(tf.value_type)));
+        report(fmt::format("Struct field {} type mismatch: expected {}, got {}", i, text(pf.value_type),
+                           text(tf.value_type)));
       };
       auto mutability_mismatch = [&] { report(fmt::format("Struct field {} mutability mismatch", i)); };
       if (pf.is_mutable) {
-        if (tf.value_type != pf.value_type) type_mismatch();
+        if (!types_match_both_ways(tf.value_type, pf.value_type, table)) type_mismatch();
         if (!tf.is_mutable) mutability_mismatch();
       } else {
         if (tf.is_mutable) mutability_mismatch();
@@ -59,11 +60,10 @@ struct SubtypeCheck {
 
   void array(const CompositeType::Array& t, const CompositeType::Array& p) const {
     auto type_mismatch = [&] {
-      report(fmt::format("Array element type mismatch: expected {}, got {}", val_type_debug(p.element),
-                         val_type_debug(t.element)));
+      report(fmt::format("Array element type mismatch: expected {}, got {}", text(p.element), text(t.element)));
     };
     if (p.is_mutable) {
-      if (t.element != p.element) type_mismatch();
+      if (!types_match_both_ways(t.element, p.element, table)) type_mismatch();
       if (!t.is_mutable) report("Array mutability mismatch");
     } else {
       if (t.is_mutable) report("Array mutability mismatch");
@@ -97,6 +97,12 @@ void check_subtype(const TypeEntry& type, const SymbolTable& table, std::vector<
     SubtypeCheck check{table, at, out};
     if (!parent) {
       check.report(fmt::format("Undefined parent type '{}'", *type.parent));
+      return;
+    }
+    // A type extends one defined before it, never itself or a later one
+    // (not even in its own recursion group).
+    if (parent->index >= type.index) {
+      check.report(fmt::format("Parent type '{}' must be defined before the type that extends it", *type.parent));
       return;
     }
     if (parent->is_final) {

@@ -63,8 +63,10 @@ void pop_expected_above(TypeChecker& checker, std::uint64_t n, ExpectedAt&& expe
     if (checker.operands.size() <= height) break;
     ValType actual = *pop_raw(checker);
     ValType expected = expected_at(i);
-    if (!value_type_matches(actual, expected))
-      report(checker, node, fmt::format("type mismatch: expected {}, found {}", expected, actual), TYPE_MISMATCH);
+    if (!value_type_matches(checker, actual, expected))
+      report(checker, node,
+             fmt::format("type mismatch: expected {}, found {}", type_text(checker, expected), type_text(checker, actual)),
+             TYPE_MISMATCH);
   }
 }
 
@@ -151,9 +153,12 @@ std::optional<ValType> pop_operand(TypeChecker& checker) {
 void pop_expect(TypeChecker& checker, ValType expected, TSNode node) {
   std::optional<ValType> value = pop_operand(checker);
   if (!value) {
-    report(checker, node, fmt::format("type mismatch: expected {} but stack was empty", expected), TYPE_MISMATCH);
-  } else if (!value_type_matches(*value, expected)) {
-    report(checker, node, fmt::format("type mismatch: expected {}, found {}", expected, *value), TYPE_MISMATCH);
+    report(checker, node, fmt::format("type mismatch: expected {} but stack was empty", type_text(checker, expected)),
+           TYPE_MISMATCH);
+  } else if (!value_type_matches(checker, *value, expected)) {
+    report(checker, node,
+           fmt::format("type mismatch: expected {}, found {}", type_text(checker, expected), type_text(checker, *value)),
+           TYPE_MISMATCH);
   }
 }
 
@@ -205,10 +210,13 @@ std::optional<std::size_t> find_label(const TypeChecker& checker, std::string_vi
   return std::nullopt;
 }
 
-bool value_type_matches(ValType actual, ValType expected) {
+bool value_type_matches(const TypeChecker& checker, ValType actual, ValType expected) {
+  if (checker.types) return is_subtype(actual, expected, *checker.types);
   if (actual.kind == ValType::Unknown || expected.kind == ValType::Unknown) return true;
-  if (actual == expected) return true;
-  return is_abstract_subtype(actual.kind, expected.kind);
+  if (actual.has_index() || expected.has_index())
+    return actual.is_reference() && expected.is_reference() && (expected.nullable || !actual.nullable);
+  static const SymbolTable no_types;
+  return is_subtype(actual, expected, no_types);
 }
 
 bool value_type_equal(ValType a, ValType b) {
@@ -216,37 +224,8 @@ bool value_type_equal(ValType a, ValType b) {
   return a == b;
 }
 
-bool value_type_matches_in(ValType actual, ValType expected, const SymbolTable& table) {
-  if (actual == expected) return true;
-  return is_subtype(actual, expected, table);
-}
-
-ValType as_non_nullable(ValType type) {
-  switch (type.kind) {
-    case ValType::Funcref: return ValType::NonNullFuncref;
-    case ValType::Externref: return ValType::NonNullExternref;
-    case ValType::Structref: return ValType::NonNullStructref;
-    case ValType::Arrayref: return ValType::NonNullArrayref;
-    case ValType::I31ref: return ValType::NonNullI31ref;
-    case ValType::Anyref: return ValType::NonNullAnyref;
-    case ValType::Eqref: return ValType::NonNullEqref;
-    case ValType::RefNull: return ValType::ref(type.index);
-    default: return type;
-  }
-}
-
-ValType as_nullable(ValType type) {
-  switch (type.kind) {
-    case ValType::NonNullFuncref: return ValType::Funcref;
-    case ValType::NonNullExternref: return ValType::Externref;
-    case ValType::NonNullStructref: return ValType::Structref;
-    case ValType::NonNullArrayref: return ValType::Arrayref;
-    case ValType::NonNullI31ref: return ValType::I31ref;
-    case ValType::NonNullAnyref: return ValType::Anyref;
-    case ValType::NonNullEqref: return ValType::Eqref;
-    case ValType::Ref: return ValType::ref_null(type.index);
-    default: return type;
-  }
+std::string type_text(const TypeChecker& checker, ValType type) {
+  return checker.types ? val_type_text(type, *checker.types) : val_type_to_string(type);
 }
 
 }  // namespace quarnel

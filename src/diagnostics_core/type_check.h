@@ -23,6 +23,7 @@ enum class FrameKind : std::uint8_t {
   Loop = 2,
   If = 3,
   TryTable = 4,
+  Catch = 5,  // a flat legacy try from its first catch arm on, which rethrow may name
 };
 
 struct ControlFrame {
@@ -40,6 +41,11 @@ struct TypeChecker {
   std::vector<ValType> operands;  // the last element is the top
   std::vector<ControlFrame> frames;  // the last element is the innermost
   std::vector<DiagnosticRecord> diagnostics;
+  // The module's type definitions, which decide the subtyping of defined
+  // types and name them in messages; set by whoever runs the check, never
+  // part of the state kept between checks. Without it a defined type
+  // matches any reference type.
+  const SymbolTable* types = nullptr;
 };
 
 // Frames.
@@ -75,12 +81,12 @@ std::optional<std::vector<ValType>> pop_label_types(TypeChecker& checker, std::s
 // The innermost frame whose label names the same as the text (compared normalised).
 std::optional<std::size_t> find_label(const TypeChecker& checker, std::string_view text);
 
-// Matching of value types.
-bool value_type_matches(ValType actual, ValType expected);
+// Matching of value types: `actual` is a subtype of `expected` (Unknown on
+// either side matches).
+bool value_type_matches(const TypeChecker& checker, ValType actual, ValType expected);
 bool value_type_equal(ValType a, ValType b);
-bool value_type_matches_in(ValType actual, ValType expected, const SymbolTable& table);
-ValType as_non_nullable(ValType type);
-ValType as_nullable(ValType type);
+// A type as the checker's messages show it: "(ref $s)" for a named type.
+std::string type_text(const TypeChecker& checker, ValType type);
 
 // The range of a node; the empty range for a null node.
 Range checked_node_range(TSNode node);

@@ -73,7 +73,6 @@ std::uint32_t start_row(TSNode node) { return ts_node_start_point(node).row; }
 
 void read_ref_type(TSNode ref_type, std::string_view text, const SymbolTable& table, TableEntry& entry) {
   entry.element_type = resolve_table_ref_type(ref_type, text, table);
-  entry.non_nullable = ref_type_is_non_nullable(ref_type, text);
 }
 
 // A "table_type": limits, element reference type, 64-bit flag.
@@ -333,27 +332,32 @@ bool is_elem_type_kind(std::string_view kind) {
 
 }  // namespace
 
-ElemEntry parse_elem_segment(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index) {
-  ElemEntry entry;
-  assign_name(entry, parse_segment_name(field, text));
-  // The element type: the first one written in an element list or directly
-  // in the field.
+ValType elem_segment_type(TSNode field, std::string_view text, const SymbolTable& table) {
+  // The first type written in an element list or directly in the field;
+  // without one the elements are functions ("func" or an old form).
   std::optional<ValType> element_type;
   for_each_child(field, [&](TSNode child) {
     std::string_view kind = node_kind(child);
     if (kind == "elem_list") {
-      read_func_refs(child, text, entry.func_refs);
-      if (!element_type) {
-        for_each_child(child, [&](TSNode inner) {
-          if (is_elem_type_kind(node_kind(inner))) element_type = resolve_ref_type(inner, text, table);
-          return !element_type;
-        });
-      }
-    } else if (!element_type && (kind == "ref_type" || kind == "value_type")) {
+      for_each_child(child, [&](TSNode inner) {
+        if (is_elem_type_kind(node_kind(inner))) element_type = resolve_ref_type(inner, text, table);
+        return !element_type;
+      });
+    } else if (kind == "ref_type" || kind == "value_type") {
       element_type = resolve_ref_type(child, text, table);
     }
+    return !element_type;
   });
-  entry.element_type = element_type.value_or(ValType::Funcref);
+  return element_type.value_or(ValType::abstract(ValType::Funcref, false));
+}
+
+ElemEntry parse_elem_segment(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index) {
+  ElemEntry entry;
+  assign_name(entry, parse_segment_name(field, text));
+  for_each_child(field, [&](TSNode child) {
+    if (node_kind(child) == "elem_list") read_func_refs(child, text, entry.func_refs);
+  });
+  entry.element_type = elem_segment_type(field, text, table);
   entry.index = index;
   entry.start_line = start_row(field);
   entry.range = node_range(field);

@@ -115,6 +115,9 @@ MemoryEntry parse_memory(TSNode field, std::string_view text, std::uint64_t inde
 TagEntry parse_tag(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index);
 DataEntry parse_data_segment(TSNode field, std::string_view text, std::uint64_t index);
 ElemEntry parse_elem_segment(TSNode field, std::string_view text, const SymbolTable& table, std::uint64_t index);
+// The element type of an element segment: the reference type it writes,
+// "(ref func)" for a list of functions.
+ValType elem_segment_type(TSNode field, std::string_view text, const SymbolTable& table);
 
 // The import pass: imports from import fields and inline imports take the
 // lowest indices of their namespaces, in document order.

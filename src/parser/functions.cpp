@@ -130,11 +130,14 @@ bool is_labelled_block_kind(std::string_view kind, std::string_view& keyword) {
 // node whose span holds none of these offsets has no labelled block below it.
 // Words that merely contain a keyword ("shift", a "$loop" name, a comment)
 // only cost a descent.
-std::vector<std::uint32_t> keyword_offsets(std::string_view body, std::uint32_t base) {
+std::vector<std::uint32_t> keyword_offsets(std::string_view body, std::uint32_t base, bool with_calls = false) {
   std::vector<std::uint32_t> offsets;
   for (std::size_t i = 0; i < body.size(); ++i) {
     bool found = false;
     switch (body[i]) {
+      case 'c':
+        found = with_calls && body.compare(i, 13, "call_indirect") == 0;
+        break;
       case 'b':
         found = body.compare(i, 5, "block") == 0;
         break;
@@ -153,6 +156,19 @@ std::vector<std::uint32_t> keyword_offsets(std::string_view body, std::uint32_t 
     if (found) offsets.push_back(base + static_cast<std::uint32_t>(i));
   }
   return offsets;
+}
+
+// The kinds whose children write a block type ("(type ...)", "(param ...)",
+// "(result ...)"), and those of a call_indirect, whose type use is one even
+// when nothing is written.
+bool has_block_type(std::string_view kind) {
+  return kind == "block_block" || kind == "block_loop" || kind == "block_if" || kind == "block_try_table" ||
+         kind == "block_try" || kind == "expr1_block" || kind == "expr1_loop" || kind == "if_block" ||
+         kind == "expr1_try_table" || kind == "expr1_try";
+}
+
+bool is_indirect_call(std::string_view kind) {
+  return kind == "instr_call" || kind == "instr_list_call" || kind == "expr1_call";
 }
 
 // Whether one of the sorted `offsets` lies within the node's span.
@@ -218,21 +234,38 @@ std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text) {
 
 bool has_type_use(TSNode node) { return find_child_by_kind(node, "type_use").has_value(); }
 
-std::vector<bool> non_null_flags(const std::vector<TSNode>& result_groups, std::string_view text) {
-  std::vector<bool> flags;
-  for (TSNode group : result_groups)
-    for_each_child(group, [&](TSNode child) {
-      if (node_kind(child) == "value_type") flags.push_back(ref_type_is_non_nullable(child, text));
-    });
-  return flags;
-}
-
-std::vector<bool> written_non_null_results(TSNode node, std::string_view text) {
-  std::vector<TSNode> groups;
-  for_each_child(node, [&](TSNode child) {
-    if (node_kind(child) == "func_type_results") groups.push_back(child);
-  });
-  return non_null_flags(groups, text);
+std::vector<FuncSignature> collect_inline_types(TSNode node, std::string_view text, const SymbolTable& table) {
+  std::vector<FuncSignature> types;
+  if (ts_node_is_null(node)) return types;
+  const std::vector<std::uint32_t> keywords =
+      keyword_offsets(node_text(node, text), ts_node_start_byte(node), /*with_calls=*/true);
+  ScopedCursor cursor(node);
+  TSTreeCursor* c = cursor.get();
+  while (true) {
+    TSNode current = ts_tree_cursor_current_node(c);
+    const std::string_view kind = node_kind(current);
+    const bool call = is_indirect_call(kind);
+    if ((call || has_block_type(kind)) && !has_type_use(current)) {
+      FuncSignature signature;
+      for_each_child(current, [&](TSNode group) {
+        std::string_view group_kind = node_kind(group);
+        if (group_kind != "func_type_params_many" && group_kind != "func_type_results") return;
+        std::vector<ValType>& list = group_kind == "func_type_results" ? signature.results : signature.params;
+        for_each_child(group, [&](TSNode value_type) {
+          if (node_kind(value_type) == "value_type") list.push_back(parse_param_type(value_type, text, &table));
+        });
+      });
+      // A block of no parameters and at most one result is typed by that
+      // result alone; every other block type, and every call_indirect's, is
+      // a type use.
+      if (call || !signature.params.empty() || signature.results.size() > 1) types.push_back(std::move(signature));
+    }
+    const bool skip = (kind == "instr_plain" || !spans_offset(current, keywords)) && !ts_node_has_error(current);
+    if (!skip && ts_tree_cursor_goto_first_child(c)) continue;
+    while (!ts_tree_cursor_goto_next_sibling(c)) {
+      if (!ts_tree_cursor_goto_parent(c)) return types;
+    }
+  }
 }
 
 std::optional<ResolvedTypeUse> resolve_function_type_use(TSNode node, std::string_view text, const SymbolTable& table) {
@@ -271,8 +304,6 @@ FunctionEntry parse_imported_function(TSNode node, std::string_view text, const 
   }
   entry.has_type_use = has_type_use(node);
   apply_type_use(node, text, table, entry);
-  // A function field imported inline writes its results as a defined one does.
-  if (node_kind(node) == "module_field_func") entry.non_null_results = written_non_null_results(node, text);
   entry.index = index;
   set_span(node, entry);
   return entry;
@@ -290,9 +321,9 @@ FunctionEntry read_defined_function(TSNode field, std::string_view text, const S
   entry.results = parse_results(field, text, &table);
   entry.locals = parse_locals(field, text, &table);
   read_function_body(field, text, entry);
+  entry.inline_types = collect_inline_types(field, text, table);
   entry.has_type_use = has_type_use(field);
   apply_type_use(field, text, table, entry);
-  entry.non_null_results = written_non_null_results(field, text);
   return entry;
 }
 
@@ -312,10 +343,12 @@ bool type_use_past_definitions(TSNode node, std::string_view text, const SymbolT
 }
 
 void fill_missing_type_indices(SymbolTable& table) {
-  // The first stand-alone function type of each signature.
+  // The first stand-alone function type of each signature: one that a
+  // function's own signature is (final, without a parent, alone in its
+  // recursion group).
   std::unordered_map<FuncSignature, std::uint64_t> first_of_signature;
   for (const TypeEntry& type : table.types) {
-    if (type.rec_group_size != 1) continue;
+    if (type.rec_group_size != 1 || !type.is_final || type.parent) continue;
     if (const auto* func = type.composite.as_func())
       first_of_signature.try_emplace(FuncSignature{func->params, func->results}, type.index);
   }

@@ -36,11 +36,11 @@ std::vector<BlockLabel> collect_labels(TSNode node, std::string_view text);
 
 bool has_type_use(TSNode node);
 
-// For each "value_type" child of the groups, in order: whether it is a
-// non-null reference type ("(ref func)").
-std::vector<bool> non_null_flags(const std::vector<TSNode>& result_groups, std::string_view text);
-// Those of the node's own "func_type_results" children.
-std::vector<bool> written_non_null_results(TSNode node, std::string_view text);
+// The type uses below the node that name no type (blocks with parameters
+// or several results, call_indirect without "(type ...)"), in the order of
+// the text: the signatures they add to the module's types when no type has
+// them yet.
+std::vector<FuncSignature> collect_inline_types(TSNode node, std::string_view text, const SymbolTable& table);
 
 // The signature named by the node's "type_use": a function type definition by
 // name or index, or an implicit signature (index past the definitions).

@@ -28,7 +28,8 @@ void add_name(Fingerprint& f, const std::optional<std::string>& name) {
 }
 
 void add_value_type(Fingerprint& f, ValType type) {
-  f.add(static_cast<std::uint64_t>(type.kind) | (type.has_index() ? std::uint64_t{type.index} << 8 : 0));
+  f.add(static_cast<std::uint64_t>(type.kind) | std::uint64_t{type.nullable} << 8 |
+        (type.has_index() ? std::uint64_t{type.index} << 9 : 0));
 }
 
 void add_entry(Fingerprint& f, const FunctionEntry& entry, bool with_index) {
@@ -39,8 +40,11 @@ void add_entry(Fingerprint& f, const FunctionEntry& entry, bool with_index) {
   add_name(f, entry.name);
   if (with_index) f.add(entry.index);
   f.add(entry.has_type_use).add(entry.open_signature);
-  f.add(entry.non_null_results.size());
-  for (bool non_null : entry.non_null_results) f.add(non_null);
+  f.add(entry.inline_types.size());
+  for (const FuncSignature& signature : entry.inline_types) {
+    add_types(f, signature.params);
+    add_types(f, signature.results);
+  }
 }
 
 void add_entry(Fingerprint& f, const GlobalEntry& entry) {
@@ -54,7 +58,7 @@ void add_entry(Fingerprint& f, const TableEntry& entry) {
   add_optional(f, entry.max);
   add_name(f, entry.name);
   add_value_type(f, entry.element_type);
-  f.add(entry.index).add(entry.non_nullable).add(entry.table64);
+  f.add(entry.index).add(entry.table64);
 }
 
 void add_entry(Fingerprint& f, const MemoryEntry& entry) {
@@ -83,8 +87,6 @@ void add_entry(Fingerprint& f, const TypeEntry& entry) {
     f.add(array->is_mutable);
   }
   f.add(entry.index).add(entry.rec_group).add(entry.rec_group_size).add(entry.is_final).add(entry.open_definition);
-  f.add(entry.non_null_results.size());
-  for (bool non_null : entry.non_null_results) f.add(non_null);
 }
 
 void add_entry(Fingerprint& f, const TagEntry& entry) {

@@ -38,10 +38,12 @@ void index_signatures(const SymbolTable& t, ImplicitSignatures& s) {
   }
   for (; s.functions_indexed < t.functions.size(); ++s.functions_indexed) {
     const FunctionEntry& function = t.functions[s.functions_indexed];
-    if (function.has_type_use) continue;
-    FuncSignature signature{param_types(function), function.results};
-    if (!s.first_type_index.try_emplace(signature, t.types.size() + s.list.size()).second) continue;
-    s.list.push_back(std::move(signature));
+    auto add = [&](FuncSignature signature) {
+      if (s.first_type_index.try_emplace(signature, t.types.size() + s.list.size()).second)
+        s.list.push_back(std::move(signature));
+    };
+    if (!function.has_type_use) add(FuncSignature{param_types(function), function.results});
+    for (const FuncSignature& signature : function.inline_types) add(signature);
   }
 }
 

@@ -48,6 +48,10 @@ struct FunctionEntry {
   std::vector<ValType> results;
   std::vector<Variable> locals;
   std::vector<BlockLabel> labels;
+  // The type uses of its body that name no type, in order
+  // (collect_inline_types): after its own signature, they add the
+  // function types that no type definition has.
+  std::vector<FuncSignature> inline_types;
   std::optional<std::string> name;
   std::optional<std::string> doc;
   std::uint64_t index = 0;
@@ -60,10 +64,6 @@ struct FunctionEntry {
   // Read from a field that the analysis closed before its body began: its
   // type may still grow (more parameters, its results).
   bool open_signature = false;
-  // For each result written in the field (not those of its type use), in
-  // order: whether it is a non-null reference type ("(ref func)"), which
-  // `results` reads as its nullable type. Empty for an import's description.
-  std::vector<bool> non_null_results;
   Range range{};  // the whole definition: the rows and columns of the byte span
   friend bool operator==(const FunctionEntry&, const FunctionEntry&) = default;
 };
@@ -88,7 +88,6 @@ struct TableEntry {
   std::uint64_t index = 0;
   std::optional<Range> name_range;
   std::uint32_t start_line = 0;
-  bool non_nullable = false;
   bool table64 = false;
   Range range{};  // the whole definition
   friend bool operator==(const TableEntry&, const TableEntry&) = default;
@@ -156,10 +155,6 @@ struct TypeEntry {
   // Read from a field that the analysis closed before it was typed whole:
   // the type may still grow.
   bool open_definition = false;
-  // For each result written in a function type's definition, in order:
-  // whether it is a non-null reference type, which `composite` reads as its
-  // nullable type.
-  std::vector<bool> non_null_results;
   Range range{};  // the whole definition
   friend bool operator==(const TypeEntry&, const TypeEntry&) = default;
 };
@@ -236,8 +231,9 @@ class NameMap {
 };
 
 // The function types that a type use may name past the type definitions:
-// the signatures of the functions without a type use, in function order,
-// each one that no function type definition and no earlier such function
+// the signatures of the type uses that name no type, in the order of the
+// text (each function without a type use, then the inline type uses of its
+// body), each one that no function type definition and no earlier type use
 // already has. Kept up to date by push_function (the type definitions come
 // first); read through implicit_signature.
 struct ImplicitSignatures {

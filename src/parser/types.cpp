@@ -92,6 +92,10 @@ struct PlaceholderResolver {
   std::size_t result_counter = 0;
   std::size_t field_counter = 0;
 
+  ValType named_or_unknown(TSNode node) const {
+    return resolve_named_ref_type(node, text, table).value_or(ValType::Unknown);
+  }
+
   void func_type(TSNode node, CompositeType::Func& func) {
     for_each_child(node, [&](TSNode group) {
       std::string_view kind = node_kind(group);
@@ -118,20 +122,17 @@ struct PlaceholderResolver {
       if (node_kind(field_type) != "field_type") return;
       for_each_child(field_type, [&](TSNode storage_type) {
         if (node_kind(storage_type) != "storage_type") return;
-        if (field_counter < s.fields.size() && s.fields[field_counter].value_type.kind == ValType::Structref) {
-          if (auto named = resolve_named_ref_type(storage_type, text, table))
-            s.fields[field_counter].value_type = *named;
-        }
+        if (field_counter < s.fields.size() && is_unresolved(s.fields[field_counter].value_type))
+          s.fields[field_counter].value_type = named_or_unknown(storage_type);
         ++field_counter;
       });
     });
   }
 
   void array_type(TSNode node, CompositeType::Array& a) {
-    if (a.element.kind != ValType::Structref) return;
-    if (auto storage_type = find_child_by_kind(node, "storage_type")) {
-      if (auto named = resolve_named_ref_type(*storage_type, text, table)) a.element = *named;
-    }
+    if (!is_unresolved(a.element)) return;
+    std::optional<TSNode> storage_type = find_child_by_kind(node, "storage_type");
+    a.element = storage_type ? named_or_unknown(*storage_type) : ValType::Unknown;
   }
 
   // Pre-order over the definition; a func, struct or array clause is handled
@@ -234,27 +235,6 @@ CompositeType::Array parse_array_type(TSNode node, std::string_view text) {
   return a;
 }
 
-namespace {
-
-// The func_type_results groups of a type definition, through its type_field,
-// sub_type, def_type and func_type nodes.
-void collect_type_result_groups(TSNode node, std::vector<TSNode>& groups) {
-  for_each_child(node, [&](TSNode child) {
-    std::string_view kind = node_kind(child);
-    if (kind == "func_type_results")
-      groups.push_back(child);
-    else if (kind == "type_field" || kind == "sub_type" || kind == "def_type" || kind == "func_type")
-      collect_type_result_groups(child, groups);
-  });
-}
-
-std::vector<bool> definition_non_null_results(TSNode definition, std::string_view text) {
-  std::vector<TSNode> groups;
-  collect_type_result_groups(definition, groups);
-  return non_null_flags(groups, text);
-}
-
-}  // namespace
 
 TypeEntry parse_type_definition(TSNode field, std::string_view text, std::uint64_t index) {
   TypeEntry entry;
@@ -262,7 +242,6 @@ TypeEntry parse_type_definition(TSNode field, std::string_view text, std::uint64
   DefinitionReader reader{text, entry, {}, {}};
   if (auto type_field = find_child_by_kind(field, "type_field")) reader.read_type_field(*type_field);
   reader.finish();
-  entry.non_null_results = definition_non_null_results(field, text);
   entry.index = index;
   entry.start_line = ts_node_start_point(field).row;
   entry.range = node_range(field);
@@ -277,7 +256,6 @@ TypeEntry parse_rec_member(TSNode body, std::string_view text, std::uint64_t ind
   DefinitionReader reader{text, entry, {}, {}};
   if (node_kind(body) == "type_field") {
     reader.read_type_field(body);
-    entry.non_null_results = definition_non_null_results(body, text);
   } else {
     reader.part(body);
   }
@@ -289,9 +267,8 @@ TypeEntry parse_rec_member(TSNode body, std::string_view text, std::uint64_t ind
 
 void resolve_placeholder_at(TSNode node, std::string_view text, const SymbolTable& table, std::vector<ValType>& list,
                             std::size_t& counter) {
-  if (counter < list.size() && list[counter].kind == ValType::Structref) {
-    if (auto named = resolve_named_ref_type(node, text, table)) list[counter] = *named;
-  }
+  if (counter < list.size() && is_unresolved(list[counter]))
+    list[counter] = resolve_named_ref_type(node, text, table).value_or(ValType::Unknown);
   ++counter;
 }
 

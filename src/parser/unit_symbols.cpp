@@ -425,8 +425,8 @@ bool same_signature(const FunctionEntry& a, const FunctionEntry& b) {
   for (std::size_t i = 0; i < a.params.size(); ++i)
     if (!(a.params[i].value_type == b.params[i].value_type)) return false;
   return a.results == b.results && a.name == b.name && a.has_type_use == b.has_type_use &&
-         (!a.has_type_use || a.type_index == b.type_index) && a.non_null_results == b.non_null_results &&
-         a.open_signature == b.open_signature;
+         (!a.has_type_use || a.type_index == b.type_index) && a.open_signature == b.open_signature &&
+         a.inline_types == b.inline_types;
 }
 
 }  // namespace

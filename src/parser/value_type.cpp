@@ -12,87 +12,73 @@ namespace quarnel {
 
 namespace {
 
+// Each kind's keyword (of its nullable form for a reference), heap type and
+// debug name.
 struct KindNames {
-  std::string_view text;
+  std::string_view keyword;
+  std::string_view heap;
   std::string_view debug;
 };
 
 constexpr std::array<KindNames, ValType::Unknown + 1> KIND_NAMES = {{
-    {"i32", "I32"},
-    {"i64", "I64"},
-    {"f32", "F32"},
-    {"f64", "F64"},
-    {"v128", "V128"},
-    {"i8", "I8"},
-    {"i16", "I16"},
-    {"funcref", "Funcref"},
-    {"externref", "Externref"},
-    {"structref", "Structref"},
-    {"arrayref", "Arrayref"},
-    {"i31ref", "I31ref"},
-    {"anyref", "Anyref"},
-    {"eqref", "Eqref"},
-    {"nullref", "Nullref"},
-    {"nullfuncref", "NullFuncref"},
-    {"nullexternref", "NullExternref"},
-    {"(ref func)", "NonNullFuncref"},
-    {"(ref extern)", "NonNullExternref"},
-    {"(ref any)", "NonNullAnyref"},
-    {"(ref eq)", "NonNullEqref"},
-    {"(ref struct)", "NonNullStructref"},
-    {"(ref array)", "NonNullArrayref"},
-    {"(ref i31)", "NonNullI31ref"},
-    {"(ref {})", "Ref"},
-    {"(ref null {})", "RefNull"},
-    {"unknown", "Unknown"},
+    {"i32", "", "I32"},
+    {"i64", "", "I64"},
+    {"f32", "", "F32"},
+    {"f64", "", "F64"},
+    {"v128", "", "V128"},
+    {"i8", "", "I8"},
+    {"i16", "", "I16"},
+    {"funcref", "func", "Funcref"},
+    {"externref", "extern", "Externref"},
+    {"structref", "struct", "Structref"},
+    {"arrayref", "array", "Arrayref"},
+    {"i31ref", "i31", "I31ref"},
+    {"anyref", "any", "Anyref"},
+    {"eqref", "eq", "Eqref"},
+    {"exnref", "exn", "Exnref"},
+    {"nullref", "none", "Nullref"},
+    {"nullfuncref", "nofunc", "NullFuncref"},
+    {"nullexternref", "noextern", "NullExternref"},
+    {"nullexnref", "noexn", "NullExnref"},
+    {"", "", "Ref"},
+    {"unknown", "", "Unknown"},
 }};
 
-// The keywords that parse_value_type accepts are the first seventeen text forms.
-constexpr std::size_t KEYWORD_COUNT = ValType::NullExternref + 1;
-
-// A decimal unsigned 32-bit number: digits with an optional leading "+".
-std::optional<std::uint32_t> parse_decimal_u32(std::string_view s) {
-  auto value = parse_decimal_u64(s);
+// A type index: an unsigned 32-bit number, decimal or hexadecimal.
+std::optional<std::uint32_t> parse_type_index(std::string_view s) {
+  auto value = parse_int_literal(s);
   if (!value || *value > UINT32_MAX) return std::nullopt;
   return static_cast<std::uint32_t>(*value);
-}
-
-ValType heap_kind_type(std::string_view kind) {
-  if (kind == "func") return ValType::Funcref;
-  if (kind == "extern") return ValType::Externref;
-  if (kind == "any") return ValType::Anyref;
-  if (kind == "eq") return ValType::Eqref;
-  if (kind == "i31") return ValType::I31ref;
-  if (kind == "struct") return ValType::Structref;
-  if (kind == "array") return ValType::Arrayref;
-  if (kind == "none") return ValType::Nullref;
-  if (kind == "nofunc") return ValType::NullFuncref;
-  if (kind == "noextern") return ValType::NullExternref;
-  return ValType::Funcref;  // exn, noexn and anything unknown
 }
 
 bool is_null_child(TSNode child, std::string_view text) {
   return node_kind(child) == "null" || node_text(child, text) == "null";
 }
 
-// The "(ref null? (index | heap kind))" form.
+// The "(ref null? (index | heap kind))" form; a "$" name is a placeholder.
 ValType read_ref_form(TSNode node, std::string_view text) {
   std::optional<std::uint32_t> type_index;
-  std::optional<std::string_view> heap_kind;
+  std::optional<ValType::Kind> heap_kind;
+  bool named = false;
   bool nullable = false;
   for_each_child(node, [&](TSNode child) {
     std::string_view kind = node_kind(child);
+    std::string_view child_text = node_text(child, text);
     if (kind == "index") {
-      if (auto n = parse_decimal_u32(node_text(child, text))) type_index = n;
+      if (child_text.starts_with('$'))
+        named = true;
+      else if (auto n = parse_type_index(child_text))
+        type_index = n;
     } else if (is_null_child(child, text)) {
       nullable = true;
     } else if (kind == "ref_kind") {
-      heap_kind = node_text(child, text);
+      heap_kind = heap_type_kind(child_text);
     }
   });
-  if (heap_kind) return heap_kind_type(*heap_kind);
+  if (heap_kind) return ValType::abstract(*heap_kind, nullable);
   if (type_index) return nullable ? ValType::ref_null(*type_index) : ValType::ref(*type_index);
-  return ValType::Structref;
+  if (named) return nullable ? ValType::ref_null(UNRESOLVED_TYPE_INDEX) : ValType::ref(UNRESOLVED_TYPE_INDEX);
+  return ValType::Unknown;
 }
 
 bool is_ref_type_kind(std::string_view kind) { return kind == "ref_type" || kind.starts_with("ref_type_"); }
@@ -119,19 +105,35 @@ auto search_subtree(TSNode node, Visit&& visit) -> decltype(visit(node, std::dec
 }  // namespace
 
 std::string val_type_to_string(ValType type) {
-  if (type.kind == ValType::Ref) return fmt::format("(ref {})", type.index);
-  if (type.kind == ValType::RefNull) return fmt::format("(ref null {})", type.index);
-  return std::string(KIND_NAMES[type.kind].text);
+  if (type.kind == ValType::Ref)
+    return type.nullable ? fmt::format("(ref null {})", type.index) : fmt::format("(ref {})", type.index);
+  if (type.is_reference() && !type.nullable) return fmt::format("(ref {})", KIND_NAMES[type.kind].heap);
+  return std::string(KIND_NAMES[type.kind].keyword);
+}
+
+std::string val_type_text(ValType type, const SymbolTable& table) {
+  if (type.kind == ValType::Ref && type.index < table.types.size()) {
+    if (const std::optional<std::string>& name = table.types[type.index].name)
+      return type.nullable ? fmt::format("(ref null {})", *name) : fmt::format("(ref {})", *name);
+  }
+  return val_type_to_string(type);
 }
 
 std::string val_type_debug(ValType type) {
-  if (type.has_index()) return fmt::format("{}({})", KIND_NAMES[type.kind].debug, type.index);
+  if (type.has_index()) return fmt::format("{}({})", type.nullable ? "RefNull" : "Ref", type.index);
+  if (type.is_reference() && !type.nullable) return fmt::format("NonNull{}", KIND_NAMES[type.kind].debug);
   return std::string(KIND_NAMES[type.kind].debug);
 }
 
 std::optional<ValType> parse_value_type(std::string_view text) {
-  for (std::size_t i = 0; i < KEYWORD_COUNT; ++i)
-    if (KIND_NAMES[i].text == text) return ValType(static_cast<ValType::Kind>(i));
+  for (std::size_t i = 0; i < ValType::Ref; ++i)
+    if (KIND_NAMES[i].keyword == text) return ValType(static_cast<ValType::Kind>(i));
+  return std::nullopt;
+}
+
+std::optional<ValType::Kind> heap_type_kind(std::string_view keyword) {
+  for (std::size_t i = ValType::Funcref; i < ValType::Ref; ++i)
+    if (KIND_NAMES[i].heap == keyword) return static_cast<ValType::Kind>(i);
   return std::nullopt;
 }
 
@@ -211,7 +213,7 @@ std::optional<ValType> resolve_named_ref_type(TSNode node, std::string_view text
     });
     if (heap_kind || !name) return std::nullopt;
     const TypeEntry* entry = type_by_name(table, *name);
-    if (!entry) return std::nullopt;
+    if (!entry || entry->index >= UNRESOLVED_TYPE_INDEX) return std::nullopt;
     auto index = static_cast<std::uint32_t>(entry->index);
     return nullable ? ValType::ref_null(index) : ValType::ref(index);
   });
@@ -219,12 +221,11 @@ std::optional<ValType> resolve_named_ref_type(TSNode node, std::string_view text
 
 namespace {
 
-// A Structref read from `node` may stand for a named type reference.
+// A placeholder read from `node` becomes the type its name names, or
+// Unknown when the table has no such type.
 ValType resolve_placeholder(ValType type, TSNode node, std::string_view text, const SymbolTable& table) {
-  if (type.kind == ValType::Structref) {
-    if (auto named = resolve_named_ref_type(node, text, table)) return *named;
-  }
-  return type;
+  if (!is_unresolved(type)) return type;
+  return resolve_named_ref_type(node, text, table).value_or(ValType::Unknown);
 }
 
 }  // namespace
@@ -239,7 +240,8 @@ ValType resolve_table_ref_type(TSNode node, std::string_view text, const SymbolT
 
 ValType resolve_ref_type(TSNode node, std::string_view text, const SymbolTable& table) {
   if (auto named = resolve_named_ref_type(node, text, table)) return *named;
-  if (is_ref_type_kind(node_kind(node))) return ref_type_from_node(node, text);
+  auto read = [&](TSNode target) { return resolve_placeholder(ref_type_from_node(target, text), target, text, table); };
+  if (is_ref_type_kind(node_kind(node))) return read(node);
   std::optional<TSNode> target;
   for_each_child(node, [&](TSNode child) {
     std::string_view kind = node_kind(child);
@@ -255,7 +257,7 @@ ValType resolve_ref_type(TSNode node, std::string_view text, const SymbolTable& 
     }
     return !target;
   });
-  return ref_type_from_node(target.value_or(node), text);
+  return read(target.value_or(node));
 }
 
 bool is_non_nullable_ref(TSNode node, std::string_view text) {
@@ -305,7 +307,7 @@ std::size_t hash_func_signature(const FuncSignature& signature) {
   for (const auto* list : {&signature.params, &signature.results}) {
     mix(list->size());
     for (ValType t : *list) {
-      mix(t.kind);
+      mix(t.kind | std::uint64_t{t.nullable} << 8);
       if (t.has_index()) mix(t.index);
     }
   }

@@ -52,6 +52,8 @@ TEST(TestSuite, ValidModulesGetNoErrorFindings) {
     if (module.expectation == Expectation::Invalid) {
       ++invalid;
       if (!findings.empty()) ++invalid_found;
+      if (findings.empty() && std::getenv("QUARNEL_CORPUS_VERBOSE"))
+        std::printf("invalid module without a finding: %s:%u\n", module.file.c_str(), module.line);
       auto& [file_found, file_all] = invalid_by_file[module.file];
       file_found += !findings.empty();
       ++file_all;

@@ -383,6 +383,22 @@ TEST(Incremental, SignatureChangesRecheckDependents) {
       "  (func $b i32.const 1 call ;; local.get\n"
       "    (; br ;) 0)\n"
       "  (func $c (local i32) local.get (; call ;) 0 drop))\n";
+  // What reference types read: a type's parents (the subtyping of defined
+  // types), the function types that inline type uses add past the declared
+  // ones, a tag's type and an element segment's type.
+  const std::string references =
+      "(module\n"
+      "  (type $a (sub (struct)))\n"
+      "  (type $b (sub $a (struct)))\n"
+      "  (type $t (func))\n"
+      "  (type $arr (array funcref))\n"
+      "  (tag $e (type $t))\n"
+      "  (elem $s funcref (ref.func $f))\n"
+      "  (func $f (param (ref $b)) (result (ref $a)) local.get 0)\n"
+      "  (func $g (i32.const 0) (block (param i32) drop))\n"
+      "  (func $h (type 5) (param i32))\n"
+      "  (func $i (result (ref $arr)) (array.new_elem $arr $s (i32.const 0) (i32.const 1)))\n"
+      "  (func $j (param i64) (local.get 0) (block (param i64) drop)))\n";
   struct Case {
     const char* name;
     const std::string& text;
@@ -420,6 +436,15 @@ TEST(Incremental, SignatureChangesRecheckDependents) {
       {"a parameter's type changed: a caller whose index follows comments", commented, "(param i32)",
        "(param i64)", 2},
       {"a type appended: the fields after it that count types", types, "  (table", "  (type $n (array i8))\n  (table", 2},
+      {"a type's parent dropped: the function its subtyping types and the segment that refers to that function",
+       references, "(sub $a (struct))", "(sub (struct))", 3},
+      {"a block's parameter changed: the function whose type use names the type it adds", references,
+       "(block (param i32)", "(block (param f32)", 2},
+      {"a tag's type given a result: the tag, a function of its former signature and the function whose type use "
+       "names an added type that moves",
+       references, "(type $t (func))", "(type $t (func (result i32)))", 4},
+      {"an element segment's type changed: the function that reads it", references, "(elem $s funcref",
+       "(elem $s externref", ANY_UNITS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

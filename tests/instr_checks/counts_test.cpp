@@ -10,14 +10,18 @@
 namespace quarnel::instr_checks_test {
 namespace {
 
-const std::string TOO_MANY_ADD = "Instruction 'i32.add' expects at most 2 operands, but got 3";
 const std::string TOO_FEW_ADD = "Instruction 'i32.add' expects 2 operands, but got 1";
 
 TEST(FoldedOperandCount, FixedArity) {
   run_cases(Family::Counts, {
-      {"too many at the top level of a body",
-       "(module (func (result i32) (i32.add (i32.const 1) (i32.const 2) (i32.const 3))))",
-       {{TOO_MANY_ADD, "i32.add (i32.const 1) (i32.const 2) (i32.const 3)"}}},
+      // More operands than it takes unfold in order, the first ones staying
+      // on the stack below: the type checker, not the count, says whether
+      // that types.
+      {"more than it takes at the top level of a body",
+       "(module (func (result i32) (i32.add (i32.const 1) (i32.const 2) (i32.const 3))))", {}},
+      {"more than it takes, as an operand",
+       "(module (func (param i32) (result i32) (i32.and (i32.shr_u (i32.const 1) (local.get 0) (i32.const 30)))))",
+       {}},
       {"too few at the top level: the rest may come from the stack",
        "(module (func (result i32) i32.const 1 (i32.add (i32.const 2))))", {}},
       {"too few as an operand",
@@ -29,10 +33,8 @@ TEST(FoldedOperandCount, FixedArity) {
        "(module (func (drop (i32.add (i32.const 1) (i32.eqz)))))", {}},
       {"exact counts", "(module (func (drop (i32.add (i32.const 1) (i32.const 2)))))", {}},
       {"SIMD counts come from the mnemonic",
-       "(module (func (drop (i8x16.add (v128.const i32x4 0 0 0 0) (v128.const i32x4 0 0 0 0)"
-       " (v128.const i32x4 0 0 0 0)))))",
-       {{"Instruction 'i8x16.add' expects at most 2 operands, but got 3",
-         "i8x16.add (v128.const i32x4 0 0 0 0) (v128.const i32x4 0 0 0 0) (v128.const i32x4 0 0 0 0)"}}},
+       "(module (func (drop (i8x16.add (v128.const i32x4 0 0 0 0)))))",
+       {{"Instruction 'i8x16.add' expects 2 operands, but got 1", "i8x16.add (v128.const i32x4 0 0 0 0)"}}},
       {"relaxed SIMD operators have no visible mnemonic",
        "(module (func (drop (i8x16.relaxed_swizzle (v128.const i32x4 0 0 0 0)))))", {}},
       {"operands that give no value or several say nothing about the count",
@@ -42,8 +44,8 @@ TEST(FoldedOperandCount, FixedArity) {
        {}},
       {"a call giving one value is one operand",
        "(module (func $one (result i32) (i32.const 1))"
-       " (func (drop (i32.add (call $one) (call $one) (call $one)))))",
-       {{TOO_MANY_ADD, "i32.add (call $one) (call $one) (call $one)"}}},
+       " (func (drop (i32.add (call $one) (call $one)))))",
+       {}},
       {"a folded br_if is never counted",
        "(module (func (block (drop (br_if 0 (i32.const 1))))))", {}},
   });
@@ -54,9 +56,8 @@ TEST(FoldedOperandCount, FoldedBlocks) {
       {"a folded block giving one value is one operand",
        "(module (func (drop (i32.add (block (result i32) (i32.const 1))))))",
        {{TOO_FEW_ADD, "i32.add (block (result i32) (i32.const 1))"}}},
-      {"a folded block giving one value, among too many",
-       "(module (func (drop (i32.add (block (result i32) (i32.const 1)) (i32.const 1) (i32.const 2)))))",
-       {{TOO_MANY_ADD, "i32.add (block (result i32) (i32.const 1)) (i32.const 1) (i32.const 2)"}}},
+      {"a folded block giving one value, among more than it takes",
+       "(module (func (drop (i32.add (block (result i32) (i32.const 1)) (i32.const 1) (i32.const 2)))))", {}},
       {"a folded block with parameters takes operands before it",
        "(module (func (drop (i32.add (i32.const 1) (i32.const 2) (block (param i32) (result i32))))))", {}},
       {"a folded if by its type use",

@@ -99,7 +99,7 @@ TEST(ImportAndDefinitionPasses, Table) {
          ASSERT_EQ(t.tables.size(), 1u);
          EXPECT_EQ(t.tables[0].min, 2u);
          EXPECT_EQ(t.tables[0].max, 3u);
-         EXPECT_FALSE(t.tables[0].non_nullable);
+         EXPECT_EQ(t.tables[0].element_type, ValType::Funcref);
        }},
       {"tables",
        "(module (type $t (func)) (table 2 funcref) (table $r 1 (ref $t)) (table i64 3 externref)"
@@ -108,7 +108,6 @@ TEST(ImportAndDefinitionPasses, Table) {
          ASSERT_EQ(t.tables.size(), 4u);
          EXPECT_EQ(t.tables[0].min, 2u);
          EXPECT_EQ(t.tables[0].max, std::nullopt);
-         EXPECT_TRUE(t.tables[1].non_nullable);
          EXPECT_EQ(t.tables[1].element_type, ValType::ref(0));
          EXPECT_TRUE(t.tables[2].table64);
          EXPECT_EQ(t.tables[3].min, 0u);
@@ -131,8 +130,7 @@ TEST(ImportAndDefinitionPasses, Table) {
          EXPECT_EQ(t.tables[1].name, "$t");
          EXPECT_EQ(t.tables[1].min, 4u);
          EXPECT_EQ(t.tables[1].max, 5u);
-         EXPECT_TRUE(t.tables[1].non_nullable);
-         EXPECT_EQ(t.tables[1].element_type, ValType::Funcref);
+         EXPECT_EQ(t.tables[1].element_type, ValType::abstract(ValType::Funcref, false));
          EXPECT_FALSE(t.tables[1].table64);
          EXPECT_TRUE(t.tables[2].table64);
          EXPECT_EQ(t.tables[2].min, 2u);
@@ -181,7 +179,7 @@ TEST(ImportAndDefinitionPasses, Table) {
          EXPECT_EQ(t.elems[2].name, std::nullopt);
          EXPECT_TRUE(t.elems[2].func_refs.empty());
          EXPECT_EQ(t.elems[3].element_type, ValType::Externref);
-         EXPECT_EQ(t.elems[0].element_type, ValType::Funcref);
+         EXPECT_EQ(t.elems[0].element_type, ValType::abstract(ValType::Funcref, false));  // "func": non-null
        }},
       {"element types written as reference forms",
        "(module (type $s (struct)) (elem (ref null extern)) (elem (ref null struct)) (elem (ref null $s))"
@@ -191,7 +189,7 @@ TEST(ImportAndDefinitionPasses, Table) {
          EXPECT_EQ(t.elems[0].element_type, ValType::Externref);
          EXPECT_EQ(t.elems[1].element_type, ValType::Structref);
          EXPECT_EQ(t.elems[2].element_type, ValType::ref_null(0));
-         EXPECT_EQ(t.elems[3].element_type, ValType::Funcref);  // nullability is not kept
+         EXPECT_EQ(t.elems[3].element_type, ValType::abstract(ValType::Funcref, false));
          EXPECT_EQ(t.elems[4].element_type, ValType::Funcref);
        }},
       {"quoted names are normalised",

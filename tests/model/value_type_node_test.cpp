@@ -20,26 +20,32 @@ struct ReadCase {
 
 // Types "$a" (index 0) and "$t" (index 1) are defined before the function.
 TEST(ValueTypeFromNode, Table) {
+  const ValType unresolved = ValType::ref(UNRESOLVED_TYPE_INDEX);
+  const ValType unresolved_null = ValType::ref_null(UNRESOLVED_TYPE_INDEX);
+  auto non_null = [](ValType::Kind kind) { return ValType::abstract(kind, false); };
   const ReadCase cases[] = {
       {"i32", ValType::I32, ValType::I32, false},
       {"i64", ValType::I64, ValType::I64, false},
       {"v128", ValType::V128, ValType::V128, false},
       {"funcref", ValType::Funcref, ValType::Funcref, false},
       {"anyref", ValType::Anyref, ValType::Anyref, false},
-      {"exnref", ValType::Funcref, ValType::Funcref, false},
+      {"exnref", ValType::Exnref, ValType::Exnref, false},
+      {"nullexnref", ValType::NullExnref, ValType::NullExnref, false},
       {"(ref null func)", ValType::Funcref, ValType::Funcref, false},
-      {"(ref func)", ValType::Funcref, ValType::Funcref, true},
-      {"(ref none)", ValType::Nullref, ValType::Nullref, true},
+      {"(ref func)", non_null(ValType::Funcref), non_null(ValType::Funcref), true},
+      {"(ref none)", non_null(ValType::Nullref), non_null(ValType::Nullref), true},
       {"(ref null none)", ValType::Nullref, ValType::Nullref, false},
       {"(ref null nofunc)", ValType::NullFuncref, ValType::NullFuncref, false},
-      {"(ref exn)", ValType::Funcref, ValType::Funcref, true},
-      {"(ref i31)", ValType::I31ref, ValType::I31ref, true},
+      {"(ref nofunc)", non_null(ValType::NullFuncref), non_null(ValType::NullFuncref), true},
+      {"(ref exn)", non_null(ValType::Exnref), non_null(ValType::Exnref), true},
+      {"(ref null noexn)", ValType::NullExnref, ValType::NullExnref, false},
+      {"(ref i31)", non_null(ValType::I31ref), non_null(ValType::I31ref), true},
       {"(ref 5)", ValType::ref(5), ValType::ref(5), true},
       {"(ref null 1)", ValType::ref_null(1), ValType::ref_null(1), false},
-      {"(ref 0x5)", ValType::Structref, ValType::Structref, true},
-      {"(ref $undefined)", ValType::Structref, ValType::Structref, true},
-      {"(ref null $t)", ValType::Structref, ValType::ref_null(1), false},
-      {"(ref $a)", ValType::Structref, ValType::ref(0), true},
+      {"(ref 0x1)", ValType::ref(1), ValType::ref(1), true},
+      {"(ref $undefined)", unresolved, ValType::Unknown, true},
+      {"(ref null $t)", unresolved_null, ValType::ref_null(1), false},
+      {"(ref $a)", unresolved, ValType::ref(0), true},
       {"structref", ValType::Structref, ValType::Structref, false},
   };
   for (const auto& c : cases) {

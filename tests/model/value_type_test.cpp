@@ -13,8 +13,11 @@ TEST(ValTypeText, TextAndDebugForms) {
       {ValType::V128, "v128", "V128"},
       {ValType::I16, "i16", "I16"},
       {ValType::NullExternref, "nullexternref", "NullExternref"},
-      {ValType::NonNullFuncref, "(ref func)", "NonNullFuncref"},
-      {ValType::NonNullI31ref, "(ref i31)", "NonNullI31ref"},
+      {ValType::abstract(ValType::Funcref, false), "(ref func)", "NonNullFuncref"},
+      {ValType::abstract(ValType::I31ref, false), "(ref i31)", "NonNullI31ref"},
+      {ValType::abstract(ValType::Nullref, false), "(ref none)", "NonNullNullref"},
+      {ValType::Exnref, "exnref", "Exnref"},
+      {ValType::abstract(ValType::NullExnref, false), "(ref noexn)", "NonNullNullExnref"},
       {ValType::ref(3), "(ref 3)", "Ref(3)"},
       {ValType::ref_null(0), "(ref null 0)", "RefNull(0)"},
       {ValType::Unknown, "unknown", "Unknown"},
@@ -26,17 +29,19 @@ TEST(ValTypeText, TextAndDebugForms) {
   }
 }
 
-TEST(ParseValueType, SeventeenKeywordsExactly) {
-  const char* keywords[] = {"i32",     "i64",     "f32",       "f64",     "v128",        "i8",
-                            "i16",     "funcref", "externref", "structref", "arrayref", "i31ref",
-                            "anyref",  "eqref",   "nullref",   "nullfuncref", "nullexternref"};
-  for (int tag = 0; tag < 17; ++tag) {
+TEST(ParseValueType, KeywordsExactly) {
+  const char* keywords[] = {"i32",       "i64",      "f32",    "f64",    "v128",    "i8",      "i16",
+                            "funcref",   "externref", "structref", "arrayref", "i31ref", "anyref", "eqref",
+                            "exnref",    "nullref",  "nullfuncref", "nullexternref", "nullexnref"};
+  for (int tag = 0; tag < 19; ++tag) {
     auto parsed = parse_value_type(keywords[tag]);
     ASSERT_TRUE(parsed) << keywords[tag];
     EXPECT_EQ(parsed->kind, tag);
+    // Every abbreviation of a reference type admits null.
+    EXPECT_EQ(parsed->nullable, parsed->is_reference()) << keywords[tag];
     EXPECT_EQ(val_type_to_string(*parsed), keywords[tag]);
   }
-  for (const char* other : {" i32", "i32 ", "I32", "exnref", "nullexnref", "(ref func)", "unknown", ""})
+  for (const char* other : {" i32", "i32 ", "I32", "(ref func)", "unknown", ""})
     EXPECT_EQ(parse_value_type(other), std::nullopt) << other;
 }
 
@@ -44,6 +49,7 @@ TEST(ValTypeEquality, IndexCountsForReferencesOnly) {
   EXPECT_EQ(ValType::ref(1), ValType::ref(1));
   EXPECT_NE(ValType::ref(1), ValType::ref(2));
   EXPECT_NE(ValType::ref(1), ValType::ref_null(1));
+  EXPECT_NE(ValType(ValType::Funcref), ValType::abstract(ValType::Funcref, false));
   EXPECT_EQ(ValType(ValType::I32), ValType::I32);
   EXPECT_NE(ValType(ValType::I32), ValType::I64);
 }
@@ -53,12 +59,14 @@ TEST(FuncSignature, EqualityAndHashAgree) {
   FuncSignature b = a;
   FuncSignature c{{ValType::I32, ValType::ref(3)}, {ValType::F64}};
   FuncSignature d{{ValType::I32}, {ValType::ref(2), ValType::F64}};  // same types, other split
+  FuncSignature e{{ValType::I32, ValType::ref_null(2)}, {ValType::F64}};
   EXPECT_TRUE(func_signature_eq(a, b));
   EXPECT_EQ(hash_func_signature(a), hash_func_signature(b));
   EXPECT_FALSE(func_signature_eq(a, c));
   EXPECT_FALSE(func_signature_eq(a, d));
-  std::unordered_set<FuncSignature> set{a, b, c, d};
-  EXPECT_EQ(set.size(), 3u);
+  EXPECT_FALSE(func_signature_eq(a, e));
+  std::unordered_set<FuncSignature> set{a, b, c, d, e};
+  EXPECT_EQ(set.size(), 4u);
 }
 
 }  // namespace

@@ -87,13 +87,12 @@ TEST(ModuleSegments, TypeIndices) {
         {"unknown type $b", "$b", "unknown-type"},
         {"unknown type 2", "2", "unknown-type"},
         {"unknown type 5", "5", "unknown-type"}}},
-      {"block signatures against their type uses; a flat block is reported twice",
+      {"block signatures against their type uses, a flat block once",
        "(module (type $v (func))\n"
        "  (func (result i32) (block (type $v) (result i32) (i32.const 0)))\n"
        "  (func block (type $v) (result i64) i64.const 0 end drop)\n"
        "  (func (block (type $v) (nop))))",
        {{"Inline function type does not match the type reference", "(type $v)"},
-        {"Inline function type does not match the type reference", "(type $v)", "", 1},
         {"Inline function type does not match the type reference", "(type $v)", "", 1}}},
   });
 }
@@ -110,17 +109,17 @@ TEST(ModuleSegments, NonNullableTables) {
        "  (table 1 (ref null func))\n"
        "  (type $s (struct (field anyref)))\n"
        "  (table 1 (ref $s) (struct.new $s (ref.null any))))",
-       {{"type mismatch", "(table 1 (ref func))", "type-mismatch"},
-        {"type mismatch", "(table 1 (ref func) (ref.null func))", "type-mismatch"},
-        {"type mismatch", "(table 1 (ref func) ref.null func)", "type-mismatch"}}},
+       {{"type mismatch", "(table 1 (ref func) (ref.null func))", "type-mismatch"},
+        {"type mismatch", "(table 1 (ref func) ref.null func)", "type-mismatch"},
+        {"type mismatch", "(table 1 (ref func))", "type-mismatch"}}},
       {"the element type and the initial value are read from their tokens, however spaced or commented",
        "(module (type $t (func))\n"
        "  (table 1 (ref (;c;) null func))\n"
        "  (table 1 (ref  null $t))\n"
        "  (table 1 (ref\tfunc))\n"
        "  (table 1 (ref func) ( (;c;) ref.null func)))",
-       {{"type mismatch", "(table 1 (ref\tfunc))", "type-mismatch"},
-        {"type mismatch", "(table 1 (ref func) ( (;c;) ref.null func))", "type-mismatch"}}},
+       {{"type mismatch", "(table 1 (ref func) ( (;c;) ref.null func))", "type-mismatch"},
+        {"type mismatch", "(table 1 (ref\tfunc))", "type-mismatch"}}},
   });
 }
 

@@ -124,11 +124,12 @@ TEST(ModuleStructure, InlineFunctionTypes) {
        "  (func (type $t) (param i32) (result i32) (i32.const 0))\n"
        "  (func (type $t) (local.get 0)))",
        {{"Inline function type does not match the type reference", "(type $t)"}}},
-      {"inline results that differ; a type use naming a struct is left alone",
+      {"inline results that differ; a type use naming a struct is no signature",
        "(module (type $t (func (result i32))) (type $s (struct))\n"
        "  (func (type $t) (result i64) (i64.const 0))\n"
        "  (func (type $s) (param i32)))",
-       {{"Inline function type does not match the type reference", "(type $t)"}}},
+       {{"Inline function type does not match the type reference", "(type $t)"},
+        {"type $s is not a function type", "(type $s)", "type-mismatch"}}},
       {"an inline reference type matches the reference type of the type use",
        "(module (type $s (struct)) (type $t (func (param (ref $s)) (result (ref null func))))\n"
        "  (func (type $t) (param (ref $s)) (result (ref null func)) (ref.null func)))",

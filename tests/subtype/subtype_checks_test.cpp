@@ -40,6 +40,12 @@ TEST(SubtypeChecks, Parents) {
       {"kinds differ",
        "(module (type $p (sub (func))) (type $c (sub $p (struct))))",
        {{"Type kind mismatch: struct cannot extend func", "$c"}}},
+      {"a parent is defined before its subtype: not the type itself, not a later one, in a group or not",
+       "(module (type $t (sub $t (struct))) (type $u (sub 2 (struct))) (type (sub (struct)))\n"
+       "  (rec (type $a (sub $b (struct))) (type $b (sub (struct))) (type $c (sub $b (struct)))))",
+       {{"Parent type '$t' must be defined before the type that extends it", "$t", "(type $t"},
+        {"Parent type '2' must be defined before the type that extends it", "$u"},
+        {"Parent type '$b' must be defined before the type that extends it", "$a"}}},
   });
 }
 
@@ -55,24 +61,30 @@ TEST(SubtypeChecks, Structs) {
        "(module (type $p (sub (struct (field (mut anyref)) (field (mut i32)))))\n"
        "  (type $c (sub $p (struct (field (mut eqref)) (field i32))))\n"
        "  (type $d (sub $p (struct (field eqref) (field (mut i32))))))",
-       {{"Struct field 0 type mismatch: expected Anyref, got Eqref", "$c"},
+       {{"Struct field 0 type mismatch: expected anyref, got eqref", "$c"},
         {"Struct field 1 mutability mismatch", "$c"},
-        {"Struct field 0 type mismatch: expected Anyref, got Eqref", "$d"},
+        {"Struct field 0 type mismatch: expected anyref, got eqref", "$d"},
         {"Struct field 0 mutability mismatch", "$d"}}},
       {"an immutable parent field: mutability first, then the subtype",
        "(module (type $p (sub (struct (field anyref)))) (type $c (sub $p (struct (field (mut i32))))))",
        {{"Struct field 0 mutability mismatch", "$c"},
-        {"Struct field 0 type mismatch: expected Anyref, got I32", "$c"}}},
+        {"Struct field 0 type mismatch: expected anyref, got i32", "$c"}}},
       {"concrete references: declared subtypes, and indices in messages",
        "(module (type $p (sub (struct))) (type $q (sub $p (struct)))\n"
        "  (type $s (sub (struct (field (ref $p)) (field (mut (ref $p))))))\n"
        "  (type $t (sub $s (struct (field (ref $q)) (field (mut (ref $q)))))))",
-       {{"Struct field 1 type mismatch: expected Ref(0), got Ref(1)", "$t"}}},
+       {{"Struct field 1 type mismatch: expected (ref $p), got (ref $q)", "$t"}}},
   });
 }
 
 TEST(SubtypeChecks, FunctionsAndArrays) {
   run_cases({
+      {"a bottom result narrows any reference result, null kept apart",
+       "(module (type $s (struct)) (type $f (func))\n"
+       "  (type $a (sub (func (result (ref $s) (ref $f) anyref))))\n"
+       "  (type $b (sub $a (func (result (ref none) (ref nofunc) nullref))))\n"
+       "  (type $c (sub $a (func (result nullref (ref nofunc) nullref)))))",
+       {{"Function subtype signature must match parent exactly", "$c"}}},
       {"parameters may widen and results narrow; nothing else",
        "(module (type $p (sub (func (param eqref) (result anyref))))\n"
        "  (type $ok (sub $p (func (param anyref) (result eqref))))\n"
@@ -84,10 +96,10 @@ TEST(SubtypeChecks, FunctionsAndArrays) {
        "(module (type $m (sub (array (mut anyref)))) (type $i (sub (array anyref)))\n"
        "  (type $a (sub $m (array (mut eqref)))) (type $b (sub $m (array anyref)))\n"
        "  (type $c (sub $i (array eqref))) (type $d (sub $i (array (mut i32)))))",
-       {{"Array element type mismatch: expected Anyref, got Eqref", "$a"},
+       {{"Array element type mismatch: expected anyref, got eqref", "$a"},
         {"Array mutability mismatch", "$b"},
         {"Array mutability mismatch", "$d"},
-        {"Array element type mismatch: expected Anyref, got I32", "$d"}}},
+        {"Array element type mismatch: expected anyref, got i32", "$d"}}},
   });
 }
 

@@ -40,7 +40,8 @@ std::vector<Finding> check_module(const std::string& text) {
       if (kind == "module" || kind == "module_field") {
         self(self, child);
       } else if (kind == "module_field_func") {
-        const FunctionEntry* f = function_at_line(table, ts_node_start_point(child).row);
+        const FunctionEntry* f =
+            function_at_offset(table, ts_node_start_point(child).row, ts_node_start_byte(child));
         check_function_body(child, text, table, f ? f->results : std::vector<ValType>{}, records);
       }
     });
@@ -191,15 +192,19 @@ TEST(FunctionFindings, Branches) {
        "(module (type $t (func)) (func (param (ref null $t)) (result funcref) block (result funcref) "
        "block (result (ref null $t)) local.get 0 i32.const 0 br_table 0 1 end end))",
        {}},
-      {"br_table targets of a numeric and a reference type, operand of unknown type",
+      {"br_table targets of a numeric and a reference type",
        "(module (func (param i32) (result externref) (block $l1 (result externref) (drop (block $l2 (result i32) "
        "(br_table $l2 $l1 $l2 (ref.null extern) (local.get 0)))) (ref.null extern))))",
        {{"type mismatch: br_table targets have inconsistent types",
          "br_table $l2 $l1 $l2"}}},
       {"br_table reference targets, operand of unknown type",
        "(module (type $t (func)) (func (param i32) (result funcref) (block $l1 (result funcref) "
-       "(block $l2 (result (ref null $t)) (br_table $l2 $l1 $l2 (ref.null func) (local.get 0))))))",
+       "(block $l2 (result (ref null $t)) unreachable (br_table $l2 $l1 $l2 (local.get 0))))))",
        {}},
+      {"br_table reference targets, an operand one of them does not take",
+       "(module (type $t (func)) (func (param i32) (result funcref) (block $l1 (result funcref) "
+       "(block $l2 (result (ref null $t)) (br_table $l1 $l2 (ref.null func) (local.get 0))))))",
+       {{"type mismatch: expected (ref null $t), found funcref", "br_table $l1 $l2"}}},
       {"br_table unknown depth", "(module (func block i32.const 0 br_table 0 9 end))",
        {{"unknown label 9", "br_table 0 9", "unknown-label"}}},
       {"return", "(module (func (result i32) block f32.const 1 return end i32.const 0))",
@@ -246,8 +251,11 @@ TEST(FunctionFindings, Branches) {
       {"catch_all with the largest depth", "(module (func block (result i32) try_table (catch_all 18446744073709551615) "
                                            "end i32.const 0 end drop))",
        {{"unknown label 18446744073709551615", "(catch_all 18446744073709551615)", "unknown-label"}}},
-      {"catch_all_ref carries an unknown reference", "(module (func block (result i32) try_table (catch_all_ref 0) end "
-                                                     "i32.const 0 end drop))",
+      {"catch_all_ref carries a non-null exnref", "(module (func block (result i32) try_table (catch_all_ref 0) end "
+                                                  "i32.const 0 end drop))",
+       {{"type mismatch", "(catch_all_ref 0)"}}},
+      {"catch_all_ref to a label of exnref", "(module (func block (result exnref) try_table (catch_all_ref 0) end "
+                                             "ref.null exn end drop))",
        {}},
       {"catch with the tag's params", "(module (tag $e (param i32)) (func block (result i32) "
                                       "try_table (catch $e 0) end i32.const 0 end drop))",

@@ -154,7 +154,9 @@ TEST(ResultTypes, ByMnemonic) {
       {"i16x8.extract_lane_s", {K::I32}},
       {"i64x2.extract_lane", {K::I64}},
       {"i8x16.all_true", {K::I32}},
-      {"ref.func", {K::Funcref}},
+      {"ref.func", {ValType::abstract(K::Funcref, false)}},
+      {"ref.i31", {ValType::abstract(K::I31ref, false)}},
+      {"array.len", {K::I32}},
       {"ref.null", {K::Unknown}},
       {"ref.is_null", {K::I32}},
       {"array.new_fixed", {K::Unknown}},
@@ -239,22 +241,18 @@ TEST(CheckInstruction, ReturnPopsTheFunctionResultsAndEndsReachability) {
   checker.diagnostics.clear();
   push_operand(checker, K::Externref);
   check_instruction(checker, ctx, NO_NODE, "ref.as_non_null");
-  EXPECT_EQ(checker.operands, List{K::NonNullExternref});
+  EXPECT_EQ(checker.operands, List{ValType::abstract(K::Externref, false)});
   checker.operands.clear();
   check_instruction(checker, ctx, NO_NODE, "ref.as_non_null");  // unreachable: Unknown stays Unknown
   EXPECT_EQ(checker.operands, List{K::Unknown});
   EXPECT_TRUE(checker.diagnostics.empty());
 }
 
-TEST(TypeLists, FormatAndHeapNames) {
-  EXPECT_EQ(format_type_list({}), "(none)");
-  EXPECT_EQ(format_type_list({K::I32, ValType::ref(3), K::NonNullFuncref}), "(i32, (ref 3), (ref func))");
-  EXPECT_EQ(heap_type_name("nullfuncref"), "nofunc");
-  EXPECT_EQ(heap_type_name("$t"), "$t");
-  EXPECT_TRUE(is_concrete_heap_text("$t"));
-  EXPECT_TRUE(is_concrete_heap_text("(ref null 1)"));
-  EXPECT_TRUE(is_concrete_heap_text("12"));
-  EXPECT_FALSE(is_concrete_heap_text("any"));
+TEST(TypeLists, Format) {
+  SymbolTable none;
+  EXPECT_EQ(format_type_list({}, none), "(none)");
+  EXPECT_EQ(format_type_list({K::I32, ValType::ref(3), ValType::abstract(K::Funcref, false)}, none),
+            "(i32, (ref 3), (ref func))");
   EXPECT_TRUE(ends_reachability("return_call_ref"));
   EXPECT_FALSE(ends_reachability("br_if"));
 }

@@ -177,7 +177,11 @@ TEST(EmptyFrameStack, OperationsDoNothing) {
   EXPECT_TRUE(checker.diagnostics.empty());
 }
 
-TEST(Matching, UnknownAndAbstractSubtypes) {
+// Without the module's types the checker still tells numbers and
+// abstract references apart and keeps nullability; defined types are told
+// apart only by the table.
+TEST(Matching, WithoutAndWithTheModulesTypes) {
+  const ValType non_null_func = ValType::abstract(K::Funcref, false);
   struct Case {
     ValType actual;
     ValType expected;
@@ -186,26 +190,19 @@ TEST(Matching, UnknownAndAbstractSubtypes) {
   const Case cases[] = {
       {K::Unknown, K::I32, true},
       {K::F64, K::Unknown, true},
-      {ValType::ref(3), ValType::ref(3), true},
-      {ValType::ref(3), ValType::ref(4), true},  // indices play no part
-      {ValType::ref(3), K::Funcref, true},
-      {ValType::ref(3), K::Externref, false},
+      {ValType::ref(3), ValType::ref(4), true},
+      {ValType::ref(3), K::Externref, true},
       {ValType::ref_null(3), ValType::ref(3), false},
-      {K::NonNullFuncref, K::Funcref, true},
-      {K::Funcref, K::NonNullFuncref, false},
+      {non_null_func, K::Funcref, true},
+      {K::Funcref, non_null_func, false},
       {K::Nullref, K::Anyref, true},
       {K::I32, K::I64, false},
   };
+  TypeChecker checker;
   for (const Case& c : cases)
-    EXPECT_EQ(value_type_matches(c.actual, c.expected), c.matches)
+    EXPECT_EQ(value_type_matches(checker, c.actual, c.expected), c.matches)
         << val_type_debug(c.actual) << " against " << val_type_debug(c.expected);
 
-  EXPECT_TRUE(value_type_equal(K::Unknown, K::F32));
-  EXPECT_FALSE(value_type_equal(K::NonNullFuncref, K::Funcref));
-  EXPECT_FALSE(value_type_equal(ValType::ref(1), ValType::ref(2)));
-}
-
-TEST(Matching, WithTheSymbolTableIndicesCount) {
   SymbolTable table;
   TypeEntry parent;
   parent.composite.value = CompositeType::Struct{};
@@ -223,30 +220,22 @@ TEST(Matching, WithTheSymbolTableIndicesCount) {
   other.index = 2;
   other.rec_group = 2;
   push_type(table, other);
+  checker.types = &table;
+  EXPECT_TRUE(value_type_matches(checker, ValType::ref(1), ValType::ref(0)));
+  EXPECT_FALSE(value_type_matches(checker, ValType::ref(0), ValType::ref(1)));
+  EXPECT_FALSE(value_type_matches(checker, ValType::ref(2), ValType::ref(0)));
+  EXPECT_FALSE(value_type_matches(checker, ValType::ref(2), K::Structref));
+  EXPECT_TRUE(value_type_matches(checker, ValType::ref(1), ValType::ref_null(0)));
+  EXPECT_FALSE(value_type_matches(checker, ValType::ref_null(1), ValType::ref(1)));
 
-  EXPECT_TRUE(value_type_matches_in(ValType::ref(1), ValType::ref(0), table));
-  EXPECT_FALSE(value_type_matches_in(ValType::ref(0), ValType::ref(1), table));
-  EXPECT_FALSE(value_type_matches_in(ValType::ref(2), ValType::ref(0), table));
-  EXPECT_TRUE(value_type_matches_in(ValType::ref(1), ValType::ref_null(0), table));
-  EXPECT_FALSE(value_type_matches_in(ValType::ref_null(1), ValType::ref(1), table));
-  EXPECT_TRUE(value_type_matches_in(K::Unknown, K::I32, table));
-}
+  // Messages name defined types as the text does.
+  EXPECT_EQ(type_text(checker, ValType::ref_null(0)), "(ref null $p)");
+  EXPECT_EQ(type_text(checker, ValType::ref(2)), "(ref 2)");
+  EXPECT_EQ(type_text(TypeChecker{}, ValType::ref(0)), "(ref 0)");
 
-TEST(Nullability, ConversionsArePairwiseInverse) {
-  const std::pair<ValType, ValType> pairs[] = {
-      {K::Funcref, K::NonNullFuncref},   {K::Externref, K::NonNullExternref}, {K::Structref, K::NonNullStructref},
-      {K::Arrayref, K::NonNullArrayref}, {K::I31ref, K::NonNullI31ref},       {K::Anyref, K::NonNullAnyref},
-      {K::Eqref, K::NonNullEqref},       {ValType::ref_null(5), ValType::ref(5)},
-  };
-  for (const auto& [nullable, non_null] : pairs) {
-    EXPECT_EQ(as_non_nullable(nullable), non_null);
-    EXPECT_EQ(as_nullable(non_null), nullable);
-  }
-  for (ValType unchanged : {ValType(K::Nullref), ValType(K::NullFuncref), ValType(K::NullExternref), ValType(K::I32),
-                            ValType(K::Unknown)}) {
-    EXPECT_EQ(as_non_nullable(unchanged), unchanged);
-    EXPECT_EQ(as_nullable(unchanged), unchanged);
-  }
+  EXPECT_TRUE(value_type_equal(K::Unknown, K::F32));
+  EXPECT_FALSE(value_type_equal(non_null_func, K::Funcref));
+  EXPECT_FALSE(value_type_equal(ValType::ref(1), ValType::ref(2)));
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST(SubtypeRelation, DeclaredParentsUpToSixtyFourSteps) {
   EXPECT_TRUE(is_subtype(ValType::ref(3), ValType::ref_null(1), table));
   EXPECT_FALSE(is_subtype(ValType::ref_null(3), ValType::ref(3), table));
   EXPECT_TRUE(is_subtype(ValType::ref(3), K::Eqref, table));
+  EXPECT_FALSE(is_subtype(ValType::ref_null(3), ValType::abstract(K::Eqref, false), table));
   EXPECT_TRUE(is_subtype(K::Unknown, ValType::ref(0), table));
 }
 
@@ -86,14 +87,67 @@ TEST(SubtypeRelation, EquivalenceFollowsRecursionGroups) {
   EXPECT_TRUE(types_equivalent(0, 2, loop));
 }
 
-TEST(SubtypeRelation, AbstractPairs) {
-  EXPECT_TRUE(is_abstract_subtype(K::NonNullI31ref, K::NonNullEqref));
-  EXPECT_TRUE(is_abstract_subtype(K::NullFuncref, K::Funcref));
-  EXPECT_TRUE(is_abstract_subtype(K::Ref, K::Ref));
-  EXPECT_FALSE(is_abstract_subtype(K::I32, K::I32));  // equality is decided before
-  EXPECT_FALSE(is_abstract_subtype(K::Anyref, K::Eqref));
-  EXPECT_FALSE(is_abstract_subtype(K::Nullref, K::Funcref));
-  EXPECT_FALSE(is_abstract_subtype(K::Funcref, K::Anyref));
+// The heap-type lattice with nullability, over a struct type (0), an array
+// type (1), a function type (2) and a struct type declared under 0 (3).
+TEST(SubtypeRelation, LatticeWithNullability) {
+  SymbolTable table;
+  add_type(table, struct_of({}), 0, 1, std::nullopt, false, "$s");
+  CompositeType::Array array{K::I32, false};
+  add_type(table, {array}, 1, 1);
+  add_type(table, {CompositeType::Func{}}, 2, 1);
+  add_type(table, struct_of({K::I32}), 3, 1, "$s");
+  auto nn = [](K kind) { return ValType::abstract(kind, false); };
+  const ValType s = ValType::ref(0), s_null = ValType::ref_null(0), a = ValType::ref(1), f = ValType::ref(2),
+                sub = ValType::ref(3);
+  struct Row {
+    ValType sub;
+    ValType sup;
+    bool holds;
+  };
+  const Row rows[] = {
+      // Bottoms lie under every type of their hierarchy, kept nullability and all.
+      {nn(K::Nullref), s, true},
+      {nn(K::Nullref), nn(K::I31ref), true},
+      {K::Nullref, s, false},
+      {K::Nullref, s_null, true},
+      {nn(K::NullFuncref), f, true},
+      {nn(K::NullFuncref), s, false},
+      {K::NullExternref, K::Externref, true},
+      {K::NullExternref, K::Anyref, false},
+      {nn(K::NullExnref), nn(K::Exnref), true},
+      {K::NullExnref, K::Funcref, false},
+      // Abstract types.
+      {nn(K::I31ref), nn(K::Eqref), true},
+      {K::I31ref, nn(K::Eqref), false},
+      {K::Eqref, K::Anyref, true},
+      {K::Anyref, K::Eqref, false},
+      {nn(K::Funcref), K::Anyref, false},
+      {K::Structref, K::Arrayref, false},
+      {K::Externref, K::Anyref, false},
+      // Defined types: under their kind, their parents and the tops.
+      {s, nn(K::Structref), true},
+      {s, nn(K::Eqref), true},
+      {a, K::Arrayref, true},
+      {a, K::Structref, false},
+      {f, nn(K::Funcref), true},
+      {f, K::Anyref, false},
+      {sub, s, true},
+      {s, sub, false},
+      {sub, s_null, true},
+      {s_null, s, false},
+      {K::Structref, s_null, false},
+      // Numbers match themselves alone; Unknown matches anything.
+      {K::I32, K::I32, true},
+      {K::I32, K::I64, false},
+      {K::I32, K::Anyref, false},
+      {K::Unknown, s, true},
+      {s, K::Unknown, true},
+      // A defined type the table does not hold is not told apart.
+      {ValType::ref(9), K::Externref, true},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(is_subtype(row.sub, row.sup, table), row.holds)
+        << val_type_debug(row.sub) << " <: " << val_type_debug(row.sup);
 }
 
 }  // namespace

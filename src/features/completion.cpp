@@ -358,7 +358,7 @@ Items local_shorthands(const FunctionEntry& function, const SymbolTable& table, 
       if (!variable.name) continue;
       items.push_back(shorthand_item("l", "local", *variable.name, write,
                                      fmt::format("({}) {}", variable_role(variable),
-                                                 written_val_type(variable.value_type, table)),
+                                                 val_type_text(variable.value_type, table)),
                                      word));
     }
   }
@@ -372,7 +372,7 @@ Items global_shorthands(const SymbolTable& table, bool write, const Range& word)
     if (!global.name || (write && !global.is_mutable)) continue;
     items.push_back(shorthand_item("g", "global", *global.name, write,
                                    fmt::format("(global{}) {}", write ? " mut" : "",
-                                               written_val_type(global.value_type, table)),
+                                               val_type_text(global.value_type, table)),
                                    word));
   }
   return items;
@@ -451,7 +451,7 @@ Items names_by_index_kind(const SymbolTable& table, IndexKind kind, std::uint32_
       break;
     case IndexKind::Global:
       append_named(items, table.globals, CompletionKind::Variable, [&](const GlobalEntry& global) {
-        const std::string type = written_val_type(global.value_type, table);
+        const std::string type = val_type_text(global.value_type, table);
         return fmt::format("(global {})", global.is_mutable ? fmt::format("(mut {})", type) : type);
       });
       break;
@@ -463,7 +463,7 @@ Items names_by_index_kind(const SymbolTable& table, IndexKind kind, std::uint32_
           if (!variable.name) continue;
           items.push_back(name_item(*variable.name, CompletionKind::Variable,
                                     fmt::format("({} {})", variable_role(variable),
-                                                written_val_type(variable.value_type, table))));
+                                                val_type_text(variable.value_type, table))));
         }
       }
       break;
@@ -479,7 +479,7 @@ Items names_by_index_kind(const SymbolTable& table, IndexKind kind, std::uint32_
     }
     case IndexKind::Table:
       append_named(items, table.tables, CompletionKind::Reference, [&](const TableEntry& t) {
-        return fmt::format("(table {} {})", limits(t.min, t.max), written_val_type(t.element_type, table));
+        return fmt::format("(table {} {})", limits(t.min, t.max), val_type_text(t.element_type, table));
       });
       break;
     case IndexKind::Memory:
@@ -502,7 +502,7 @@ Items names_by_index_kind(const SymbolTable& table, IndexKind kind, std::uint32_
       break;
     case IndexKind::Elem:
       append_named(items, table.elems, CompletionKind::Reference, [&](const ElemEntry& elem) {
-        return fmt::format("(elem) {} {}", written_val_type(elem.element_type, table),
+        return fmt::format("(elem) {} {}", val_type_text(elem.element_type, table),
                            elem.func_refs.size() == 1 ? std::string("1 function")
                                                       : fmt::format("{} functions", elem.func_refs.size()));
       });

@@ -153,7 +153,7 @@ const Variable* variable_named(const FunctionEntry& function, std::string_view i
 // The declaration of a parameter or local as the text writes it.
 std::string variable_declaration(const Variable& variable, const SymbolTable& table) {
   return fmt::format("({}{} {})", variable.is_local ? "local" : "param", variable.name ? " " + *variable.name : "",
-                     written_val_type(variable.value_type, table));
+                     val_type_text(variable.value_type, table));
 }
 
 // "local.get", "local.set" and "local.tee" followed on the cursor's line by
@@ -174,7 +174,7 @@ std::optional<std::string> hover_local_access(std::string_view word, const Reque
   const Variable* variable = variable_named(*function, line->substr(i, end - i));
   if (!variable) return std::nullopt;
   const std::string signature = fmt::format(
-      "`{}` for `{}`", local_access_signature(word, written_val_type(variable->value_type, at.table())),
+      "`{}` for `{}`", local_access_signature(word, val_type_text(variable->value_type, at.table())),
       variable_declaration(*variable, at.table()));
   std::string text(*doc);
   constexpr std::string_view VARIES = "Varies based on local type";
@@ -405,7 +405,7 @@ std::optional<std::string> hover_symbol(const SymbolRef& symbol, std::string_vie
 std::string hover_function(const FunctionEntry& function, const SymbolTable& table, bool with_doc) {
   std::vector<TextSpan> param_spans;
   std::string out = wat_block(function_signature_text(
-      function, param_spans, [&table](ValType type) { return written_val_type(type, table); }));
+      function, param_spans, [&table](ValType type) { return val_type_text(type, table); }));
   if (with_doc && function.doc) {
     out += "\n\n---\n\n";
     out += *function.doc;
@@ -414,17 +414,17 @@ std::string hover_function(const FunctionEntry& function, const SymbolTable& tab
 }
 
 std::string hover_global(std::string_view word, const GlobalEntry& global, const SymbolTable& table) {
-  const std::string type = written_val_type(global.value_type, table);
+  const std::string type = val_type_text(global.value_type, table);
   return wat_block(
       fmt::format("(global{} {})", shown_name(word), global.is_mutable ? fmt::format("(mut {})", type) : type));
 }
 
 std::string hover_param(std::string_view word, const Variable& param, const SymbolTable& table) {
-  return wat_block(fmt::format("(param {} {})", word, written_val_type(param.value_type, table)));
+  return wat_block(fmt::format("(param {} {})", word, val_type_text(param.value_type, table)));
 }
 
 std::string hover_local(std::string_view word, const Variable& local, const SymbolTable& table) {
-  return wat_block(fmt::format("(local {} {})", word, written_val_type(local.value_type, table)));
+  return wat_block(fmt::format("(local {} {})", word, val_type_text(local.value_type, table)));
 }
 
 std::string hover_label(const BlockLabel& label) {
@@ -434,7 +434,7 @@ std::string hover_label(const BlockLabel& label) {
 
 std::string hover_table(std::string_view word, const TableEntry& table, const SymbolTable& symbols) {
   return wat_block(fmt::format("(table{} {} {})", shown_name(word), limits_text(table.min, table.max),
-                               written_val_type(table.element_type, symbols)));
+                               val_type_text(table.element_type, symbols)));
 }
 
 std::string hover_memory(std::string_view word, const MemoryEntry& memory) {

@@ -3,7 +3,8 @@
 // Types as the text writes them, for what the editor shows (hover,
 // completion details): a reference to a defined type names it by its "$"
 // name where it has one ("(ref $point)", "(ref null $point)"), by its index
-// otherwise; a type definition is written out whole.
+// otherwise (one value type: `val_type_text`); a type definition is
+// written out whole.
 
 #include <span>
 #include <string>
@@ -12,9 +13,6 @@
 #include "parser/symbol_table.h"
 
 namespace quarnel {
-
-// One value type: "i32", "funcref", "(ref $point)", "(ref null 3)".
-std::string written_val_type(ValType type, const SymbolTable& table);
 
 // Value types joined by single blanks.
 std::string written_val_types(std::span<const ValType> types, const SymbolTable& table);

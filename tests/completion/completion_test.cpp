@@ -564,7 +564,7 @@ TEST(CompletionSpaces, NamesOfTheSpaceTakenWhereTheNameIsTyped) {
   EXPECT_EQ(render_names(complete_in_spaces("      data.drop $")),
             (std::vector<std::string>{"text kind=18 detail=(data) 3 bytes"}));
   EXPECT_EQ(render_names(complete_in_spaces("      elem.drop $")),
-            (std::vector<std::string>{"fns kind=18 detail=(elem) funcref 1 function"}));
+            (std::vector<std::string>{"fns kind=18 detail=(elem) (ref func) 1 function"}));
 }
 
 const std::string VALUE_TYPES =

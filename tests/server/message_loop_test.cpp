@@ -32,8 +32,11 @@ namespace json = boost::json;
 struct Harness {
   asio::io_context io;
   std::vector<json::value> out;
-  std::shared_ptr<const MessageSink> sink =
-      std::make_shared<const MessageSink>([this](std::string body) { out.push_back(json::parse(body)); });
+  std::vector<std::string> written;  // the same messages as written
+  std::shared_ptr<const MessageSink> sink = std::make_shared<const MessageSink>([this](std::string body) {
+    out.push_back(json::parse(body));
+    written.push_back(std::move(body));
+  });
   std::shared_ptr<MessageLoop> loop;
   std::optional<int> status;
   // The output the loop sees waiting to be written.
@@ -518,6 +521,29 @@ TEST(MessageLoopTest, CancellationPassesRequestsWaitingForASlot) {
   h.settle();
   EXPECT_EQ(h.answer(5), 0);
   EXPECT_EQ(h.loop->in_progress(), 0u);
+}
+
+// Every answer carries the id as the request wrote it, whatever number it
+// is: a result, a default error, a cancellation matched by the number's
+// value, and an error of a body that goes wrong after its id.
+TEST(MessageLoopTest, AnswersEchoTheIdAsWritten) {
+  for (const std::string id : {"18446744073709551616", "-9223372036854775809", "1.5", "1.0e+2", "-0",
+                               "123456789012345678901234567890", "7"}) {
+    SCOPED_TRACE(id);
+    Harness h;  // outlives the gates, whose timers run on it
+    Gates gates;
+    h.start(gated_router(gates));
+    const std::string head = R"({"jsonrpc":"2.0","id":)" + id;
+    h.push_body(head + R"(,"method":"initialize"})");
+    h.push_body(head + R"(,"method":"nonsense"})");
+    h.push_body(head + R"(,"method":"slow","params":{"name":"s"}})");
+    h.push_body(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":)" + id + "}}");
+    open_all_until_done(h, gates);
+    h.push_body(head + R"(,"method":)");
+    ASSERT_EQ(h.written.size(), 4u);
+    for (const std::string& answer : h.written) EXPECT_TRUE(answer.starts_with(head + ",")) << answer;
+    EXPECT_EQ(h.out[2].at("error").at("code"), -32800);
+  }
 }
 
 TEST(MessageLoopTest, EndOfInputLetsRunningHandlersAnswer) {

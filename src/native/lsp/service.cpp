@@ -93,7 +93,7 @@ asio::awaitable<int> MessageLoop::run() {
       exited_ = true;
       co_return state_ == State::ShutDown ? 0 : 1;
     }
-    handle_message(std::move(message), event.bytes);
+    handle_message(event);
   }
 }
 
@@ -114,7 +114,8 @@ void MessageLoop::take_cancellations() {
   }
 }
 
-void MessageLoop::handle_message(IncomingMessage message, std::size_t bytes) {
+void MessageLoop::handle_message(InboundEvent& event) {
+  IncomingMessage& message = event.message;
   switch (message.kind) {
     case IncomingMessage::Kind::Invalid:
       send(serialize_error(message.id, message.error));
@@ -122,21 +123,22 @@ void MessageLoop::handle_message(IncomingMessage message, std::size_t bytes) {
     case IncomingMessage::Kind::Response:
       return;  // the server sends no requests, so no answer is awaited
     case IncomingMessage::Kind::Request:
-      handle_request(message, bytes);
+      handle_request(message, event.bytes, event.overtaken);
       return;
     case IncomingMessage::Kind::Notification:
-      handle_notification(message, bytes);
+      handle_notification(message, event.bytes, event.overtaken);
       return;
   }
 }
 
-void MessageLoop::handle_request(IncomingMessage& message, std::size_t bytes) {
+void MessageLoop::handle_request(IncomingMessage& message, std::size_t bytes, bool overtaken) {
   const bool is_initialize = message.method == "initialize";
   if (state_ == State::Uninitialized && !is_initialize) {
     send(serialize_error(message.id, ErrorCode::ServerNotInitialized));
     return;
   }
-  if ((state_ == State::Initialized && is_initialize) || state_ == State::ShutDown) {
+  const bool shut_down = state_ == State::ShutDown && !overtaken;
+  if ((state_ != State::Uninitialized && is_initialize) || shut_down) {
     send(serialize_error(message.id, ErrorCode::InvalidRequest));
     return;
   }
@@ -160,7 +162,7 @@ void MessageLoop::handle_request(IncomingMessage& message, std::size_t bytes) {
   accept(std::move(job));
 }
 
-void MessageLoop::handle_notification(IncomingMessage& message, std::size_t bytes) {
+void MessageLoop::handle_notification(IncomingMessage& message, std::size_t bytes, bool overtaken) {
   // Before "initialize" notifications are dropped; after "shutdown" all but
   // cancellations, since the requests taken in before it still run.
   if (state_ == State::Uninitialized) return;
@@ -168,7 +170,7 @@ void MessageLoop::handle_notification(IncomingMessage& message, std::size_t byte
     cancel_request(message.params);
     return;
   }
-  if (state_ == State::ShutDown) return;
+  if (state_ == State::ShutDown && !overtaken) return;
   auto route = router_.find(message.method);
   if (route == router_.end() || route->second.kind != MethodKind::Notification) return;
   Job job{nullptr, false, false, Phase::Waiting, bytes, {}};
@@ -191,8 +193,8 @@ void MessageLoop::cancel_request(const json::value& params) {
   const json::value* id = object ? object->if_contains("id") : nullptr;
   if (!id) return;
   for (auto& [number, job] : jobs_) {
-    if (!job.is_request || job.cancelled || job.id != *id) continue;
-    send(serialize_error(*id, ErrorCode::RequestCancelled));
+    if (!job.is_request || job.cancelled || job.id.value != *id) continue;
+    send(serialize_error(job.id, ErrorCode::RequestCancelled));
     if (job.phase == Phase::Running) {
       // The handler runs on; its answer is dropped in favour of this one.
       job.cancelled = true;
@@ -210,11 +212,12 @@ void MessageLoop::cancel_request(const json::value& params) {
 bool MessageLoop::cancel_unread_request(const json::value& id) {
   for (auto it = inbox_.begin(); it != inbox_.end(); ++it) {
     if (it->kind != InboundEvent::Kind::Message || it->message.kind != IncomingMessage::Kind::Request ||
-        it->message.id != id)
+        it->message.id.value != id)
       continue;
     if (on_consumed_) on_consumed_();
+    const RequestId cancelled = std::move(it->message.id);
     inbox_.erase(it);
-    send(serialize_error(id, ErrorCode::RequestCancelled));
+    send(serialize_error(cancelled, ErrorCode::RequestCancelled));
     return true;
   }
   return false;

@@ -66,6 +66,10 @@ struct InboundEvent {
   IncomingMessage message;  // Kind::Message
   std::string reason;       // Kind::HeaderError: what could not be read, for the log
   std::size_t bytes = 0;    // Kind::Message: the length of its body
+  // Kind::Message: read before a "shutdown" that was delivered ahead of it
+  // (while its long body was still being parsed): it is served as a
+  // message from before the shutdown.
+  bool overtaken = false;
 };
 
 // At most this many writers (the opens, changes and closes of documents,
@@ -131,7 +135,7 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
   enum class State { Uninitialized, Initialized, ShutDown };
   enum class Phase { Waiting, Ready, Running };
   struct Job {
-    boost::json::value id;  // requests only
+    RequestId id;  // requests only
     bool is_request = false;
     bool cancelled = false;  // answered with "cancelled"; a running handler's answer is dropped
     Phase phase = Phase::Waiting;
@@ -144,9 +148,9 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
   bool output_full() const;
   bool input_full() const;
   void take_cancellations();
-  void handle_message(IncomingMessage message, std::size_t bytes);
-  void handle_request(IncomingMessage& message, std::size_t bytes);
-  void handle_notification(IncomingMessage& message, std::size_t bytes);
+  void handle_message(InboundEvent& event);
+  void handle_request(IncomingMessage& message, std::size_t bytes, bool overtaken);
+  void handle_notification(IncomingMessage& message, std::size_t bytes, bool overtaken);
   void cancel_request(const boost::json::value& params);
   bool cancel_unread_request(const boost::json::value& id);
   void accept(Job job);

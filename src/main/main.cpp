@@ -24,7 +24,7 @@ boost::asio::awaitable<int> run_server(quarnel::lsp::Runtime& runtime, bool& exi
   quarnel::lsp::ServeOutcome outcome = co_await quarnel::lsp::serve(
       STDIN_FILENO, STDOUT_FILENO,
       [background, requests](quarnel::lsp::ClientHandle client) {
-        return quarnel::make_router(quarnel::make_backend(std::move(client), background, requests));
+        return quarnel::make_service(quarnel::make_backend(std::move(client), background, requests));
       },
       quarnel::lsp::limits_for_request_threads(runtime.request_threads));
   exited = outcome.exited;
@@ -63,9 +63,10 @@ int main() {
     std::fprintf(stderr, "quarnel: %s\n", error.what());
   }
   if (exited) {
-    // "exit" stops the process at once: an analysis still running on a
-    // worker is abandoned, not waited for (what it would send is dropped
-    // anyway). Everything written has been flushed.
+    // "exit" (or the end of input while an analysis still runs) stops the
+    // process at once: an analysis still running on a worker is abandoned,
+    // not waited for (what it would send is dropped anyway). Everything
+    // written has been flushed.
     std::fflush(nullptr);
     std::_Exit(status);
   }

@@ -255,7 +255,7 @@ Router gated_router(Gates& gates) {
   router["touch"] = Route{MethodKind::Notification, [&gates](const json::value& params) {
                             std::string name(params.at("name").as_string());
                             std::string key(params.at("key").as_string());
-                            auto superseded = std::make_shared<std::atomic<bool>>(false);
+                            auto superseded = std::make_shared<std::atomic<std::size_t>>(0);
                             gates.superseded[name] = superseded;
                             return PreparedCall{key, Access::Writer, superseded,
                                                 [&gates, name] { return gates.hold(name); }};

@@ -1,5 +1,7 @@
 #include "native/lsp/service.h"
 
+#include <vector>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -75,8 +77,10 @@ asio::awaitable<int> MessageLoop::run() {
 
     switch (event.kind) {
       case InboundEvent::Kind::End:
-        // Let what was already read finish and answer.
-        while (!jobs_.empty()) co_await wait();
+        // Let the requests already read finish and answer; the writers'
+        // work is abandoned.
+        end_service();
+        while (jobs_.size() > running_writers_) co_await wait();
         co_return 0;
       case InboundEvent::Kind::HeaderError:
         send(serialize_notification(
@@ -91,10 +95,27 @@ asio::awaitable<int> MessageLoop::run() {
     if (message.kind == IncomingMessage::Kind::Notification && message.method == "exit") {
       // Calls still running are not waited for.
       exited_ = true;
+      ending_ = true;
+      if (on_end_) on_end_();
       co_return state_ == State::ShutDown ? 0 : 1;
     }
     handle_message(event);
   }
+}
+
+void MessageLoop::end_service() {
+  ending_ = true;
+  if (on_end_) on_end_();
+  // The writers not started never run; the readers behind them, and behind
+  // those running, start.
+  std::vector<std::uint64_t> unstarted;
+  for (const auto& [number, job] : jobs_)
+    if (job.call.access == Access::Writer && job.phase != Phase::Running) unstarted.push_back(number);
+  for (std::uint64_t number : unstarted) forget(number);
+  std::vector<std::string> keys;
+  for (const auto& [key, calls] : keys_) keys.push_back(key);
+  for (const std::string& key : keys) advance(key);
+  start_ready();
 }
 
 void MessageLoop::take_cancellations() {
@@ -254,6 +275,8 @@ void MessageLoop::advance(const std::string& key) {
   for (std::size_t i = 0; i < calls.size(); ++i) {
     Job& job = jobs_.at(calls[i]);
     if (job.call.access == Access::Writer) {
+      // Once the connection has ended, a running writer's work is abandoned.
+      if (ending_) continue;
       if (i == 0 && job.phase == Phase::Waiting) make_ready(calls[i]);
       // Nothing behind a writer starts before it has completed.
       return;
@@ -337,7 +360,7 @@ void MessageLoop::finish(std::uint64_t number, std::exception_ptr error, Answer 
   wake();
 }
 
-asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Router(ClientHandle)> build_service,
+asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Service(ClientHandle)> build_service,
                                     LoopLimits limits) {
   auto executor = co_await asio::this_coro::executor;
   // Client handles may outlive the loop (background tasks keep copies); once
@@ -346,7 +369,9 @@ asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Router(
   auto sink = std::make_shared<const MessageSink>([writer](std::string body) { writer->push(std::move(body)); });
   auto superseding = std::make_shared<const SupersedingSink>(
       [writer](std::string key, std::string body) { writer->push_replacing(std::move(key), std::move(body)); });
-  auto loop = std::make_shared<MessageLoop>(executor, build_service(ClientHandle(sink, superseding)), sink, limits);
+  Service service = build_service(ClientHandle(sink, superseding));
+  auto loop = std::make_shared<MessageLoop>(executor, std::move(service.routes), sink, limits);
+  loop->set_on_end(std::move(service.on_end));
 
   // The reader posts each event to the loop's executor; the loop returns the
   // reader's credit when it takes a message.
@@ -370,7 +395,7 @@ asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Router(
   loop->set_on_consumed(nullptr);
   reader.stop();
   writer->close();
-  co_return ServeOutcome{status, loop->exited()};
+  co_return ServeOutcome{status, loop->exited() || loop->abandoned_work()};
 }
 
 }  // namespace quarnel::lsp

@@ -69,7 +69,7 @@ asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task) {
   if (first.index() != 0) co_return;
 
   std::shared_ptr<Backend> backend = task.backend.lock();
-  if (!backend) co_return;
+  if (!backend || backend->ending) co_return;
   DocumentHandle state = current_state(*backend, task.key);
   if (!state || state->generation != task.generation || !state->analysed) co_return;
 

@@ -560,6 +560,33 @@ TEST(MessageLoopTest, EndOfInputLetsRunningHandlersAnswer) {
   EXPECT_EQ(h.status, std::optional<int>(0));
 }
 
+// At the end of input the service's work is abandoned (on_end), the
+// requests read are answered, also those behind a writer still running,
+// and the writers not started never run; the loop ends without waiting for
+// the running one.
+TEST(MessageLoopTest, AtTheEndOfInputOnlyTheRequestsAreWaitedFor) {
+  Harness h;  // outlives the gates, whose timers run on it
+  Gates gates;
+  h.start(gated_router(gates));
+  int ends = 0;
+  h.loop->set_on_end([&] { ++ends; });
+  h.request(0, "initialize");
+  h.notify("touch", json::object{{"name", "running"}, {"key", "a"}});
+  h.notify("touch", json::object{{"name", "waiting"}, {"key", "a"}});
+  h.request(1, "slow", json::object{{"name", "behind"}, {"key", "a"}});
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start running"}));
+  h.end();
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start running", "start behind"}));
+  EXPECT_FALSE(h.status);
+  gates.open(1);
+  h.settle();
+  EXPECT_EQ(h.answer(1), 0);
+  EXPECT_EQ(h.status, std::optional<int>(0));
+  EXPECT_TRUE(h.loop->abandoned_work());
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start running", "start behind", "end behind"}));
+}
+
 TEST(MessageLoopTest, ExitStatusDependsOnShutdown) {
   struct Case {
     std::vector<const char*> before;
@@ -571,8 +598,11 @@ TEST(MessageLoopTest, ExitStatusDependsOnShutdown) {
     h.start_with_backend();
     int id = 0;
     for (const char* method : c.before) h.request(++id, method);
+    int ends = 0;
+    h.loop->set_on_end([&] { ++ends; });
     h.notify("exit");
     EXPECT_EQ(h.status, std::optional<int>(c.status)) << c.before.size();
+    EXPECT_EQ(ends, 1) << c.before.size();
   }
 }
 

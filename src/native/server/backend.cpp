@@ -127,6 +127,11 @@ void end_service(Backend& backend) {
   for (const lsp::SupersededFlag& stop : backend.analyses) stop->store(1);
 }
 
+bool work_in_progress(Backend& backend) {
+  std::lock_guard lock(backend.analyses_mutex);
+  return !backend.analyses.empty();
+}
+
 RunningAnalysis::RunningAnalysis(Backend& backend, lsp::SupersededFlag stop) : backend(backend), stop(std::move(stop)) {
   std::lock_guard lock(backend.analyses_mutex);
   backend.analyses.push_back(this->stop);

@@ -117,8 +117,11 @@ DocumentHandle remove_document(Backend& backend, const std::string& key, const s
 // that start later stop at once, and nothing more is published.
 void end_service(Backend& backend);
 
-// An analysis in progress, for its lifetime: its stop flag is raised when
-// the service ends (at once when it already has).
+// Whether an analysis or a delayed run is computing.
+bool work_in_progress(Backend& backend);
+
+// An analysis (or a delayed run) in progress, for its lifetime: its stop
+// flag is raised when the service ends (at once when it already has).
 struct RunningAnalysis {
   RunningAnalysis(Backend& backend, lsp::SupersededFlag stop);
   RunningAnalysis(const RunningAnalysis&) = delete;

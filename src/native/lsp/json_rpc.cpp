@@ -141,10 +141,6 @@ RequestId id_before_error(const JsonScan& scan) {
 
 std::string RequestId::json() const { return text.empty() ? json::serialize(value) : text; }
 
-namespace {
-
-}  // namespace
-
 IncomingMessage parse_message(std::string_view body) {
   boost::system::error_code ec;
   json::value root = read_json(body, ec);

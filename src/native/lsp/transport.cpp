@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <optional>
 #include <utility>
+
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>

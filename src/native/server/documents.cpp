@@ -46,6 +46,8 @@ void finish_update(Backend& backend, DocumentState state, const TreeHandle* old_
       if (publish) schedule_diagnostics(backend, *stored);
       return;
     } catch (const AnalysisAbandoned&) {
+      // Stopped on the way: stored below as a change whose analysis was
+      // skipped.
     }
   }
   // Only the text goes on, with the edits recorded in the old tree for the

@@ -48,6 +48,8 @@ std::string module_text(const EditBenchOptions& o, const std::string& shape, std
   if (shape == "generated") return generate_wat_module(size);
   if (shape == "huge-function") return generate_shape(Shape::FieldsAndHugeFunction, size);
   if (shape == "types-and-imports") return generate_shape(Shape::TypesAndImports, size);
+  if (shape == "long-function") return generate_shape(Shape::LongFunction, size);
+  if (shape == "one-line-globals") return generate_shape(Shape::OneLineGlobals, size);
   if (shape != "suite-functions") throw std::runtime_error("unknown shape " + shape);
   if (o.suite.empty() || !fs::is_directory(o.suite)) throw std::runtime_error("no test suite (--suite DIR)");
   if (!suite.failure.empty()) throw std::runtime_error(suite.failure);
@@ -65,13 +67,50 @@ std::string module_text(const EditBenchOptions& o, const std::string& shape, std
   return suite_functions_module(*suite.modules, size, work);
 }
 
+bool measures(const EditBenchOptions& o, EditKind kind) {
+  const std::vector<EditKind> kinds = kinds_of(o);
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// TypedUnclosed: the expression typed key by key, one change a key, until
+// it is whole or TYPING_BUDGET times the kind's time is spent (at least
+// `least` keys); then it goes again in one change (unmeasured), which
+// leaves the module as it was.
+constexpr double TYPING_BUDGET = 4;
+
+void measure_typing(const EditBenchOptions& o, ServerSession& server, const std::string& uri, std::string& current,
+                    const std::string& where, EditShapeResults& r) {
+  const std::optional<TypingPlace> place = typing_place(current);
+  if (!place) return;
+  std::vector<double>& samples = r.samples[EditKind::TypedUnclosed];
+  r.resident_before_typing = server.resident_bytes();
+  const Clock::time_point began = Clock::now();
+  std::size_t typed = 0;
+  for (const char key : place->typed) {
+    const double spent = std::chrono::duration<double>(Clock::now() - began).count();
+    if (typed >= o.least && spent > TYPING_BUDGET * o.budget_seconds) break;
+    const Position at = position_of(current, place->at + typed);
+    current.insert(place->at + typed, 1, key);
+    const Publication p = server.change(uri, Edit{at, at, std::string(1, key)});
+    if (++typed == place->typed.size()) require_no_errors(p, where + ", the expression typed whole");
+    samples.push_back(p.ms);
+  }
+  r.resident_after_typing = server.resident_bytes();
+  r.keys_typed = typed;
+  require_no_errors(server.change(uri, splice(current, place->at, place->at + typed, "")),
+                    where + ", the typed expression deleted");
+}
+
 void measure_one(const EditBenchOptions& o, const std::string& server_path, const std::string& text,
                  EditShapeResults& r) {
-  const std::string where = fmt::format("{} {}", r.shape, size_name(r.size));
+  const std::string& where = r.column;
   std::cerr << "  " << where << ": open" << std::flush;
   r.load = load_average();
   ServerSession server(server_path);
+  r.resident_at_start = server.resident_bytes();
+  for (EditKind kind : kinds_of(o)) r.samples[kind];
   std::string uri;
+  std::string current;
   for (std::size_t n = 0; n < std::max<std::size_t>(o.opens, 1); ++n) {
     if (!uri.empty()) server.close(uri);
     uri = fmt::format("file:///bench/edits{}.wat", n);
@@ -80,13 +119,26 @@ void measure_one(const EditBenchOptions& o, const std::string& server_path, cons
     r.open.push_back(opened.ms);
     // The open's delayed run, out of the way of the next sample.
     require_no_errors(server.next_publication(uri, Clock::now()), where + ", delayed publication after didOpen");
+    if (n == 0) r.resident_open = server.resident_bytes();
+    current = text;
+    if (!measures(o, EditKind::FirstKeyAfterOpen)) continue;
+    if (std::optional<Edit> key = key_in_longest_function(current)) {
+      const Publication p = server.change(uri, *key);
+      require_no_errors(p, where + ", the first keystroke after didOpen");
+      r.samples[EditKind::FirstKeyAfterOpen].push_back(p.ms);
+    }
   }
 
-  std::string current = text;
   const NameUses uses = name_uses(text);
   for (EditKind kind : kinds_of(o)) {
+    if (kind == EditKind::FirstKeyAfterOpen) continue;
     std::cerr << ", " << info(kind).name << std::flush;
     std::vector<double>& samples = r.samples[kind];
+    if (kind == EditKind::TypedUnclosed) {
+      measure_typing(o, server, uri, current, where, r);
+      std::cerr << " (" << samples.size() << ")" << std::flush;
+      continue;
+    }
     const Clock::time_point began = Clock::now();
     for (std::size_t i = 0; i < o.samples; ++i) {
       const double spent = std::chrono::duration<double>(Clock::now() - began).count();
@@ -109,10 +161,26 @@ std::string ratio(double ours, std::optional<double> theirs) {
   return fmt::format("{:.2f}", ours / *theirs);
 }
 
+double megabytes(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+// Resident memory with the module open, and its ratio to the text's size.
+std::string resident_open(const EditShapeResults& r) {
+  if (r.resident_open == 0 || r.bytes == 0) return "n/a";
+  return fmt::format("{:.0f} MB ({:.1f} ×)", megabytes(r.resident_open),
+                     static_cast<double>(r.resident_open) / static_cast<double>(r.bytes));
+}
+
+// Resident memory before and after the typed keys.
+std::string resident_typing(const EditShapeResults& r) {
+  if (r.keys_typed == 0) return "–";
+  return fmt::format("{:.0f} → {:.0f} MB ({} keys)", megabytes(r.resident_before_typing),
+                     megabytes(r.resident_after_typing), r.keys_typed);
+}
+
 // Each kind's p50 / wat2wasm, a column per shape and size.
 std::string summary(const std::vector<EditKind>& kinds, const std::vector<const EditShapeResults*>& measured) {
   std::string out = "| p50 / wat2wasm |";
-  for (const EditShapeResults* r : measured) out += fmt::format(" {} {} |", r->shape, size_name(r->size));
+  for (const EditShapeResults* r : measured) out += fmt::format(" {} |", r->column);
   out += "\n|---|";
   for (std::size_t i = 0; i < measured.size(); ++i) out += "---:|";
   out += "\n| didOpen → immediate publication |";
@@ -123,6 +191,12 @@ std::string summary(const std::vector<EditKind>& kinds, const std::vector<const 
       const std::vector<double>& s = r->samples.at(kind);
       out += fmt::format(" {} |", s.empty() ? std::string("–") : ratio(median(s), r->wat2wasm));
     }
+  }
+  out += "\n| resident memory with the module open (÷ text size) |";
+  for (const EditShapeResults* r : measured) out += fmt::format(" {} |", resident_open(*r));
+  if (std::find(kinds.begin(), kinds.end(), EditKind::TypedUnclosed) != kinds.end()) {
+    out += "\n| resident memory before → after the typed keys |";
+    for (const EditShapeResults* r : measured) out += fmt::format(" {} |", resident_typing(*r));
   }
   out += "\n| wat2wasm --enable-all, ms |";
   for (const EditShapeResults* r : measured) out += fmt::format(" {} |", r->wat2wasm ? ms(*r->wat2wasm) : "n/a");
@@ -153,17 +227,25 @@ std::vector<EditShapeResults> measure_edit_kinds(const EditBenchOptions& o, cons
   std::vector<EditShapeResults> results;
   const bool peer = o.peer && wabt_available();
   SuiteModules suite;
+  std::size_t largest = 0;
+  for (std::size_t size : o.sizes) largest = std::max(largest, size);
+  // "(module\n", a line of 27 bytes a global, ")\n".
+  constexpr std::size_t ALL_GLOBALS = 8 + 27 * ONE_LINE_GLOBALS + 2;
+  const std::size_t globals_bytes = std::min(largest, ALL_GLOBALS);
   for (const std::string& shape : o.shapes) {
-    for (std::size_t size : o.sizes) {
+    const bool globals = shape == "one-line-globals";
+    for (std::size_t size : globals ? std::vector<std::size_t>{globals_bytes} : o.sizes) {
       EditShapeResults& r = results.emplace_back();
       r.shape = shape;
       r.size = size;
+      r.column = size == ALL_GLOBALS ? fmt::format("{} {},{:03}", shape, ONE_LINE_GLOBALS / 1000, ONE_LINE_GLOBALS % 1000)
+                                     : fmt::format("{} {}", shape, size_name(size));
       std::string text;
       try {
         text = module_text(o, shape, size, suite, work);
       } catch (const std::exception& error) {
         r.note = error.what();
-        std::cerr << "  " << shape << " " << size_name(size) << ": not measured: " << r.note << std::endl;
+        std::cerr << "  " << r.column << ": not measured: " << r.note << std::endl;
         continue;
       }
       r.bytes = text.size();
@@ -175,7 +257,7 @@ std::vector<EditShapeResults> measure_edit_kinds(const EditBenchOptions& o, cons
           if (auto t = time_wabt("wat2wasm", file, "/dev/null")) times.push_back(*t);
         }
         if (times.size() == o.peer_runs) r.wat2wasm = median(times);
-        if (!r.wat2wasm) std::cerr << "wat2wasm rejects the " << shape << " " << size_name(size) << " module\n";
+        if (!r.wat2wasm) std::cerr << "wat2wasm rejects the " << r.column << " module\n";
       }
       measure_one(o, server, text, r);
     }
@@ -187,14 +269,17 @@ std::string edit_kinds_report(const EditBenchOptions& o, const std::vector<EditS
   std::string out =
       "Edit kinds: each edit sent as an editor sends it, timed from its didChange to the immediate publication, "
       "beside `wat2wasm --enable-all` on the same file in the same run (targets: every edit p50 ≤ 0.25 × wat2wasm "
-      "at 1 MB and ≤ 0.5 × at 10 MB; didOpen ≤ 3 × at 1 MB). On huge-function the body keystroke lands in the "
-      "one huge function.\n\n";
+      "at 1 MB and ≤ 0.5 × at 10 MB, an expression typed unclosed ≤ 0.1 × per key; didOpen ≤ 3 × at 1 MB; "
+      "resident memory ≤ 20 × the text). On huge-function the body keystroke lands in the one huge function; "
+      "long-function is one function of one-line statements, one-line-globals a module of one-line globals only. "
+      "The i32 → i64 step of a shared type and the pasted text ending inside a function leave errors in the "
+      "module, as may a type inserted first where types are named by number.\n\n";
   std::vector<const EditShapeResults*> measured;
   for (const EditShapeResults& r : results) {
     if (r.note.empty()) {
       measured.push_back(&r);
     } else {
-      out += fmt::format("{} {}: not measured ({}).\n\n", r.shape, size_name(r.size), r.note);
+      out += fmt::format("{}: not measured ({}).\n\n", r.column, r.note);
     }
   }
   if (measured.empty()) return out;
@@ -204,8 +289,11 @@ std::string edit_kinds_report(const EditBenchOptions& o, const std::vector<EditS
   if (peer) out += summary(kinds, measured);
 
   for (const EditShapeResults* r : measured) {
-    out += fmt::format("\n{}, {} ({} bytes); wat2wasm --enable-all {} ms; load average {} at the start:\n\n", r->shape,
-                       size_name(r->size), r->bytes, r->wat2wasm ? ms(*r->wat2wasm) : "n/a", r->load);
+    out += fmt::format(
+        "\n{} ({} bytes); wat2wasm --enable-all {} ms; load average {} at the start; resident memory {:.0f} MB at the "
+        "server's start, {} with the module open, {} around the typed keys:\n\n",
+        r->column, r->bytes, r->wat2wasm ? ms(*r->wat2wasm) : "n/a", r->load, megabytes(r->resident_at_start),
+        resident_open(*r), resident_typing(*r));
     out += "| milliseconds | p50 | p95 | samples | p50 / wat2wasm |\n|---|---:|---:|---:|---:|\n";
     auto row = [&](std::string_view label, const std::vector<double>& s) {
       if (s.empty()) {

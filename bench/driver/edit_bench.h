@@ -20,10 +20,13 @@
 namespace quarnel::bench {
 
 // The shapes of module, by name: "generated" (generator/wat_generator.h),
-// "suite-functions" (driver/suite_functions.h), "huge-function" and
-// "types-and-imports" (generator/shapes.h).
-inline constexpr std::array<std::string_view, 4> EDIT_SHAPES = {"generated", "suite-functions", "huge-function",
-                                                                "types-and-imports"};
+// "suite-functions" (driver/suite_functions.h), "huge-function",
+// "types-and-imports", "long-function" and "one-line-globals"
+// (generator/shapes.h). The last is measured once, at ONE_LINE_GLOBALS
+// globals (or at the largest size asked for when that is smaller).
+inline constexpr std::array<std::string_view, 6> EDIT_SHAPES = {
+    "generated", "suite-functions", "huge-function", "types-and-imports", "long-function", "one-line-globals"};
+inline constexpr std::size_t ONE_LINE_GLOBALS = 200'000;
 
 struct EditBenchOptions {
   std::vector<std::size_t> sizes = {1024 * 1024, 10 * 1024 * 1024};
@@ -42,8 +45,18 @@ struct EditShapeResults {
   std::string shape;
   std::size_t size = 0;   // asked for
   std::size_t bytes = 0;  // of the module
+  std::string column;     // the shape and size, as the tables name them
   std::vector<double> open;
   std::map<EditKind, std::vector<double>> samples;
+  // The server's resident memory when it started, and with the module open
+  // (its first didOpen and delayed run done, nothing edited yet).
+  std::size_t resident_at_start = 0;
+  std::size_t resident_open = 0;
+  // Around TypedUnclosed: before its first key, after its last, and the
+  // keys typed.
+  std::size_t resident_before_typing = 0;
+  std::size_t resident_after_typing = 0;
+  std::size_t keys_typed = 0;
   std::optional<double> wat2wasm;
   std::string load;  // the load average (1, 5, 15 min) when the server started
   std::string note;  // why the shape was not measured, when it was not

@@ -149,9 +149,92 @@ std::string pasted_functions(std::size_t i) {
   return out;
 }
 
-std::vector<EditStep> one_step(Edit edit, bool valid = true) { return {EditStep{{std::move(edit)}, true, valid}}; }
+std::vector<EditStep> one_step(Edit edit, bool valid = true) { return {EditStep{{std::move(edit)}, true, valid, false}}; }
+
+const TextField* longest_function(const std::vector<TextField>& fields) {
+  const TextField* longest = nullptr;
+  for (const TextField& f : fields) {
+    if (f.keyword == "func" && (!longest || size_of(f) > size_of(*longest))) longest = &f;
+  }
+  return longest;
+}
+
+// Where the word `word` first stands in the field, delimited on both sides.
+std::optional<std::size_t> word_in(std::string_view text, const TextField& f, std::string_view word) {
+  for (std::size_t at = text.find(word, f.begin); at != std::string_view::npos && at + word.size() < f.end;
+       at = text.find(word, at + 1)) {
+    if (delimiter(text[at - 1]) && delimiter(text[at + word.size()])) return at;
+  }
+  return std::nullopt;
+}
+
+// The name of the function's first parameter of type i32 ("$p" of
+// "(param $p i32)"), in its header.
+std::optional<std::string_view> first_i32_parameter(std::string_view text, const TextField& f) {
+  const std::size_t header_end = body_line(text, f).value_or(f.end);
+  static constexpr std::string_view PARAM = "(param $";
+  for (std::size_t at = text.find(PARAM, f.begin); at != std::string_view::npos && at < header_end;
+       at = text.find(PARAM, at + 1)) {
+    std::size_t end = at + PARAM.size();
+    while (end < header_end && name_char(text[end])) ++end;
+    if (text.compare(end, 5, " i32)") == 0) return text.substr(at + PARAM.size() - 1, end - at - PARAM.size() + 1);
+  }
+  return std::nullopt;
+}
+
+// Whether a stack-neutral instruction may go in front of the line whose
+// first character is at `at`: a plain or folded instruction starts there,
+// not a clause of an "if" or a declaration.
+bool statement_starts(std::string_view text, std::size_t at) {
+  if (at + 1 >= text.size()) return false;
+  if (text[at] >= 'a' && text[at] <= 'z') return true;
+  if (text[at] != '(' || !(text[at + 1] >= 'a' && text[at + 1] <= 'z')) return false;
+  for (std::string_view clause : {"(then", "(else", "(local", "(param", "(result", "(type", "(export", "(import"}) {
+    if (text.compare(at, clause.size(), clause) == 0 && delimiter(text[at + clause.size()])) return false;
+  }
+  return true;
+}
+
+// The functions of pasted_functions with the last one left open: its two
+// closing parentheses are not pasted.
+std::string pasted_unclosed(std::size_t i) {
+  std::string out = pasted_functions(i);
+  const std::size_t last = out.rfind(")))");
+  out.erase(last + 1, 2);
+  return out;
+}
 
 }  // namespace
+
+std::optional<TypingPlace> typing_place(std::string_view text) {
+  const std::vector<TextField> fields = module_fields(text);
+  const TextField* f = longest_function(fields);
+  if (!f) return std::nullopt;
+  const std::optional<std::string_view> parameter = first_i32_parameter(text, *f);
+  const std::optional<std::size_t> body = body_line(text, *f);
+  if (!parameter || !body) return std::nullopt;
+  const std::string typed = fmt::format("(drop (i32.add (local.get {}) (i32.const 7)))", *parameter);
+  for (std::size_t from : {std::max(*body, f->begin + size_of(*f) / 2), *body}) {
+    for (std::size_t line = text.rfind('\n', from); line != std::string_view::npos && line < f->end;
+         line = text.find('\n', line + 1)) {
+      std::size_t at = line + 1;
+      while (at < f->end && (text[at] == ' ' || text[at] == '\t')) ++at;
+      if (at >= *body && at < f->end && statement_starts(text, at)) return TypingPlace{at, typed};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Edit> key_in_longest_function(std::string& text) {
+  const std::vector<TextField> fields = module_fields(text);
+  const TextField* f = longest_function(fields);
+  if (!f) return std::nullopt;
+  std::optional<Digits> d = decimal_operand(text, f->begin + size_of(*f) / 2, f->end, "i32.const ", 9);
+  if (!d) d = decimal_operand(text, f->begin, f->end, "i32.const ", 9);
+  if (!d) return std::nullopt;
+  const char last = static_cast<char>(text[d->end - 1] ^ 1);
+  return splice(text, d->end - 1, d->end, std::string(1, last));
+}
 
 std::optional<std::vector<EditStep>> edit_sample(EditKind kind, std::string& text, std::size_t i, const NameUses& uses) {
   const std::vector<TextField> fields = module_fields(text);
@@ -243,7 +326,7 @@ std::optional<std::vector<EditStep>> edit_sample(EditKind kind, std::string& tex
       const std::size_t at = f->begin;
       const std::string pasted = pasted_functions(i);
       std::vector<EditStep> steps = one_step(splice(text, at, at, pasted));
-      steps.push_back(EditStep{{splice(text, at, at + pasted.size(), "")}, false, true});
+      steps.push_back(EditStep{{splice(text, at, at + pasted.size(), "")}, false, true, false});
       return steps;
     }
     case EditKind::GlobalDigit:
@@ -260,6 +343,70 @@ std::optional<std::vector<EditStep>> edit_sample(EditKind kind, std::string& tex
       if (!d) return std::nullopt;
       return one_step(digit_keystroke(text, *d, most, i));
     }
+    case EditKind::LongHeader: {
+      // The longest function a parameter can go to.
+      const TextField* longest = nullptr;
+      std::optional<std::size_t> at;
+      for (const TextField& f : fields) {
+        if (!is_function(f) || f.name.empty() || (longest && size_of(f) <= size_of(*longest)) ||
+            uses.called.contains(std::string(f.name)) ||
+            numbered_locals(std::string_view(text).substr(f.begin, size_of(f))))
+          continue;
+        if (std::optional<std::size_t> place = parameter_place(text, f)) {
+          longest = &f;
+          at = place;
+        }
+      }
+      if (!at) return std::nullopt;
+      return one_step(splice(text, *at, *at, fmt::format(" (param $pl{} i32)", i)));
+    }
+    case EditKind::SharedTypeEdited: {
+      // The function type named most often, one that has an i32.
+      const TextField* shared = nullptr;
+      unsigned most = 0;
+      std::optional<std::size_t> at;
+      for (const TextField& f : fields) {
+        if (f.keyword != "type" || f.name.empty()) continue;
+        const std::string_view field = std::string_view(text).substr(f.begin, size_of(f));
+        if (field.find("(func") == std::string_view::npos || field.find("(sub") != std::string_view::npos) continue;
+        auto count = uses.count.find(std::string(f.name));
+        const unsigned named = count == uses.count.end() ? 0 : count->second;
+        std::optional<std::size_t> word = word_in(text, f, "i32");
+        if (word && named > most) {
+          shared = &f;
+          most = named;
+          at = word;
+        }
+      }
+      if (!shared) return std::nullopt;
+      std::vector<EditStep> steps = one_step(splice(text, *at, *at + 3, "i64"), false);
+      steps.push_back(EditStep{{splice(text, *at, *at + 3, "i32")}, true, true, false});
+      return steps;
+    }
+    case EditKind::TypeInsertedFirst: {
+      const TextField* first = field_from(fields, 0, [](const TextField& f) { return f.keyword == "type"; });
+      if (!first) return std::nullopt;
+      const std::size_t at = first->begin;
+      const std::string inserted = fmt::format("(type $first{} (func (param i64 f32) (result f64)))\n  ", i);
+      // Types named by number elsewhere would now name others: the module
+      // may not stay valid.
+      std::vector<EditStep> steps = one_step(splice(text, at, at, inserted), false);
+      steps.push_back(EditStep{{splice(text, at, at + inserted.size(), "")}, false, true, false});
+      return steps;
+    }
+    case EditKind::PastedUnclosed: {
+      const TextField* f = field_from(fields, place, is_function);
+      if (!f) return std::nullopt;
+      const std::size_t at = f->begin;
+      const std::string pasted = pasted_unclosed(i);
+      std::vector<EditStep> steps = {EditStep{{splice(text, at, at, pasted)}, true, false, true}};
+      steps.push_back(EditStep{{splice(text, at, at + pasted.size(), "")}, false, true, false});
+      return steps;
+    }
+    case EditKind::TypedUnclosed:
+    case EditKind::FirstKeyAfterOpen:
+      // Made by the benchmark itself (typing_place, key_in_longest_function).
+      return std::nullopt;
     case EditKind::UnclosedParen: {
       std::vector<std::size_t> bodies;
       for (const TextField& f : fields) {
@@ -269,8 +416,8 @@ std::optional<std::vector<EditStep>> edit_sample(EditKind kind, std::string& tex
       }
       if (bodies.empty()) return std::nullopt;
       const std::size_t at = bodies[i % bodies.size()];
-      std::vector<EditStep> steps = one_step(splice(text, at, at, "("), false);
-      steps.push_back(EditStep{{splice(text, at, at + 1, "")}, false, true});
+      std::vector<EditStep> steps = {EditStep{{splice(text, at, at, "(")}, true, false, true}};
+      steps.push_back(EditStep{{splice(text, at, at + 1, "")}, false, true, false});
       return steps;
     }
   }

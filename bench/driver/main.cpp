@@ -10,7 +10,8 @@
 // generated module (a false error: the modules are valid) or stops
 // answering. --smoke runs a few seconds' worth of every step, for CI;
 // --edit-kinds-only runs the edit benchmark alone, --quick a short look at
-// it (1 MB, a few samples).
+// it (1 MB, a few samples), --large-edits the edit benchmark on the kinds
+// and shapes of large documents alone (still at 1 MB and 10 MB).
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,15 @@ Options parse_options(int argc, char** argv) {
       o.edit_bench.peer_runs = 3;
     } else if (arg == "--edit-kinds-only") {
       o.sections = false;
+    } else if (arg == "--large-edits") {
+      // The edit benchmark on what large documents meet in the states users
+      // type in: a long function typed into unclosed, its header, a shared
+      // type, a type inserted first, an unclosed paste, the first key after
+      // an open, the open and the memory kept, and one-line globals.
+      o.sections = false;
+      o.edit_bench.shapes = {"generated", "long-function", "one-line-globals"};
+      o.edit_bench.kinds = parse_edit_kinds(
+          "body,global,typing,long-header,shared-type,type-first,paste-unclosed,first-key");
     } else if (arg == "--no-edit-kinds") {
       o.edit_kinds = false;
     } else if (arg == "--edit-sizes") {

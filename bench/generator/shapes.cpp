@@ -60,6 +60,22 @@ void fields_and_huge_function(std::string& out, std::size_t target) {
   out += ")\n";
 }
 
+// One function "$long" of the parameter "$p", whose body is one statement a
+// line, each dropping a sum.
+void long_function(std::string& out, std::size_t target) {
+  out += "(module\n  (func $long (param $p i32)\n";
+  for (unsigned n = 0; out.size() + 8 < target; ++n)
+    out += fmt::format("    (drop (i32.add (local.get $p) (i32.const {})))\n", n % 10000);
+  out += "  )\n)\n";
+}
+
+// Globals of one line each, none named.
+void one_line_globals(std::string& out, std::size_t target) {
+  out += "(module\n";
+  for (unsigned n = 0; out.size() + 2 < target; ++n) out += fmt::format("(global i32 (i32.const {}))\n", n % 10);
+  out += ")\n";
+}
+
 // One-line functions, each with a doc comment on the line above.
 void commented_one_liners(std::string& out, std::size_t target) {
   out += "(module\n  (func $f0 (param $a i32) (result i32) (local.get $a))\n";
@@ -220,13 +236,18 @@ std::string_view shape_name(Shape shape) {
       return "fields-and-huge-function";
     case Shape::TypesAndImports:
       return "types-and-imports";
+    case Shape::LongFunction:
+      return "long-function";
+    case Shape::OneLineGlobals:
+      return "one-line-globals";
   }
   return "?";
 }
 
 bool shape_from_name(std::string_view name, Shape& shape) {
   for (Shape s : {Shape::SmallFunctions, Shape::HugeFunction, Shape::CommentedOneLiners, Shape::IndirectCalls,
-                  Shape::DeepNesting, Shape::FieldsAndHugeFunction, Shape::TypesAndImports}) {
+                  Shape::DeepNesting, Shape::FieldsAndHugeFunction, Shape::TypesAndImports, Shape::LongFunction,
+                  Shape::OneLineGlobals}) {
     if (shape_name(s) == name) {
       shape = s;
       return true;
@@ -259,6 +280,12 @@ std::string generate_shape(Shape shape, std::size_t target_bytes) {
       break;
     case Shape::TypesAndImports:
       types_and_imports(out, target_bytes);
+      break;
+    case Shape::LongFunction:
+      long_function(out, target_bytes);
+      break;
+    case Shape::OneLineGlobals:
+      one_line_globals(out, target_bytes);
       break;
   }
   return out;

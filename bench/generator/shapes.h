@@ -21,6 +21,8 @@ enum class Shape {
   // The edit benchmark's shapes, beside the scaling ones (not in ALL_SHAPES):
   FieldsAndHugeFunction,  // one huge function between a few of every other field
   TypesAndImports,        // thousands of function types and imports, functions calling the imports
+  LongFunction,           // one function of one-line statements "(drop (i32.add (local.get $p) (i32.const N)))"
+  OneLineGlobals,         // one-line globals "(global i32 (i32.const N))" and nothing else
 };
 
 inline constexpr std::array<Shape, 5> ALL_SHAPES = {Shape::SmallFunctions, Shape::HugeFunction,

@@ -290,9 +290,11 @@ std::optional<SymbolTable> follow_one_unit(const AnalysisMemo* memo, const Previ
 }
 
 // A document that is not one module of fields: analysed whole.
-DocumentAnalysis analyse_whole(const TSTree* tree, std::string_view text, const FieldRecovery* recovery) {
+DocumentAnalysis analyse_whole(const TSTree* tree, std::string_view text, const FieldRecovery* recovery,
+                               const StopFlag* stop) {
   DocumentAnalysis out;
   out.modules = collect_module_symbols(tree, text, recovery);
+  stop_point(stop);
   out.semantic = compute_semantic_diagnostics(tree, text, out.modules);
   out.reference_index = std::make_shared<const ReferenceIndex>();
   return out;
@@ -301,13 +303,15 @@ DocumentAnalysis analyse_whole(const TSTree* tree, std::string_view text, const 
 }  // namespace
 
 DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, const FieldRecovery* recovery,
-                                  const PreviousAnalysis& previous, std::shared_ptr<const std::string> owner) {
+                                  const PreviousAnalysis& previous, std::shared_ptr<const std::string> owner,
+                                  const StopFlag* stop) {
   if (!tree) return {};
+  stop_point(stop);
   const TSNode root = ts_tree_root_node(tree);
   std::size_t module_nodes = 0;
   for_each_child(root, [&](TSNode child) { module_nodes += node_kind(child) == "module"; });
   const ModuleLayout layout = module_layout(root);
-  if (module_nodes > 1 || !layout.container) return analyse_whole(tree, text, recovery);
+  if (module_nodes > 1 || !layout.container) return analyse_whole(tree, text, recovery, stop);
 
   DocumentAnalysis out;
   const std::size_t n = layout.units.size();
@@ -342,7 +346,8 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
     out.modules.push_back(ModuleSymbols{std::move(*followed), node_range(*layout.container)});
   else
     out.modules = collect_module_symbols(tree, text, recovery, &readings, layout.units);
-  if (out.modules.size() != 1 || readings.size() != n) return analyse_whole(tree, text, recovery);
+  stop_point(stop);
+  if (out.modules.size() != 1 || readings.size() != n) return analyse_whole(tree, text, recovery, stop);
   const SymbolTable& table = out.modules.front().table;
 
   // The declarations; a unit read again that declares what it declared
@@ -393,7 +398,9 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
   std::vector<PendingUnit> pending;
   std::vector<const UnitFindings*> views(n);
   std::vector<Origin> origins(n);
+  stop_point(stop);
   for (std::size_t i = 0; i < n; ++i) {
+    stop_point(stop);
     UnitMemo& unit = next->units[i];
     const UnitMemo* before = earlier(i);
     unit.by_place = before ? before->by_place : counts_by_place(layout.units[i]);
@@ -438,6 +445,7 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
   // The units checked again, each on its own footing: many of them (a
   // document opened) on several threads, the results put in place in order.
   check_pending(pending, [&](PendingUnit& p) {
+    stop_point(stop);
     CheckedUnit checked =
         check_unit_again(unit_input(layout, p.unit, text, outside.level, table, entries[p.unit], counts[p.unit]),
                          signature, std::move(p.edited));
@@ -445,6 +453,7 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
     unit.findings = std::make_shared<const UnitFindings>(std::move(checked.findings));
     unit.checks = std::move(checked.checks);
   }, [&](const PendingUnit& p) { return ts_node_end_byte(layout.units[p.unit]) - ts_node_start_byte(layout.units[p.unit]); });
+  stop_point(stop);
   for (std::size_t i = 0; i < n; ++i) views[i] = next->units[i].findings.get();
   next->module_wide = declarations_kept && memo->module_wide
                           ? memo->module_wide

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "analysis/analysis_memo.h"
+#include "analysis/analysis_stop.h"
 #include "diagnostics_core/diagnostic.h"
 #include "features/reference_index.h"
 #include "parser/field_recovery.h"
@@ -55,9 +56,13 @@ struct DocumentAnalysis {
 // `text` is the analysis text of `tree` (the document's with its broken
 // fields repaired as `recovery` says). `owner`, when given, holds `text`:
 // the memo keeps it and the tree, so that the next analysis may check a
-// function edited inside its body again from its checkpoints.
+// function edited inside its body again from its checkpoints. Once `stop`
+// is raised the analysis throws AnalysisAbandoned at its next stop point
+// (between its steps and between the units it checks); `previous` is only
+// read, and stays as it was.
 DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, const FieldRecovery* recovery,
                                   const PreviousAnalysis& previous,
-                                  std::shared_ptr<const std::string> owner = nullptr);
+                                  std::shared_ptr<const std::string> owner = nullptr,
+                                  const StopFlag* stop = nullptr);
 
 }  // namespace quarnel

@@ -17,17 +17,20 @@
 
 namespace {
 
-// Serves until the connection ends; `exited` tells whether it ended on "exit".
+// Serves until the connection ends; `exited` tells whether it ended on
+// "exit" or with work still in progress, which is abandoned.
 boost::asio::awaitable<int> run_server(quarnel::lsp::Runtime& runtime, bool& exited) {
   auto background = runtime.workers.get_executor();
   auto requests = runtime.requests.get_executor();
+  std::shared_ptr<quarnel::Backend> backend;
   quarnel::lsp::ServeOutcome outcome = co_await quarnel::lsp::serve(
       STDIN_FILENO, STDOUT_FILENO,
-      [background, requests](quarnel::lsp::ClientHandle client) {
-        return quarnel::make_router(quarnel::make_backend(std::move(client), background, requests));
+      [background, requests, &backend](quarnel::lsp::ClientHandle client) {
+        backend = quarnel::make_backend(std::move(client), background, requests);
+        return quarnel::make_service(backend);
       },
       quarnel::lsp::limits_for_request_threads(runtime.request_threads));
-  exited = outcome.exited;
+  exited = outcome.exited || (backend && quarnel::work_in_progress(*backend));
   co_return outcome.status;
 }
 
@@ -63,7 +66,8 @@ int main() {
     std::fprintf(stderr, "quarnel: %s\n", error.what());
   }
   if (exited) {
-    // "exit" stops the process at once: an analysis still running on a
+    // "exit" (or the end of input while an analysis or a delayed run still
+    // computes) stops the process at once: the work still running on a
     // worker is abandoned, not waited for (what it would send is dropped
     // anyway). Everything written has been flushed.
     std::fflush(nullptr);

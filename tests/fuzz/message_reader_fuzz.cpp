@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (event.kind == lsp::InboundEvent::Kind::Message) {
       const lsp::IncomingMessage& message = event.message;
       if (message.kind == lsp::IncomingMessage::Kind::Request || message.kind == lsp::IncomingMessage::Kind::Invalid)
-        ++unanswered[json::serialize(message.id)];
+        ++unanswered[json::serialize(message.id.value)];
       exited = exited || (message.kind == lsp::IncomingMessage::Kind::Notification && message.method == "exit");
     }
     loop->push(std::move(event));

@@ -43,7 +43,8 @@ void expect_valid_for_every_checker(const std::string& text) {
 TEST(WatGenerator, ModulesAreValidForEveryChecker) {
   std::vector<std::pair<std::string, std::string>> modules;
   for (std::uint64_t seed : {1u, 2u, 3u}) modules.emplace_back(fmt::format("seed {}", seed), bench::generate_wat_module(64 * 1024, seed));
-  for (bench::Shape shape : {bench::Shape::FieldsAndHugeFunction, bench::Shape::TypesAndImports})
+  for (bench::Shape shape : {bench::Shape::FieldsAndHugeFunction, bench::Shape::TypesAndImports,
+                             bench::Shape::LongFunction, bench::Shape::OneLineGlobals})
     modules.emplace_back(std::string(bench::shape_name(shape)), bench::generate_shape(shape, 64 * 1024));
   for (const auto& [name, text] : modules) {
     SCOPED_TRACE(name);

@@ -45,6 +45,9 @@ TEST(FramingTest, StreamsDecodeToTheirEventsInAnyPieces) {
       {"blank lines between messages", "Content-Length: 1\r\n\r\nA\r\n\r\nContent-Length: 1\r\n\r\nB",
        {"body:A", "body:B"}},
       {"empty body", "Content-Length: 0\r\n\r\nContent-Length: 1\r\n\r\nB", {"body:", "body:B"}},
+      {"leading zeros", "Content-Length: 002\r\n\r\nABContent-Length: 00\r\n\r\nContent-Length: " +
+                            std::string(40, '0') + "1\r\n\r\nB",
+       {"body:AB", "body:", "body:B"}},
       {"missing length resyncs", "Content-Type: x\r\n\r\n{}Content-Length: 1\r\n\r\nB", {"error", "body:B"}},
       {"missing length then header on its own line",
        "Content-Type: x\r\n\r\n{}\r\nContent-Length: 1\r\n\r\nB", {"error", "body:B"}},

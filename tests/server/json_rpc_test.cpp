@@ -34,7 +34,9 @@ TEST(JsonRpcTest, BodiesAreClassified) {
       {R"({"jsonrpc":"2.0","id":"a\"b","method":)", Kind::Invalid, ErrorCode::ParseError, R"("a\"b")"},
       {R"({"jsonrpc":"2.0","method":"m","params":{"x":[}},"id":3})", Kind::Invalid, ErrorCode::ParseError, "null"},
       {R"({"jsonrpc":"2.0","params":{"id":4},"method":)", Kind::Invalid, ErrorCode::ParseError, "null"},
-      {R"({"jsonrpc":"2.0","id":1.5,"method":)", Kind::Invalid, ErrorCode::ParseError, "null"},
+      {R"({"jsonrpc":"2.0","id":1.5,"method":)", Kind::Invalid, ErrorCode::ParseError, "1.5"},
+      {R"({"jsonrpc":"2.0","id":18446744073709551616,"method":)", Kind::Invalid, ErrorCode::ParseError,
+       "18446744073709551616"},
       {R"({"jsonrpc":"2.0","id":12)", Kind::Invalid, ErrorCode::ParseError, "null"},  // the number may go on
       {"", Kind::Invalid, ErrorCode::ParseError, "null"},
       {"not json", Kind::Invalid, ErrorCode::ParseError, "null"},
@@ -46,7 +48,16 @@ TEST(JsonRpcTest, BodiesAreClassified) {
       {R"({"jsonrpc":"2.0","id":1,"method":5})", Kind::Invalid, ErrorCode::InvalidRequest, "1"},
       {R"({"jsonrpc":"2.0","id":1})", Kind::Invalid, ErrorCode::InvalidRequest, "1"},
       {R"({"jsonrpc":"2.0","id":{},"method":"m"})", Kind::Invalid, ErrorCode::InvalidRequest, "null"},
-      {R"({"jsonrpc":"2.0","id":1.5,"method":"m"})", Kind::Invalid, ErrorCode::InvalidRequest, "null"},
+      // Any number is an id, echoed as it was written.
+      {R"({"jsonrpc":"2.0","id":1.5,"method":"m"})", Kind::Request, none, "1.5"},
+      {R"({"jsonrpc":"2.0","id":18446744073709551616,"method":"m"})", Kind::Request, none, "18446744073709551616"},
+      {R"({"jsonrpc":"2.0","id":-9223372036854775809,"method":"m"})", Kind::Request, none, "-9223372036854775809"},
+      {R"({"jsonrpc":"2.0","id":18446744073709551615,"method":"m"})", Kind::Request, none, "18446744073709551615"},
+      {R"({"jsonrpc":"2.0","method":"m","id":1.0e+2})", Kind::Request, none, "1.0e+2"},
+      {R"({"jsonrpc":"2.0","id":-0,"method":"m"})", Kind::Request, none, "-0"},
+      {R"({"jsonrpc":"2.0","id":123456789012345678901234567890,"result":null})", Kind::Response, none,
+       "123456789012345678901234567890"},
+      {R"({"jsonrpc":"2.0","id":1e999,"method":5})", Kind::Invalid, ErrorCode::InvalidRequest, "1e999"},
       {R"({"jsonrpc":"2.0","id":2,"method":"m","params":"x"})", Kind::Invalid, ErrorCode::InvalidRequest, "2"},
   };
   for (const Case& c : cases) {
@@ -55,7 +66,7 @@ TEST(JsonRpcTest, BodiesAreClassified) {
     if (c.kind == Kind::Invalid) {
       EXPECT_EQ(message.error, c.error) << c.body;
     }
-    EXPECT_EQ(json::serialize(message.id), c.id) << c.body;
+    EXPECT_EQ(message.id.json(), c.id) << c.body;
   }
 }
 
@@ -82,7 +93,7 @@ TEST(JsonRpcTest, DeepValuesAreReadToAnyDepth) {
   for (const Case& c : cases) {
     IncomingMessage read = parse_message(message(c.depth, c.depth));
     ASSERT_EQ(read.kind, Kind::Request) << c.depth;
-    EXPECT_EQ(json::serialize(read.id), "9") << c.depth;
+    EXPECT_EQ(read.id.json(), "9") << c.depth;
     EXPECT_EQ(json::serialize(read.params.at("deep")), c.deep) << c.depth;
     EXPECT_EQ(json::serialize(read.params.at("near")), "[1]") << c.depth;
   }
@@ -90,7 +101,7 @@ TEST(JsonRpcTest, DeepValuesAreReadToAnyDepth) {
   IncomingMessage unclosed = parse_message(message(10'000'000, 9'999'999));
   EXPECT_EQ(unclosed.kind, Kind::Invalid);
   EXPECT_EQ(unclosed.error, ErrorCode::ParseError);
-  EXPECT_EQ(json::serialize(unclosed.id), "9");
+  EXPECT_EQ(unclosed.id.json(), "9");
 }
 
 // The reading without recursion takes exactly what the value parser takes.

@@ -32,8 +32,11 @@ namespace json = boost::json;
 struct Harness {
   asio::io_context io;
   std::vector<json::value> out;
-  std::shared_ptr<const MessageSink> sink =
-      std::make_shared<const MessageSink>([this](std::string body) { out.push_back(json::parse(body)); });
+  std::vector<std::string> written;  // the same messages as written
+  std::shared_ptr<const MessageSink> sink = std::make_shared<const MessageSink>([this](std::string body) {
+    out.push_back(json::parse(body));
+    written.push_back(std::move(body));
+  });
   std::shared_ptr<MessageLoop> loop;
   std::optional<int> status;
   // The output the loop sees waiting to be written.
@@ -252,7 +255,7 @@ Router gated_router(Gates& gates) {
   router["touch"] = Route{MethodKind::Notification, [&gates](const json::value& params) {
                             std::string name(params.at("name").as_string());
                             std::string key(params.at("key").as_string());
-                            auto superseded = std::make_shared<std::atomic<bool>>(false);
+                            auto superseded = std::make_shared<std::atomic<std::size_t>>(0);
                             gates.superseded[name] = superseded;
                             return PreparedCall{key, Access::Writer, superseded,
                                                 [&gates, name] { return gates.hold(name); }};
@@ -520,6 +523,29 @@ TEST(MessageLoopTest, CancellationPassesRequestsWaitingForASlot) {
   EXPECT_EQ(h.loop->in_progress(), 0u);
 }
 
+// Every answer carries the id as the request wrote it, whatever number it
+// is: a result, a default error, a cancellation matched by the number's
+// value, and an error of a body that goes wrong after its id.
+TEST(MessageLoopTest, AnswersEchoTheIdAsWritten) {
+  for (const std::string id : {"18446744073709551616", "-9223372036854775809", "1.5", "1.0e+2", "-0",
+                               "123456789012345678901234567890", "7"}) {
+    SCOPED_TRACE(id);
+    Harness h;  // outlives the gates, whose timers run on it
+    Gates gates;
+    h.start(gated_router(gates));
+    const std::string head = R"({"jsonrpc":"2.0","id":)" + id;
+    h.push_body(head + R"(,"method":"initialize"})");
+    h.push_body(head + R"(,"method":"nonsense"})");
+    h.push_body(head + R"(,"method":"slow","params":{"name":"s"}})");
+    h.push_body(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":)" + id + "}}");
+    open_all_until_done(h, gates);
+    h.push_body(head + R"(,"method":)");
+    ASSERT_EQ(h.written.size(), 4u);
+    for (const std::string& answer : h.written) EXPECT_TRUE(answer.starts_with(head + ",")) << answer;
+    EXPECT_EQ(h.out[2].at("error").at("code"), -32800);
+  }
+}
+
 TEST(MessageLoopTest, EndOfInputLetsRunningHandlersAnswer) {
   Harness h;  // outlives the gates, whose timers run on it
   Gates gates;
@@ -534,6 +560,33 @@ TEST(MessageLoopTest, EndOfInputLetsRunningHandlersAnswer) {
   EXPECT_EQ(h.status, std::optional<int>(0));
 }
 
+// At the end of input the service's work is abandoned (on_end), the
+// requests read are answered, also those behind a writer still running,
+// and the writers not started never run; the loop ends without waiting for
+// the running one.
+TEST(MessageLoopTest, AtTheEndOfInputOnlyTheRequestsAreWaitedFor) {
+  Harness h;  // outlives the gates, whose timers run on it
+  Gates gates;
+  h.start(gated_router(gates));
+  int ends = 0;
+  h.loop->set_on_end([&] { ++ends; });
+  h.request(0, "initialize");
+  h.notify("touch", json::object{{"name", "running"}, {"key", "a"}});
+  h.notify("touch", json::object{{"name", "waiting"}, {"key", "a"}});
+  h.request(1, "slow", json::object{{"name", "behind"}, {"key", "a"}});
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start running"}));
+  h.end();
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start running", "start behind"}));
+  EXPECT_FALSE(h.status);
+  gates.open(1);
+  h.settle();
+  EXPECT_EQ(h.answer(1), 0);
+  EXPECT_EQ(h.status, std::optional<int>(0));
+  EXPECT_TRUE(h.loop->abandoned_work());
+  EXPECT_EQ(gates.log, (std::vector<std::string>{"start running", "start behind", "end behind"}));
+}
+
 TEST(MessageLoopTest, ExitStatusDependsOnShutdown) {
   struct Case {
     std::vector<const char*> before;
@@ -545,8 +598,11 @@ TEST(MessageLoopTest, ExitStatusDependsOnShutdown) {
     h.start_with_backend();
     int id = 0;
     for (const char* method : c.before) h.request(++id, method);
+    int ends = 0;
+    h.loop->set_on_end([&] { ++ends; });
     h.notify("exit");
     EXPECT_EQ(h.status, std::optional<int>(c.status)) << c.before.size();
+    EXPECT_EQ(ends, 1) << c.before.size();
   }
 }
 

@@ -1,6 +1,7 @@
 // The server binary end to end: handshake, default answers, bad input, the
-// close of a document, and how the process ends.
+// close of a document, and how the process ends (also while it analyses).
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,116 @@ TEST(ProtocolTest, ProcessEndsWithTheRightStatus) {
     EXPECT_EQ(client.wait_exit(), std::optional<int>(c.status)) << c.name;
     EXPECT_EQ(client.stray_output(), "") << c.name;
   }
+}
+
+// A module of many small functions, of about `bytes` bytes.
+std::string many_functions(std::size_t bytes) {
+  std::string text =
+      "(module\n  (func $f0 (param $a i32) (param $b i32) (result i32) (i32.sub (local.get $a) (local.get $b)))\n";
+  for (int n = 1; text.size() < bytes; ++n) {
+    text += "  (func $f" + std::to_string(n) + " (param $a i32) (param $b i32) (result i32)\n    (i32.add (call $f" +
+            std::to_string(n - 1) + " (local.get $a) (i32.const " + std::to_string(n % 1000) +
+            ")) (local.get $b)))\n";
+  }
+  return text + ")\n";
+}
+
+// A module that is one function of one-line statements, of about `bytes`
+// bytes.
+std::string one_long_function(std::size_t bytes) {
+  std::string text = "(module\n  (func $long (param $p i32)\n";
+  for (int n = 0; text.size() < bytes; ++n)
+    text += "    (drop (i32.add (local.get $p) (i32.const " + std::to_string(n % 10000) + ")))\n";
+  return text + "  )\n)\n";
+}
+
+// The end of the connection ("exit", or the end of input) while a document
+// is analysed: the analysis is abandoned, the process ends and publishes
+// nothing more. The documents take far longer to analyse than the end
+// takes to be read, so a publication after it means the analysis was
+// waited for. (The wait for the end is generous, for loaded machines.)
+TEST(ProtocolTest, TheEndOfTheConnectionAbandonsAnalyses) {
+  enum class Work { Open, Change };
+  enum class End { Exit, ShutdownAndExit, EndOfInput };
+  struct Case {
+    const char* name;
+    std::string text;
+    Work work;
+    End end;
+    int status;
+  };
+  const std::string functions = many_functions(2 << 20);
+  const std::string long_function = one_long_function(2 << 20);
+  const Case cases[] = {
+      {"exit during an open", functions, Work::Open, End::Exit, 1},
+      {"end of input during an open", functions, Work::Open, End::EndOfInput, 0},
+      {"shutdown and exit during an open", functions, Work::Open, End::ShutdownAndExit, 0},
+      {"end of input during an open of one long function", long_function, Work::Open, End::EndOfInput, 0},
+      {"exit during a change of one long function", long_function, Work::Change, End::Exit, 1},
+      {"end of input during a change of one long function", long_function, Work::Change, End::EndOfInput, 0},
+  };
+  const std::string uri = "file:///large.wat";
+  auto for_document = [&](const json::object& m) { return m.at("params").at("uri") == json::value(uri); };
+  constexpr auto GENEROUS = std::chrono::seconds(120);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LspTestClient client;
+    ASSERT_TRUE(client.initialize());
+    client.open_document(uri, c.text);
+    if (c.work == Work::Change) {
+      // The open's immediate and delayed publications; then a parameter
+      // added to the function's header, which checks the whole function
+      // again.
+      ASSERT_TRUE(client.wait_notification("textDocument/publishDiagnostics", GENEROUS, for_document));
+      ASSERT_TRUE(client.wait_notification("textDocument/publishDiagnostics", GENEROUS, for_document));
+      const json::object at{{"line", 1}, {"character", 13}};
+      client.notify("textDocument/didChange",
+                    json::object{{"textDocument", json::object{{"uri", uri}, {"version", 2}}},
+                                 {"contentChanges", json::array{json::object{
+                                                        {"range", json::object{{"start", at}, {"end", at}}},
+                                                        {"text", " (param $q i32)"}}}}});
+    }
+    switch (c.end) {
+      case End::Exit:
+        client.notify("exit", nullptr);
+        break;
+      case End::ShutdownAndExit: {
+        auto answer = client.call("shutdown", nullptr, GENEROUS);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->at("result"), nullptr);
+        client.notify("exit", nullptr);
+        break;
+      }
+      case End::EndOfInput:
+        client.close_stdin();
+        break;
+    }
+    EXPECT_EQ(client.wait_exit(GENEROUS), std::optional<int>(c.status));
+    EXPECT_FALSE(client.wait_notification("textDocument/publishDiagnostics", std::chrono::milliseconds(0),
+                                          for_document))
+        << "published after the end";
+    EXPECT_EQ(client.stray_output(), "");
+  }
+}
+
+// A shutdown read right behind a long message that is still being parsed
+// is answered without waiting for it; the message is served as one from
+// before the shutdown, and the exit that follows ends the process.
+TEST(ProtocolTest, AShutdownBehindALongMessageServesItAsBefore) {
+  LspTestClient client;
+  ASSERT_TRUE(client.initialize());
+  const std::string uri = "file:///long.wat";
+  client.open_document(uri, many_functions(3 << 20));
+  auto answer = client.call("shutdown", nullptr, std::chrono::seconds(120));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->at("result"), nullptr);
+  auto published = client.wait_notification(
+      "textDocument/publishDiagnostics", std::chrono::seconds(120),
+      [&](const json::object& m) { return m.at("params").at("uri") == json::value(uri); });
+  ASSERT_TRUE(published);
+  EXPECT_EQ(published->at("params").at("diagnostics"), json::array{});
+  client.notify("exit", nullptr);
+  EXPECT_EQ(client.wait_exit(std::chrono::seconds(120)), std::optional<int>(0));
 }
 
 }  // namespace

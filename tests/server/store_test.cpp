@@ -168,7 +168,7 @@ TEST(StoreTest, ASupersededChangeOnlyCarriesItsEditsToTheNextParse) {
   const std::string uri = "file:///a.wat";
   s.open(uri, "(module\n  (func $a nop))\n");
   s.sent.clear();
-  auto superseded = std::make_shared<std::atomic<bool>>(true);
+  auto superseded = std::make_shared<std::atomic<std::size_t>>(1);
   s.change(uri, {{lsp::Range{{1, 10}, {1, 10}}, "b"}}, superseded);
   DocumentHandle skipped = s.state(uri);
   EXPECT_FALSE(skipped->analysed);

@@ -1,7 +1,6 @@
 #include "native/lsp/json_rpc.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include <boost/json/object.hpp>
@@ -30,18 +29,27 @@ std::string_view error_message(ErrorCode code) {
 
 namespace {
 
-// Ids are strings and integers; a null id is tolerated as the protocol's
+// Ids are strings and numbers; a null id is tolerated as the protocol's
 // "no id known".
-bool valid_id(const json::value& id) {
-  if (id.is_string() || id.is_int64() || id.is_uint64() || id.is_null()) return true;
-  if (id.is_double()) {
-    double d = id.get_double();
-    return std::isfinite(d) && d == std::trunc(d);
-  }
-  return false;
+bool valid_id(const json::value& id) { return id.is_string() || id.is_number() || id.is_null(); }
+
+// Whether JSON's written form of a number id may differ from its text: a
+// double ("1.0", "1e2", an integer beyond 64 bits) or a zero ("-0").
+bool rewritten_number(const json::value& id) {
+  return id.is_double() || (id.is_int64() && id.get_int64() == 0);
 }
 
-IncomingMessage invalid(ErrorCode code, json::value id = nullptr) {
+// The id of a message's text, with the number's own text where JSON would
+// write the value otherwise.
+RequestId id_as_sent(json::value value, std::string_view body) {
+  RequestId id(std::move(value));
+  if (rewritten_number(id.value)) {
+    if (std::optional<std::string_view> text = scan_json(body, MAX_VALUE_DEPTH).id) id.text = std::string(*text);
+  }
+  return id;
+}
+
+IncomingMessage invalid(ErrorCode code, RequestId id = nullptr) {
   IncomingMessage message;
   message.kind = IncomingMessage::Kind::Invalid;
   message.error = code;
@@ -120,15 +128,18 @@ json::value read_json(std::string_view text, boost::system::error_code& ec) {
 
 // The id a message refused as unreadable is answered with: the one its text
 // gave before it went wrong, if any.
-json::value id_before_error(const JsonScan& scan) {
+RequestId id_before_error(const JsonScan& scan) {
   if (!scan.id) return nullptr;
   boost::system::error_code ec;
-  json::value id = read_json(*scan.id, ec);
-  if (ec || !valid_id(id)) return nullptr;
+  RequestId id = read_json(*scan.id, ec);
+  if (ec || !valid_id(id.value)) return nullptr;
+  if (rewritten_number(id.value)) id.text = std::string(*scan.id);
   return id;
 }
 
 }  // namespace
+
+std::string RequestId::json() const { return text.empty() ? json::serialize(value) : text; }
 
 IncomingMessage parse_message(std::string_view body) {
   boost::system::error_code ec;
@@ -144,11 +155,11 @@ IncomingMessage parse_message(std::string_view body) {
   if (!root.is_object()) return invalid(ErrorCode::InvalidRequest);
   json::object& object = root.get_object();
 
-  json::value id = nullptr;
+  RequestId id = nullptr;
   const json::value* id_field = object.if_contains("id");
   if (id_field) {
     if (!valid_id(*id_field)) return invalid(ErrorCode::InvalidRequest);
-    id = *id_field;
+    id = id_as_sent(*id_field, body);
   }
   const json::value* version = object.if_contains("jsonrpc");
   if (!version || !version->is_string() || version->get_string() != "2.0") {
@@ -180,25 +191,36 @@ IncomingMessage parse_message(std::string_view body) {
   return message;
 }
 
-std::string serialize_response(const json::value& id, Answer result) {
-  if (result.error) return serialize_error(id, *result.error);
-  if (result.text.empty()) return json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"result", result.value}});
-  // The same members in the same order, around the answer's text.
-  const std::string head = R"({"jsonrpc":"2.0","id":)" + json::serialize(id) + R"(,"result":)";
-  std::string body = std::move(result.text);
-  body.reserve(head.size() + body.size() + 1);
-  body.insert(0, head);
-  body += '}';
-  return body;
+namespace {
+
+// An answer: the id as sent, then `member` ("result" or "error") with its
+// JSON text.
+std::string answer_text(const RequestId& id, std::string_view member, std::string value) {
+  const std::string head = R"({"jsonrpc":"2.0","id":)" + id.json() + ",\"" + std::string(member) + "\":";
+  // The value's text is taken as the start of the message (the members
+  // before it are put in front of it, in place), so that a long text is not
+  // copied.
+  value.reserve(head.size() + value.size() + 1);
+  value.insert(0, head);
+  value += '}';
+  return value;
 }
 
-std::string serialize_error(const json::value& id, ErrorCode code) {
+}  // namespace
+
+std::string serialize_response(const RequestId& id, Answer result) {
+  if (result.error) return serialize_error(id, *result.error);
+  if (result.text.empty()) return answer_text(id, "result", json::serialize(result.value));
+  return answer_text(id, "result", std::move(result.text));
+}
+
+std::string serialize_error(const RequestId& id, ErrorCode code) {
   return serialize_error(id, ResponseError{code, std::string(error_message(code))});
 }
 
-std::string serialize_error(const json::value& id, const ResponseError& error) {
-  json::object member{{"code", static_cast<int>(error.code)}, {"message", error.message}};
-  return json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"error", std::move(member)}});
+std::string serialize_error(const RequestId& id, const ResponseError& error) {
+  return answer_text(id, "error",
+                     json::serialize(json::object{{"code", static_cast<int>(error.code)}, {"message", error.message}}));
 }
 
 std::string serialize_notification(std::string_view method, const json::value& params) {

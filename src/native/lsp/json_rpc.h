@@ -2,6 +2,7 @@
 
 // JSON-RPC 2.0 messages: reading an incoming body, writing outgoing ones.
 
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -28,6 +29,24 @@ enum class ErrorCode : int {
 // The fixed message text of each error code.
 std::string_view error_message(ErrorCode code);
 
+// A request's id as the client wrote it: the value it reads as, which a
+// cancellation is matched against, and for a number whose value JSON would
+// write otherwise (an integer beyond 64 bits, a fraction, an exponent) its
+// text as sent. Every answer echoes the id as sent.
+struct RequestId {
+  RequestId() = default;
+  template <typename T>
+    requires std::constructible_from<boost::json::value, T>
+  RequestId(T&& value) : value(std::forward<T>(value)) {}
+
+  // The id's JSON text in an answer.
+  std::string json() const;
+
+  boost::json::value value;
+  // When not empty: the number's text as sent, written in its place.
+  std::string text;
+};
+
 struct IncomingMessage {
   enum class Kind {
     Request,       // method and id
@@ -36,7 +55,7 @@ struct IncomingMessage {
     Invalid,       // answered with `error` and `id`
   };
   Kind kind = Kind::Invalid;
-  boost::json::value id;  // null when absent or unreadable
+  RequestId id;  // null when absent or unreadable
   std::string method;
   boost::json::value params;  // null when absent
   ErrorCode error = ErrorCode::InvalidRequest;
@@ -83,9 +102,9 @@ struct Answer {
 
 // A text answer is taken as the start of the message (the members before it
 // are put in front of it, in place), so that a long text is not copied.
-std::string serialize_response(const boost::json::value& id, Answer result);
-std::string serialize_error(const boost::json::value& id, ErrorCode code);
-std::string serialize_error(const boost::json::value& id, const ResponseError& error);
+std::string serialize_response(const RequestId& id, Answer result);
+std::string serialize_error(const RequestId& id, ErrorCode code);
+std::string serialize_error(const RequestId& id, const ResponseError& error);
 std::string serialize_notification(std::string_view method, const boost::json::value& params);
 
 }  // namespace quarnel::lsp

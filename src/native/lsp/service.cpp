@@ -1,5 +1,7 @@
 #include "native/lsp/service.h"
 
+#include <vector>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -75,8 +77,10 @@ asio::awaitable<int> MessageLoop::run() {
 
     switch (event.kind) {
       case InboundEvent::Kind::End:
-        // Let what was already read finish and answer.
-        while (!jobs_.empty()) co_await wait();
+        // Let the requests already read finish and answer; the writers'
+        // work is abandoned.
+        end_service();
+        while (jobs_.size() > running_writers_) co_await wait();
         co_return 0;
       case InboundEvent::Kind::HeaderError:
         send(serialize_notification(
@@ -91,10 +95,27 @@ asio::awaitable<int> MessageLoop::run() {
     if (message.kind == IncomingMessage::Kind::Notification && message.method == "exit") {
       // Calls still running are not waited for.
       exited_ = true;
+      ending_ = true;
+      if (on_end_) on_end_();
       co_return state_ == State::ShutDown ? 0 : 1;
     }
-    handle_message(std::move(message), event.bytes);
+    handle_message(event);
   }
+}
+
+void MessageLoop::end_service() {
+  ending_ = true;
+  if (on_end_) on_end_();
+  // The writers not started never run; the readers behind them, and behind
+  // those running, start.
+  std::vector<std::uint64_t> unstarted;
+  for (const auto& [number, job] : jobs_)
+    if (job.call.access == Access::Writer && job.phase != Phase::Running) unstarted.push_back(number);
+  for (std::uint64_t number : unstarted) forget(number);
+  std::vector<std::string> keys;
+  for (const auto& [key, calls] : keys_) keys.push_back(key);
+  for (const std::string& key : keys) advance(key);
+  start_ready();
 }
 
 void MessageLoop::take_cancellations() {
@@ -114,7 +135,8 @@ void MessageLoop::take_cancellations() {
   }
 }
 
-void MessageLoop::handle_message(IncomingMessage message, std::size_t bytes) {
+void MessageLoop::handle_message(InboundEvent& event) {
+  IncomingMessage& message = event.message;
   switch (message.kind) {
     case IncomingMessage::Kind::Invalid:
       send(serialize_error(message.id, message.error));
@@ -122,21 +144,22 @@ void MessageLoop::handle_message(IncomingMessage message, std::size_t bytes) {
     case IncomingMessage::Kind::Response:
       return;  // the server sends no requests, so no answer is awaited
     case IncomingMessage::Kind::Request:
-      handle_request(message, bytes);
+      handle_request(message, event.bytes, event.overtaken);
       return;
     case IncomingMessage::Kind::Notification:
-      handle_notification(message, bytes);
+      handle_notification(message, event.bytes, event.overtaken);
       return;
   }
 }
 
-void MessageLoop::handle_request(IncomingMessage& message, std::size_t bytes) {
+void MessageLoop::handle_request(IncomingMessage& message, std::size_t bytes, bool overtaken) {
   const bool is_initialize = message.method == "initialize";
   if (state_ == State::Uninitialized && !is_initialize) {
     send(serialize_error(message.id, ErrorCode::ServerNotInitialized));
     return;
   }
-  if ((state_ == State::Initialized && is_initialize) || state_ == State::ShutDown) {
+  const bool shut_down = state_ == State::ShutDown && !overtaken;
+  if ((state_ != State::Uninitialized && is_initialize) || shut_down) {
     send(serialize_error(message.id, ErrorCode::InvalidRequest));
     return;
   }
@@ -160,7 +183,7 @@ void MessageLoop::handle_request(IncomingMessage& message, std::size_t bytes) {
   accept(std::move(job));
 }
 
-void MessageLoop::handle_notification(IncomingMessage& message, std::size_t bytes) {
+void MessageLoop::handle_notification(IncomingMessage& message, std::size_t bytes, bool overtaken) {
   // Before "initialize" notifications are dropped; after "shutdown" all but
   // cancellations, since the requests taken in before it still run.
   if (state_ == State::Uninitialized) return;
@@ -168,7 +191,7 @@ void MessageLoop::handle_notification(IncomingMessage& message, std::size_t byte
     cancel_request(message.params);
     return;
   }
-  if (state_ == State::ShutDown) return;
+  if (state_ == State::ShutDown && !overtaken) return;
   auto route = router_.find(message.method);
   if (route == router_.end() || route->second.kind != MethodKind::Notification) return;
   Job job{nullptr, false, false, Phase::Waiting, bytes, {}};
@@ -191,8 +214,8 @@ void MessageLoop::cancel_request(const json::value& params) {
   const json::value* id = object ? object->if_contains("id") : nullptr;
   if (!id) return;
   for (auto& [number, job] : jobs_) {
-    if (!job.is_request || job.cancelled || job.id != *id) continue;
-    send(serialize_error(*id, ErrorCode::RequestCancelled));
+    if (!job.is_request || job.cancelled || job.id.value != *id) continue;
+    send(serialize_error(job.id, ErrorCode::RequestCancelled));
     if (job.phase == Phase::Running) {
       // The handler runs on; its answer is dropped in favour of this one.
       job.cancelled = true;
@@ -210,11 +233,12 @@ void MessageLoop::cancel_request(const json::value& params) {
 bool MessageLoop::cancel_unread_request(const json::value& id) {
   for (auto it = inbox_.begin(); it != inbox_.end(); ++it) {
     if (it->kind != InboundEvent::Kind::Message || it->message.kind != IncomingMessage::Kind::Request ||
-        it->message.id != id)
+        it->message.id.value != id)
       continue;
     if (on_consumed_) on_consumed_();
+    const RequestId cancelled = std::move(it->message.id);
     inbox_.erase(it);
-    send(serialize_error(id, ErrorCode::RequestCancelled));
+    send(serialize_error(cancelled, ErrorCode::RequestCancelled));
     return true;
   }
   return false;
@@ -251,6 +275,8 @@ void MessageLoop::advance(const std::string& key) {
   for (std::size_t i = 0; i < calls.size(); ++i) {
     Job& job = jobs_.at(calls[i]);
     if (job.call.access == Access::Writer) {
+      // Once the connection has ended, a running writer's work is abandoned.
+      if (ending_) continue;
       if (i == 0 && job.phase == Phase::Waiting) make_ready(calls[i]);
       // Nothing behind a writer starts before it has completed.
       return;
@@ -334,7 +360,7 @@ void MessageLoop::finish(std::uint64_t number, std::exception_ptr error, Answer 
   wake();
 }
 
-asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Router(ClientHandle)> build_service,
+asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Service(ClientHandle)> build_service,
                                     LoopLimits limits) {
   auto executor = co_await asio::this_coro::executor;
   // Client handles may outlive the loop (background tasks keep copies); once
@@ -343,7 +369,9 @@ asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Router(
   auto sink = std::make_shared<const MessageSink>([writer](std::string body) { writer->push(std::move(body)); });
   auto superseding = std::make_shared<const SupersedingSink>(
       [writer](std::string key, std::string body) { writer->push_replacing(std::move(key), std::move(body)); });
-  auto loop = std::make_shared<MessageLoop>(executor, build_service(ClientHandle(sink, superseding)), sink, limits);
+  Service service = build_service(ClientHandle(sink, superseding));
+  auto loop = std::make_shared<MessageLoop>(executor, std::move(service.routes), sink, limits);
+  loop->set_on_end(std::move(service.on_end));
 
   // The reader posts each event to the loop's executor; the loop returns the
   // reader's credit when it takes a message.
@@ -367,7 +395,7 @@ asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Router(
   loop->set_on_consumed(nullptr);
   reader.stop();
   writer->close();
-  co_return ServeOutcome{status, loop->exited()};
+  co_return ServeOutcome{status, loop->exited() || loop->abandoned_work()};
 }
 
 }  // namespace quarnel::lsp

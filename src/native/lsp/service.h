@@ -33,7 +33,9 @@ enum class Access { Reader, Writer };
 
 // Set by the loop once a later writer of the same key waits right behind a
 // writer (no reader between them): that writer's result will be replaced.
-using SupersededFlag = std::shared_ptr<std::atomic<bool>>;
+// Also set once the connection has ended: nobody waits for the result. A
+// word, so that a parse in progress can watch it as its cancellation flag.
+using SupersededFlag = std::shared_ptr<std::atomic<std::size_t>>;
 
 // A handler bound to its decoded parameters, ready to run.
 struct PreparedCall {
@@ -59,6 +61,14 @@ struct Route {
 
 using Router = std::unordered_map<std::string, Route>;
 
+// What a connection serves: the routes, and what to call once the
+// connection has ended (the end of input or "exit" was read), so that the
+// work nobody waits for any more is abandoned.
+struct Service {
+  Router routes;
+  std::function<void()> on_end;
+};
+
 // What the transport delivers to the loop.
 struct InboundEvent {
   enum class Kind { Message, HeaderError, End };
@@ -66,6 +76,10 @@ struct InboundEvent {
   IncomingMessage message;  // Kind::Message
   std::string reason;       // Kind::HeaderError: what could not be read, for the log
   std::size_t bytes = 0;    // Kind::Message: the length of its body
+  // Kind::Message: read before a "shutdown" that was delivered ahead of it
+  // (while its long body was still being parsed): it is served as a
+  // message from before the shutdown.
+  bool overtaken = false;
 };
 
 // At most this many writers (the opens, changes and closes of documents,
@@ -107,6 +121,8 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
 
   // Called whenever the loop has taken an event off its queue.
   void set_on_consumed(std::function<void()> on_consumed) { on_consumed_ = std::move(on_consumed); }
+  // Called once, when the end of input or "exit" is read.
+  void set_on_end(std::function<void()> on_end) { on_end_ = std::move(on_end); }
   // How many bytes of output wait to be written (callable from the loop's
   // executor); without it the output is never full.
   void set_output_gauge(std::function<std::size_t()> unwritten) { unwritten_ = std::move(unwritten); }
@@ -118,9 +134,14 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
 
   // Serves until the end of input or "exit"; returns the process exit status:
   // 0 at the end of input or on "exit" after "shutdown", 1 on an earlier "exit".
+  // At the end of input the requests taken in are answered; the opens,
+  // changes and closes not started never run, and those running are not
+  // waited for (on_end abandons their work).
   boost::asio::awaitable<int> run();
   // Whether run() ended on "exit" (rather than at the end of input).
   bool exited() const { return exited_; }
+  // Writers still running, whose work was abandoned, when run() ended.
+  bool abandoned_work() const { return running_writers_ > 0; }
 
   // Calls running now.
   std::size_t in_progress() const { return running_writers_ + running_readers_; }
@@ -131,7 +152,7 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
   enum class State { Uninitialized, Initialized, ShutDown };
   enum class Phase { Waiting, Ready, Running };
   struct Job {
-    boost::json::value id;  // requests only
+    RequestId id;  // requests only
     bool is_request = false;
     bool cancelled = false;  // answered with "cancelled"; a running handler's answer is dropped
     Phase phase = Phase::Waiting;
@@ -144,9 +165,9 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
   bool output_full() const;
   bool input_full() const;
   void take_cancellations();
-  void handle_message(IncomingMessage message, std::size_t bytes);
-  void handle_request(IncomingMessage& message, std::size_t bytes);
-  void handle_notification(IncomingMessage& message, std::size_t bytes);
+  void handle_message(InboundEvent& event);
+  void handle_request(IncomingMessage& message, std::size_t bytes, bool overtaken);
+  void handle_notification(IncomingMessage& message, std::size_t bytes, bool overtaken);
   void cancel_request(const boost::json::value& params);
   bool cancel_unread_request(const boost::json::value& id);
   void accept(Job job);
@@ -157,16 +178,23 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
   void forget(std::uint64_t number);
   void finish(std::uint64_t number, std::exception_ptr error, Answer result);
   void send(std::string body) const;
+  // At the end of input: the connection's work is abandoned, the writers
+  // not started are dropped, and the readers they held back start.
+  void end_service();
 
   boost::asio::any_io_executor executor_;
   Router router_;
   std::shared_ptr<const MessageSink> out_;
   LoopLimits limits_;
   std::function<void()> on_consumed_;
+  std::function<void()> on_end_;
   std::function<std::size_t()> unwritten_;
 
   State state_ = State::Uninitialized;
   bool exited_ = false;
+  // The end of input or "exit" was read: no writer starts, and none holds
+  // back the readers of its key.
+  bool ending_ = false;
   std::deque<InboundEvent> inbox_;
   boost::asio::steady_timer wakeup_;
   // Calls taken in and not completed, by arrival number, and their bytes.
@@ -186,8 +214,8 @@ class MessageLoop : public std::enable_shared_from_this<MessageLoop> {
 // How serving ended.
 struct ServeOutcome {
   int status = 0;  // the process exit status
-  // Ended by "exit": work still running (an analysis) is to be abandoned,
-  // not waited for.
+  // Ended by "exit", or at the end of input with work still running (an
+  // analysis that was abandoned): that work is not waited for.
   bool exited = false;
 };
 
@@ -195,9 +223,9 @@ struct ServeOutcome {
 // `in_fd` on a reader thread, writes framed messages to `out_fd` on a writer
 // thread, and runs the loop on the calling coroutine's executor, which must
 // be single-threaded. `build_service` receives the connection's client
-// handle and returns the routes. Returns how the loop ended once every
+// handle and returns the service. Returns how the loop ended once every
 // written message has been flushed.
-boost::asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Router(ClientHandle)> build_service,
+boost::asio::awaitable<ServeOutcome> serve(int in_fd, int out_fd, std::function<Service(ClientHandle)> build_service,
                                            LoopLimits limits = {});
 
 }  // namespace quarnel::lsp

@@ -1,6 +1,10 @@
 #include "native/lsp/transport.h"
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
+#include <utility>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/uio.h>
@@ -188,21 +192,96 @@ bool StreamReader::take_credit() {
   return true;
 }
 
+namespace {
+
+// The message of a long body, parsed on a thread of its own while the
+// reader goes on: a later "exit" or "shutdown" need not wait for it. The
+// thread is not joined: once the reader has stopped (after "exit") nothing
+// waits for its result.
+class BodyParse {
+ public:
+  explicit BodyParse(std::string body) : state_(std::make_shared<State>()) {
+    std::thread([state = state_, body = std::move(body)] {
+      IncomingMessage message = parse_message(body);
+      std::lock_guard lock(state->mutex);
+      state->message = std::move(message);
+    }).detach();
+  }
+  // The message once it has been parsed.
+  std::optional<IncomingMessage> take() {
+    std::lock_guard lock(state_->mutex);
+    return std::exchange(state_->message, std::nullopt);
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::optional<IncomingMessage> message;
+  };
+  std::shared_ptr<State> state_;
+};
+
+// How often the reader looks whether a long body's parse is done.
+constexpr int PARSE_POLL_MS = 5;
+
+bool ends_service(const IncomingMessage& message) {
+  return message.kind == IncomingMessage::Kind::Notification ? message.method == "exit"
+                                                              : message.kind == IncomingMessage::Kind::Request &&
+                                                                    message.method == "shutdown";
+}
+
+}  // namespace
+
 void StreamReader::run() {
   FrameDecoder decoder;
   std::string buffer(std::size_t{1} << 16, '\0');
   // A long body was read: the decoder keeps room for the next one until the
   // input has been quiet for a while.
   bool room_kept = false;
+  // The events read and not yet delivered, in order; the first may wait for
+  // its long body's parse, the others wait behind it.
+  struct Waiting {
+    InboundEvent event;
+    std::optional<BodyParse> parse;
+  };
+  std::deque<Waiting> waiting;
+  // Delivers the events at the front whose messages are parsed; with
+  // `block`, waits for every parse. False once stopped.
+  auto deliver_waiting = [&](bool block) {
+    while (!waiting.empty()) {
+      Waiting& next = waiting.front();
+      if (next.parse) {
+        std::optional<IncomingMessage> message = next.parse->take();
+        while (!message && block) {
+          {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return false;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(PARSE_POLL_MS));
+          message = next.parse->take();
+        }
+        if (!message) return true;
+        next.event.message = std::move(*message);
+      }
+      if (next.event.kind == InboundEvent::Kind::Message && !take_credit()) return false;
+      deliver_(std::move(next.event));
+      waiting.pop_front();
+    }
+    return true;
+  };
   for (;;) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
-    int ready = ::poll(fds, 2, room_kept ? ROOM_KEPT_MS : -1);
+    int ready = ::poll(fds, 2, !waiting.empty() ? PARSE_POLL_MS : room_kept ? ROOM_KEPT_MS : -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[1].revents != 0) return;  // stopped
     if (ready == 0) {
+      if (!waiting.empty()) {
+        if (!deliver_waiting(false)) return;
+        continue;
+      }
       decoder.release_room();
       room_kept = false;
       give_back_free_memory();
@@ -212,24 +291,37 @@ void StreamReader::run() {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
     for (FrameEvent& frame : decoder.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
-      InboundEvent event;
+      Waiting next;
       if (frame.kind == FrameEvent::Kind::Body) {
-        event.kind = InboundEvent::Kind::Message;
-        event.bytes = frame.text.size();
-        room_kept = room_kept || event.bytes >= LONG_BODY;
-        event.message = parse_message(frame.text);
-        if (!take_credit()) return;
+        next.event.kind = InboundEvent::Kind::Message;
+        next.event.bytes = frame.text.size();
+        room_kept = room_kept || next.event.bytes >= LONG_BODY;
+        if (next.event.bytes >= LONG_BODY) {
+          next.parse.emplace(std::move(frame.text));
+        } else {
+          next.event.message = parse_message(frame.text);
+        }
       } else {
-        event.kind = InboundEvent::Kind::HeaderError;
-        event.reason = std::move(frame.text);
+        next.event.kind = InboundEvent::Kind::HeaderError;
+        next.event.reason = std::move(frame.text);
       }
-      deliver_(std::move(event));
+      if (!waiting.empty() && !next.parse && ends_service(next.event.message)) {
+        // "exit" and "shutdown" go before the messages still being parsed;
+        // after a shutdown those are served as they would have been before.
+        for (Waiting& earlier : waiting) earlier.event.overtaken = true;
+        if (!take_credit()) return;
+        deliver_(std::move(next.event));
+        continue;
+      }
+      waiting.push_back(std::move(next));
     }
+    if (!deliver_waiting(false)) return;
   }
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
   }
+  if (!deliver_waiting(true)) return;
   if (std::optional<std::string> cut = decoder.finish()) {
     deliver_(InboundEvent{InboundEvent::Kind::HeaderError, {}, std::move(*cut)});
   }

@@ -51,7 +51,7 @@ void store_state(Backend& backend, DocumentHandle state, bool publish) {
   {
     std::lock_guard lock(backend.publication_mutex);
     replaced = backend.documents.insert(state->key, state);
-    if (body) backend.client.post_publication(uri, std::move(*body));
+    if (body && !backend.ending) backend.client.post_publication(uri, std::move(*body));
     const bool was_large = replaced && is_large(**replaced);
     if (is_large(*state) && !was_large) lsp::large_document_opened();
     if (!is_large(*state) && was_large) lsp::large_document_closed();
@@ -91,7 +91,7 @@ bool publish_if_current(Backend& backend, const DocumentState& state, std::uint6
   std::string body = lsp::ClientHandle::publication_body(state.uri, diagnostics);
   std::lock_guard lock(backend.publication_mutex);
   DocumentHandle current = current_state(backend, state.key);
-  if (!current || current->generation != state.generation) return false;
+  if (backend.ending || !current || current->generation != state.generation) return false;
   auto pending = backend.pending_notifications.find(state.key);
   // A notification read since: a handler still running or completed (the
   // count of the mark's own handler dropping to none erases the entry).
@@ -107,13 +107,40 @@ DocumentHandle remove_document(Backend& backend, const std::string& key, const s
     std::lock_guard lock(backend.publication_mutex);
     if (auto entry = backend.documents.remove(key)) removed = std::move(entry->second);
     if (removed && is_large(*removed)) lsp::large_document_closed();
-    if (removed && removed->uri != close_uri)
-      backend.client.post_publication(removed->uri, lsp::ClientHandle::publication_body(removed->uri, {}));
-    backend.client.post_publication(close_uri, empty);
+    if (!backend.ending) {
+      if (removed && removed->uri != close_uri)
+        backend.client.post_publication(removed->uri, lsp::ClientHandle::publication_body(removed->uri, {}));
+      backend.client.post_publication(close_uri, empty);
+    }
   }
   // Dropping the sender ends the document's delayed run if it still waits.
   backend.cancel_signals.remove(key);
   return removed;
+}
+
+void end_service(Backend& backend) {
+  {
+    std::lock_guard lock(backend.publication_mutex);
+    backend.ending = true;
+  }
+  std::lock_guard lock(backend.analyses_mutex);
+  for (const lsp::SupersededFlag& stop : backend.analyses) stop->store(1);
+}
+
+bool work_in_progress(Backend& backend) {
+  std::lock_guard lock(backend.analyses_mutex);
+  return !backend.analyses.empty();
+}
+
+RunningAnalysis::RunningAnalysis(Backend& backend, lsp::SupersededFlag stop) : backend(backend), stop(std::move(stop)) {
+  std::lock_guard lock(backend.analyses_mutex);
+  backend.analyses.push_back(this->stop);
+  if (backend.ending) this->stop->store(1);
+}
+
+RunningAnalysis::~RunningAnalysis() {
+  std::lock_guard lock(backend.analyses_mutex);
+  std::erase(backend.analyses, stop);
 }
 
 void release_document(DocumentHandle state) {

@@ -18,6 +18,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "native/lsp/client_handle.h"
+#include "native/lsp/service.h"
 #include "native/server/cancel_signal.h"
 #include "native/server/document_state.h"
 #include "utils/concurrent_map.h"
@@ -57,6 +58,12 @@ struct Backend : std::enable_shared_from_this<Backend> {
   };
   std::unordered_map<std::string, PendingNotifications> pending_notifications;
   std::uint64_t notifications_read = 0;
+  // Set, under the publication mutex, once the connection has ended: from
+  // then on nothing is published and no analysis goes on.
+  std::atomic<bool> ending{false};
+  // The stop flags of the analyses in progress.
+  std::mutex analyses_mutex;
+  std::vector<lsp::SupersededFlag> analyses;
 };
 
 // A new backend with an empty store; requests are computed on `background`
@@ -104,6 +111,26 @@ bool publish_if_current(Backend& backend, const DocumentState& state, std::uint6
 // spelled otherwise (or when the document was not open). Its pending
 // delayed run is ended. Returns the removed state.
 DocumentHandle remove_document(Backend& backend, const std::string& key, const std::string& close_uri);
+
+// Called once the connection has ended (the end of input or "exit" read):
+// every analysis in progress is abandoned at its next stop point, those
+// that start later stop at once, and nothing more is published.
+void end_service(Backend& backend);
+
+// Whether an analysis or a delayed run is computing.
+bool work_in_progress(Backend& backend);
+
+// An analysis (or a delayed run) in progress, for its lifetime: its stop
+// flag is raised when the service ends (at once when it already has).
+struct RunningAnalysis {
+  RunningAnalysis(Backend& backend, lsp::SupersededFlag stop);
+  RunningAnalysis(const RunningAnalysis&) = delete;
+  RunningAnalysis& operator=(const RunningAnalysis&) = delete;
+  ~RunningAnalysis();
+
+  Backend& backend;
+  lsp::SupersededFlag stop;
+};
 
 // Drops a reference to a state; when it was the last one of a large
 // document (closed while the caller held it), the memory freed, and the

@@ -13,6 +13,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "analysis/analysis_stop.h"
 #include "diagnostics_core/validator.h"
 #include "native/server/protocol_diagnostics.h"
 #include "utils/text.h"
@@ -70,6 +71,8 @@ asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task) {
 
   std::shared_ptr<Backend> backend = task.backend.lock();
   if (!backend) co_return;
+  const RunningAnalysis running(*backend, std::make_shared<StopFlag>(0));
+  if (stop_raised(running.stop.get())) co_return;
   DocumentHandle state = current_state(*backend, task.key);
   if (!state || state->generation != task.generation || !state->analysed) co_return;
 
@@ -78,6 +81,7 @@ asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task) {
   diagnostics.reserve(state->syntax.size() + state->semantic.size() + 1);
   diagnostics.insert(diagnostics.end(), state->syntax.begin(), state->syntax.end());
   diagnostics.insert(diagnostics.end(), state->semantic.begin(), state->semantic.end());
+  if (stop_raised(running.stop.get())) co_return;
   if (std::optional<lsp::Diagnostic> reference = reference_parser_diagnostic(*state->text)) {
     diagnostics.push_back(std::move(*reference));
   }

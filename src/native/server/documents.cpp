@@ -27,24 +27,34 @@ std::string copy_with_room(const std::string& text, const std::vector<lsp::Conte
   return copy;
 }
 
-// Analyses the new state (unless a later change already waits), stores it
-// with its publication and schedules its delayed run.
+// Analyses the new state (unless a later change already waits, or the
+// connection has ended), stores it with its publication and schedules its
+// delayed run. An analysis is abandoned on the way when a later change comes
+// to wait behind it or the connection ends.
 void finish_update(Backend& backend, DocumentState state, const TreeHandle* old_tree, DocumentHandle previous,
                    const lsp::SupersededFlag& superseded, std::optional<TextDifference> change = std::nullopt) {
-  if (is_superseded(superseded)) {
-    // Only the text goes on, with the edits recorded in the old tree for the
-    // next parse and what the last analysis kept.
-    if (old_tree) state.tree = *old_tree;
-    if (previous) carry_analysis(state, *previous, change);
-    store_state(backend, std::make_shared<const DocumentState>(std::move(state)), false);
-    return;
+  const RunningAnalysis running(backend, superseded ? superseded : std::make_shared<StopFlag>(0));
+  if (!is_superseded(running.stop)) {
+    // The analysis fills a copy: an abandoned one leaves `state` as it came.
+    DocumentState analysed = state;
+    try {
+      parse_document(analysed, old_tree, previous.get(), change, running.stop.get());
+      previous.reset();
+      auto stored = std::make_shared<const DocumentState>(std::move(analysed));
+      const bool publish = stored->tree && !is_superseded(running.stop);
+      store_state(backend, stored, publish);
+      if (publish) schedule_diagnostics(backend, *stored);
+      return;
+    } catch (const AnalysisAbandoned&) {
+      // Stopped on the way: stored below as a change whose analysis was
+      // skipped.
+    }
   }
-  parse_document(state, old_tree, previous.get(), change);
-  previous.reset();
-  auto stored = std::make_shared<const DocumentState>(std::move(state));
-  const bool publish = stored->tree && !is_superseded(superseded);
-  store_state(backend, stored, publish);
-  if (publish) schedule_diagnostics(backend, *stored);
+  // Only the text goes on, with the edits recorded in the old tree for the
+  // next parse and what the last analysis kept.
+  if (old_tree) state.tree = *old_tree;
+  if (previous) carry_analysis(state, *previous, change);
+  store_state(backend, std::make_shared<const DocumentState>(std::move(state)), false);
 }
 
 }  // namespace

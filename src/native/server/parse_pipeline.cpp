@@ -33,6 +33,21 @@ TSParser* thread_parser() {
   return parser.get();
 }
 
+static_assert(sizeof(StopFlag) == sizeof(std::size_t) && StopFlag::is_always_lock_free,
+              "the parser reads the stop flag as a plain word");
+
+// Stops the parses of `parser` once `stop` is raised, for its own lifetime
+// (a parse so stopped yields no tree; the parser's next use resets it).
+struct ParseStop {
+  ParseStop(TSParser* parser, const StopFlag* stop) : parser(parser) {
+    if (stop) ts_parser_set_cancellation_flag(parser, reinterpret_cast<const std::size_t*>(stop));
+  }
+  ParseStop(const ParseStop&) = delete;
+  ParseStop& operator=(const ParseStop&) = delete;
+  ~ParseStop() { ts_parser_set_cancellation_flag(parser, nullptr); }
+  TSParser* parser;
+};
+
 // How `state`'s text differs from the text of the analysis `previous`
 // holds or carries, given how it differs from `previous`'s text.
 std::optional<TextDifference> since_analysis(const DocumentState& state, const DocumentState& previous,
@@ -55,7 +70,8 @@ void carry_analysis(DocumentState& state, const DocumentState& previous, std::op
 }
 
 void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous,
-                    std::optional<TextDifference> change) {
+                    std::optional<TextDifference> change, const StopFlag* stop) {
+  stop_point(stop);
   state.analysed = true;
   TSParser* parser = thread_parser();
   // How the text differs from that of the analysis the previous state holds.
@@ -69,9 +85,16 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
   // The analysis reads the document with its unclosed fields closed (the
   // document itself when nothing is unclosed); the tree carries how the two
   // texts differ.
-  AnalysisParse parsed = parse_for_analysis(parser, *state.text, old_tree ? old_tree->get() : nullptr,
-                                            old_tree ? old_tree->recovery() : nullptr, state.parentheses.get());
+  AnalysisParse parsed;
+  {
+    const ParseStop parse_stop(parser, stop);
+    parsed = parse_for_analysis(parser, *state.text, old_tree ? old_tree->get() : nullptr,
+                                old_tree ? old_tree->recovery() : nullptr, state.parentheses.get());
+  }
   state.tree = TreeHandle(parsed.tree, parsed.recovery);
+  // A parse stopped on the way may have yielded no tree, or a tree of part
+  // of its steps.
+  stop_point(stop);
   if (!state.tree) return;
   std::string_view source = parsed.recovery ? std::string_view(parsed.recovered_text) : std::string_view(*state.text);
 
@@ -80,8 +103,8 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
   PreviousAnalysis base;
   if (previous)
     base = PreviousAnalysis{previous->memo.get(), previous->reference_index.get(), previous->modules.get(), since};
-  DocumentAnalysis analysis =
-      analyse_document(state.tree.get(), source, state.tree.recovery(), base, parsed.recovery ? nullptr : state.text);
+  DocumentAnalysis analysis = analyse_document(state.tree.get(), source, state.tree.recovery(), base,
+                                               parsed.recovery ? nullptr : state.text, stop);
   state.modules = std::make_shared<const std::vector<ModuleSymbols>>(std::move(analysis.modules));
   state.memo = std::move(analysis.memo);
   state.reference_index = std::move(analysis.reference_index);
@@ -92,6 +115,7 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
   drop_repair_findings(semantic, source, state.tree.recovery());
 
   // The published form, converted once for the state.
+  stop_point(stop);
   if (syntax.empty() && semantic.empty()) return;
   // The state's line starts when the findings are of the document's own text.
   std::optional<LineStarts> analysis_lines;

@@ -3,6 +3,7 @@
 // Analysis of a document's text: the parse, the symbol tables and the
 // immediate diagnostics, all of one text.
 
+#include "analysis/analysis_stop.h"
 #include "native/server/document_state.h"
 #include "native/server/syntax_tree.h"
 #include <optional>
@@ -21,9 +22,11 @@ namespace quarnel {
 // put together; found by comparing the two texts when not given): the
 // analysis takes from the previous one what the change left alone
 // (analysis/document_analysis.h). Synchronous and self-contained: it runs on
-// any thread.
+// any thread. Once `stop` is raised it throws AnalysisAbandoned at its next
+// stop point (the parse, too, stops); `state` is then left part done and is
+// to be dropped, `old_tree` and `previous` are as they were.
 void parse_document(DocumentState& state, const TreeHandle* old_tree, const DocumentState* previous = nullptr,
-                    std::optional<TextDifference> change = std::nullopt);
+                    std::optional<TextDifference> change = std::nullopt, const StopFlag* stop = nullptr);
 
 // A state whose analysis is skipped for a later change: it carries what
 // `previous` kept of the last analysis, and how its text differs from that

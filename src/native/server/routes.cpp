@@ -85,7 +85,7 @@ Route document_notification(std::shared_ptr<Backend> backend, Params (*decode)(c
   return Route{MethodKind::Notification, [backend, decode, handler](const json::value& raw) {
                  Params params = decode(raw);
                  auto pending = std::make_shared<PendingNotification>(backend, uri_to_key(params.uri));
-                 auto superseded = std::make_shared<std::atomic<bool>>(false);
+                 auto superseded = std::make_shared<std::atomic<std::size_t>>(0);
                  return PreparedCall{pending->key, lsp::Access::Writer, superseded,
                                      [pending, handler, params, superseded]() {
                                        return call_writer<Params>(pending, handler, params, superseded);
@@ -144,6 +144,10 @@ lsp::Router make_router(std::shared_ptr<Backend> backend) {
   router["textDocument/rename"] = document_request(backend, lsp::decode_rename_params, on_rename);
   router["textDocument/foldingRange"] = document_request(backend, lsp::decode_document_params, on_folding_range);
   return router;
+}
+
+lsp::Service make_service(std::shared_ptr<Backend> backend) {
+  return lsp::Service{make_router(backend), [backend] { end_service(*backend); }};
 }
 
 }  // namespace quarnel

@@ -10,5 +10,7 @@
 namespace quarnel {
 
 lsp::Router make_router(std::shared_ptr<Backend> backend);
+// The routes, and the end of the service that abandons the backend's work.
+lsp::Service make_service(std::shared_ptr<Backend> backend);
 
 }  // namespace quarnel

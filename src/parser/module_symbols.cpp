@@ -4,6 +4,7 @@
 
 #include "parser/fields.h"
 #include "parser/literals.h"
+#include "parser/script_modules.h"
 #include "parser/unit_symbols.h"
 #include "utils/node.h"
 #include "utils/position.h"
@@ -98,6 +99,13 @@ void name_repaired_fields(std::vector<ModuleSymbols>& modules, std::string_view 
 
 }  // namespace
 
+ModuleSymbols module_symbols(TSNode node, std::string_view text, const ScriptPlace* place) {
+  if (!place) return ModuleSymbols{build_symbol_table(node, text), node_range(node)};
+  // A module not written as fields defines nothing the document shows.
+  SymbolTable table = place->form == ModuleForm::Fields ? build_symbol_table(node, text) : new_symbol_table();
+  return ModuleSymbols{std::move(table), node_range(node), *place};
+}
+
 std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
                                                   const FieldRecovery* recovery,
                                                   std::vector<std::shared_ptr<const UnitSymbols>>* readings,
@@ -105,11 +113,9 @@ std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::strin
   std::vector<ModuleSymbols> modules;
   if (!tree) return modules;
   TSNode root = ts_tree_root_node(tree);
-  std::vector<TSNode> module_nodes;
-  for_each_child(root, [&](TSNode child) {
-    if (node_kind(child) == "module") module_nodes.push_back(child);
-  });
-  if (readings && module_nodes.size() <= 1) {
+  std::vector<ScriptPlace> places;
+  const std::vector<TSNode> module_nodes = document_module_nodes(root, text, &places);
+  if (readings && module_nodes.size() <= 1 && places.empty()) {
     // The units of the one module: build_symbol_table's, with the readings.
     const TSNode container = module_nodes.empty() ? root : module_nodes.front();
     const std::vector<TSNode> found = units.empty() ? module_units(container) : std::vector<TSNode>();
@@ -118,7 +124,8 @@ std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::strin
                                     node_range(container)});
   } else {
     if (readings) readings->clear();
-    for (TSNode child : module_nodes) modules.push_back(ModuleSymbols{build_symbol_table(child, text), node_range(child)});
+    for (std::size_t i = 0; i < module_nodes.size(); ++i)
+      modules.push_back(module_symbols(module_nodes[i], text, places.empty() ? nullptr : &places[i]));
     if (modules.empty()) modules.push_back(ModuleSymbols{build_symbol_table(root, text), node_range(root)});
   }
   if (recovery) {

@@ -1,0 +1,96 @@
+#include "parser/script_modules.h"
+
+#include <algorithm>
+#include <array>
+
+#include "parser/literals.h"
+#include "utils/node.h"
+
+namespace quarnel {
+
+namespace {
+
+// The assertions whose module the script says is wrong.
+constexpr std::array<std::string_view, 5> EXPECTED_FAILURES = {
+    "assert_invalid", "assert_malformed", "assert_unlinkable", "assert_invalid_custom", "assert_malformed_custom"};
+
+bool is_script_command(std::string_view kind) {
+  return kind == "script_module" || kind == "script_register" || kind == "script_action" ||
+         kind == "script_assertion";
+}
+
+bool is_module_form(std::string_view kind) { return kind == "module" || kind == "script_module"; }
+
+ScriptPlace place_of(TSNode node, std::string_view text, bool command, bool expected_failure) {
+  ScriptPlace place;
+  place.command = command;
+  place.expected_failure = expected_failure;
+  for_each_child(node, [&](TSNode child) {
+    const std::string_view kind = node_kind(child);
+    if (kind == "definition") place.definition = true;
+    else if (kind == "binary") place.form = ModuleForm::Binary;
+    else if (kind == "quote") place.form = ModuleForm::Quote;
+    else if (kind == "instance") place.form = ModuleForm::Instance;
+  });
+  const TSNode name = ts_node_child_by_field_name(node, "identifier", 10);
+  if (!ts_node_is_null(name)) {
+    place.name = normalize_identifier(node_text(name, text));
+    place.name_range = node_range(name);
+  }
+  return place;
+}
+
+}  // namespace
+
+bool is_script(TSNode root) {
+  bool script = false;
+  for_each_child(root, [&](TSNode child) {
+    const std::string_view kind = node_kind(child);
+    script = is_script_command(kind) || (kind == "module" && find_child_by_kind(child, "definition"));
+    return !script;
+  });
+  return script;
+}
+
+std::vector<ScriptModuleNode> script_module_nodes(TSNode root, std::string_view text) {
+  std::vector<ScriptModuleNode> modules;
+  for_each_child(root, [&](TSNode child) {
+    const std::string_view kind = node_kind(child);
+    if (is_module_form(kind)) {
+      modules.push_back(ScriptModuleNode{child, place_of(child, text, true, false)});
+    } else if (kind == "script_assertion") {
+      std::optional<std::string_view> keyword;
+      for_each_child(child, [&](TSNode part) {
+        const std::string_view part_kind = node_kind(part);
+        if (!keyword && !ts_node_is_named(part) && part_kind != "(") keyword = part_kind;
+        if (!is_module_form(part_kind)) return true;
+        const bool failure = keyword && std::find(EXPECTED_FAILURES.begin(), EXPECTED_FAILURES.end(), *keyword) !=
+                                            EXPECTED_FAILURES.end();
+        modules.push_back(ScriptModuleNode{part, place_of(part, text, false, failure)});
+        return false;
+      });
+    }
+  });
+  return modules;
+}
+
+bool publishes_findings(const ModuleSymbols& module) {
+  return !module.script || (module.script->form == ModuleForm::Fields && !module.script->expected_failure);
+}
+
+std::vector<TSNode> document_module_nodes(TSNode root, std::string_view text, std::vector<ScriptPlace>* places) {
+  std::vector<TSNode> nodes;
+  if (is_script(root)) {
+    for (ScriptModuleNode& module : script_module_nodes(root, text)) {
+      nodes.push_back(module.node);
+      if (places) places->push_back(std::move(module.place));
+    }
+    return nodes;
+  }
+  for_each_child(root, [&](TSNode child) {
+    if (node_kind(child) == "module") nodes.push_back(child);
+  });
+  return nodes;
+}
+
+}  // namespace quarnel

@@ -243,8 +243,9 @@ module.exports = grammar({
     ),
 
     // A piece of a quoted module's text: one token, so that what the text
-    // holds ("(;", "(@") is never read as a comment or an annotation.
-    quote_string: ($) => token(seq('"', repeat(choice(/[^"\\]/, /\\[^\n\r]/, /\\(\r\n?|\n)/)), '"')),
+    // holds ("(;", "(@") is never read as a comment or an annotation. It
+    // ends on its line.
+    quote_string: ($) => token(seq('"', repeat(choice(/[^"\\\n\r]/, /\\[^\n\r]/)), '"')),
 
     script_register: ($) => seq('(', 'register', $.name, optional($.identifier), ')'),
 

@@ -3897,7 +3897,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'u') ADVANCE(39);
       if (('0' <= lookahead && lookahead <= '9') ||
           ('A' <= lookahead && lookahead <= 'F') ||
-          ('a' <= lookahead && lookahead <= 'f')) ADVANCE(461);
+          ('a' <= lookahead && lookahead <= 'f')) ADVANCE(460);
       if (lookahead != 0) ADVANCE(40);
       END_STATE();
     case 11:
@@ -3912,7 +3912,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 13:
       if (lookahead == 'i') ADVANCE(46);
-      if (lookahead == 'l') ADVANCE(466);
+      if (lookahead == 'l') ADVANCE(465);
       if (lookahead == 'r') ADVANCE(47);
       END_STATE();
     case 14:
@@ -3925,7 +3925,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'r') ADVANCE(540);
       END_STATE();
     case 16:
-      if (lookahead == 'i') ADVANCE(469);
+      if (lookahead == 'i') ADVANCE(468);
       if (lookahead == 'l') ADVANCE(52);
       if (lookahead == 'n') ADVANCE(53);
       if (lookahead == 'q') ADVANCE(54);
@@ -3935,7 +3935,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '3') ADVANCE(56);
       if (lookahead == '6') ADVANCE(57);
       if (lookahead == 'i') ADVANCE(58);
-      if (lookahead == 'u') ADVANCE(467);
+      if (lookahead == 'u') ADVANCE(466);
       END_STATE();
     case 18:
       if (lookahead == 'e') ADVANCE(542);
@@ -3944,7 +3944,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
     case 19:
       if (lookahead == '1') ADVANCE(59);
       if (lookahead == '3') ADVANCE(60);
-      if (lookahead == '6') ADVANCE(473);
+      if (lookahead == '6') ADVANCE(472);
       if (lookahead == '8') ADVANCE(61);
       if (lookahead == 'f') ADVANCE(62);
       if (lookahead == 'm') ADVANCE(63);
@@ -3957,7 +3957,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 21:
       if (lookahead == 'e') ADVANCE(66);
-      if (lookahead == 'o') ADVANCE(470);
+      if (lookahead == 'o') ADVANCE(469);
       if (lookahead == 'u') ADVANCE(637);
       END_STATE();
     case 22:
@@ -3976,7 +3976,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 26:
       ACCEPT_TOKEN(aux_sym_op_simd_lane_token1);
-      if (lookahead == 'e') ADVANCE(479);
+      if (lookahead == 'e') ADVANCE(478);
       if (lookahead == 'h') ADVANCE(528);
       if (lookahead == 't') ADVANCE(70);
       if (lookahead == 'u') ADVANCE(71);
@@ -3984,8 +3984,8 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
     case 27:
       if (lookahead == 'a') ADVANCE(72);
       if (lookahead == 'h') ADVANCE(73);
-      if (lookahead == 'r') ADVANCE(463);
-      if (lookahead == 'y') ADVANCE(476);
+      if (lookahead == 'r') ADVANCE(462);
+      if (lookahead == 'y') ADVANCE(475);
       END_STATE();
     case 28:
       ACCEPT_TOKEN(aux_sym_op_simd_lane_token1);
@@ -3993,7 +3993,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 29:
       if (lookahead == '1') ADVANCE(75);
-      if (lookahead == '3') ADVANCE(472);
+      if (lookahead == '3') ADVANCE(471);
       if (lookahead == '6') ADVANCE(546);
       if (lookahead == '8') ADVANCE(76);
       END_STATE();
@@ -4088,7 +4088,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 's') ADVANCE(584);
       END_STATE();
     case 45:
-      if (lookahead == 'o') ADVANCE(478);
+      if (lookahead == 'o') ADVANCE(477);
       END_STATE();
     case 46:
       if (lookahead == 'n') ADVANCE(623);
@@ -4106,7 +4106,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 50:
       if (lookahead == 'c') ADVANCE(603);
-      if (lookahead == 'f') ADVANCE(462);
+      if (lookahead == 'f') ADVANCE(461);
       if (lookahead == 'l') ADVANCE(627);
       END_STATE();
     case 51:
@@ -4126,7 +4126,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
     case 55:
       if (lookahead == 'n') ADVANCE(87);
       if (lookahead == 'p') ADVANCE(667);
-      if (lookahead == 't') ADVANCE(482);
+      if (lookahead == 't') ADVANCE(481);
       END_STATE();
     case 56:
       if (lookahead == '2') ADVANCE(88);
@@ -4168,7 +4168,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'm') ADVANCE(725);
       END_STATE();
     case 67:
-      if (lookahead == 'e') ADVANCE(483);
+      if (lookahead == 'e') ADVANCE(482);
       if (lookahead == 'f') ADVANCE(583);
       if (lookahead == 'n') ADVANCE(718);
       if (lookahead == 'p') ADVANCE(100);
@@ -4212,13 +4212,13 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 77:
       ACCEPT_TOKEN(sym_dec_nat);
-      if (lookahead == '_') ADVANCE(460);
+      if (lookahead == '_') ADVANCE(459);
       if (lookahead == 'x') ADVANCE(587);
       if (('0' <= lookahead && lookahead <= '9')) ADVANCE(78);
       END_STATE();
     case 78:
       ACCEPT_TOKEN(sym_dec_nat);
-      if (lookahead == '_') ADVANCE(460);
+      if (lookahead == '_') ADVANCE(459);
       if (('0' <= lookahead && lookahead <= '9')) ADVANCE(78);
       END_STATE();
     case 79:
@@ -4295,7 +4295,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'x') ADVANCE(597);
       END_STATE();
     case 95:
-      if (lookahead == '1') ADVANCE(474);
+      if (lookahead == '1') ADVANCE(473);
       END_STATE();
     case 96:
       ACCEPT_TOKEN(anon_sym_inf);
@@ -4539,7 +4539,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 141:
       ACCEPT_TOKEN(anon_sym_catch);
-      if (lookahead == '_') ADVANCE(480);
+      if (lookahead == '_') ADVANCE(479);
       END_STATE();
     case 142:
       ACCEPT_TOKEN(anon_sym_eqref);
@@ -5339,7 +5339,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'c') ADVANCE(870);
       if (lookahead == 'o') ADVANCE(1019);
       if (lookahead == 's') ADVANCE(795);
-      if (lookahead == 'x') ADVANCE(477);
+      if (lookahead == 'x') ADVANCE(476);
       END_STATE();
     case 342:
       ACCEPT_TOKEN(aux_sym__instruction_atomic_token1);
@@ -5451,7 +5451,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 363:
       if (lookahead == '1') ADVANCE(868);
-      if (lookahead == '3') ADVANCE(475);
+      if (lookahead == '3') ADVANCE(474);
       if (lookahead == '6') ADVANCE(867);
       if (lookahead == '8') ADVANCE(1614);
       if (lookahead == 'f') ADVANCE(62);
@@ -5463,7 +5463,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'u') ADVANCE(637);
       END_STATE();
     case 365:
-      if (lookahead == 'e') ADVANCE(479);
+      if (lookahead == 'e') ADVANCE(478);
       if (lookahead == 'h') ADVANCE(528);
       if (lookahead == 't') ADVANCE(1703);
       END_STATE();
@@ -5502,26 +5502,26 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 't') ADVANCE(1064);
       END_STATE();
     case 372:
-      if (lookahead == '"') ADVANCE(458);
+      if (lookahead == '"') ADVANCE(373);
       if (lookahead == '$') ADVANCE(3);
       if (lookahead == '(') ADVANCE(4);
       if (lookahead == ')') ADVANCE(5);
       if (lookahead == '0') ADVANCE(1237);
       if (lookahead == ';') ADVANCE(8);
-      if (lookahead == 'a') ADVANCE(373);
+      if (lookahead == 'a') ADVANCE(374);
       if (lookahead == 'b') ADVANCE(504);
       if (lookahead == 'c') ADVANCE(1686);
       if (lookahead == 'd') ADVANCE(361);
       if (lookahead == 'e') ADVANCE(518);
-      if (lookahead == 'f') ADVANCE(374);
+      if (lookahead == 'f') ADVANCE(375);
       if (lookahead == 'g') ADVANCE(1075);
-      if (lookahead == 'i') ADVANCE(375);
+      if (lookahead == 'i') ADVANCE(376);
       if (lookahead == 'l') ADVANCE(1688);
       if (lookahead == 'm') ADVANCE(1219);
       if (lookahead == 'n') ADVANCE(569);
       if (lookahead == 'r') ADVANCE(1220);
       if (lookahead == 's') ADVANCE(498);
-      if (lookahead == 't') ADVANCE(376);
+      if (lookahead == 't') ADVANCE(377);
       if (lookahead == 'u') ADVANCE(1593);
       if (lookahead == 'v') ADVANCE(29);
       if (('1' <= lookahead && lookahead <= '9')) ADVANCE(78);
@@ -5533,33 +5533,36 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
           lookahead == 65279) SKIP(372)
       END_STATE();
     case 373:
+      if (lookahead == '"') ADVANCE(378);
+      if (lookahead == '\\') ADVANCE(483);
+      if (lookahead != 0 &&
+          lookahead != '\n' &&
+          lookahead != '\r') ADVANCE(373);
+      END_STATE();
+    case 374:
       if (lookahead == 'n') ADVANCE(42);
       if (lookahead == 'r') ADVANCE(43);
       if (lookahead == 't') ADVANCE(45);
       END_STATE();
-    case 374:
+    case 375:
       if (lookahead == '3') ADVANCE(56);
       if (lookahead == '6') ADVANCE(57);
-      if (lookahead == 'u') ADVANCE(467);
+      if (lookahead == 'u') ADVANCE(466);
       END_STATE();
-    case 375:
+    case 376:
       if (lookahead == '1') ADVANCE(59);
       if (lookahead == '3') ADVANCE(60);
-      if (lookahead == '6') ADVANCE(473);
+      if (lookahead == '6') ADVANCE(472);
       if (lookahead == '8') ADVANCE(61);
       if (lookahead == 'f') ADVANCE(62);
       END_STATE();
-    case 376:
+    case 377:
       if (lookahead == 'a') ADVANCE(1682);
       if (lookahead == 'h') ADVANCE(1465);
-      if (lookahead == 'r') ADVANCE(463);
-      END_STATE();
-    case 377:
-      ACCEPT_TOKEN(sym_quote_string);
+      if (lookahead == 'r') ADVANCE(462);
       END_STATE();
     case 378:
-      if (lookahead == '\r') ADVANCE(458);
-      if (lookahead != 0) ADVANCE(458);
+      ACCEPT_TOKEN(sym_quote_string);
       END_STATE();
     case 379:
       if (lookahead == 'f') ADVANCE(767);
@@ -5589,7 +5592,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'o') ADVANCE(23);
       if (lookahead == 'r') ADVANCE(1331);
       if (lookahead == 's') ADVANCE(1693);
-      if (lookahead == 't') ADVANCE(376);
+      if (lookahead == 't') ADVANCE(377);
       if (lookahead == 'u') ADVANCE(1133);
       if (lookahead == 'v') ADVANCE(1542);
       if (lookahead == '+' ||
@@ -5624,7 +5627,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'n') ADVANCE(453);
       if (lookahead == 'r') ADVANCE(1220);
       if (lookahead == 's') ADVANCE(1694);
-      if (lookahead == 't') ADVANCE(376);
+      if (lookahead == 't') ADVANCE(377);
       if (lookahead == 'u') ADVANCE(1593);
       if (lookahead == 'v') ADVANCE(29);
       if (lookahead == '+' ||
@@ -5649,7 +5652,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
     case 385:
       if (lookahead == '1') ADVANCE(59);
       if (lookahead == '3') ADVANCE(600);
-      if (lookahead == '6') ADVANCE(473);
+      if (lookahead == '6') ADVANCE(472);
       if (lookahead == '8') ADVANCE(61);
       if (lookahead == 'f') ADVANCE(62);
       if (lookahead == 'n') ADVANCE(1070);
@@ -5708,7 +5711,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'n') ADVANCE(506);
       if (lookahead == 'r') ADVANCE(1220);
       if (lookahead == 's') ADVANCE(1694);
-      if (lookahead == 't') ADVANCE(376);
+      if (lookahead == 't') ADVANCE(377);
       if (lookahead == 'u') ADVANCE(1593);
       if (lookahead == 'v') ADVANCE(29);
       if (('1' <= lookahead && lookahead <= '9')) ADVANCE(78);
@@ -5771,7 +5774,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       ACCEPT_TOKEN(anon_sym_i8);
       END_STATE();
     case 399:
-      if (lookahead == 'e') ADVANCE(483);
+      if (lookahead == 'e') ADVANCE(482);
       if (lookahead == 'f') ADVANCE(583);
       if (lookahead == 'n') ADVANCE(718);
       END_STATE();
@@ -5861,7 +5864,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 417:
       if (lookahead == 'a') ADVANCE(1546);
-      if (lookahead == 'y') ADVANCE(476);
+      if (lookahead == 'y') ADVANCE(475);
       END_STATE();
     case 418:
       ACCEPT_TOKEN(anon_sym_eq);
@@ -5950,7 +5953,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'u') ADVANCE(39);
       if (('0' <= lookahead && lookahead <= '9') ||
           ('A' <= lookahead && lookahead <= 'F') ||
-          ('a' <= lookahead && lookahead <= 'f')) ADVANCE(461);
+          ('a' <= lookahead && lookahead <= 'f')) ADVANCE(460);
       if (lookahead != 0) ADVANCE(40);
       END_STATE();
     case 440:
@@ -6032,7 +6035,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'a') ADVANCE(1228);
       END_STATE();
     case 450:
-      if (lookahead == 'i') ADVANCE(469);
+      if (lookahead == 'i') ADVANCE(468);
       if (lookahead == 'l') ADVANCE(1233);
       if (lookahead == 'n') ADVANCE(53);
       if (lookahead == 'q') ADVANCE(54);
@@ -6065,97 +6068,97 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
     case 457:
       if (lookahead == 'a') ADVANCE(1677);
       if (lookahead == 'h') ADVANCE(73);
-      if (lookahead == 'r') ADVANCE(463);
-      if (lookahead == 'y') ADVANCE(476);
+      if (lookahead == 'r') ADVANCE(462);
+      if (lookahead == 'y') ADVANCE(475);
       END_STATE();
     case 458:
-      if (lookahead == '"') ADVANCE(377);
-      if (lookahead == '\\') ADVANCE(378);
-      if (lookahead != 0) ADVANCE(458);
-      END_STATE();
-    case 459:
       if (lookahead == 'h') ADVANCE(838);
       END_STATE();
-    case 460:
+    case 459:
       if (('0' <= lookahead && lookahead <= '9')) ADVANCE(78);
       END_STATE();
-    case 461:
+    case 460:
       if (('0' <= lookahead && lookahead <= '9') ||
           ('A' <= lookahead && lookahead <= 'F') ||
           ('a' <= lookahead && lookahead <= 'f')) ADVANCE(40);
       END_STATE();
-    case 462:
+    case 461:
       if (lookahead == 'i') ADVANCE(697);
       END_STATE();
-    case 463:
+    case 462:
       if (lookahead == 'y') ADVANCE(106);
       END_STATE();
-    case 464:
+    case 463:
       if (lookahead == 'r') ADVANCE(934);
       END_STATE();
-    case 465:
+    case 464:
       if (lookahead == 's') ADVANCE(1286);
       END_STATE();
-    case 466:
+    case 465:
       if (lookahead == 'o') ADVANCE(84);
       END_STATE();
-    case 467:
+    case 466:
       if (lookahead == 'n') ADVANCE(557);
       END_STATE();
-    case 468:
+    case 467:
       ACCEPT_TOKEN(sym_op_index);
       if (lookahead == '_') ADVANCE(140);
       END_STATE();
-    case 469:
-      if (lookahead == 't') ADVANCE(459);
+    case 468:
+      if (lookahead == 't') ADVANCE(458);
       END_STATE();
-    case 470:
+    case 469:
       if (lookahead == 'd') ADVANCE(531);
       END_STATE();
-    case 471:
+    case 470:
       if (lookahead == 'n') ADVANCE(87);
       if (lookahead == 'p') ADVANCE(667);
       if (lookahead == 't') ADVANCE(964);
       END_STATE();
-    case 472:
+    case 471:
       if (lookahead == '2') ADVANCE(605);
       END_STATE();
-    case 473:
+    case 472:
       if (lookahead == '4') ADVANCE(94);
       END_STATE();
-    case 474:
+    case 473:
       if (lookahead == '6') ADVANCE(163);
       END_STATE();
-    case 475:
+    case 474:
       if (lookahead == '1') ADVANCE(519);
       if (lookahead == '2') ADVANCE(576);
       END_STATE();
-    case 476:
+    case 475:
       if (lookahead == 'p') ADVANCE(771);
       END_STATE();
-    case 477:
+    case 476:
       if (lookahead == 'c') ADVANCE(719);
       if (lookahead == 'o') ADVANCE(1019);
       END_STATE();
-    case 478:
+    case 477:
       if (lookahead == 'm') ADVANCE(588);
       END_STATE();
-    case 479:
+    case 478:
       if (lookahead == 'l') ADVANCE(745);
       END_STATE();
-    case 480:
+    case 479:
       if (lookahead == 'a') ADVANCE(1337);
       if (lookahead == 'r') ADVANCE(1124);
       END_STATE();
-    case 481:
+    case 480:
       if (lookahead == 'b') ADVANCE(1365);
       END_STATE();
-    case 482:
+    case 481:
       if (lookahead == 'e') ADVANCE(633);
       if (lookahead == 'r') ADVANCE(768);
       END_STATE();
-    case 483:
+    case 482:
       if (lookahead == 'x') ADVANCE(124);
+      END_STATE();
+    case 483:
+      if (lookahead != 0 &&
+          lookahead != '\n' &&
+          lookahead != '\r') ADVANCE(373);
       END_STATE();
     case 484:
       if (lookahead == 'g') ADVANCE(856);
@@ -6219,7 +6222,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'x') ADVANCE(562);
       END_STATE();
     case 498:
-      if (lookahead == 'e') ADVANCE(479);
+      if (lookahead == 'e') ADVANCE(478);
       if (lookahead == 't') ADVANCE(1579);
       END_STATE();
     case 499:
@@ -6242,7 +6245,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'z') ADVANCE(1191);
       END_STATE();
     case 504:
-      if (lookahead == 'l') ADVANCE(466);
+      if (lookahead == 'l') ADVANCE(465);
       if (lookahead == 'r') ADVANCE(47);
       END_STATE();
     case 505:
@@ -6343,7 +6346,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'n') ADVANCE(506);
       if (lookahead == 'r') ADVANCE(1220);
       if (lookahead == 's') ADVANCE(1694);
-      if (lookahead == 't') ADVANCE(376);
+      if (lookahead == 't') ADVANCE(377);
       if (lookahead == 'u') ADVANCE(1593);
       if (lookahead == 'v') ADVANCE(1542);
       if (('1' <= lookahead && lookahead <= '9')) ADVANCE(78);
@@ -6362,7 +6365,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
     case 523:
       if (lookahead == '3') ADVANCE(866);
       if (lookahead == '6') ADVANCE(847);
-      if (lookahead == 'u') ADVANCE(467);
+      if (lookahead == 'u') ADVANCE(466);
       END_STATE();
     case 524:
       if (lookahead == '1') ADVANCE(868);
@@ -6389,7 +6392,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'n') ADVANCE(394);
       if (lookahead == 'r') ADVANCE(1220);
       if (lookahead == 's') ADVANCE(1781);
-      if (lookahead == 't') ADVANCE(376);
+      if (lookahead == 't') ADVANCE(377);
       if (lookahead == 'u') ADVANCE(1593);
       if (lookahead == 'v') ADVANCE(1542);
       if (lookahead == '+' ||
@@ -6416,7 +6419,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'x') ADVANCE(1551);
       END_STATE();
     case 528:
-      if (lookahead == 'a') ADVANCE(464);
+      if (lookahead == 'a') ADVANCE(463);
       END_STATE();
     case 529:
       if (lookahead == 'e') ADVANCE(191);
@@ -6443,7 +6446,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
           ('a' <= lookahead && lookahead <= 'f')) ADVANCE(111);
       END_STATE();
     case 536:
-      if (lookahead == 'i') ADVANCE(465);
+      if (lookahead == 'i') ADVANCE(464);
       END_STATE();
     case 537:
       if (lookahead == 'y') ADVANCE(136);
@@ -6491,7 +6494,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'm') ADVANCE(114);
       END_STATE();
     case 551:
-      if (lookahead == 'l') ADVANCE(468);
+      if (lookahead == 'l') ADVANCE(467);
       END_STATE();
     case 552:
       if (lookahead == 'a') ADVANCE(1470);
@@ -6601,7 +6604,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 578:
       if (lookahead == '1') ADVANCE(868);
-      if (lookahead == '3') ADVANCE(475);
+      if (lookahead == '3') ADVANCE(474);
       if (lookahead == '6') ADVANCE(867);
       if (lookahead == '8') ADVANCE(1614);
       if (lookahead == 'f') ADVANCE(62);
@@ -6651,7 +6654,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 's') ADVANCE(1543);
       END_STATE();
     case 592:
-      if (lookahead == 'o') ADVANCE(481);
+      if (lookahead == 'o') ADVANCE(480);
       END_STATE();
     case 593:
       if (lookahead == 'n') ADVANCE(128);
@@ -6752,7 +6755,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
     case 622:
       if (lookahead == '1') ADVANCE(868);
       if (lookahead == '3') ADVANCE(600);
-      if (lookahead == '6') ADVANCE(473);
+      if (lookahead == '6') ADVANCE(472);
       if (lookahead == '8') ADVANCE(1614);
       if (lookahead == 'f') ADVANCE(62);
       END_STATE();
@@ -6761,7 +6764,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 624:
       if (lookahead == 'e') ADVANCE(1386);
-      if (lookahead == 'o') ADVANCE(470);
+      if (lookahead == 'o') ADVANCE(469);
       END_STATE();
     case 625:
       if (lookahead == 'f') ADVANCE(1395);
@@ -8581,11 +8584,11 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (('0' <= lookahead && lookahead <= '9')) ADVANCE(31);
       END_STATE();
     case 1225:
-      if (lookahead == 'i') ADVANCE(469);
+      if (lookahead == 'i') ADVANCE(468);
       if (lookahead == 'l') ADVANCE(52);
       if (lookahead == 'n') ADVANCE(53);
       if (lookahead == 'q') ADVANCE(54);
-      if (lookahead == 'x') ADVANCE(471);
+      if (lookahead == 'x') ADVANCE(470);
       END_STATE();
     case 1226:
       if (lookahead == 'f') ADVANCE(625);
@@ -8624,7 +8627,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 1237:
       ACCEPT_TOKEN(sym_dec_nat);
-      if (lookahead == '_') ADVANCE(460);
+      if (lookahead == '_') ADVANCE(459);
       if (lookahead == 'x') ADVANCE(691);
       if (('0' <= lookahead && lookahead <= '9')) ADVANCE(78);
       END_STATE();
@@ -9578,7 +9581,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       END_STATE();
     case 1542:
       if (lookahead == '1') ADVANCE(1236);
-      if (lookahead == '3') ADVANCE(472);
+      if (lookahead == '3') ADVANCE(471);
       if (lookahead == '6') ADVANCE(546);
       if (lookahead == '8') ADVANCE(76);
       END_STATE();
@@ -10048,12 +10051,12 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == 'l') ADVANCE(1588);
       END_STATE();
     case 1693:
-      if (lookahead == 'e') ADVANCE(479);
+      if (lookahead == 'e') ADVANCE(478);
       if (lookahead == 'h') ADVANCE(528);
       if (lookahead == 't') ADVANCE(1579);
       END_STATE();
     case 1694:
-      if (lookahead == 'e') ADVANCE(479);
+      if (lookahead == 'e') ADVANCE(478);
       if (lookahead == 't') ADVANCE(1703);
       END_STATE();
     case 1695:
@@ -10325,7 +10328,7 @@ static bool ts_lex(TSLexer *lexer, TSStateId state) {
       if (lookahead == '_') ADVANCE(1779);
       END_STATE();
     case 1781:
-      if (lookahead == 'e') ADVANCE(479);
+      if (lookahead == 'e') ADVANCE(478);
       if (lookahead == 't') ADVANCE(1741);
       END_STATE();
     case 1782:

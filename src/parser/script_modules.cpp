@@ -74,6 +74,73 @@ std::vector<ScriptModuleNode> script_module_nodes(TSNode root, std::string_view 
   return modules;
 }
 
+TSNode named_module_before(TSNode root, TSNode command, std::string_view name, std::string_view text) {
+  TSNode found{};
+  const std::string key = normalize_identifier(name);
+  for_each_child(root, [&](TSNode child) {
+    if (ts_node_start_byte(child) >= ts_node_start_byte(command)) return false;
+    if (!is_module_form(node_kind(child))) return true;
+    const TSNode id = ts_node_child_by_field_name(child, "identifier", 10);
+    if (!ts_node_is_null(id) && normalize_identifier(node_text(id, text)) == key) found = child;
+    return true;
+  });
+  return found;
+}
+
+TSNode addressed_module(TSNode root, TSNode command, std::optional<std::string_view> name, std::string_view text) {
+  TSNode module{};
+  if (name) {
+    module = named_module_before(root, command, *name, text);
+  } else {
+    for_each_child(root, [&](TSNode child) {
+      if (ts_node_start_byte(child) >= ts_node_start_byte(command)) return false;
+      if (is_module_form(node_kind(child)) && !find_child_by_kind(child, "definition")) module = child;
+      return true;
+    });
+  }
+  if (ts_node_is_null(module) || node_kind(module) == "module") return module;
+  // An instance: the definition it names (its second name).
+  if (!find_child_by_kind(module, "instance")) return TSNode{};
+  const TSNode definition_name = instance_definition_name(module);
+  if (ts_node_is_null(definition_name)) return TSNode{};
+  const TSNode definition = named_module_before(root, module, node_text(definition_name, text), text);
+  if (ts_node_is_null(definition) || node_kind(definition) != "module") return TSNode{};
+  return definition;
+}
+
+TSNode instance_definition_name(TSNode instance) {
+  TSNode name{};
+  unsigned names = 0;
+  for_each_child(instance, [&](TSNode child) {
+    if (node_kind(child) == "identifier" && ++names == 2) name = child;
+    return names < 2;
+  });
+  return name;
+}
+
+TSNode export_name_node(TSNode module, std::string_view export_name, std::string_view text) {
+  TSNode found{};
+  auto name_of = [&](TSNode export_node) {
+    if (std::optional<TSNode> name = find_child_by_kind(export_node, "name"); name && node_text(*name, text) == export_name)
+      found = *name;
+  };
+  for_each_child(module, [&](TSNode field) {
+    if (node_kind(field) != "module_field") return true;
+    for_each_child(field, [&](TSNode definition) {
+      if (node_kind(definition) == "module_field_export") {
+        name_of(definition);
+        return;
+      }
+      // Inline exports of a function, global, table, memory or tag.
+      for_each_child(definition, [&](TSNode part) {
+        if (node_kind(part) == "export" && ts_node_is_named(part)) name_of(part);
+      });
+    });
+    return ts_node_is_null(found);
+  });
+  return found;
+}
+
 bool publishes_findings(const ModuleSymbols& module) {
   return !module.script || (module.script->form == ModuleForm::Fields && !module.script->expected_failure);
 }

@@ -19,6 +19,7 @@
 #include "native/server/delayed_diagnostics.h"
 #include "native/server/parse_pipeline.h"
 #include "native/server/request_frame.h"
+#include "parser/symbol_table.h"
 
 namespace quarnel::corpus_checks {
 namespace {
@@ -83,6 +84,43 @@ TEST(Scripts, OpenWithoutErrors) {
     with_errors += errors > 0;
   }
   std::printf("scripts: %zu, with an Error: %u\n", scripts.size(), with_errors);
+}
+
+// The outline of a script lists its module commands, each by its name when
+// it has one, with the module's items below it; a document of modules
+// alone lists their items.
+TEST(Scripts, OutlineListsTheModules) {
+  unsigned scripts = 0, listed = 0;
+  for (const Script& script : suite_scripts()) {
+    const DocumentState state = open_document(script.text);
+    const RequestContext document = document_context(script.text, state.tree.get(), *state.modules);
+    const std::vector<SymbolNode> outline = document_symbols(document);
+    if (!state.modules->front().script) {
+      EXPECT_TRUE(std::none_of(outline.begin(), outline.end(),
+                               [](const SymbolNode& n) { return n.kind == OutlineKind::Module; }))
+          << script.file;
+      continue;
+    }
+    ++scripts;
+    std::vector<const ModuleSymbols*> commands;
+    for (const ModuleSymbols& module : *state.modules)
+      if (module.script->command) commands.push_back(&module);
+    ASSERT_EQ(outline.size(), commands.size()) << script.file;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+      EXPECT_EQ(outline[i].kind, OutlineKind::Module) << script.file;
+      EXPECT_EQ(outline[i].range, commands[i]->range) << script.file;
+      if (commands[i]->script->name) EXPECT_EQ(outline[i].name, *commands[i]->script->name) << script.file;
+      EXPECT_EQ(outline[i].children ? outline[i].children->size() : 0u,
+                commands[i]->table.functions.size() + commands[i]->table.types.size() +
+                    commands[i]->table.globals.size() + commands[i]->table.tables.size() +
+                    commands[i]->table.memories.size() + commands[i]->table.tags.size() +
+                    commands[i]->table.data.size() + commands[i]->table.elems.size())
+          << script.file;
+      ++listed;
+    }
+  }
+  std::printf("scripts: %u, modules listed: %u\n", scripts, listed);
+  EXPECT_GT(scripts, 150u);
 }
 
 }  // namespace

@@ -698,7 +698,10 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
   if (!tree) return {};
   const TSNode root = ts_tree_root_node(tree);
   std::size_t module_nodes = 0;
-  for_each_child(root, [&](TSNode child) { module_nodes += node_kind(child) == "module"; });
+  for_each_child(root, [&](TSNode child) {
+    module_nodes += node_kind(child) == "module";
+    return module_nodes < 2;
+  });
   if (module_nodes > 1 || is_script(root)) {
     if (std::optional<DocumentAnalysis> modules = analyse_modules(tree, text, recovery, previous, owner))
       return std::move(*modules);

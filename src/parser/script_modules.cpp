@@ -21,22 +21,32 @@ bool is_script_command(std::string_view kind) {
 
 bool is_module_form(std::string_view kind) { return kind == "module" || kind == "script_module"; }
 
+// The head of a module form: "(", "module", then "definition", its name,
+// "binary", "quote" or "instance" before anything else (its name is the
+// first identifier).
 ScriptPlace place_of(TSNode node, std::string_view text, bool command, bool expected_failure) {
   ScriptPlace place;
   place.command = command;
   place.expected_failure = expected_failure;
   for_each_child(node, [&](TSNode child) {
     const std::string_view kind = node_kind(child);
-    if (kind == "definition") place.definition = true;
-    else if (kind == "binary") place.form = ModuleForm::Binary;
-    else if (kind == "quote") place.form = ModuleForm::Quote;
-    else if (kind == "instance") place.form = ModuleForm::Instance;
+    if (kind == "definition") {
+      place.definition = true;
+    } else if (kind == "binary") {
+      place.form = ModuleForm::Binary;
+    } else if (kind == "quote") {
+      place.form = ModuleForm::Quote;
+    } else if (kind == "instance") {
+      place.form = ModuleForm::Instance;
+    } else if (kind == "identifier") {
+      if (place.name) return false;
+      place.name = normalize_identifier(node_text(child, text));
+      place.name_range = node_range(child);
+    } else if (kind != "(" && kind != "module" && !ts_node_is_extra(child)) {
+      return false;
+    }
+    return true;
   });
-  const TSNode name = ts_node_child_by_field_name(node, "identifier", 10);
-  if (!ts_node_is_null(name)) {
-    place.name = normalize_identifier(node_text(name, text));
-    place.name_range = node_range(name);
-  }
   return place;
 }
 
@@ -59,15 +69,18 @@ std::vector<ScriptModuleNode> script_module_nodes(TSNode root, std::string_view 
     if (is_module_form(kind)) {
       modules.push_back(ScriptModuleNode{child, place_of(child, text, true, false)});
     } else if (kind == "script_assertion") {
-      std::optional<std::string_view> keyword;
+      // "(", the keyword, then the module or the action.
+      std::string_view keyword;
+      std::size_t k = 0;
       for_each_child(child, [&](TSNode part) {
         const std::string_view part_kind = node_kind(part);
-        if (!keyword && !ts_node_is_named(part) && part_kind != "(") keyword = part_kind;
-        if (!is_module_form(part_kind)) return true;
-        const bool failure = keyword && std::find(EXPECTED_FAILURES.begin(), EXPECTED_FAILURES.end(), *keyword) !=
-                                            EXPECTED_FAILURES.end();
-        modules.push_back(ScriptModuleNode{part, place_of(part, text, false, failure)});
-        return false;
+        if (k++ == 1) keyword = part_kind;
+        if (is_module_form(part_kind)) {
+          const bool failure =
+              std::find(EXPECTED_FAILURES.begin(), EXPECTED_FAILURES.end(), keyword) != EXPECTED_FAILURES.end();
+          modules.push_back(ScriptModuleNode{part, place_of(part, text, false, failure)});
+        }
+        return k < 3;
       });
     }
   });

@@ -310,19 +310,19 @@ TEST(Incremental, EveryEditPublishesTheFullAnalysis) {
   }
 }
 
-// Random edits of whole scripts of the test suite and of a script of every
-// command form: each module of a script is analysed on its own from its
+// Random edits of whole scripts of the test suite (one of modules alone) and
+// of a script of every command form: each module of a script is analysed on its own from its
 // previous analysis, and every edit publishes what a full analysis does.
 // Most body edits of error-free text check no unit of another module again.
 TEST(Incremental, ScriptEditsPublishTheFullAnalysis) {
   const std::size_t edits = setting("QUARNEL_INCREMENTAL_EDITS", 30);
   const std::size_t seeds = setting("QUARNEL_INCREMENTAL_SEEDS", 2);
   std::vector<std::pair<std::string, std::string>> scripts;
-  for (const char* file : {"exports.wast", "linking.wast", "global.wast", "call_indirect.wast"}) {
+  for (const char* file : {"exports.wast", "linking.wast", "global.wast", "call_indirect.wast", "data0.wast"}) {
     std::ifstream in(std::string(QUARNEL_CORPUS_DIR) + "/" + file, std::ios::binary);
     if (in) scripts.emplace_back(file, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   }
-  ASSERT_EQ(scripts.size(), 4u);
+  ASSERT_EQ(scripts.size(), 5u);
   scripts.emplace_back("every command form", SCRIPT);
   Counts counts;
   for (const auto& [name, text] : scripts) {

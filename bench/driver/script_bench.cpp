@@ -45,29 +45,15 @@ struct TopForm {
 std::vector<TopForm> top_forms(std::string_view text) {
   std::vector<TopForm> forms;
   unsigned depth = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    const bool two = i + 1 < text.size();
-    if (c == ';' && two && text[i + 1] == ';') {
-      i = line_comment_end(text, i);
-    } else if (c == '(' && two && text[i + 1] == ';') {
-      i = block_comment_end(text, i);
-    } else if (c == '"') {
-      i = string_end(text, i);
-    } else if (c == '(') {
-      if (depth++ == 0) {
-        std::size_t end = i + 1;
-        while (end < text.size() && name_char(text[end])) ++end;
-        forms.push_back(TopForm{i, text.size(), text.substr(i + 1, end - i - 1)});
-      }
-      ++i;
-    } else if (c == ')') {
-      if (depth > 0 && --depth == 0) forms.back().end = i + 1;
-      ++i;
-    } else {
-      ++i;
+  for_each_token(text, [&](std::size_t at, std::size_t) {
+    if (text[at] == '(' && depth++ == 0) {
+      std::size_t end = at + 1;
+      while (end < text.size() && name_char(text[end])) ++end;
+      forms.push_back(TopForm{at, text.size(), text.substr(at + 1, end - at - 1)});
+    } else if (text[at] == ')' && depth > 0 && --depth == 0) {
+      forms.back().end = at + 1;
     }
-  }
+  });
   return forms;
 }
 

@@ -134,24 +134,15 @@ std::optional<Range> module_name_range(TSNode module) {
 // Read from the top down: a command is shallow, the modules are not.
 std::vector<TSNode> command_path(TSNode root, std::uint64_t offset) {
   std::vector<TSNode> path;
-  TSNode current = root;
-  while (true) {
-    std::optional<TSNode> inside;
-    std::optional<TSNode> at_end;
-    for_each_child_at(current, offset, [&](TSNode child) {
-      if (offset < ts_node_end_byte(child)) {
-        inside = child;
-        return false;
-      }
-      if (!at_end) at_end = child;
-      return true;
-    });
-    if (!inside && !at_end) return path;
-    current = inside ? *inside : *at_end;
-    const std::string_view kind = node_kind(current);
-    if (kind == "module" || (path.empty() && !kind.starts_with("script_"))) return {};
-    path.push_back(current);
-  }
+  bool in_command = true;
+  descend_to_offset(root, offset, [&](TSNode below) {
+    const std::string_view kind = node_kind(below);
+    in_command = kind != "module" && (!path.empty() || kind.starts_with("script_"));
+    if (in_command) path.push_back(below);
+    return in_command;
+  });
+  if (!in_command) path.clear();
+  return path;
 }
 
 // A name in a script command at the cursor: an export name of an action

@@ -71,16 +71,7 @@ void measure_one(const EditBenchOptions& o, const std::string& server_path, cons
   std::cerr << "  " << where << ": open" << std::flush;
   r.load = load_average();
   ServerSession server(server_path);
-  std::string uri;
-  for (std::size_t n = 0; n < std::max<std::size_t>(o.opens, 1); ++n) {
-    if (!uri.empty()) server.close(uri);
-    uri = fmt::format("file:///bench/edits{}.wat", n);
-    Publication opened = server.open(uri, text);
-    require_no_errors(opened, where + ", immediate publication after didOpen");
-    r.open.push_back(opened.ms);
-    // The open's delayed run, out of the way of the next sample.
-    require_no_errors(server.next_publication(uri, Clock::now()), where + ", delayed publication after didOpen");
-  }
+  const std::string uri = open_repeatedly(server, text, o.opens, "file:///bench/edits", ".wat", where, r.open);
 
   std::string current = text;
   const NameUses uses = name_uses(text);

@@ -215,15 +215,7 @@ std::vector<ScriptResults> measure_scripts(const ScriptBenchOptions& o, const st
     std::cerr << "  " << where << ": open" << std::flush;
     r.load = load_average();
     ServerSession session(server);
-    std::string uri;
-    for (std::size_t n = 0; n < std::max<std::size_t>(o.opens, 1); ++n) {
-      if (!uri.empty()) session.close(uri);
-      uri = fmt::format("file:///bench/script{}.wast", n);
-      const Publication opened = session.open(uri, text);
-      require_no_errors(opened, where + ", immediate publication after didOpen");
-      r.open.push_back(opened.ms);
-      require_no_errors(session.next_publication(uri, Clock::now()), where + ", delayed publication after didOpen");
-    }
+    const std::string uri = open_repeatedly(session, text, o.opens, "file:///bench/script", ".wast", where, r.open);
     std::string current = text;
     for (const KindInfo& k : KINDS) {
       std::cerr << ", " << k.label << std::flush;

@@ -104,6 +104,14 @@ class ServerSession {
   std::int64_t version_ = 1;
 };
 
+// Opens `text` `opens` times (at least once) as "<prefix><n><suffix>", each
+// closed before the next, waiting for each open's delayed run too; both
+// publications must hold no Error (`where` names the document). Each open's
+// time is appended to `times`; the URI of the last one, still open.
+std::string open_repeatedly(ServerSession& server, std::string_view text, std::size_t opens,
+                            const std::string& prefix, const std::string& suffix, const std::string& where,
+                            std::vector<double>& times);
+
 // The LSP position of a byte offset in an ASCII text.
 Position position_of(std::string_view text, std::size_t offset);
 

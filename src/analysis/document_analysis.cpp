@@ -528,6 +528,20 @@ Owner owner_of(const TSTree* tree, std::string_view text, const FieldRecovery* r
   return out;
 }
 
+// The job of a module without a previous analysis.
+ModuleJob module_job(const TSTree* tree, std::string_view text, const FieldRecovery* recovery, ModuleLayout layout,
+                     const std::optional<TextDifference>& change, const Owner& kept) {
+  ModuleJob job;
+  job.tree = tree;
+  job.text = text;
+  job.recovery = recovery;
+  job.layout = std::move(layout);
+  job.change = change;
+  job.owner = kept.text;
+  job.owner_tree = kept.tree;
+  return job;
+}
+
 // The modules of the previous analysis, each with its memo: a document of
 // one module is one.
 std::vector<ModuleMemo> previous_modules(const PreviousAnalysis& previous) {
@@ -623,18 +637,11 @@ std::optional<DocumentAnalysis> analyse_modules(const TSTree* tree, std::string_
   }
 
   auto job_of = [&](std::size_t i) {
-    ModuleJob job;
-    job.tree = tree;
-    job.text = text;
-    job.recovery = recovery;
-    job.layout = module_layout(nodes[i]);
+    ModuleJob job = module_job(tree, text, recovery, module_layout(nodes[i]), change, kept);
     if (const std::optional<std::size_t> j = slots[i].previous) {
       job.memo = before[*j].memo.get();
       if (previous.modules && *j < previous.modules->size()) job.previous = &(*previous.modules)[*j];
     }
-    job.change = change;
-    job.owner = kept.text;
-    job.owner_tree = kept.tree;
     if (!places.empty()) job.place = &places[i];
     job.checked = places.empty() || !places[i].expected_failure;
     return job;
@@ -727,17 +734,10 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
       break;
     }
   }
-  const Owner kept = owner_of(tree, text, recovery, std::move(owner));
-  ModuleJob job;
-  job.tree = tree;
-  job.text = text;
-  job.recovery = recovery;
-  job.layout = layout;
+  ModuleJob job =
+      module_job(tree, text, recovery, layout, previous.change, owner_of(tree, text, recovery, std::move(owner)));
   job.memo = memo;
   job.previous = previous_symbols;
-  job.change = previous.change;
-  job.owner = kept.text;
-  job.owner_tree = kept.tree;
   std::optional<ModuleOutcome> done = analyse_module_units(job);
   if (!done) return analyse_whole(tree, text, recovery);
 

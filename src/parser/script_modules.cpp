@@ -50,13 +50,26 @@ ScriptPlace place_of(TSNode node, std::string_view text, bool command, bool expe
   return place;
 }
 
+// Whether a module form is a definition: "definition" after "(module".
+bool is_definition(TSNode module) {
+  bool definition = false;
+  for_each_child(module, [&](TSNode child) {
+    const std::string_view kind = node_kind(child);
+    definition = kind == "definition";
+    return !definition && (kind == "(" || kind == "module" || ts_node_is_extra(child));
+  });
+  return definition;
+}
+
 }  // namespace
 
 bool is_script(TSNode root) {
   bool script = false;
   for_each_child(root, [&](TSNode child) {
     const std::string_view kind = node_kind(child);
-    script = is_script_command(kind) || (kind == "module" && find_child_by_kind(child, "definition"));
+    // Fields at the top make a module of their own, never a script.
+    if (kind == "module_field") return false;
+    script = is_script_command(kind) || (kind == "module" && is_definition(child));
     return !script;
   });
   return script;
@@ -107,7 +120,7 @@ TSNode addressed_module(TSNode root, TSNode command, std::optional<std::string_v
   } else {
     for_each_child(root, [&](TSNode child) {
       if (ts_node_start_byte(child) >= ts_node_start_byte(command)) return false;
-      if (is_module_form(node_kind(child)) && !find_child_by_kind(child, "definition")) module = child;
+      if (is_module_form(node_kind(child)) && !is_definition(child)) module = child;
       return true;
     });
   }
@@ -134,8 +147,8 @@ TSNode instance_definition_name(TSNode instance) {
 TSNode export_name_node(TSNode module, std::string_view export_name, std::string_view text) {
   TSNode found{};
   auto name_of = [&](TSNode export_node) {
-    if (std::optional<TSNode> name = find_child_by_kind(export_node, "name"); name && node_text(*name, text) == export_name)
-      found = *name;
+    const std::optional<TSNode> name = find_child_by_kind(export_node, "name");
+    if (name && node_text(*name, text) == export_name) found = *name;
   };
   for_each_child(module, [&](TSNode field) {
     if (node_kind(field) != "module_field") return true;

@@ -87,23 +87,24 @@ struct FunctionEdit {
   TSRange changed{};
 };
 
-std::optional<FunctionEdit> function_edit(const AnalysisMemo& memo, std::size_t i, const UnitIdentity& id,
+std::optional<FunctionEdit> function_edit(const AnalysisMemo& memo, const std::string* previous_text,
+                                          const TSTree* previous_tree, std::size_t i, const UnitIdentity& id,
                                           TSNode unit, std::string_view text,
                                           const std::optional<TextDifference>& change) {
   const UnitMemo& before = memo.units[i];
   const UnitText& old = memo.texts[i];
-  if (!before.checks || !change || !memo.text || !memo.tree || old.start != id.text.start ||
+  if (!before.checks || !change || !previous_text || !previous_tree || old.start != id.text.start ||
       old.start_point.row != id.text.start_point.row || old.start_point.column != id.text.start_point.column ||
-      change->start < old.start || change->old_end > old.start + old.length || change->old_end > memo.text->size() ||
+      change->start < old.start || change->old_end > old.start + old.length || change->old_end > previous_text->size() ||
       change->new_end > text.size())
     return std::nullopt;
-  const TSNode old_root = ts_tree_root_node(memo.tree.get());
+  const TSNode old_root = ts_tree_root_node(previous_tree);
   const TSNode old_walk = memo.module_start ? module_node_at(old_root, *memo.module_start) : old_root;
   if (ts_node_is_null(old_walk)) return std::nullopt;
   const ModuleLayout old_layout = module_layout(old_walk);
   if (old_layout.units.size() != memo.units.size() || ts_node_start_byte(old_layout.units[i]) != old.start)
     return std::nullopt;
-  const std::string_view old_text = *memo.text;
+  const std::string_view old_text = *previous_text;
   const std::size_t base = old.start;
   TSInputEdit relative{};
   relative.start_byte = static_cast<std::uint32_t>(change->start - base);
@@ -312,8 +313,11 @@ struct ModuleJob {
   const AnalysisMemo* memo = nullptr;
   const ModuleSymbols* previous = nullptr;
   std::optional<TextDifference> change;
-  // The text and tree the memo keeps for a check from a function's
-  // checkpoints (null: none kept).
+  // The text and tree of the previous analysis, where its units stood (null:
+  // none kept), and those the memo keeps for the next one, for a check from
+  // a function's checkpoints (null: the document's memo keeps them).
+  const std::string* previous_text = nullptr;
+  const TSTree* previous_tree = nullptr;
   std::shared_ptr<const std::string> owner;
   std::shared_ptr<const TSTree> owner_tree;
   // Where the module stands in a script; none in a document of one module.
@@ -455,7 +459,7 @@ std::optional<ModuleOutcome> analyse_module_units(const ModuleJob& job) {
     if (!before && same_units && same_signature && memo->units[i].checks &&
         context_key(memo->units[i].reads, unit.by_place, counts[i], outside.level, layout) ==
             memo->units[i].context)
-      edited = function_edit(*memo, i, ids[i], layout.units[i], text, change);
+      edited = function_edit(*memo, job.previous_text, job.previous_tree, i, ids[i], layout.units[i], text, change);
     if (edited) {
       unit.reads = UNREAD;
     } else if (before && same_signature) {
@@ -528,17 +532,21 @@ Owner owner_of(const TSTree* tree, std::string_view text, const FieldRecovery* r
   return out;
 }
 
-// The job of a module without a previous analysis.
+// The job of a module, without its previous analysis yet: the text and
+// tree of the document's previous analysis, where every module's kept units
+// stood (a module taken whole since stood where it stands there too).
 ModuleJob module_job(const TSTree* tree, std::string_view text, const FieldRecovery* recovery, ModuleLayout layout,
-                     const std::optional<TextDifference>& change, const Owner& kept) {
+                     const PreviousAnalysis& previous) {
   ModuleJob job;
   job.tree = tree;
   job.text = text;
   job.recovery = recovery;
   job.layout = std::move(layout);
-  job.change = change;
-  job.owner = kept.text;
-  job.owner_tree = kept.tree;
+  job.change = previous.change;
+  if (previous.memo) {
+    job.previous_text = previous.memo->text.get();
+    job.previous_tree = previous.memo->tree.get();
+  }
   return job;
 }
 
@@ -637,7 +645,7 @@ std::optional<DocumentAnalysis> analyse_modules(const TSTree* tree, std::string_
   }
 
   auto job_of = [&](std::size_t i) {
-    ModuleJob job = module_job(tree, text, recovery, module_layout(nodes[i]), change, kept);
+    ModuleJob job = module_job(tree, text, recovery, module_layout(nodes[i]), previous);
     if (const std::optional<std::size_t> j = slots[i].previous) {
       job.memo = before[*j].memo.get();
       if (previous.modules && *j < previous.modules->size()) job.previous = &(*previous.modules)[*j];
@@ -734,10 +742,12 @@ DocumentAnalysis analyse_document(const TSTree* tree, std::string_view text, con
       break;
     }
   }
-  ModuleJob job =
-      module_job(tree, text, recovery, layout, previous.change, owner_of(tree, text, recovery, std::move(owner)));
+  const Owner kept = owner_of(tree, text, recovery, std::move(owner));
+  ModuleJob job = module_job(tree, text, recovery, layout, previous);
   job.memo = memo;
   job.previous = previous_symbols;
+  job.owner = kept.text;
+  job.owner_tree = kept.tree;
   std::optional<ModuleOutcome> done = analyse_module_units(job);
   if (!done) return analyse_whole(tree, text, recovery);
 

@@ -363,6 +363,17 @@ TEST(Incremental, ScriptEditsRecheckTheirModuleAlone) {
     SCOPED_TRACE(c.name);
     expect_replacement(SCRIPT, c.find, c.replacement, c.checked, c.name);
   }
+  // A key typed in the first module's function after edits after it (the
+  // module taken whole meanwhile): its function is checked from its
+  // checkpoints, read in the last analysis's text.
+  DocumentState state = new_state(SCRIPT);
+  parse_document(state, nullptr);
+  std::string text = SCRIPT;
+  ASSERT_TRUE(replace_first(state, text, Replacement{"(i32.const 41)", "(i32.const 40)"}));
+  ASSERT_TRUE(replace_first(state, text, Replacement{"(get \"g\") (i64.const 7)", "(get \"g\") (i64.const 9)"}));
+  ASSERT_TRUE(replace_first(state, text, Replacement{"i32.const 1 i32.add", "i32.const 3 i32.add"}));
+  EXPECT_EQ(state.resumed_units, 1u);
+  EXPECT_EQ(published(state), full_analysis(state.tree.get(), text, state.tree.recovery()));
 }
 
 // Hand-made body edits around what the random edits rarely meet: line

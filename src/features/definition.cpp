@@ -121,7 +121,8 @@ std::optional<Range> field_definition(TSNode root, const FieldPosition& field,
   return node_range(*name);
 }
 
-// The node of a module's name, or the module's own node when it has none.
+// The range of a module's name, or of the module itself when it has none;
+// none without a module.
 std::optional<Range> module_name_range(TSNode module) {
   if (ts_node_is_null(module)) return std::nullopt;
   const TSNode name = ts_node_child_by_field_name(module, "identifier", 10);

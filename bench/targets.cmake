@@ -21,6 +21,7 @@ target_link_libraries(quarnel_bench_session PUBLIC quarnel_test_client quarnel_w
 
 add_executable(lsp_driver ${CMAKE_SOURCE_DIR}/bench/driver/main.cpp ${CMAKE_SOURCE_DIR}/bench/driver/peer.cpp
                           ${CMAKE_SOURCE_DIR}/bench/driver/edit_bench.cpp
+                          ${CMAKE_SOURCE_DIR}/bench/driver/script_bench.cpp
                           ${CMAKE_SOURCE_DIR}/bench/driver/suite_functions.cpp)
 target_compile_options(lsp_driver PRIVATE -Wall -Wextra)
 target_compile_definitions(lsp_driver PRIVATE QUARNEL_TESTSUITE_DIR="${QUARNEL_TESTSUITE_DIR}")

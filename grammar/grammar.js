@@ -210,11 +210,88 @@ module.exports = grammar({
   ],
 
   rules: {
-    ROOT: ($) => optional(choice(repeat1($.module), repeat1($.module_field))),
+    // A document is one or more modules, bare module fields, or a test
+    // script: modules and script commands in any order.
+    ROOT: ($) => optional(choice(
+      repeat1(choice(
+        $.module, $.script_module, $.script_register, $.script_action, $.script_assertion,
+      )),
+      repeat1($.module_field),
+    )),
 
+    // "definition" (of a script) defines the module without instantiating it.
     module: ($) => seq(
-      '(', 'module', optional(field('identifier', $.identifier)),
+      '(', 'module', optional('definition'), optional(field('identifier', $.identifier)),
       repeat($.module_field), ')',
+    ),
+
+    // ---------------------------------------------------------------- scripts
+
+    // A module of a script that is not written as fields: its binary
+    // encoding or its text in strings, or an instance of a module definition
+    // (the instance's name, then the definition's).
+    script_module: ($) => seq(
+      '(', 'module',
+      choice(
+        seq(
+          optional('definition'), optional(field('identifier', $.identifier)),
+          choice(seq('binary', repeat($.string)), seq('quote', repeat($.quote_string))),
+        ),
+        seq('instance', optional(seq(field('identifier', $.identifier), optional($.identifier)))),
+      ),
+      ')',
+    ),
+
+    // A piece of a quoted module's text: one token, so that what the text
+    // holds ("(;", "(@") is never read as a comment or an annotation. It
+    // ends on its line.
+    quote_string: ($) => token(seq('"', repeat(choice(/[^"\\\n\r]/, /\\[^\n\r]/)), '"')),
+
+    script_register: ($) => seq('(', 'register', $.name, optional($.identifier), ')'),
+
+    // The export of the named module, or of the last module before it.
+    script_action: ($) => seq(
+      '(',
+      choice(
+        seq('invoke', optional($.identifier), $.name, repeat($.script_value)),
+        seq('get', optional($.identifier), $.name),
+      ),
+      ')',
+    ),
+
+    script_assertion: ($) => seq(
+      '(',
+      choice(
+        seq('assert_return', $.script_action, repeat($.script_value)),
+        seq('assert_trap', choice($.script_action, $.module, $.script_module), $.string),
+        seq('assert_exhaustion', $.script_action, $.string),
+        seq('assert_exception', $.script_action),
+        seq(
+          choice(
+            'assert_invalid', 'assert_malformed', 'assert_unlinkable', 'assert_uninstantiable',
+            'assert_invalid_custom', 'assert_malformed_custom',
+          ),
+          choice($.module, $.script_module), $.string,
+        ),
+      ),
+      ')',
+    ),
+
+    // An argument of an action, or a result an assertion expects: a
+    // constant, a pattern ("nan:canonical", "nan:arithmetic", a reference
+    // of a kind, v128 lanes of either), or a choice of results.
+    script_value: ($) => seq(
+      '(',
+      choice(
+        $.op_const,
+        $.op_simd_const,
+        seq('ref.null', optional(choice($.index, $.ref_kind, $.ref_type))),
+        seq(choice('ref.extern', 'ref.host'), optional($.nat)),
+        seq('ref.func', optional($.index)),
+        'ref.struct', 'ref.array', 'ref.i31', 'ref.eq', 'ref.any', 'ref.exn',
+        seq('either', repeat1($.script_value)),
+      ),
+      ')',
     ),
 
     module_field: ($) => choice(

@@ -109,25 +109,19 @@ void measure_one(const EditBenchOptions& o, const std::string& server_path, cons
   ServerSession server(server_path);
   r.resident_at_start = server.resident_bytes();
   for (EditKind kind : kinds_of(o)) r.samples[kind];
-  std::string uri;
   std::string current;
-  for (std::size_t n = 0; n < std::max<std::size_t>(o.opens, 1); ++n) {
-    if (!uri.empty()) server.close(uri);
-    uri = fmt::format("file:///bench/edits{}.wat", n);
-    Publication opened = server.open(uri, text);
-    require_no_errors(opened, where + ", immediate publication after didOpen");
-    r.open.push_back(opened.ms);
-    // The open's delayed run, out of the way of the next sample.
-    require_no_errors(server.next_publication(uri, Clock::now()), where + ", delayed publication after didOpen");
-    if (n == 0) r.resident_open = server.resident_bytes();
-    current = text;
-    if (!measures(o, EditKind::FirstKeyAfterOpen)) continue;
-    if (std::optional<Edit> key = key_in_longest_function(current)) {
-      const Publication p = server.change(uri, *key);
-      require_no_errors(p, where + ", the first keystroke after didOpen");
-      r.samples[EditKind::FirstKeyAfterOpen].push_back(p.ms);
-    }
-  }
+  const std::string uri = open_repeatedly(
+      server, text, o.opens, "file:///bench/edits", ".wat", where, r.open,
+      [&](std::size_t n, const std::string& opened) {
+        if (n == 0) r.resident_open = server.resident_bytes();
+        current = text;
+        if (!measures(o, EditKind::FirstKeyAfterOpen)) return;
+        if (std::optional<Edit> key = key_in_longest_function(current)) {
+          const Publication p = server.change(opened, *key);
+          require_no_errors(p, where + ", the first keystroke after didOpen");
+          r.samples[EditKind::FirstKeyAfterOpen].push_back(p.ms);
+        }
+      });
 
   const NameUses uses = name_uses(text);
   for (EditKind kind : kinds_of(o)) {

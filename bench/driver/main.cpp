@@ -11,7 +11,8 @@
 // answering. --smoke runs a few seconds' worth of every step, for CI;
 // --edit-kinds-only runs the edit benchmark alone, --quick a short look at
 // it (1 MB, a few samples), --large-edits the edit benchmark on the kinds
-// and shapes of large documents alone (still at 1 MB and 10 MB).
+// and shapes of large documents alone (still at 1 MB and 10 MB);
+// --scripts-only the script benchmark alone (driver/script_bench.h).
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "driver/edit_bench.h"
 #include "driver/machine.h"
 #include "driver/peer.h"
+#include "driver/script_bench.h"
 #include "driver/session.h"
 #include "driver/sizes.h"
 #include "driver/stats.h"
@@ -57,6 +59,8 @@ struct Options {
   bool sections = true;    // the sections before the edit benchmark
   bool edit_kinds = true;  // the edit benchmark
   EditBenchOptions edit_bench;
+  bool scripts = true;     // the script benchmark
+  ScriptBenchOptions script_bench;
   std::string output;
   std::string label;
 };
@@ -64,6 +68,7 @@ struct Options {
 Options parse_options(int argc, char** argv) {
   Options o;
   o.edit_bench.suite = QUARNEL_TESTSUITE_DIR;
+  o.script_bench.suite = QUARNEL_TESTSUITE_DIR;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -85,8 +90,13 @@ Options parse_options(int argc, char** argv) {
       o.edit_bench.least = 1;
       o.edit_bench.opens = 1;
       o.edit_bench.peer = false;
+      o.script_bench.sizes = {64 * 1024};
+      o.script_bench.samples = 1;
+      o.script_bench.opens = 1;
+      o.script_bench.peer = false;
     } else if (arg == "--quick") {
       o.sections = false;
+      o.scripts = false;
       o.edit_bench.sizes = {1024 * 1024};
       o.edit_bench.samples = 5;
       o.edit_bench.least = 3;
@@ -95,15 +105,26 @@ Options parse_options(int argc, char** argv) {
       o.edit_bench.peer_runs = 3;
     } else if (arg == "--edit-kinds-only") {
       o.sections = false;
+      o.scripts = false;
     } else if (arg == "--large-edits") {
       // The edit benchmark on what large documents meet in the states users
       // type in: a long function typed into unclosed, its header, a shared
       // type, a type inserted first, an unclosed paste, the first key after
       // an open, the open and the memory kept, and one-line globals.
       o.sections = false;
+      o.scripts = false;
       o.edit_bench.shapes = {"generated", "long-function", "one-line-globals"};
       o.edit_bench.kinds = parse_edit_kinds(
           "body,global,typing,long-header,shared-type,type-first,paste-unclosed,first-key");
+    } else if (arg == "--scripts-only") {
+      o.sections = false;
+      o.edit_kinds = false;
+    } else if (arg == "--no-scripts") {
+      o.scripts = false;
+    } else if (arg == "--script-sizes") {
+      o.script_bench.sizes = parse_list(value());
+    } else if (arg == "--script-samples") {
+      o.script_bench.samples = std::stoull(value());
     } else if (arg == "--no-edit-kinds") {
       o.edit_kinds = false;
     } else if (arg == "--edit-sizes") {
@@ -123,7 +144,7 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--edit-opens") {
       o.edit_bench.opens = std::stoull(value());
     } else if (arg == "--suite") {
-      o.edit_bench.suite = value();
+      o.edit_bench.suite = o.script_bench.suite = value();
     } else if (arg == "--server") {
       o.server = value();
     } else if (arg == "--sizes") {
@@ -430,6 +451,11 @@ int main(int argc, char** argv) {
       std::cerr << "edit kinds" << std::endl;
       edits = measure_edit_kinds(o.edit_bench, o.server, dir);
     }
+    std::vector<ScriptResults> scripts;
+    if (o.scripts) {
+      std::cerr << "scripts" << std::endl;
+      scripts = measure_scripts(o.script_bench, o.server, dir);
+    }
     std::filesystem::remove_all(dir);
 
     // The edit benchmark's tables stand between markers, so that bench/run
@@ -443,6 +469,11 @@ int main(int argc, char** argv) {
       table += std::string(EDIT_KINDS_BEGIN) + "\n";
       if (!o.sections) table += measured + "\n\n";
       table += edit_kinds_report(o.edit_bench, edits) + std::string(EDIT_KINDS_END) + "\n";
+    }
+    if (o.scripts) {
+      table += std::string(SCRIPTS_BEGIN) + "\n";
+      if (!o.sections && !o.edit_kinds) table += measured + "\n\n";
+      table += scripts_report(scripts) + std::string(SCRIPTS_END) + "\n";
     }
     std::cout << table << std::flush;
     if (!o.output.empty()) std::ofstream(o.output) << table;

@@ -173,6 +173,24 @@ double ServerSession::request(std::string_view method, json::value params) {
 std::size_t ServerSession::resident_bytes() const { return status_field(client_.pid(), "VmRSS:"); }
 std::size_t ServerSession::peak_resident_bytes() const { return status_field(client_.pid(), "VmHWM:"); }
 
+std::string open_repeatedly(ServerSession& server, std::string_view text, std::size_t opens,
+                            const std::string& prefix, const std::string& suffix, const std::string& where,
+                            std::vector<double>& times,
+                            const std::function<void(std::size_t, const std::string&)>& after_open) {
+  std::string uri;
+  for (std::size_t n = 0; n < std::max<std::size_t>(opens, 1); ++n) {
+    if (!uri.empty()) server.close(uri);
+    uri = prefix + std::to_string(n) + suffix;
+    const Publication opened = server.open(uri, text);
+    require_no_errors(opened, where + ", immediate publication after didOpen");
+    times.push_back(opened.ms);
+    // The open's delayed run, out of the way of the next sample.
+    require_no_errors(server.next_publication(uri, Clock::now()), where + ", delayed publication after didOpen");
+    if (after_open) after_open(n, uri);
+  }
+  return uri;
+}
+
 Position position_of(std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
   const auto line = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + offset, '\n'));

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -103,6 +103,17 @@ class ServerSession {
   quarnel::testing::LspTestClient client_;
   std::int64_t version_ = 1;
 };
+
+// Opens `text` `opens` times (at least once) as "<prefix><n><suffix>", each
+// closed before the next, waiting for each open's delayed run too; both
+// publications must hold no Error (`where` names the document). Each open's
+// time is appended to `times`; `after_open`, when given, is called with
+// each open's number and URI once its delayed run is in. The URI of the last
+// one, still open.
+std::string open_repeatedly(ServerSession& server, std::string_view text, std::size_t opens,
+                            const std::string& prefix, const std::string& suffix, const std::string& where,
+                            std::vector<double>& times,
+                            const std::function<void(std::size_t, const std::string&)>& after_open = {});
 
 // The LSP position of a byte offset in an ASCII text.
 Position position_of(std::string_view text, std::size_t offset);

@@ -22,6 +22,31 @@ std::size_t line_comment_end(std::string_view text, std::size_t at);
 std::size_t block_comment_end(std::string_view text, std::size_t at);
 std::size_t string_end(std::string_view text, std::size_t at);
 
+// Calls `visit(at, end)` for each name and each "(", ")" of the text
+// outside comments and strings.
+template <typename Visit>
+void for_each_token(std::string_view text, Visit&& visit) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const bool two = i + 1 < text.size();
+    if (c == ';' && two && text[i + 1] == ';') {
+      i = line_comment_end(text, i);
+    } else if (c == '(' && two && text[i + 1] == ';') {
+      i = block_comment_end(text, i);
+    } else if (c == '"') {
+      i = string_end(text, i);
+    } else if (c == '$') {
+      std::size_t end = i + 1;
+      while (end < text.size() && name_char(text[end])) ++end;
+      visit(i, end);
+      i = end;
+    } else {
+      if (c == '(' || c == ')') visit(i, i + 1);
+      ++i;
+    }
+  }
+}
+
 // One field of the first module: its text is [begin, end) from its "(" to
 // its ")"; `keyword` is "func", "type", ...; `name` its "$name" or empty.
 struct TextField {

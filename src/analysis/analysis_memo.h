@@ -1,7 +1,8 @@
 #pragma once
 
 // What the analysis of one version of a document keeps for the next: per
-// unit of its module (a child of the node that holds the fields), its text
+// module of a document of several modules (or a script), and per
+// unit of a module (a child of the node that holds the fields), its text
 // as a fingerprint, its symbol-table reading, its declarations, and its
 // findings with the key of what they read besides the unit's text; the
 // module's signature and the module-wide findings. Positions are relative
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "analysis/unit_identity.h"
@@ -36,6 +38,19 @@ struct UnitMemo {
   std::shared_ptr<const FunctionChecks> checks;
 };
 
+struct AnalysisMemo;
+
+// One module of a document of several modules, or of a test script, as its
+// last analysis left it.
+struct ModuleMemo {
+  UnitText node;  // where the module's node stood, and its length
+  // Null for a module not written as fields.
+  std::shared_ptr<const AnalysisMemo> memo;
+  // Its published findings where they stood; empty for a module whose
+  // findings are not published.
+  std::shared_ptr<const std::vector<DiagnosticRecord>> findings;
+};
+
 struct AnalysisMemo {
   std::vector<UnitText> texts;  // the units in document order
   std::vector<UnitMemo> units;  // the same
@@ -49,6 +64,11 @@ struct AnalysisMemo {
   // where the edit lies in rows and where the old tree differs from the new.
   std::shared_ptr<const std::string> text;
   std::shared_ptr<const TSTree> tree;
+  // Where the module node its walk started from began; none for the root.
+  std::optional<std::uint32_t> module_start;
+  // Of a document of several modules or a script: each module's memo, in
+  // the order of its symbol tables (the rest is then empty).
+  std::vector<ModuleMemo> modules;
 };
 
 }  // namespace quarnel

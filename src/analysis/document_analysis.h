@@ -31,7 +31,7 @@ namespace quarnel {
 
 // The previous version's analysis and how the text changed since.
 struct PreviousAnalysis {
-  const AnalysisMemo* memo = nullptr;
+  std::shared_ptr<const AnalysisMemo> memo;
   // Its reference index, whose pieces the units of the same text share.
   const ReferenceIndex* reference_index = nullptr;
   // Its symbol tables.
@@ -44,7 +44,7 @@ struct PreviousAnalysis {
 struct DocumentAnalysis {
   std::vector<ModuleSymbols> modules;
   std::vector<DiagnosticRecord> semantic;
-  // Null for a document that is not one module of fields.
+  // Null for a document analysed whole.
   std::shared_ptr<const AnalysisMemo> memo;
   // An index with one piece per unit, or the whole tree's.
   std::shared_ptr<const ReferenceIndex> reference_index;

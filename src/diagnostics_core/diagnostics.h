@@ -19,14 +19,16 @@ namespace quarnel {
 std::vector<DiagnosticRecord> compute_diagnostics(const TSTree* tree, std::string_view text,
                                                   const ModuleSymbols& module);
 
-// Semantic findings of a document with two or more module tables: the i-th
-// "module" child of the root is checked against the i-th table.
+// Semantic findings of a document with two or more module tables, or of a
+// test script: the i-th module node (parser/script_modules.h) is checked
+// against the i-th table, but for the modules whose findings a script does
+// not publish.
 std::vector<DiagnosticRecord> compute_module_diagnostics(const TSTree* tree, std::string_view text,
                                                          const std::vector<ModuleSymbols>& modules);
 
 // Semantic findings of a document by its module tables, as the server
-// publishes them: none without a table, compute_diagnostics for one,
-// compute_module_diagnostics for two or more.
+// publishes them: none without a table, compute_diagnostics for one (of a
+// document that is not a script), compute_module_diagnostics otherwise.
 std::vector<DiagnosticRecord> compute_semantic_diagnostics(const TSTree* tree, std::string_view text,
                                                            const std::vector<ModuleSymbols>& modules);
 

@@ -6,6 +6,7 @@
 #include "features/references_core.h"
 #include "features/struct_fields.h"
 #include "parser/literals.h"
+#include "parser/script_modules.h"
 #include "utils/index_kind.h"
 #include "utils/node.h"
 #include "utils/word.h"
@@ -120,10 +121,72 @@ std::optional<Range> field_definition(TSNode root, const FieldPosition& field,
   return node_range(*name);
 }
 
+// The range of a module's name, or of the module itself when it has none;
+// none without a module.
+std::optional<Range> module_name_range(TSNode module) {
+  if (ts_node_is_null(module)) return std::nullopt;
+  const TSNode name = ts_node_child_by_field_name(module, "identifier", 10);
+  return node_range(ts_node_is_null(name) ? module : name);
+}
+
+// The nodes from a script command at the top down to the deepest node at
+// `offset` (the cursor's node, as node_at_offset finds it); empty when the
+// offset lies in no command, or in a module (also a module of a command).
+// Read from the top down: a command is shallow, the modules are not.
+std::vector<TSNode> command_path(TSNode root, std::uint64_t offset) {
+  std::vector<TSNode> path;
+  bool in_command = true;
+  descend_to_offset(root, offset, [&](TSNode below) {
+    const std::string_view kind = node_kind(below);
+    in_command = kind != "module" && (!path.empty() || kind.starts_with("script_"));
+    if (in_command) path.push_back(below);
+    return in_command;
+  });
+  if (!in_command) path.clear();
+  return path;
+}
+
+// A name in a script command at the cursor: an export name of an action
+// goes to that export of the module the action addresses, a module name to
+// the module of that name. None when the cursor is not in a command (the
+// caller goes on); an empty range for a name of a command that names
+// nothing, or for any other place in a command.
+std::optional<std::optional<Range>> script_definition(TSNode root, std::uint64_t offset, std::string_view text) {
+  const std::vector<TSNode> path = command_path(root, offset);
+  if (path.empty()) return std::nullopt;
+  const TSNode command = path.front();
+  // The innermost action, register or module form on the path, and the
+  // child of it that the path goes through.
+  for (std::size_t k = path.size(); k-- > 0;) {
+    const TSNode n = path[k];
+    const std::string_view kind = node_kind(n);
+    const bool action = kind == "script_action";
+    if (!action && kind != "script_register" && kind != "script_module") continue;
+    if (k + 1 == path.size()) return std::optional<Range>();
+    const TSNode below = path[k + 1];
+    const std::string_view part = node_kind(below);
+    if (part == "identifier") {
+      if (kind == "script_module" && !ts_node_eq(below, instance_definition_name(n))) return module_name_range(n);
+      return module_name_range(named_module_before(root, command, node_text(below, text), text));
+    }
+    if (!action || part != "name") return std::optional<Range>();
+    std::optional<std::string_view> module_name;
+    if (std::optional<TSNode> id = find_child_by_kind(n, "identifier")) module_name = node_text(*id, text);
+    const TSNode module = addressed_module(root, command, module_name, text);
+    if (ts_node_is_null(module)) return std::optional<Range>();
+    const TSNode exported = export_name_node(module, node_text(below, text), text);
+    if (ts_node_is_null(exported)) return std::optional<Range>();
+    return node_range(exported);
+  }
+  return std::optional<Range>();
+}
+
 }  // namespace
 
 std::optional<Range> definition(const RequestContext& at) {
   if (!at.tree) return std::nullopt;
+  if (std::optional<std::optional<Range>> script = script_definition(ts_tree_root_node(at.tree), at.cursor.offset, at.text))
+    return *script;
   const std::string_view text = at.text;
   const SymbolTable& table = at.table();
   const std::uint32_t line = at.cursor.line;

@@ -148,26 +148,54 @@ struct Producer {
   }
 };
 
-// Builds the list of entries from the visited ones.
+// Builds the list of entries from the visited ones: an entry with children
+// takes the entries that follow as its children until they are all there.
 OutlineVisitor node_builder(std::vector<SymbolNode>& nodes) {
-  return [&nodes, children_left = std::size_t{0}](const OutlineEntry& e) mutable {
-    SymbolNode node{std::string(e.name), std::string(e.detail), std::nullopt, e.range, e.kind, e.selection_range};
-    if (children_left > 0) {
-      --children_left;
-      nodes.back().children->push_back(std::move(node));
+  struct Open {
+    std::vector<SymbolNode>* children;
+    std::size_t left;
+  };
+  return [&nodes, open = std::vector<Open>()](const OutlineEntry& e) mutable {
+    std::vector<SymbolNode>& list = open.empty() ? nodes : *open.back().children;
+    list.push_back(SymbolNode{std::string(e.name), std::string(e.detail), std::nullopt, e.range, e.kind,
+                              e.selection_range});
+    if (e.children > 0) {
+      list.back().children.emplace().reserve(e.children);
+      open.push_back(Open{&*list.back().children, e.children});
       return;
     }
-    nodes.push_back(std::move(node));
-    if (e.children > 0) {
-      nodes.back().children.emplace().reserve(e.children);
-      children_left = e.children;
-    }
+    // An entry that ends its parent's children ends the parent.
+    while (!open.empty() && --open.back().left == 0) open.pop_back();
   };
 }
 
 std::size_t top_level_count(const SymbolTable& table) {
   return table.types.size() + table.functions.size() + table.globals.size() + table.tables.size() +
          table.memories.size() + table.tags.size() + table.data.size() + table.elems.size();
+}
+
+// Whether the outline lists a module: every module of a document that is
+// not a script, the module commands of a script (not the modules of its
+// assertions).
+bool listed(const ModuleSymbols& module) { return !module.script || module.script->command; }
+
+bool is_script(const RequestContext& document) {
+  return !document.modules.empty() && document.modules.front().script.has_value();
+}
+
+// The entry of a script's module: its name, or "(module N)" with its place
+// among the script's modules; what it is written as; its items below it.
+void script_module_entry(Producer& producer, const ModuleSymbols& module, std::size_t index) {
+  const ScriptPlace& place = *module.script;
+  switch (place.form) {
+    case ModuleForm::Fields: producer.detail = place.definition ? "definition" : ""; break;
+    case ModuleForm::Binary: producer.detail = "binary"; break;
+    case ModuleForm::Quote: producer.detail = "quote"; break;
+    case ModuleForm::Instance: producer.detail = "instance"; break;
+  }
+  if (place.definition && place.form != ModuleForm::Fields) producer.detail = "definition " + producer.detail;
+  const std::string_view name = producer.item_name(place.name, "module", index);
+  producer.entry(name, module.range, place.name_range, OutlineKind::Module, top_level_count(module.table));
 }
 
 }  // namespace
@@ -182,14 +210,20 @@ std::vector<SymbolNode> module_outline(const SymbolTable& table) {
 
 void visit_document_symbols(const RequestContext& document, const OutlineVisitor& visit) {
   Producer producer{visit, {}, {}};
-  for (const ModuleSymbols& module : document.modules) producer.module(module.table);
+  const bool script = is_script(document);
+  std::size_t index = 0;
+  for (const ModuleSymbols& module : document.modules) {
+    if (!listed(module)) continue;
+    if (script) script_module_entry(producer, module, index++);
+    producer.module(module.table);
+  }
 }
 
 std::vector<SymbolNode> document_symbols(const RequestContext& document) {
   std::vector<SymbolNode> nodes;
   std::size_t count = 0;
-  for (const ModuleSymbols& module : document.modules) count += top_level_count(module.table);
-  nodes.reserve(count);
+  for (const ModuleSymbols& module : document.modules) count += listed(module) ? top_level_count(module.table) : 0;
+  nodes.reserve(is_script(document) ? document.modules.size() : count);
   visit_document_symbols(document, node_builder(nodes));
   return nodes;
 }
@@ -197,7 +231,8 @@ std::vector<SymbolNode> document_symbols(const RequestContext& document) {
 std::size_t document_symbol_count(const RequestContext& document) {
   std::size_t count = 0;
   for (const ModuleSymbols& module : document.modules) {
-    count += top_level_count(module.table);
+    if (!listed(module)) continue;
+    count += top_level_count(module.table) + (module.script ? 1 : 0);
     for (const FunctionEntry& f : module.table.functions) count += f.params.size() + f.locals.size() + f.labels.size();
   }
   return count;

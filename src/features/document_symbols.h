@@ -1,7 +1,8 @@
 #pragma once
 
 // The document-symbol outline: every module's definitions, from its symbol
-// table alone, in one flat list (no entry stands for a module).
+// table alone, in one flat list (no entry stands for a module); in a test
+// script, one entry per module of the script with its definitions below it.
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@ namespace quarnel {
 
 // LSP SymbolKind numbers in use.
 enum class OutlineKind : std::uint32_t {
+  Module = 2,      // a module of a test script
   Interface = 11,  // type
   Function = 12,
   Variable = 13,   // parameter, local
@@ -44,8 +46,9 @@ struct SymbolNode {
 
 // One outline entry as it is produced, before anything is built from it:
 // the strings are valid during the call that receives the entry only. The
-// `children` entries that follow it are its children (a function's
-// parameters, locals and labels, which have none of their own).
+// `children` entries that follow it are its children, each with its own
+// children after it (a script's module holds its definitions, a function
+// its parameters, locals and labels).
 struct OutlineEntry {
   std::string_view name;
   std::string_view detail;
@@ -61,7 +64,8 @@ using OutlineVisitor = std::function<void(const OutlineEntry&)>;
 // tags, data segments and element segments, each in table order.
 std::vector<SymbolNode> module_outline(const SymbolTable& table);
 
-// The outline of a document: its modules' outlines one after another.
+// The outline of a document: its modules' outlines one after another (in a
+// script, below an entry per module).
 std::vector<SymbolNode> document_symbols(const RequestContext& document);
 // The same entries handed to `visit` one by one, each parent before its
 // children, without building the list.

@@ -50,9 +50,13 @@ void collect_folding_ranges(TSNode node, std::vector<FoldingEntry>& entries) {
 std::vector<FoldingEntry> folding_ranges(const RequestContext& document) {
   std::vector<FoldingEntry> entries;
   if (document.modules.empty() || !document.tree) return entries;
-  for (const FunctionEntry& function : document.modules.front().table.functions) {
-    if (function.start_line < function.end_line)
-      entries.push_back(FoldingEntry{function.start_line, function.end_line, false});
+  // The functions of the first module; of every module of a test script.
+  const std::size_t folded = document.modules.front().script ? document.modules.size() : 1;
+  for (std::size_t m = 0; m < folded; ++m) {
+    for (const FunctionEntry& function : document.modules[m].table.functions) {
+      if (function.start_line < function.end_line)
+        entries.push_back(FoldingEntry{function.start_line, function.end_line, false});
+    }
   }
   collect_folding_ranges(ts_tree_root_node(document.tree), entries);
   std::stable_sort(entries.begin(), entries.end(), [](const FoldingEntry& a, const FoldingEntry& b) {

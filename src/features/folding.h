@@ -1,7 +1,8 @@
 #pragma once
 
 // Folding ranges: the line spans of multi-line module fields, blocks, type
-// definitions and block comments, and of the first module's functions.
+// definitions and block comments, and of the first module's functions (of
+// every module's in a test script).
 
 #include <tree_sitter/api.h>
 
@@ -29,7 +30,8 @@ std::optional<FoldingEntry> fold_of(TSNode node);
 // Appends the folds of `node` and all its descendants, in pre-order.
 void collect_folding_ranges(TSNode node, std::vector<FoldingEntry>& entries);
 
-// The folds of a document: its first module's functions, then everything
+// The folds of a document: its first module's functions (every module's in
+// a test script), then everything
 // the tree folds, sorted by first and last line with repeats of a line pair
 // dropped (the first stays); none for a document without modules.
 std::vector<FoldingEntry> folding_ranges(const RequestContext& document);

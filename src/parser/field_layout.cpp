@@ -14,10 +14,18 @@ namespace {
 // ---------------------------------------------------------------------------
 // Opening parentheses and the keyword after them.
 
-enum class FormKind : std::uint8_t { Module, Field, Other };
+// A command of a test script beside the modules (register, an action, an
+// assertion) is no field: like a module, it ends whatever is open where it
+// begins.
+enum class FormKind : std::uint8_t { Module, Field, Command, Other };
 
 constexpr std::array<std::string_view, 12> FIELD_KEYWORDS = {
     "func", "type", "global", "memory", "table", "data", "elem", "import", "export", "start", "tag", "rec"};
+
+// The commands that stand only beside modules; an action ("invoke", "get")
+// also stands inside an assertion.
+bool is_top_command(std::string_view keyword) { return keyword.starts_with("assert_") || keyword == "register"; }
+bool is_action(std::string_view keyword) { return keyword == "invoke" || keyword == "get"; }
 
 bool is_keyword_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
@@ -34,6 +42,7 @@ Opening read_opening(std::string_view t, std::size_t open) {
   const std::string_view keyword = keyword_after(t, open, &end);
   if (keyword.empty()) return Opening{FormKind::Other, keyword, end};
   if (keyword == "module") return Opening{FormKind::Module, keyword, end};
+  if (is_top_command(keyword) || is_action(keyword)) return Opening{FormKind::Command, keyword, end};
   bool field = std::find(FIELD_KEYWORDS.begin(), FIELD_KEYWORDS.end(), keyword) != FIELD_KEYWORDS.end();
   return Opening{field ? FormKind::Field : FormKind::Other, keyword, end};
 }
@@ -171,7 +180,8 @@ std::vector<Candidate> field_starts(std::string_view text) {
     switch (token.kind) {
       case TokenKind::Open: {
         Opening opening = read_opening(text, token.start);
-        bool module = opening.kind == FormKind::Module;
+        bool module = opening.kind == FormKind::Module ||
+                      (opening.kind == FormKind::Command && is_top_command(opening.keyword));
         if (module || (opening.kind == FormKind::Field && walk.line_leading())) {
           close_chunk(module);
           candidates.push_back(Candidate{token.start, NO_DEPTH, NO_DEPTH, module});
@@ -341,7 +351,18 @@ class LayoutWalk {
     if (opening.kind == FormKind::Module && lvl == 1) {
       // Modules do not nest: whatever is open ends here.
       break_at(0, token.start);
-    } else if (!balanced_ && opening.kind == FormKind::Field && stack_.size() > lvl) {
+    } else if (opening.kind == FormKind::Command && !stack_.empty() &&
+               (lvl == 1 || is_top_command(opening.keyword))) {
+      // A script's command ends the module or the command open before it
+      // (an action inside an assertion is the assertion's).
+      break_at(0, token.start);
+    } else if (opening.kind == FormKind::Module && !stack_.empty() && stack_.front().kind == FormKind::Command &&
+               walk.line_leading() && walk.column() <= stack_.front().column) {
+      // A module that starts a line left of an open command is not its own.
+      break_at(0, token.start);
+    } else if (!balanced_ && opening.kind == FormKind::Field && stack_.size() > lvl &&
+               stack_.front().kind != FormKind::Command) {
+      // (The fields of a command's module are the command's.)
       const Frame& field = stack_[lvl];
       const bool nested = may_nest(opening.keyword, stack_.back().keyword);
       const bool sibling = here && walk.column() <= field.column && here->lowest_to_end > field.depth;

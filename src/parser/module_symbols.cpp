@@ -4,6 +4,7 @@
 
 #include "parser/fields.h"
 #include "parser/literals.h"
+#include "parser/script_modules.h"
 #include "parser/unit_symbols.h"
 #include "utils/node.h"
 #include "utils/position.h"
@@ -98,6 +99,27 @@ void name_repaired_fields(std::vector<ModuleSymbols>& modules, std::string_view 
 
 }  // namespace
 
+ModuleSymbols module_symbols(TSNode node, std::string_view text, const ScriptPlace* place) {
+  if (!place) return ModuleSymbols{build_symbol_table(node, text), node_range(node)};
+  // A module not written as fields defines nothing the document shows.
+  SymbolTable table = place->form == ModuleForm::Fields ? build_symbol_table(node, text) : new_symbol_table();
+  return ModuleSymbols{std::move(table), node_range(node), *place};
+}
+
+ModuleSymbols assemble_module_symbols(TSNode container, std::span<const TSNode> units, std::string_view text,
+                                      const FieldRecovery* recovery,
+                                      std::vector<std::shared_ptr<const UnitSymbols>>& readings,
+                                      const ScriptPlace* place) {
+  std::vector<ModuleSymbols> one;
+  one.push_back(ModuleSymbols{assemble_symbol_table(units, text, readings), node_range(container)});
+  if (place) one.front().script = *place;
+  if (recovery) {
+    name_repaired_fields(one, text, *recovery);
+    mark_open_definitions(one, text, *recovery);
+  }
+  return std::move(one.front());
+}
+
 std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::string_view text,
                                                   const FieldRecovery* recovery,
                                                   std::vector<std::shared_ptr<const UnitSymbols>>* readings,
@@ -105,22 +127,20 @@ std::vector<ModuleSymbols> collect_module_symbols(const TSTree* tree, std::strin
   std::vector<ModuleSymbols> modules;
   if (!tree) return modules;
   TSNode root = ts_tree_root_node(tree);
-  std::vector<TSNode> module_nodes;
-  for_each_child(root, [&](TSNode child) {
-    if (node_kind(child) == "module") module_nodes.push_back(child);
-  });
-  if (readings && module_nodes.size() <= 1) {
+  std::vector<ScriptPlace> places;
+  const std::vector<TSNode> module_nodes = document_module_nodes(root, text, &places);
+  if (readings && module_nodes.size() <= 1 && places.empty()) {
     // The units of the one module: build_symbol_table's, with the readings.
     const TSNode container = module_nodes.empty() ? root : module_nodes.front();
     const std::vector<TSNode> found = units.empty() ? module_units(container) : std::vector<TSNode>();
-    modules.push_back(ModuleSymbols{assemble_symbol_table(units.empty() ? std::span<const TSNode>(found) : units,
-                                                          text, *readings),
-                                    node_range(container)});
-  } else {
-    if (readings) readings->clear();
-    for (TSNode child : module_nodes) modules.push_back(ModuleSymbols{build_symbol_table(child, text), node_range(child)});
-    if (modules.empty()) modules.push_back(ModuleSymbols{build_symbol_table(root, text), node_range(root)});
+    modules.push_back(assemble_module_symbols(container, units.empty() ? std::span<const TSNode>(found) : units,
+                                              text, recovery, *readings));
+    return modules;
   }
+  if (readings) readings->clear();
+  for (std::size_t i = 0; i < module_nodes.size(); ++i)
+    modules.push_back(module_symbols(module_nodes[i], text, places.empty() ? nullptr : &places[i]));
+  if (modules.empty()) modules.push_back(ModuleSymbols{build_symbol_table(root, text), node_range(root)});
   if (recovery) {
     name_repaired_fields(modules, text, *recovery);
     mark_open_definitions(modules, text, *recovery);

@@ -17,8 +17,22 @@ namespace quarnel {
 // (a "module" node or the root).
 SymbolTable build_symbol_table(TSNode node, std::string_view text);
 
+// The ModuleSymbols of one module node; `place`, when given, is where it
+// stands in a test script.
+ModuleSymbols module_symbols(TSNode node, std::string_view text, const ScriptPlace* place = nullptr);
+
+// The ModuleSymbols of the module whose units are `units` (the children of
+// `container`, in order), read unit by unit with the earlier `readings` as
+// assemble_symbol_table reads them, marked as the recovery the tree was
+// parsed through says (see collect_module_symbols).
+ModuleSymbols assemble_module_symbols(TSNode container, std::span<const TSNode> units, std::string_view text,
+                                      const FieldRecovery* recovery,
+                                      std::vector<std::shared_ptr<const UnitSymbols>>& readings,
+                                      const ScriptPlace* place = nullptr);
+
 // One ModuleSymbols per "module" child of the root, in document order, or
-// one for the root itself when it has none. Never empty. With the recovery
+// one for the root itself when it has none; in a test script one per module
+// form (script_modules.h), each with its place. Never empty. With the recovery
 // the tree was parsed through, the functions of a field closed before its
 // body began have an open signature, and a field whose name its analysis
 // text leaves out keeps it.

@@ -266,11 +266,34 @@ struct SymbolTable {
   friend bool operator==(const SymbolTable&, const SymbolTable&) = default;
 };
 
+// How a module is written in a test script: as fields, or as its binary
+// encoding, its text in strings, or an instance of a module definition (all
+// three with an empty table).
+enum class ModuleForm : std::uint8_t { Fields, Binary, Quote, Instance };
+
+// Where a module stands in a test script (a document with script commands).
+struct ScriptPlace {
+  ModuleForm form = ModuleForm::Fields;
+  // A module command of the script; else the module of an assertion.
+  bool command = true;
+  // "(module definition ...)": defined, not instantiated.
+  bool definition = false;
+  // The module of an assertion that it is invalid, malformed or unlinkable:
+  // its findings are not published.
+  bool expected_failure = false;
+  // Its "$" name (an instance's own name), and where that stands.
+  std::optional<std::string> name;
+  std::optional<Range> name_range;
+  friend bool operator==(const ScriptPlace&, const ScriptPlace&) = default;
+};
+
 // One module's table with the range of its "module" node (of the root node
 // when the document has none), in byte columns.
 struct ModuleSymbols {
   SymbolTable table;
   Range range;
+  // None in a document that is not a test script.
+  std::optional<ScriptPlace> script = std::nullopt;
 };
 
 // Building.

@@ -159,29 +159,12 @@ bool holds_offset(TSNode node, std::uint64_t offset) {
 
 std::optional<TSNode> deepest_node_at_offset(TSNode node, std::uint64_t offset) {
   if (ts_node_is_null(node) || !holds_offset(node, offset)) return std::nullopt;
-  // Iterative descent: the document controls the depth. At each level the
-  // first child that holds the offset strictly before its end wins; failing
-  // that, the first child that ends exactly at the offset.
-  TSNode current = node;
-  while (true) {
-    std::optional<TSNode> inside;
-    std::optional<TSNode> at_end;
-    for_each_child_at(current, offset, [&](TSNode child) {
-      if (offset < ts_node_end_byte(child)) {
-        inside = child;
-        return false;
-      }
-      if (!at_end) at_end = child;
-      return true;
-    });
-    if (inside) {
-      current = *inside;
-    } else if (at_end) {
-      current = *at_end;
-    } else {
-      return current;
-    }
-  }
+  TSNode deepest = node;
+  descend_to_offset(node, offset, [&](TSNode below) {
+    deepest = below;
+    return true;
+  });
+  return deepest;
 }
 
 std::optional<TSNode> node_at_offset(const TSTree* tree, std::uint64_t offset) {

@@ -170,6 +170,31 @@ void for_each_child_at(TSNode node, std::uint64_t offset, F&& f) {
   } while (ts_tree_cursor_goto_next_sibling(cursor.get()));
 }
 
+// Goes down from `node` towards the deepest node whose span holds `offset`
+// (as deepest_node_at_offset finds it: at each level the first child that
+// holds the offset before its end, else the first that ends at it), calling
+// `step` on each node below `node` on the way, outermost first; false from
+// `step` stops there. Iterative: the document controls the depth.
+template <typename F>
+void descend_to_offset(TSNode node, std::uint64_t offset, F&& step) {
+  TSNode current = node;
+  while (true) {
+    std::optional<TSNode> inside;
+    std::optional<TSNode> at_end;
+    for_each_child_at(current, offset, [&](TSNode child) {
+      if (offset < ts_node_end_byte(child)) {
+        inside = child;
+        return false;
+      }
+      if (!at_end) at_end = child;
+      return true;
+    });
+    if (!inside && !at_end) return;
+    current = inside ? *inside : *at_end;
+    if (!step(current)) return;
+  }
+}
+
 // The direct children of node, in order.
 std::vector<TSNode> node_children(TSNode node);
 

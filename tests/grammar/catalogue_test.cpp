@@ -48,6 +48,8 @@ const std::set<std::string> NAMED_RULE_KINDS = {
     "op_func_bind", "op_let",
     // literals and comments
     "index", "nat", "int", "float", "offset_value", "align_value", "string",
+    // test scripts
+    "script_module", "script_register", "script_action", "script_assertion", "script_value",
 };
 
 const std::set<std::string> NAMED_TOKEN_KINDS = {
@@ -55,7 +57,7 @@ const std::set<std::string> NAMED_TOKEN_KINDS = {
     "escape_sequence", "share", "num_type_i32", "num_type_f32", "num_type_f64", "num_type_v128",
     "op_nullary", "op_index", "op_index_opt", "op_index_opt_offset_opt_align_opt",
     "op_simd_offset_opt_align_opt", "op_simd_lane_memarg", "pat00", "pat01", "instr_name",
-    "comment_line", "comment_block", "comment_block_annot", "annotation",
+    "comment_line", "comment_block", "comment_block_annot", "annotation", "quote_string",
 };
 
 const std::set<std::string> ANONYMOUS_KINDS = {
@@ -75,6 +77,11 @@ const std::set<std::string> ANONYMOUS_KINDS = {
     "anyref", "funcref", "externref", "i31ref", "structref", "arrayref", "eqref", "nullref",
     "nullfuncref", "nullexternref", "exnref", "nullexnref", "ref", "sub", "final", "field", "i8", "i16",
     "catch_ref", "catch_all_ref", "\"",
+    // test scripts
+    "definition", "binary", "quote", "instance", "register", "invoke", "get", "assert_return",
+    "assert_trap", "assert_exhaustion", "assert_exception", "assert_invalid", "assert_malformed",
+    "assert_unlinkable", "assert_uninstantiable", "assert_invalid_custom", "assert_malformed_custom",
+    "ref.host", "ref.struct", "ref.array", "ref.any", "ref.exn", "either",
 };
 
 const std::set<std::string> HIDDEN_NAMED_RULES = {
@@ -103,7 +110,9 @@ TEST(Catalogue, RecordVersionAndInventory) {
   const TSLanguage* language = tree_sitter_wat();
   EXPECT_EQ(language, tree_sitter_wat());
   EXPECT_EQ(ts_language_abi_version(language), 14u);
-  EXPECT_EQ(language->token_count, 172u);
+  // The module text's tokens and the test scripts' 23 keywords and the
+  // quoted text of a module.
+  EXPECT_EQ(language->token_count, 172u + 24u);
   EXPECT_EQ(language->external_token_count, 3u);
   EXPECT_EQ(language->alias_count, 1u);
   EXPECT_EQ(language->field_count, 1u);
@@ -112,9 +121,9 @@ TEST(Catalogue, RecordVersionAndInventory) {
   EXPECT_EQ(language->keyword_capture_token, 0u);
   EXPECT_EQ(language->keyword_lex_fn, nullptr);
 
-  // 168 tokens of the generated lexer besides the end of input.
+  // 192 tokens of the generated lexer besides the end of input.
   uint32_t lexer_tokens = language->token_count - 1 - language->external_token_count;
-  EXPECT_EQ(lexer_tokens, 168u);
+  EXPECT_EQ(lexer_tokens, 192u);
 
   // Nonterminals: the visible rules and the eight hidden named rules, plus
   // the repetition helpers the generator derives.
@@ -125,7 +134,7 @@ TEST(Catalogue, RecordVersionAndInventory) {
     else if (meta.named) hidden_rules++;
     else helpers++;
   }
-  EXPECT_EQ(visible_rules, 121u);
+  EXPECT_EQ(visible_rules, 121u + 5u);  // the five script rules
   EXPECT_EQ(hidden_rules, 8u);
   EXPECT_GT(helpers, 0u);
   std::printf("symbols %u (%u tokens, %u repetition helpers), aliases %u, states %u (%u dense), "
@@ -162,7 +171,7 @@ TEST(Catalogue, EveryVisibleKindIsCataloguedAndEveryCataloguedKindExists) {
   for (const std::string& kind : NAMED_TOKEN_KINDS) EXPECT_TRUE(named_token_symbols.count(kind)) << kind;
   for (const std::string& kind : ANONYMOUS_KINDS) EXPECT_TRUE(anonymous_seen.count(kind)) << kind;
   EXPECT_EQ(named_seen.size(), NAMED_RULE_KINDS.size() + NAMED_TOKEN_KINDS.size() + 1);
-  EXPECT_EQ(anonymous_seen.size(), 129u);
+  EXPECT_EQ(anonymous_seen.size(), 129u + 23u);
 
   // Thirteen distinct lexer tokens share the kind instr_name, and two
   // op_nullary (the words without immediates, and the atomic accesses that

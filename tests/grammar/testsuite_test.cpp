@@ -1,9 +1,12 @@
 // Every top-level text module of the WebAssembly test suite parses without an
 // ERROR or missing node, unless it belongs to a proposal outside WebAssembly
-// 3.0 and uses a construct of it that this grammar does not cover.
+// 3.0 and uses a construct of it that this grammar does not cover; so does
+// every script of the suite whole, commands and all.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -59,6 +62,32 @@ TEST(TestSuite, ValidModulesParseWithoutErrors) {
   for (const UncoveredConstruct& construct : uncovered) {
     std::printf("  not covered: %s (%u modules)\n", construct.description, construct.modules);
   }
+}
+
+TEST(TestSuite, ScriptsParseWithoutErrors) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(testsuite_dir()))
+    if (entry.path().extension() == ".wast")
+      files.push_back(std::filesystem::relative(entry.path(), testsuite_dir()).generic_string());
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 150u) << "test suite not found at " << testsuite_dir();
+  std::vector<UncoveredConstruct> uncovered = uncovered_constructs();
+  unsigned clean = 0, excused = 0;
+  for (const std::string& file : files) {
+    const std::string script = read_file(testsuite_dir() + "/" + file);
+    Tree tree = parse_tree(script);
+    if (!has_error(ts_tree_root_node(tree.get()))) {
+      ++clean;
+      continue;
+    }
+    const bool explained = std::any_of(uncovered.begin(), uncovered.end(), [&](const UncoveredConstruct& c) {
+      return file.starts_with(c.directory) && std::regex_search(script, c.pattern);
+    });
+    excused += explained;
+    EXPECT_TRUE(explained) << file << " does not parse";
+  }
+  std::printf("test-suite scripts parsed without error: %u of %zu (%u use constructs not covered)\n", clean,
+              files.size(), excused);
 }
 
 }  // namespace

@@ -110,6 +110,28 @@ lsp::Range lsp_range(const std::string& text, std::size_t start, std::size_t end
   return range_to_lsp(text, Range{a.line, a.column, b.line, b.column});
 }
 
+// A script with every command form: modules by name and not, module
+// definitions, instances, binary and quoted modules, actions, registers and
+// assertions with their modules (one with a finding that is not published),
+// and a finding in a module of its own.
+const std::string SCRIPT =
+    "(module $A\n"
+    "  (func (export \"f\") (param i32) (result i32) local.get 0 i32.const 1 i32.add)\n"
+    "  (global (export \"g\") i64 (i64.const 7)))\n"
+    "(assert_return (invoke \"f\" (i32.const 41)) (i32.const 42))\n"
+    "(assert_return (get \"g\") (i64.const 7))\n"
+    "(module definition $D (func (export \"d\")))\n"
+    "(module instance $I $D)\n"
+    "(module $B binary \"\\00asm\" \"\\01\\00\\00\\00\")\n"
+    "(register \"b\" $B)\n"
+    "(module quote \"(func $q (; in a string ;))\")\n"
+    "(assert_invalid (module (func (result i32) (i64.const 0))) \"type mismatch\")\n"
+    "(assert_trap (module (func $s unreachable) (start $s)) \"unreachable\")\n"
+    "(module $C\n"
+    "  (func $h call $nope)\n"
+    "  (func $k (result f32) (f32.const nan:0x1)))\n"
+    "(assert_return (invoke $C \"k\") (either (f32.const nan:canonical) (f32.const 1)))\n";
+
 // Any number of units may be checked again.
 constexpr std::size_t ANY_UNITS = SIZE_MAX;
 
@@ -286,6 +308,72 @@ TEST(Incremental, EveryEditPublishesTheFullAnalysis) {
     EXPECT_GT(counts.clean[kind], 0u) << summary;
     EXPECT_GE(counts.clean_reused[kind] * 4, counts.clean[kind] * 3) << summary;
   }
+}
+
+// Random edits of whole scripts of the test suite (one of modules alone) and
+// of a script of every command form: each module of a script is analysed on its own from its
+// previous analysis, and every edit publishes what a full analysis does.
+// Most body edits of error-free text check no unit of another module again.
+TEST(Incremental, ScriptEditsPublishTheFullAnalysis) {
+  const std::size_t edits = setting("QUARNEL_INCREMENTAL_EDITS", 30);
+  const std::size_t seeds = setting("QUARNEL_INCREMENTAL_SEEDS", 2);
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const char* file : {"exports.wast", "linking.wast", "global.wast", "call_indirect.wast", "data0.wast"}) {
+    std::ifstream in(std::string(QUARNEL_CORPUS_DIR) + "/" + file, std::ios::binary);
+    if (in) scripts.emplace_back(file, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  ASSERT_EQ(scripts.size(), 5u);
+  scripts.emplace_back("every command form", SCRIPT);
+  Counts counts;
+  for (const auto& [name, text] : scripts) {
+    for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
+      SCOPED_TRACE(name);
+      run_edits(name, text, seed, edits, counts);
+      if (HasFatalFailure()) return;
+    }
+  }
+  using incremental::EditKind;
+  EXPECT_GT(counts.clean[EditKind::Body], 0u);
+  EXPECT_GE(counts.clean_reused[EditKind::Body] * 10, counts.clean[EditKind::Body] * 9);
+}
+
+// Hand-made edits of a script: in a module, in a command, in the module of
+// an assertion, and across modules; each publishes what a full analysis
+// does and checks only the edited units again.
+TEST(Incremental, ScriptEditsRecheckTheirModuleAlone) {
+  struct Case {
+    const char* name;
+    std::string find;
+    std::string replacement;
+    std::size_t checked;
+  };
+  const std::vector<Case> cases = {
+      {"a body edited in the first module", "local.get 0 i32.const 1 i32.add", "local.get 0 i32.const 2 i32.add", 1},
+      {"a body edited in a later module", "call $nope", "call $also_not", 1},
+      {"an argument of an assertion changed", "(i32.const 41)", "(i32.const 42)", 0},
+      {"a result of an assertion changed", "(get \"g\") (i64.const 7)", "(get \"g\") (i64.const 8)", 0},
+      {"the module of assert_invalid edited: its field read again", "(i64.const 0)))", "(i64.const 1)))", 1},
+      {"a module's name changed", "(module $B", "(module $BB", 0},
+      {"a command inserted between modules", "(register \"b\" $B)", "(register \"b\" $B)\n(get $B \"g\")", 0},
+      {"a function inserted into a module", "(func $h", "(func $i)\n  (func $h", 2},
+      {"an assertion's keyword changed: its module checked (its field and tokens)", "assert_invalid", "assert_trap",
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_replacement(SCRIPT, c.find, c.replacement, c.checked, c.name);
+  }
+  // A key typed in the first module's function after edits after it (the
+  // module taken whole meanwhile): its function is checked from its
+  // checkpoints, read in the last analysis's text.
+  DocumentState state = new_state(SCRIPT);
+  parse_document(state, nullptr);
+  std::string text = SCRIPT;
+  ASSERT_TRUE(replace_first(state, text, Replacement{"(i32.const 41)", "(i32.const 40)"}));
+  ASSERT_TRUE(replace_first(state, text, Replacement{"(get \"g\") (i64.const 7)", "(get \"g\") (i64.const 9)"}));
+  ASSERT_TRUE(replace_first(state, text, Replacement{"i32.const 1 i32.add", "i32.const 3 i32.add"}));
+  EXPECT_EQ(state.resumed_units, 1u);
+  EXPECT_EQ(published(state), full_analysis(state.tree.get(), text, state.tree.recovery()));
 }
 
 // Hand-made body edits around what the random edits rarely meet: line

@@ -58,6 +58,24 @@ const Case DEFINITION_CASES[] = {
                                                      "  (type (sub $|t' (struct))))"},
     {"a hexadecimal number has no definition", "(module (func $f) (func (call |0x0)))"},
     {"a keyword has no definition", "(module (func $f) (func (ca|ll $f)))"},
+    // Test scripts.
+    {"an invoked export of the last module before the action",
+     "(module $a (func (export \"f\")))\n(module (func (export [\"f\"])))\n(invoke \"|f\")\n(module (func (export \"f\")))"},
+    {"an invoked export of the named module, exported by an export field",
+     "(module $a (func $f) (export [\"f\"] (func $f)))\n(module (func (export \"f\")))\n"
+     "(assert_return (invoke $a \"f|\"))"},
+    {"a global of the named module read by get", "(module $a (global (export [\"g\"]) i32 (i32.const 0)))\n"
+                                                  "(module)\n(assert_return (get $a \"|g\") (i32.const 0))"},
+    {"an export of the definition an instance instantiates",
+     "(module definition $d (func (export [\"f\"])))\n(module instance $i $d)\n(invoke $i \"|f\")"},
+    {"a module definition is not the module an action without a name addresses",
+     "(module (func (export [\"f\"])))\n(module definition (func (export \"f\")))\n(invoke \"|f\")"},
+    {"an export the module does not have", "(module (func (export \"f\")))\n(invoke \"|g\")"},
+    {"the export of a binary module is not known", "(module (func (export \"f\")))\n(module binary \"\")\n(invoke \"|f\")"},
+    {"a module's name in an action", "(module [$a] (func (export \"f\")))\n(module $b)\n(invoke $|a \"f\")"},
+    {"a module's name in a register command", "(module [$a])\n(register \"a\" $|a)"},
+    {"the definition's name in an instance", "(module definition [$d])\n(module instance $i $|d)"},
+    {"inside an assertion's module, as in any module", "(assert_trap (module (func [$f]) (start $|f)) \"x\")"},
 };
 
 TEST(Definition, NamesNumbersAndSpaces) {

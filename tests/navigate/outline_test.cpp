@@ -47,6 +47,18 @@ TEST(Folding, RegionsCommentsAndFunctionsOfTheFirstModule) {
   EXPECT_EQ(show(folding_ranges(doc.whole())), "2-4 3-4 6-7c 8-10 9-10 13-14 15-16 ");
 }
 
+TEST(Folding, FunctionsOfEveryModuleOfAScript) {
+  ParsedDocument doc(
+      "(module\n"                       // 0
+      "  (func $a\n"                    // 1
+      "    nop))\n"                     // 2
+      "(assert_return (invoke \"a\"))\n"  // 3
+      "(module\n"                       // 4
+      "  (func $b\n"                    // 5
+      "    nop))\n");                   // 6
+  EXPECT_EQ(show(folding_ranges(doc.whole())), "1-2 5-6 ");
+}
+
 TEST(Folding, DeepNestingIsWalkedWithoutRecursion) {
   std::string text = "(module (func\n";
   for (int i = 0; i < 20000; ++i) text += "(block\n";
@@ -125,6 +137,31 @@ TEST(Outline, EveryItemKindWithItsDetail) {
             "(tag 1) [()] 24 18:2-18:7 =\n"
             "$d [3 bytes] 15 19:2-19:17 19:8-19:10\n"
             "$el [1 functions] 18 20:2-20:24 20:8-20:11\n");
+}
+
+TEST(Outline, AScriptListsItsModulesWithTheirItems) {
+  ParsedDocument doc(
+      "(module $a\n"
+      "  (func $f (param i32)))\n"
+      "(assert_return (invoke \"f\" (i32.const 1)))\n"
+      "(module definition (global i32 (i32.const 0)))\n"
+      "(module binary \"\")\n"
+      "(module $q quote \"(func)\")\n"
+      "(module instance $i $a)\n"
+      "(assert_invalid (module (func $bad)) \"type mismatch\")\n"
+      "(register \"a\" $a)\n");
+  // One entry per module of the script, by name or by its place among
+  // them, its items below it; the module of an assertion is not listed.
+  EXPECT_EQ(show(document_symbols(doc.whole())),
+            "$a [] 2 0:0-1:24 0:8-0:10 {$f [(i32)] 12 1:2-1:23 1:8-1:10 {"
+            "(param 0) [i32] 13 1:18-1:21 =\n"
+            "}\n"
+            "}\n"
+            "(module 1) [definition] 2 3:0-3:46 = {(global 0) [i32] 14 3:19-3:45 =\n"
+            "}\n"
+            "(module 2) [binary] 2 4:0-4:18 =\n"
+            "$q [quote] 2 5:0-5:26 5:8-5:10\n"
+            "$i [instance] 2 6:0-6:23 6:17-6:19\n");
 }
 
 bool before_or_at(std::uint32_t line_a, std::uint32_t char_a, std::uint32_t line_b, std::uint32_t char_b) {

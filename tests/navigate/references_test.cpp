@@ -178,6 +178,11 @@ const Case REFERENCE_CASES[] = {
     {"two modules: the second one",
      "(module (func $f) (func (call $f)))\n"
      "(module (func [$f]) (func (call [$f])) (func (call [|0])))"},
+    {"a script: the module of an assertion alone",
+     "(module (func $f) (func (call $f)))\n(assert_return (invoke \"f\"))\n"
+     "(assert_trap (module (func [$f] unreachable) (start [$|f])) \"unreachable\")"},
+    {"a script of one module and its commands",
+     "(module (func [$|f] (export \"f\")) (func (call [$f])))\n(assert_return (invoke \"f\"))\n(invoke \"f\")"},
 };
 
 TEST(References, EachSymbolKindAndPlace) {

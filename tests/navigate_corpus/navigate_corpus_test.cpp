@@ -221,7 +221,10 @@ TEST(NavigateCorpus, EveryRequestAnswersInsideTheDocument) {
       if (std::optional<Range> r = definition(request)) {
         ++definitions;
         checker.check(*r, "definition", line, character);
-        if (limit && !range_within(*r, *limit)) checker.fault(fmt::format("definition at {}:{} outside its module", line, character));
+        // (A script's command, outside every module, names a module's
+        // export or the module.)
+        if (limit && range_within(Range{line, character, line, character}, *limit) && !range_within(*r, *limit))
+          checker.fault(fmt::format("definition at {}:{} outside its module", line, character));
       }
       std::optional<Range> prepared = prepare_rename(request);
       if (prepared) checker.check(*prepared, "prepare rename", line, character);
@@ -331,21 +334,24 @@ TEST(NavigateCorpus, IndexedAndWrittenAnswersEqualThePlainOnes) {
 
 // The outline written as its entries are produced (the server's answer)
 // equals the text of the list of entries, on every document of the test
-// suite, each written twice into the same buffer kept between answers.
+// suite and every script opened whole, each written twice into the same
+// buffer kept between answers.
 TEST(NavigateCorpus, OutlineWrittenWithoutTheListEqualsTheListsText) {
   unsigned documents = 0;
   for (const std::filesystem::path& path : corpus_files()) {
-    const std::string name = path.filename().string();
-    ParsedDocument doc(document_text(path, false));
-    if (doc.modules.empty()) continue;
-    ++documents;
-    RangeConverter convert(doc.text);
-    const std::string expected = document_symbols_json(document_symbols(doc.whole()), convert);
-    for (int i = 0; i < 2; ++i) {
-      std::string written = document_outline_json(doc.whole(), convert);
-      EXPECT_EQ(written, expected) << name;
-      written.reserve(lsp::KEPT_BUFFER_MIN);
-      lsp::keep_text_buffer(std::move(written));
+    for (const bool whole : {false, true}) {
+      const std::string name = path.filename().string() + (whole ? " (whole)" : "");
+      ParsedDocument doc(document_text(path, whole));
+      if (doc.modules.empty()) continue;
+      ++documents;
+      RangeConverter convert(doc.text);
+      const std::string expected = document_symbols_json(document_symbols(doc.whole()), convert);
+      for (int i = 0; i < 2; ++i) {
+        std::string written = document_outline_json(doc.whole(), convert);
+        EXPECT_EQ(written, expected) << name;
+        written.reserve(lsp::KEPT_BUFFER_MIN);
+        lsp::keep_text_buffer(std::move(written));
+      }
     }
   }
   EXPECT_GT(documents, 100u);

@@ -177,6 +177,16 @@ TEST(FieldRecovery, AnalysisTextOfBrokenShapes) {
        "  (func $f\n"
        "  (export \"f\") nop)\n"
        "  (func $b (call $f)))\n"},
+      {"in a script a command ends the module open before it, and an assertion's module and its fields are the "
+       "assertion's",
+       "(module\n"
+       "  (func $a (result i32) (i32.const 0)\n"
+       "(assert_return (invoke \"a\") (i32.const 0))\n"
+       "(assert_invalid (module (func (result i32) (i64.const 0))) \"type mismatch\")\n",
+       "(module\n"
+       "  (func $a (result i32) ))           \n"
+       "(assert_return (invoke \"a\") (i32.const 0))\n"
+       "(assert_invalid (module (func (result i32) (i64.const 0))) \"type mismatch\")\n"},
   };
   for (const Shape& shape : shapes) {
     const recovery_test::Analysis analysis = recovery_test::analyse(shape.text);

@@ -102,7 +102,7 @@ void parse_document(DocumentState& state, const TreeHandle* old_tree, const Docu
       document_syntax_diagnostics(state.tree.get(), *state.text, source, state.tree.recovery());
   PreviousAnalysis base;
   if (previous)
-    base = PreviousAnalysis{previous->memo.get(), previous->reference_index.get(), previous->modules.get(), since};
+    base = PreviousAnalysis{previous->memo, previous->reference_index.get(), previous->modules.get(), since};
   DocumentAnalysis analysis = analyse_document(state.tree.get(), source, state.tree.recovery(), base,
                                                parsed.recovery ? nullptr : state.text, stop);
   state.modules = std::make_shared<const std::vector<ModuleSymbols>>(std::move(analysis.modules));

@@ -330,7 +330,14 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
     tree = next;
     parsed_patches = patches;
     if (!tree) break;
-    const FieldErrors errors = field_errors(ts_tree_root_node(tree), fields);
+    FieldErrors errors = field_errors(ts_tree_root_node(tree), fields);
+    // An error node that starts before every field (one the parser made of
+    // a whole module): the fields it holds are read alone, those not read
+    // yet (where in them the parser failed it does not tell).
+    if (errors.fields.empty()) {
+      errors = field_errors(ts_tree_root_node(tree), fields, true);
+      std::fill(errors.first_error.begin(), errors.first_error.end(), std::nullopt);
+    }
     bool stepped = false;
     for (std::size_t i : errors.fields) {
       if (!repairs[i] && checked[i]) continue;

@@ -14,6 +14,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "diagnostics_core/validator.h"
+#include "native/server/positions.h"
 #include "native/server/protocol_diagnostics.h"
 #include "utils/text.h"
 #include "wast/parser.h"
@@ -79,7 +80,17 @@ asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task) {
   diagnostics.insert(diagnostics.end(), state->syntax.begin(), state->syntax.end());
   diagnostics.insert(diagnostics.end(), state->semantic.begin(), state->semantic.end());
   if (std::optional<lsp::Diagnostic> reference = reference_parser_diagnostic(*state->text)) {
-    diagnostics.push_back(std::move(*reference));
+    // Published where it adds a fault that the syntax errors before it do
+    // not tell (an unclosed function is met by the strict parse only at the
+    // next field).
+    auto offset_of = [&](lsp::Position position) -> std::size_t {
+      return state->lines ? position_to_offset(*state->text, *state->lines, position)
+                          : position_to_offset(*state->text, position);
+    };
+    std::vector<std::size_t> syntax_starts;
+    for (const lsp::Diagnostic& d : state->syntax) syntax_starts.push_back(offset_of(d.range.start));
+    const std::size_t at = offset_of(reference->range.start);
+    if (reference_error_adds_fault(*state->text, at, syntax_starts)) diagnostics.push_back(std::move(*reference));
   }
   sort_by_start(diagnostics);
   publish_if_current(*backend, *state, task.mark, diagnostics);

@@ -10,6 +10,8 @@
 //   own, where it had them;
 // - completion and signature help at the cursor answer what they answer at
 //   the same place in the text completed with a name ("$" + "zz") and closed.
+// It also counts the keys after which the delayed run would add the strict
+// parse's error beside the server's own syntax errors.
 // The share of keys at which all hold must be 99% or more for each place and
 // editing mode. A few modules are typed into by default;
 // QUARNEL_TYPING_FIGURES=all types into every eligible module (a long run)
@@ -31,6 +33,7 @@
 #include "features/completion.h"
 #include "features/document_symbols.h"
 #include "features/signature.h"
+#include "native/server/delayed_diagnostics.h"
 #include "native/server/parse_pipeline.h"
 #include "native/server/positions.h"
 #include "native/server/request_frame.h"
@@ -376,6 +379,13 @@ struct Figures {
   unsigned completion = 0;
   unsigned signature = 0;
   unsigned all = 0;
+  // Keys after which the server reports a syntax error, and among them
+  // those after which the delayed run would add the strict parse's error
+  // (and would add it if it did not leave out the one in the place of a
+  // syntax error before it).
+  unsigned with_syntax_error = 0;
+  unsigned strict_added = 0;
+  unsigned strict_found = 0;
   std::vector<std::string> failures;  // a few, to show
 
   double share(unsigned n) const { return keys ? 100.0 * n / keys : 100.0; }
@@ -442,6 +452,11 @@ void type_into(const Eligible& m, Place place, Indentation style, bool paired, F
     const bool completion_ok = got.completion == want.completion;
     const bool signature_ok = got.signature == want.signature;
 
+    if (!state.syntax.empty()) {
+      ++figures.with_syntax_error;
+      figures.strict_added += delayed_reference_diagnostic(state).has_value();
+      figures.strict_found += reference_parser_diagnostic(*state.text).has_value();
+    }
     figures.outline += outline_ok;
     figures.findings += findings_ok;
     figures.completion += completion_ok;
@@ -483,6 +498,9 @@ TEST(Typing, EveryKeyKeepsTheRestOfTheModuleAndAnswersAsTheCompletedText) {
             "%s, %s, %s: %u keys; all %.1f%%, outline %.1f%%, findings %.1f%%, completion %.1f%%, signature %.1f%%\n",
             indentation_name(style), paired ? "paired parentheses" : "plain typing", place_name(place), f.keys,
             f.share(f.all), f.share(f.outline), f.share(f.findings), f.share(f.completion), f.share(f.signature));
+        std::printf("    after %u keys with a syntax error the delayed run adds the strict parse's error %u times "
+                    "(it has one %u times)\n",
+                    f.with_syntax_error, f.strict_added, f.strict_found);
         for (const std::string& failure : f.failures) std::printf("    %s\n", failure.c_str());
         EXPECT_GE(f.share(f.all), 99.0) << indentation_name(style) << (paired ? ", paired, " : ", plain, ")
                                         << place_name(place);

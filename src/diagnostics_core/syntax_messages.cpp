@@ -1,5 +1,6 @@
 #include "diagnostics_core/syntax_messages.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -47,67 +48,45 @@ std::string expected_index(std::string_view space) {
   return std::string("expected ") + (vowel ? "an " : "a ") + std::string(space) + " name or index";
 }
 
+// The spaces of the names or indices an instruction takes first, in order.
+struct IndexImmediates {
+  wast::Imm imm;
+  std::array<std::string_view, 2> spaces;
+};
+
+constexpr IndexImmediates INDEX_IMMEDIATES[] = {
+    {wast::Imm::Label, {"label"}},
+    {wast::Imm::BrTable, {"label"}},
+    {wast::Imm::BrOnCast, {"label"}},
+    {wast::Imm::Func, {"function"}},
+    {wast::Imm::Local, {"local"}},
+    {wast::Imm::Global, {"global"}},
+    {wast::Imm::Tag, {"tag"}},
+    {wast::Imm::Elem, {"element segment"}},
+    {wast::Imm::Data, {"data segment"}},
+    {wast::Imm::Type, {"type"}},
+    {wast::Imm::TypeType, {"type"}},
+    {wast::Imm::TypeU32, {"type"}},
+    {wast::Imm::TypeField, {"type", "field"}},
+    {wast::Imm::TypeData, {"type", "data segment"}},
+    {wast::Imm::TypeElem, {"type", "element segment"}},
+};
+
 // What an instruction's immediates (`operands`: the words after it, up to
 // the next parenthesis) lack.
 std::optional<std::string> immediate_fault(wast::Imm imm, const std::vector<std::string_view>& operands) {
-  auto index_at = [&](std::size_t i) { return i < operands.size() && is_index(operands[i]); };
   using wast::Imm;
-  switch (imm) {
-    case Imm::Label:
-    case Imm::BrTable:
-    case Imm::BrOnCast:
-      if (!index_at(0)) return expected_index("label");
-      break;
-    case Imm::Func:
-      if (!index_at(0)) return expected_index("function");
-      break;
-    case Imm::Local:
-      if (!index_at(0)) return expected_index("local");
-      break;
-    case Imm::Global:
-      if (!index_at(0)) return expected_index("global");
-      break;
-    case Imm::Tag:
-      if (!index_at(0)) return expected_index("tag");
-      break;
-    case Imm::Elem:
-      if (!index_at(0)) return expected_index("element segment");
-      break;
-    case Imm::Data:
-      if (!index_at(0)) return expected_index("data segment");
-      break;
-    case Imm::MemoryInit:
-      if (operands.empty()) return expected_index("data segment");
-      break;
-    case Imm::TableInit:
-      if (operands.empty()) return expected_index("element segment");
-      break;
-    case Imm::Type:
-    case Imm::TypeType:
-    case Imm::TypeU32:
-      if (!index_at(0)) return expected_index("type");
-      break;
-    case Imm::TypeField:
-      if (!index_at(0)) return expected_index("type");
-      if (!index_at(1)) return expected_index("field");
-      break;
-    case Imm::TypeData:
-      if (!index_at(0)) return expected_index("type");
-      if (!index_at(1)) return expected_index("data segment");
-      break;
-    case Imm::TypeElem:
-      if (!index_at(0)) return expected_index("type");
-      if (!index_at(1)) return expected_index("element segment");
-      break;
-    case Imm::I32:
-    case Imm::I64:
-    case Imm::F32:
-    case Imm::F64:
-      if (operands.empty() || !may_be_number(operands[0])) return "expected a number";
-      break;
-    default:
-      break;
+  for (const IndexImmediates& row : INDEX_IMMEDIATES) {
+    if (row.imm != imm) continue;
+    for (std::size_t i = 0; i < row.spaces.size() && !row.spaces[i].empty(); ++i)
+      if (i >= operands.size() || !is_index(operands[i])) return expected_index(row.spaces[i]);
+    return std::nullopt;
   }
+  // A memory or table first may be left out: the segment is what must stand.
+  if (imm == Imm::MemoryInit && operands.empty()) return expected_index("data segment");
+  if (imm == Imm::TableInit && operands.empty()) return expected_index("element segment");
+  const bool number = imm == Imm::I32 || imm == Imm::I64 || imm == Imm::F32 || imm == Imm::F64;
+  if (number && (operands.empty() || !may_be_number(operands[0]))) return "expected a number";
   return std::nullopt;
 }
 

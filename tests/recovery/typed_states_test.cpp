@@ -145,6 +145,13 @@ const std::vector<TypedLine> LINES = {
          "      (br $exit)))\n" +
          TAIL,
      3, 6, "(drop (local.get $n))", {"n", "i"}},
+    {"an operand in a block opened on its function's line",
+     std::string(HEAD) +
+         "  (func $f (param $n i32) (local $i i32) (block $exit\n"
+         "|\n"
+         "      (br $exit)))\n" +
+         TAIL,
+     3, 5, "(drop (local.get $i))", {"n", "i"}},
     {"a branch among lines at its indentation",
      std::string(HEAD) +
          "  (func $f (param $n i32)\n"

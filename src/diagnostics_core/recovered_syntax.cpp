@@ -34,13 +34,6 @@ DiagnosticRecord near(std::string_view document, const LineStarts& lines, ByteSp
   return record;
 }
 
-// Whether the field at `start` holds instructions: a function's body, a
-// global's or a segment's expressions.
-bool holds_code(std::string_view document, std::uint32_t start) {
-  const std::string_view keyword = keyword_after(document, start);
-  return keyword == "func" || keyword == "global" || keyword == "elem" || keyword == "data" || keyword == "table";
-}
-
 }  // namespace
 
 std::vector<DiagnosticRecord> document_syntax_diagnostics(const TSTree* tree, std::string_view document,
@@ -66,7 +59,7 @@ std::vector<DiagnosticRecord> document_syntax_diagnostics(const TSTree* tree, st
   for (const RepairedField& field : recovery->fields) {
     for (const ByteSpan& span : field.unclosed)
       records.push_back(new_diagnostic("Missing )", byte_range(lines, span)));
-    const bool code = holds_code(document, field.start);
+    const bool code = holds_instructions(keyword_after(document, field.start));
     for (const ByteSpan& span : field.errors) records.push_back(near(document, lines, span, code));
   }
   for (const ByteSpan& stray : recovery->strays) records.push_back(near(document, lines, stray, false));

@@ -111,6 +111,11 @@ std::optional<std::string> instruction_fault(std::string_view word, const std::v
 
 }  // namespace
 
+bool holds_instructions(std::string_view field_keyword) {
+  return field_keyword == "func" || field_keyword == "global" || field_keyword == "table" || field_keyword == "elem" ||
+         field_keyword == "data";
+}
+
 std::string quoted_line(std::string_view words) {
   std::string_view line = words.substr(0, line_break_from(words, 0));
   if (line.ends_with('\r')) line.remove_suffix(1);

@@ -25,7 +25,11 @@ std::string quoted_line(std::string_view words);
 // - "expected a number" for a constant without its number;
 // - otherwise "Syntax error near: " and the quoted first line of the words,
 //   trimmed when `trim_quote` holds.
-// Only the first line's words are read.
+// A long error is told by its first 256 tokens.
 std::string syntax_error_message(std::string_view words, bool in_code, bool trim_quote);
+
+// Whether a field of this keyword holds instructions: a function's body, a
+// global's value, a table's elements, a segment's offset and elements.
+bool holds_instructions(std::string_view field_keyword);
 
 }  // namespace quarnel

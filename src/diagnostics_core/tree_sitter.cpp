@@ -1,5 +1,6 @@
 #include "diagnostics_core/tree_sitter.h"
 
+#include <algorithm>
 #include <span>
 
 #include "diagnostics_core/syntax_messages.h"
@@ -14,13 +15,11 @@ namespace {
 // Whether a node stands where instructions do: inside a field that holds
 // them (a function's body, a global's or a segment's expressions).
 bool in_code(std::span<const TSNode> ancestors) {
-  for (const TSNode& ancestor : ancestors) {
+  constexpr std::string_view FIELD = "module_field_";
+  return std::any_of(ancestors.begin(), ancestors.end(), [&](TSNode ancestor) {
     const std::string_view kind = node_kind(ancestor);
-    if (kind == "module_field_func" || kind == "module_field_global" || kind == "module_field_elem" ||
-        kind == "module_field_data" || kind == "module_field_table")
-      return true;
-  }
-  return false;
+    return kind.starts_with(FIELD) && holds_instructions(kind.substr(FIELD.size()));
+  });
 }
 
 void report_near(TSNode node, std::span<const TSNode> ancestors, std::string_view text,

@@ -193,8 +193,6 @@ void check_pending(std::vector<Item>& pending, Check&& check, Size&& size) {
     }
   }
   if (failed) std::rethrow_exception(failed);
-  }
-  if (failed) std::rethrow_exception(failed);
 }
 
 // A fingerprint of what a unit's reading gives the signature: its entries

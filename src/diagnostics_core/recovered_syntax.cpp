@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "diagnostics_core/syntax_messages.h"
 #include "diagnostics_core/tree_sitter.h"
+#include "parser/field_layout.h"
 #include "utils/node.h"
 #include "utils/position.h"
 #include "utils/text.h"
@@ -24,14 +26,11 @@ Range byte_range(const LineStarts& lines, ByteSpan span) {
 
 bool before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
 
-// "Syntax error near: " and the first line of the author's words.
-DiagnosticRecord near(std::string_view document, const LineStarts& lines, ByteSpan span) {
-  std::string_view words = document.substr(span.start, span.end - span.start);
-  std::string_view first_line = words.substr(0, line_break_from(words, 0));
-  if (first_line.ends_with('\r')) first_line.remove_suffix(1);
+// What is wrong with the author's words, or "Syntax error near: " and their
+// first line; `in_code` when they stand where instructions do.
+DiagnosticRecord near(std::string_view document, const LineStarts& lines, ByteSpan span, bool in_code) {
   DiagnosticRecord record = new_diagnostic({}, byte_range(lines, span));
-  record.message = "Syntax error near: ";
-  record.message += trim(first_line);
+  record.message = syntax_error_message(document.substr(span.start, span.end - span.start), in_code, true);
   return record;
 }
 
@@ -60,9 +59,10 @@ std::vector<DiagnosticRecord> document_syntax_diagnostics(const TSTree* tree, st
   for (const RepairedField& field : recovery->fields) {
     for (const ByteSpan& span : field.unclosed)
       records.push_back(new_diagnostic("Missing )", byte_range(lines, span)));
-    for (const ByteSpan& span : field.errors) records.push_back(near(document, lines, span));
+    const bool code = holds_instructions(keyword_after(document, field.start));
+    for (const ByteSpan& span : field.errors) records.push_back(near(document, lines, span, code));
   }
-  for (const ByteSpan& stray : recovery->strays) records.push_back(near(document, lines, stray));
+  for (const ByteSpan& stray : recovery->strays) records.push_back(near(document, lines, stray, false));
   // After the document's last token, where the parser puts it in a text it
   // reads as it stands.
   for (const ByteSpan& module : recovery->open_modules)

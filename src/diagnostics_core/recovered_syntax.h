@@ -17,9 +17,9 @@ namespace quarnel {
 // The syntax errors of `document`, whose tree was parsed from
 // `analysis_text` (the document with the recovery's patches): for each
 // repaired field, "Missing )" at the innermost form still open where each
-// run of its forms ends, and "Syntax error near: ..." at what it holds that
-// cannot be read; "Syntax error near: ..." at each run of stray ")" or word
-// outside every field; "Missing )" after the last token of a module still
+// run of its forms ends, and what is wrong (or "Syntax error near: ...",
+// syntax_messages.h) at what it holds that cannot be read; "Syntax error
+// near: ..." at each run of stray ")" or word outside every field; "Missing )" after the last token of a module still
 // open at the text's end; and the errors of the tree outside all of these.
 // In document order.
 // Without a recovery, the errors of the tree as compute_syntax_diagnostics

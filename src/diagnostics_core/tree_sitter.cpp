@@ -1,7 +1,9 @@
 #include "diagnostics_core/tree_sitter.h"
 
+#include <algorithm>
 #include <span>
 
+#include "diagnostics_core/syntax_messages.h"
 #include "utils/node.h"
 #include "utils/position.h"
 #include "utils/text.h"
@@ -10,37 +12,45 @@ namespace quarnel {
 
 namespace {
 
-void report_near(TSNode node, std::string_view text, std::vector<DiagnosticRecord>& out) {
+// Whether a node stands where instructions do: inside a field that holds
+// them (a function's body, a global's or a segment's expressions).
+bool in_code(std::span<const TSNode> ancestors) {
+  constexpr std::string_view FIELD = "module_field_";
+  return std::any_of(ancestors.begin(), ancestors.end(), [&](TSNode ancestor) {
+    const std::string_view kind = node_kind(ancestor);
+    return kind.starts_with(FIELD) && holds_instructions(kind.substr(FIELD.size()));
+  });
+}
+
+void report_near(TSNode node, std::span<const TSNode> ancestors, std::string_view text,
+                 std::vector<DiagnosticRecord>& out) {
   std::string_view error_text = node_text(node, text);
   if (trim(error_text).empty()) {
     out.push_back(new_diagnostic("Syntax error: unexpected token", node_range(node)));
     return;
   }
-  std::string_view first_line = error_text.substr(0, line_break_from(error_text, 0));
-  if (first_line.ends_with('\r')) first_line.remove_suffix(1);  // of "\r\n"
   DiagnosticRecord record = new_diagnostic({}, node_range(node));
-  record.message = "Syntax error near: ";
-  record.message += first_line;
+  record.message = syntax_error_message(error_text, in_code(ancestors), false);
   out.push_back(std::move(record));
 }
 
 // `ancestors` are the node's, the root first.
 void check_node(TSNode node, std::span<const TSNode> ancestors, std::string_view text,
                 std::vector<DiagnosticRecord>& out) {
-  if (node_kind(node) == "ERROR") report_near(node, text, out);
+  if (node_kind(node) == "ERROR") report_near(node, ancestors, text, out);
   if (!ts_node_is_missing(node)) return;
   if (node_kind(node) == ")") {
     out.push_back(new_diagnostic("Missing )", node_range(node)));
     return;
   }
   // The smallest expression around it that the author wrote.
-  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-    if (node_text(*it, text).starts_with('(')) {
-      report_near(*it, text, out);
+  for (std::size_t i = ancestors.size(); i-- > 0;) {
+    if (node_text(ancestors[i], text).starts_with('(')) {
+      report_near(ancestors[i], ancestors.first(i), text, out);
       return;
     }
   }
-  report_near(node, text, out);
+  report_near(node, ancestors, text, out);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "diagnostics_core/validator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "parser/field_layout.h"
+#include "parser/parentheses_index.h"
+#include "parser/recovery_tokens.h"
 #include "utils/position.h"
 #include "wast/error.h"
 
@@ -42,6 +46,37 @@ DiagnosticRecord validator_error_to_diagnostic(const wast::WastError& error, std
   record.source = "wast-validator";
   record.range = Range{point.line, point.column, point.line, point.column + 1};
   return record;
+}
+
+bool reference_error_adds_fault(std::string_view text, std::size_t offset, std::span<const std::size_t> syntax_starts) {
+  if (std::none_of(syntax_starts.begin(), syntax_starts.end(), [&](std::size_t start) { return start <= offset; }))
+    return true;
+  // The end of the input: what stays open there is what a syntax error
+  // before it tells.
+  std::size_t last_end = 0;
+  for_each_token(text, [&](const Token& token) { last_end = token.end; });
+  if (offset >= last_end) return false;
+  const FieldLayout layout = read_field_layout(text, parentheses_balance(index_parentheses(text)));
+  // Where the place of a syntax error at `start` ends: a field's takes in
+  // the first token of what follows it (with the keyword after a "(").
+  auto place_end = [&](std::size_t start) -> std::size_t {
+    if (const LayoutField* field = field_at(layout, static_cast<std::uint32_t>(start))) {
+      Token next = next_token(text, std::max(field->end, field->limit));
+      while (next.kind == TokenKind::Trivia) next = next_token(text, next.end);
+      if (next.kind == TokenKind::End) return text.size() + 1;
+      std::size_t end = next.end;
+      if (next.kind == TokenKind::Open) keyword_after(text, next.start, &end);
+      return end;
+    }
+    std::size_t next = text.size() + 1;
+    for (const LayoutModule& module : layout.modules)
+      for (const LayoutField& field : module.fields)
+        if (field.start > start) next = std::min<std::size_t>(next, field.start);
+    return next;
+  };
+  for (std::size_t start : syntax_starts)
+    if (start <= offset && offset < place_end(start)) return false;
+  return true;
 }
 
 }  // namespace quarnel

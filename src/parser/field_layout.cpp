@@ -71,9 +71,27 @@ bool may_nest(std::string_view keyword, std::string_view parent) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// Indentation is compared in columns as terminals and editors show them: a
+// tab moves to the next multiple of TAB_WIDTH, a character (of however many
+// bytes) takes one column.
+constexpr std::uint32_t TAB_WIDTH = 8;
+
+std::uint32_t advance_column(std::uint32_t column, char c) {
+  if (c == '\t') return (column / TAB_WIDTH + 1) * TAB_WIDTH;
+  // UTF-8 continuation bytes add nothing to their character's column.
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? column : column + 1;
+}
+
+// The column of `offset` on the line that starts at `line_start`.
+std::uint32_t column_of(std::string_view text, std::size_t line_start, std::size_t offset) {
+  std::uint32_t column = 0;
+  for (std::size_t i = line_start; i < offset; ++i) column = advance_column(column, text[i]);
+  return column;
+}
+
 // Walks the tokens of a text in order and tells, for each, whether it is the
-// first token of its line, at which byte column it starts, and at which
-// column its line's first token starts.
+// first token of its line, at which column it starts, and at which column
+// its line's first token starts.
 class TokenWalk {
  public:
   TokenWalk(std::string_view text, std::size_t from) : t_(text), pos_(from) {
@@ -82,7 +100,7 @@ class TokenWalk {
     std::size_t first = line_start_;
     while (first < from && is_blank(t_[first])) ++first;
     leading_ = first == from;
-    indent_ = static_cast<std::uint32_t>(first - line_start_);
+    indent_ = column_at(first);
   }
 
   bool next() {
@@ -92,9 +110,9 @@ class TokenWalk {
     const bool new_line = after_line_break(pos_, token_.start);
     line_leading_ = new_line || leading_;
     leading_ = false;
-    column_ = token_.start - line_start_;
+    column_ = column_at(token_.start);
     token_line_start_ = line_start_;
-    if (line_leading_) indent_ = static_cast<std::uint32_t>(column_);
+    if (line_leading_) indent_ = column_;
     // Strings, quoted names and comments may hold line breaks.
     char first = t_[token_.start];
     if (token_.kind == TokenKind::Trivia || first == '"' || first == '$') after_line_break(token_.start, token_.end);
@@ -104,7 +122,7 @@ class TokenWalk {
 
   const Token& token() const { return token_; }
   bool line_leading() const { return line_leading_; }
-  std::uint32_t column() const { return static_cast<std::uint32_t>(column_); }
+  std::uint32_t column() const { return column_; }
   // The column of the first token of the token's line, and where that line starts.
   std::uint32_t indent() const { return indent_; }
   std::size_t line_start() const { return token_line_start_; }
@@ -122,15 +140,30 @@ class TokenWalk {
     return false;
   }
 
+  // The column of `offset` on the current line, counted on from the last
+  // offset asked of the same line.
+  std::uint32_t column_at(std::size_t offset) {
+    if (counted_line_ != line_start_ || counted_to_ > offset) {
+      counted_line_ = counted_to_ = line_start_;
+      counted_column_ = 0;
+    }
+    for (; counted_to_ < offset; ++counted_to_) counted_column_ = advance_column(counted_column_, t_[counted_to_]);
+    return counted_column_;
+  }
+
   std::string_view t_;
   std::size_t pos_ = 0;
   std::size_t line_start_ = 0;
   std::size_t token_line_start_ = 0;
-  std::size_t column_ = 0;
+  std::uint32_t column_ = 0;
   std::uint32_t indent_ = 0;
   bool leading_ = false;
   bool line_leading_ = false;
   Token token_;
+  // Where column_at last counted to, on which line, and the column there.
+  std::size_t counted_line_ = 0;
+  std::size_t counted_to_ = 0;
+  std::uint32_t counted_column_ = 0;
 };
 
 constexpr std::int64_t NO_DEPTH = std::numeric_limits<std::int64_t>::max();
@@ -529,9 +562,6 @@ std::optional<IndentedEnds> indented_ends(std::string_view text, std::uint32_t s
   return ends;
 }
 
-// Reads every unclosed field of a module by its indentation where that
-// leaves nothing beside it; the ")" that follow a field closed that way
-// close the module when it ends at the text's end, and are stray otherwise.
 // The column of the first token on the line of `offset`, and whether only
 // blanks stand before `offset` on its line.
 std::pair<std::uint32_t, bool> line_indent(std::string_view text, std::size_t offset) {
@@ -539,13 +569,15 @@ std::pair<std::uint32_t, bool> line_indent(std::string_view text, std::size_t of
   while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') --start;
   std::size_t first = start;
   while (first < offset && is_blank(text[first])) ++first;
-  return {static_cast<std::uint32_t>(first - start), first == offset};
+  return {column_of(text, start, first), first == offset};
 }
 
 // A module open at the text's end whose text ends with ")": that ")" is the
 // module's, typed after the last field while that is still being typed,
-// when the field stays open even with it, or when it starts a line left of
-// the field's.
+// when the field stays open even with it, when it starts a line left of the
+// field's, or when the field, closed by a plain count at that ")", holds a
+// form that a line at its indentation ends (a form typed among its
+// siblings, the field's own ")" then the one before).
 void close_module_at_last_closer(std::string_view text, LayoutModule& module) {
   if (!module.open_at_end || module.fields.empty() || module.end == 0 || text[module.end - 1] != ')') return;
   LayoutField& last = module.fields.back();
@@ -553,22 +585,33 @@ void close_module_at_last_closer(std::string_view text, LayoutModule& module) {
   if (closer <= last.start) return;
   const bool holds_it = last.unclosed() && last.closes.size() == 1 && last.limit >= module.end &&
                         last.closes.front().forms.front().start == last.start;
+  const bool closed_at_it = !last.unclosed() && last.end == module.end;
   const auto [closer_column, closer_leads] = line_indent(text, closer);
-  const bool left_of_it =
-      !last.unclosed() && last.end == module.end && closer_leads && closer_column < line_indent(text, last.start).first;
-  if (!holds_it && !left_of_it) return;
+  const bool left_of_it = closed_at_it && closer_leads && closer_column < line_indent(text, last.start).first;
+  if (!holds_it && !closed_at_it) return;
   std::optional<IndentedEnds> ends = indented_ends(text, last.start, closer);
-  if (!ends || ends->field_end) return;
+  if (!ends) return;
+  if (ends->field_end) {
+    // Closed by its own ")" once a form inside has ended at a line.
+    if (holds_it || left_of_it || !ends->closers_after.empty() || ends->closes.empty()) return;
+    last.end = *ends->field_end;
+    last.outermost_open = ends->closes.front().forms.front();
+  } else {
+    if (!holds_it && !left_of_it) return;
+    last.end = ends->closes.back().at;
+    const std::vector<OpenForm>& forms = ends->closes.back().forms;
+    last.outermost_open = forms.size() > 1 ? forms[1] : forms.front();
+  }
   last.closes = std::move(ends->closes);
-  last.end = last.closes.back().at;
   last.limit = closer;
-  const std::vector<OpenForm>& forms = last.closes.back().forms;
-  last.outermost_open = forms.size() > 1 ? forms[1] : forms.front();
   module.closed = true;
   module.open_at_end = false;
   module.end = closer + 1;
 }
 
+// Reads every unclosed field of a module by its indentation where that
+// leaves nothing beside it; the ")" that follow a field closed that way
+// close the module when it ends at the text's end, and are stray otherwise.
 void read_by_indentation(std::string_view text, LayoutModule& module, std::vector<ByteSpan>& strays) {
   close_module_at_last_closer(text, module);
   for (std::size_t i = 0; i < module.fields.size(); ++i) {

@@ -17,7 +17,8 @@
 // what is open inside it) after the last token before that line, as an
 // editor that pairs parentheses would have closed it; a ")" that starts a
 // line at a smaller indentation ends the forms indented deeper. What stays
-// open is closed at the field's end.
+// open is closed at the field's end. Indentation is counted in columns as
+// editors show them by default: a tab moves to the next multiple of 8.
 
 #include <cstdint>
 #include <optional>

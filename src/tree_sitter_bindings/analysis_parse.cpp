@@ -319,18 +319,30 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
   std::vector<TextPatch> parsed_patches;  // those `tree` was parsed with
   for (int round = 0; round < ROUNDS; ++round) {
     patches = build_patches();
-    if (tree && patches.size() == parsed_patches.size() &&
+    // A repair that changed no byte (one started on the last parse, which
+    // read its field alone without an error) steps on the error this parse
+    // met in its field.
+    const bool unchanged =
+        tree && patches.size() == parsed_patches.size() &&
         std::equal(patches.begin(), patches.end(), parsed_patches.begin(),
-                   [](const TextPatch& a, const TextPatch& b) { return a.start == b.start && a.bytes == b.bytes; }))
-      break;
-    analysed = apply_patches(text, patches);
-    TSTree* next = tree ? parse_patched(parser, tree, text, parsed_patches, patches, analysed)
-                        : parse_patched(parser, old_tree, text, before, patches, analysed);
-    if (tree) ts_tree_delete(tree);
-    tree = next;
-    parsed_patches = patches;
-    if (!tree) break;
-    const FieldErrors errors = field_errors(ts_tree_root_node(tree), fields);
+                   [](const TextPatch& a, const TextPatch& b) { return a.start == b.start && a.bytes == b.bytes; });
+    if (!unchanged) {
+      analysed = apply_patches(text, patches);
+      TSTree* next = tree ? parse_patched(parser, tree, text, parsed_patches, patches, analysed)
+                          : parse_patched(parser, old_tree, text, before, patches, analysed);
+      if (tree) ts_tree_delete(tree);
+      tree = next;
+      parsed_patches = patches;
+      if (!tree) break;
+    }
+    FieldErrors errors = field_errors(ts_tree_root_node(tree), fields);
+    // An error node that starts before every field (one the parser made of
+    // a whole module): the fields it holds are read alone, those not read
+    // yet (where in them the parser failed it does not tell).
+    if (errors.fields.empty()) {
+      errors = field_errors(ts_tree_root_node(tree), fields, true);
+      std::fill(errors.first_error.begin(), errors.first_error.end(), std::nullopt);
+    }
     bool stepped = false;
     for (std::size_t i : errors.fields) {
       if (!repairs[i] && checked[i]) continue;

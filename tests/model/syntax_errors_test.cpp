@@ -35,12 +35,14 @@ TEST(SyntaxErrors, Table) {
       // The assumed token, at the zero-width range of the missing node.
       {"(module (func)", {{"Missing )", {0, 14, 0, 14}}}},
       {"(module (memory 1 2 3 4))", {{"Syntax error near: 3 4", {0, 20, 0, 23}}}},
-      // A multi-line error shows its first line; the nested errors follow
-      // their parent, in document order.
+      // The nested errors follow their parent, in document order; in a
+      // function, words that are no instruction are named.
       {"(module (func\n   oops\n  bad))",
-       {{"Syntax error near: oops", {1, 3, 2, 5}},
-        {"Syntax error near: oop", {1, 3, 1, 6}},
-        {"Syntax error near: bad", {2, 2, 2, 5}}}},
+       {{"unknown instruction 'oops'", {1, 3, 2, 5}},
+        {"unknown instruction 'oop'", {1, 3, 1, 6}},
+        {"unknown instruction 'bad'", {2, 2, 2, 5}}}},
+      // A multi-line error shows its first line.
+      {"(module (export\n \"y\" 3))", {{"Syntax error near: (export", {0, 8, 1, 7}}}},
       {"(module\r\n\r\n  1\r\n  2)", {{"Syntax error near: 1", {2, 2, 3, 3}}}},  // "\r" not shown
   };
   for (const auto& [text, expected] : cases) {

@@ -62,5 +62,21 @@ TEST(AnalysisParse, AParenthesisTypedInsideAThenArmStaysInItsFunction) {
   EXPECT_EQ(function_names(a.modules[0]), (std::vector<std::string>{"$a", "$b", "$c"}));
 }
 
+TEST(AnalysisParse, AFieldReadAloneWithoutAnErrorStillStepsOnTheErrorOfTheWholeText) {
+  // Alone, the parser makes up a word inside "()"; in a module left open
+  // it cannot read the "(": the repair blanks what it holds all the same.
+  Analysis a = analyse(
+      "(module\n"
+      "  (func $a (result i32) (i32.const 1))\n"
+      "  (func $b ())");
+  EXPECT_EQ(a.analysed,
+            "(module\n"
+            "  (func $a (result i32) (i32.const 1))\n"
+            "  (func $b   )");
+  EXPECT_EQ(printed(a.syntax), printed({lsp::Diagnostic{{{2, 11}, {2, 13}}, 1, std::nullopt, "quarnel",
+                                                        "Syntax error near: ()"},
+                                        lsp::Diagnostic{{{2, 14}, {2, 14}}, 1, std::nullopt, "quarnel", "Missing )"}}));
+}
+
 }  // namespace
 }  // namespace quarnel::recovery_test

@@ -169,12 +169,19 @@ TEST(BrokenShapes, RandomEditsAnalyseEachTextAsOpeningItDoes) {
       Analysis opened = analyse(current.text);
       EXPECT_TRUE(same_analysis(current, opened)) << "step " << step << " in " << sites[i].where;
       // Every syntax error speaks of what the author wrote: a ")" to type,
-      // or words of the text.
+      // an immediate to write, or words of the text.
       for (const lsp::Diagnostic& d : opened.syntax) {
-        constexpr std::string_view NEAR = "Syntax error near: ";
-        const bool words = d.message.starts_with(NEAR) &&
-                           current.text.find(d.message.substr(NEAR.size())) != std::string::npos;
-        EXPECT_TRUE(d.message == "Missing )" || d.message == "Syntax error: unexpected token" || words)
+        auto quotes = [&](std::string_view prefix, std::string_view suffix) {
+          if (!d.message.starts_with(prefix) || !d.message.ends_with(suffix)) return false;
+          std::string_view words = std::string_view(d.message).substr(prefix.size());
+          words.remove_suffix(suffix.size());
+          if (words.ends_with("...")) words.remove_suffix(3);
+          return current.text.find(words) != std::string::npos;
+        };
+        const bool words = quotes("Syntax error near: ", "") || quotes("unknown instruction '", "'");
+        const bool immediate = (d.message.starts_with("expected a") && d.message.ends_with(" name or index")) ||
+                               d.message == "expected a number";
+        EXPECT_TRUE(d.message == "Missing )" || d.message == "Syntax error: unexpected token" || words || immediate)
             << d.message << ", step " << step << " in " << sites[i].where;
       }
       // A text that parses as it stands is analysed as it stands.

@@ -10,6 +10,8 @@
 //   own, where it had them;
 // - completion and signature help at the cursor answer what they answer at
 //   the same place in the text completed with a name ("$" + "zz") and closed.
+// It also counts the keys after which the delayed run would add the strict
+// parse's error beside the server's own syntax errors.
 // The share of keys at which all hold must be 99% or more for each place and
 // editing mode. A few modules are typed into by default;
 // QUARNEL_TYPING_FIGURES=all types into every eligible module (a long run)
@@ -31,6 +33,7 @@
 #include "features/completion.h"
 #include "features/document_symbols.h"
 #include "features/signature.h"
+#include "native/server/delayed_diagnostics.h"
 #include "native/server/parse_pipeline.h"
 #include "native/server/positions.h"
 #include "native/server/request_frame.h"
@@ -56,6 +59,75 @@ const char* place_name(Place place) {
   return "";
 }
 
+// How the lines of the text and of what is typed are indented.
+enum class Indentation { Blanks, TabStops, TabPerLevel, TabsTypedIntoBlanks };
+constexpr Indentation INDENTATIONS[] = {Indentation::Blanks, Indentation::TabStops, Indentation::TabPerLevel,
+                                        Indentation::TabsTypedIntoBlanks};
+
+const char* indentation_name(Indentation indentation) {
+  switch (indentation) {
+    case Indentation::Blanks: return "blanks";
+    case Indentation::TabStops: return "tab stops of 8";
+    case Indentation::TabPerLevel: return "a tab per level";
+    case Indentation::TabsTypedIntoBlanks: return "a tab per level typed among blanks";
+  }
+  return "";
+}
+
+// The indentation of `columns` columns (of blanks) in a style: the columns
+// an editor shows stay in the same order, so the text nests as before.
+std::string indentation_of(std::size_t columns, Indentation style) {
+  switch (style) {
+    case Indentation::Blanks: return std::string(columns, ' ');
+    case Indentation::TabPerLevel:
+    case Indentation::TabsTypedIntoBlanks: return std::string(columns / 2, '\t') + std::string(columns % 2, ' ');
+    case Indentation::TabStops: return std::string(columns / 8, '\t') + std::string(columns % 8, ' ');
+  }
+  return "";
+}
+
+// The text with the blanks that indent its lines (all but the first unless
+// `first_line` holds) written in `style`, and a function that moves an offset
+// of the text to the rewritten one. Offsets inside an indentation move to its
+// start.
+struct Reindented {
+  std::string text;
+  std::vector<std::pair<std::size_t, std::int64_t>> shifts;  // from an offset on, how far it moves
+
+  std::uint32_t moved(std::size_t offset) const {
+    std::int64_t shift = 0;
+    for (const auto& [from, by] : shifts)
+      if (from <= offset) shift = by;
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(offset) + shift);
+  }
+};
+
+Reindented reindented(std::string_view text, Indentation style, bool first_line) {
+  Reindented out;
+  std::int64_t shift = 0;
+  std::size_t pos = 0;
+  bool leading = first_line;
+  while (pos < text.size()) {
+    if (leading) {
+      std::size_t end = pos;
+      std::size_t columns = 0;
+      for (; end < text.size() && (text[end] == ' ' || text[end] == '\t'); ++end)
+        columns = text[end] == '\t' ? (columns / 8 + 1) * 8 : columns + 1;
+      const std::string written = indentation_of(columns, style);
+      out.text += written;
+      shift += static_cast<std::int64_t>(written.size()) - static_cast<std::int64_t>(end - pos);
+      out.shifts.emplace_back(end, shift);
+      pos = end;
+      leading = false;
+      continue;
+    }
+    out.text += text[pos];
+    leading = text[pos] == '\n';
+    ++pos;
+  }
+  return out;
+}
+
 struct FunctionSite {
   std::uint32_t start = 0;
   std::uint32_t end = 0;         // past its ")"
@@ -71,6 +143,15 @@ struct Eligible {
   std::string callee;                   // a named function
   std::uint32_t module_close = 0;       // the module's ")"
 };
+
+// The column at which an editor shows `offset` (tab stops of 8).
+std::uint32_t display_column(std::string_view text, std::size_t offset) {
+  std::size_t start = offset;
+  while (start > 0 && text[start - 1] != '\n') --start;
+  std::uint32_t column = 0;
+  for (std::size_t i = start; i < offset; ++i) column = text[i] == '\t' ? (column / 8 + 1) * 8 : column + 1;
+  return column;
+}
 
 // Valid, error-free test-suite modules (one module each) with three or more
 // named functions with a body.
@@ -90,7 +171,8 @@ std::vector<Eligible> eligible_modules() {
         // than the function when the body starts on the header's line.
         const bool own_line = ts_node_start_point(*body).row > ts_node_start_point(f).row;
         FunctionSite site{ts_node_start_byte(f), ts_node_end_byte(f), ts_node_start_byte(*body),
-                          own_line ? ts_node_start_point(*body).column : ts_node_start_point(f).column + 2,
+                          own_line ? display_column(module.text, ts_node_start_byte(*body))
+                                   : display_column(module.text, ts_node_start_byte(f)) + 2,
                           std::nullopt};
         // A named parameter or local.
         for_each_child(f, [&](TSNode group) {
@@ -125,12 +207,15 @@ struct Typing {
   std::uint32_t function_end = 0;
 };
 
+// Its lines are indented up to 8 columns, where an editor with tab stops
+// writes a tab.
 std::string new_function(const Eligible& m) {
   return "\n  (func $fresh (param $p i32) (result i32)\n    (local $q i32)\n    (local.set $q (call " + m.callee +
-         " (local.get $p)))\n    (block $done\n      (br_if $done (i32.eqz (local.get $q))))\n    (local.get $q))";
+         " (local.get $p)))\n    (block $done\n      (loop $again\n        (br_if $done (i32.eqz (local.get $q)))\n"
+         "        (local.set $q (i32.sub (local.get $q) (i32.const 1)))\n        (br $again)))\n    (local.get $q))";
 }
 
-Typing typing_at(const Eligible& m, Place place) {
+Typing typing_at(const Eligible& m, Place place, Indentation style) {
   Typing t;
   switch (place) {
     case Place::Middle:
@@ -138,8 +223,9 @@ Typing typing_at(const Eligible& m, Place place) {
       const FunctionSite& f = place == Place::Middle ? m.functions[m.functions.size() / 2] : m.functions.back();
       const std::string variable = f.variable ? "(local.get " + *f.variable + ")" : "(i32.const 1)";
       const std::string indent(f.indent, ' ');
-      const std::string expression = "(block $exit\n" + indent + "  (br_if $exit (i32.eqz " + variable + "))\n" +
-                                     indent + "  (drop (call " + m.callee + " " + variable + ")))";
+      const std::string expression = "(block $exit\n" + indent + "  (loop $again\n" + indent +
+                                     "    (br_if $exit (i32.eqz " + variable + "))\n" + indent + "    (drop (call " +
+                                     m.callee + " " + variable + "))\n" + indent + "    (br $again)))";
       t.before = m.text;
       if (place == Place::Middle) {
         t.at = f.body_start;
@@ -178,6 +264,15 @@ Typing typing_at(const Eligible& m, Place place) {
       break;
     }
   }
+  if (style == Indentation::Blanks) return t;
+  if (style != Indentation::TabsTypedIntoBlanks) {
+    const Reindented before = reindented(t.before, style, true);
+    t.at = before.moved(t.at);
+    t.function_start = before.moved(t.function_start);
+    t.function_end = before.moved(t.function_end);
+    t.before = before.text;
+  }
+  t.typed = reindented(t.typed, style, false).text;
   return t;
 }
 
@@ -188,7 +283,7 @@ std::vector<std::string> keys_of(std::string_view typed) {
   for (std::size_t i = 0; i < typed.size();) {
     std::size_t n = 1;
     if (typed[i] == '\n')
-      while (i + n < typed.size() && typed[i + n] == ' ') ++n;
+      while (i + n < typed.size() && (typed[i + n] == ' ' || typed[i + n] == '\t')) ++n;
     keys.emplace_back(typed.substr(i, n));
     i += n;
   }
@@ -284,13 +379,20 @@ struct Figures {
   unsigned completion = 0;
   unsigned signature = 0;
   unsigned all = 0;
+  // Keys after which the server reports a syntax error, and among them
+  // those after which the delayed run would add the strict parse's error
+  // (and would add it if it did not leave out the one in the place of a
+  // syntax error before it).
+  unsigned with_syntax_error = 0;
+  unsigned strict_added = 0;
+  unsigned strict_found = 0;
   std::vector<std::string> failures;  // a few, to show
 
   double share(unsigned n) const { return keys ? 100.0 * n / keys : 100.0; }
 };
 
-void type_into(const Eligible& m, Place place, bool paired, Figures& figures) {
-  const Typing t = typing_at(m, place);
+void type_into(const Eligible& m, Place place, Indentation style, bool paired, Figures& figures) {
+  const Typing t = typing_at(m, place, style);
   const bool new_fn = place == Place::BeforeModuleEnd || place == Place::UnclosedEnd;
 
   DocumentState state = new_state(t.before);
@@ -350,6 +452,11 @@ void type_into(const Eligible& m, Place place, bool paired, Figures& figures) {
     const bool completion_ok = got.completion == want.completion;
     const bool signature_ok = got.signature == want.signature;
 
+    if (!state.syntax.empty()) {
+      ++figures.with_syntax_error;
+      figures.strict_added += delayed_reference_diagnostic(state).has_value();
+      figures.strict_found += reference_parser_diagnostic(*state.text).has_value();
+    }
     figures.outline += outline_ok;
     figures.findings += findings_ok;
     figures.completion += completion_ok;
@@ -359,7 +466,8 @@ void type_into(const Eligible& m, Place place, bool paired, Figures& figures) {
     if (!all && figures.failures.size() < 6) {
       std::string why = std::string(outline_ok ? "" : " outline") + (findings_ok ? "" : " findings") +
                         (completion_ok ? "" : " completion") + (signature_ok ? "" : " signature");
-      figures.failures.push_back(m.where + (paired ? " paired" : " plain") + " after \"" + typed_so_far + "\":" + why);
+      figures.failures.push_back(m.where + (paired ? " paired" : " plain") + ", " + indentation_name(style) +
+                                 ", after \"" + typed_so_far + "\":" + why);
     }
   }
 }
@@ -375,20 +483,28 @@ TEST(Typing, EveryKeyKeepsTheRestOfTheModuleAndAnswersAsTheCompletedText) {
     for (std::size_t i = 0; i < 4; ++i) some.push_back(std::move(modules[i * modules.size() / 4 + modules.size() / 8]));
     modules = std::move(some);
   }
-  std::map<std::pair<bool, Place>, Figures> figures;
+  std::map<std::tuple<Indentation, bool, Place>, Figures> figures;
   for (const Eligible& m : modules)
-    for (bool paired : {false, true})
-      for (Place place : PLACES) type_into(m, place, paired, figures[{paired, place}]);
+    for (Indentation style : INDENTATIONS)
+      for (bool paired : {false, true})
+        for (Place place : PLACES) type_into(m, place, style, paired, figures[{style, paired, place}]);
 
   std::printf("%zu modules\n", modules.size());
-  for (bool paired : {false, true}) {
-    for (Place place : PLACES) {
-      const Figures& f = figures[{paired, place}];
-      std::printf("%s, %s: %u keys; all %.1f%%, outline %.1f%%, findings %.1f%%, completion %.1f%%, signature %.1f%%\n",
-                  paired ? "paired parentheses" : "plain typing", place_name(place), f.keys, f.share(f.all),
-                  f.share(f.outline), f.share(f.findings), f.share(f.completion), f.share(f.signature));
-      for (const std::string& failure : f.failures) std::printf("    %s\n", failure.c_str());
-      EXPECT_GE(f.share(f.all), 99.0) << (paired ? "paired, " : "plain, ") << place_name(place);
+  for (Indentation style : INDENTATIONS) {
+    for (bool paired : {false, true}) {
+      for (Place place : PLACES) {
+        const Figures& f = figures[{style, paired, place}];
+        std::printf(
+            "%s, %s, %s: %u keys; all %.1f%%, outline %.1f%%, findings %.1f%%, completion %.1f%%, signature %.1f%%\n",
+            indentation_name(style), paired ? "paired parentheses" : "plain typing", place_name(place), f.keys,
+            f.share(f.all), f.share(f.outline), f.share(f.findings), f.share(f.completion), f.share(f.signature));
+        std::printf("    after %u keys with a syntax error the delayed run adds the strict parse's error %u times "
+                    "(it has one %u times)\n",
+                    f.with_syntax_error, f.strict_added, f.strict_found);
+        for (const std::string& failure : f.failures) std::printf("    %s\n", failure.c_str());
+        EXPECT_GE(f.share(f.all), 99.0) << indentation_name(style) << (paired ? ", paired, " : ", plain, ")
+                                        << place_name(place);
+      }
     }
   }
 }

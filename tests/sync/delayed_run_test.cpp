@@ -23,8 +23,10 @@ namespace {
 namespace asio = boost::asio;
 namespace json = boost::json;
 
-// A syntax error, a semantic error and (from the reference parser) a third.
-const std::string TEXT = "(module\n  (func (result i32) (i64.const 1))\n  (func (oops))\n)\n";
+// A syntax error, a semantic error and (from the reference parser, before
+// the syntax error) a third.
+const std::string TEXT =
+    "(module\n  (func (result i32) (i64.const 1))\n  (func (drop (i32.const 4294967296)))\n  (func (oops))\n)\n";
 const std::string URI = "file:///a.wat";
 
 struct Server : test_support::MemoryBackend {
@@ -62,6 +64,16 @@ TEST(DelayedRun, PublishesTheSortedImmediateListsAndTheReferenceError) {
     EXPECT_TRUE(found) << json::serialize(d);
   }
   EXPECT_TRUE(s.published(1, reference->message));
+}
+
+TEST(DelayedRun, LeavesOutAReferenceErrorInThePlaceOfASyntaxErrorBeforeIt) {
+  // A function being typed: the reference parser meets its missing ")" only
+  // at the next field, where the syntax error's place ends.
+  Server s;
+  s.run(on_did_open(*s.backend, {URI, "(module\n  (func $a\n    (drop (call $\n  (func $fac (param i32)))\n"}));
+  ASSERT_EQ(s.sent.size(), 2u);
+  ASSERT_TRUE(s.published(0, "Missing )"));
+  EXPECT_EQ(s.diagnostics(1), s.diagnostics(0));
 }
 
 TEST(DelayedRun, PublishesOnlyWhileItsStateIsCurrent) {

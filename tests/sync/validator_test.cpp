@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,43 @@ TEST(ValidatorErrorToDiagnostic, LineNumbersBeyondFourDigitsAreWrittenWhole) {
   DiagnosticRecord d = validator_error_to_diagnostic(wast::make_wast_error(text, 12344, "bad"), text);
   EXPECT_EQ(d.message, "bad\n     --> <anon>:12345:1\n      |\n 12345 | oops\n      | ^");
   EXPECT_EQ(d.range, (Range{12344, 0, 12344, 1}));
+}
+
+// The reference parser's error beside the server's own syntax errors: left
+// out where it lies in the place of one before it.
+TEST(ReferenceErrorAddsFault, OnlyOutsideThePlacesOfTheSyntaxErrorsBeforeIt) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::vector<std::string> syntax;  // where the syntax errors start: the words there
+    std::string reference;            // where the reference error lies: the words there
+    bool adds;
+  };
+  const std::vector<Row> rows = {
+      {"no syntax error before it", "(module\n  (func $a (drop (i32.const 4294967296)))\n  (func $b (oops)))",
+       {"(oops"}, "4294967296", true},
+      {"an unclosed function met at the next field",
+       "(module\n  (func $a\n    (drop (call $\n  (func $fac (param i32)))", {"(call"}, "(func $fac", false},
+      {"an unclosed function met at the next field's keyword",
+       "(module\n  (func $a\n    (block\n      (nop))\n  (elem func $a))", {"(block"}, "elem func", false},
+      {"the same word", "(module\n  (func $a (i32.con 1))\n  (func $b))", {"(i32.con"}, "i32.con", false},
+      {"a later field", "(module\n  (func $a (i32.con 1))\n  (func $b (i32.const 4294967296)))", {"(i32.con"},
+       "4294967296", true},
+      {"a module left open, met at the text's end", "(module\n  (func $a)\n  (func $b (nop))", {"<end>"}, "<end>",
+       false},
+      {"a function left open, met at the text's end after the module's )",
+       "(module\n  (func $a)\n  (func $b (block\n)\n", {"(block"}, "<end>", false},
+      {"a stray word", "(module\n  (func $a)\n  oops\n  (func $b))", {"oops"}, "oops", false},
+      {"a field after a stray word", "(module\n  (func $a)\n  oops\n  (func $b (i32.const 4294967296)))", {"oops"},
+       "4294967296", true},
+  };
+  for (const Row& row : rows) {
+    // "<end>" stands for the text's end.
+    auto at = [&](const std::string& words) { return words == "<end>" ? row.text.size() : row.text.find(words); };
+    std::vector<std::size_t> starts;
+    for (const std::string& words : row.syntax) starts.push_back(at(words));
+    EXPECT_EQ(reference_error_adds_fault(row.text, at(row.reference), starts), row.adds) << row.name;
+  }
 }
 
 }  // namespace

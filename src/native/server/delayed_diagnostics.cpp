@@ -15,6 +15,7 @@
 
 #include "analysis/analysis_stop.h"
 #include "diagnostics_core/validator.h"
+#include "native/server/positions.h"
 #include "native/server/protocol_diagnostics.h"
 #include "utils/text.h"
 #include "wast/parser.h"
@@ -54,6 +55,19 @@ std::optional<lsp::Diagnostic> reference_parser_diagnostic(std::string_view text
   return to_lsp_diagnostic(validator_error_to_diagnostic(*error, text), text);
 }
 
+std::optional<lsp::Diagnostic> delayed_reference_diagnostic(const DocumentState& state) {
+  std::optional<lsp::Diagnostic> reference = reference_parser_diagnostic(*state.text);
+  if (!reference) return std::nullopt;
+  auto offset_of = [&](lsp::Position position) -> std::size_t {
+    return state.lines ? position_to_offset(*state.text, *state.lines, position)
+                       : position_to_offset(*state.text, position);
+  };
+  std::vector<std::size_t> syntax_starts;
+  for (const lsp::Diagnostic& d : state.syntax) syntax_starts.push_back(offset_of(d.range.start));
+  if (!reference_error_adds_fault(*state.text, offset_of(reference->range.start), syntax_starts)) return std::nullopt;
+  return reference;
+}
+
 void sort_by_start(std::vector<lsp::Diagnostic>& diagnostics) {
   std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const lsp::Diagnostic& a, const lsp::Diagnostic& b) {
     const lsp::Position& x = a.range.start;
@@ -82,9 +96,8 @@ asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task) {
   diagnostics.insert(diagnostics.end(), state->syntax.begin(), state->syntax.end());
   diagnostics.insert(diagnostics.end(), state->semantic.begin(), state->semantic.end());
   if (stop_raised(running.stop.get())) co_return;
-  if (std::optional<lsp::Diagnostic> reference = reference_parser_diagnostic(*state->text)) {
+  if (std::optional<lsp::Diagnostic> reference = delayed_reference_diagnostic(*state))
     diagnostics.push_back(std::move(*reference));
-  }
   sort_by_start(diagnostics);
   publish_if_current(*backend, *state, task.mark, diagnostics);
   // Closed meanwhile: this may be the last reference to the document.

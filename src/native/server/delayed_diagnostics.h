@@ -53,6 +53,12 @@ boost::asio::awaitable<void> run_delayed_diagnostics(DelayedDiagnosticsTask task
 // script, else the script parse's error (or the lexer's).
 std::optional<lsp::Diagnostic> reference_parser_diagnostic(std::string_view text);
 
+// What the delayed run adds to a state's immediate lists: the reference
+// parser's diagnostic of its text where it tells of a fault that the
+// state's syntax errors before it do not (an unclosed function is met by
+// the strict parse only at the next field: reference_error_adds_fault).
+std::optional<lsp::Diagnostic> delayed_reference_diagnostic(const DocumentState& state);
+
 // Stable sort by start line, then start character.
 void sort_by_start(std::vector<lsp::Diagnostic>& diagnostics);
 

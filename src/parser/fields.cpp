@@ -219,12 +219,17 @@ TableEntry parse_table(TSNode field, std::string_view text, const SymbolTable& t
     } else if (kind == "table_type") {
       read_table_type(child, text, table, entry);
     } else if (kind == "table_fields_elem") {
-      // An inline element list: the limits stay 0 and none.
+      // An inline element list: the table holds exactly its elements, so
+      // both limits are their number.
+      std::uint64_t elements = 0;
       for_each_child(child, [&](TSNode inner) {
         std::string_view inner_kind = node_kind(inner);
         if (inner_kind == "table64_type") entry.table64 = true;
         else if (inner_kind == "ref_type") read_ref_type(inner, text, table, entry);
+        else if (inner_kind == "elem_expr" || inner_kind == "index") ++elements;
       });
+      entry.min = elements;
+      entry.max = elements;
     }
   });
   entry.index = index;

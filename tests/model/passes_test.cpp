@@ -103,15 +103,19 @@ TEST(ImportAndDefinitionPasses, Table) {
        }},
       {"tables",
        "(module (type $t (func)) (table 2 funcref) (table $r 1 (ref $t)) (table i64 3 externref)"
-       " (table funcref (elem $f $g)))",
+       " (table funcref (elem $f $g)) (table (ref func) (elem (ref.func $f) (item ref.func $g) (ref.func $f))))",
        [](const SymbolTable& t) {
-         ASSERT_EQ(t.tables.size(), 4u);
+         ASSERT_EQ(t.tables.size(), 5u);
          EXPECT_EQ(t.tables[0].min, 2u);
          EXPECT_EQ(t.tables[0].max, std::nullopt);
          EXPECT_EQ(t.tables[1].element_type, ValType::ref(0));
          EXPECT_TRUE(t.tables[2].table64);
-         EXPECT_EQ(t.tables[3].min, 0u);
+         // An inline element list gives the table exactly its elements.
+         EXPECT_EQ(t.tables[3].min, 2u);
+         EXPECT_EQ(t.tables[3].max, 2u);
          EXPECT_EQ(t.tables[3].element_type, ValType::Funcref);
+         EXPECT_EQ(t.tables[4].min, 3u);
+         EXPECT_EQ(t.tables[4].max, 3u);
        }},
       {"explicit i32 address types and flat initial values",
        "(module (func $d) (memory $m i32 1 2) (memory i32 (data \"abc\")) (import \"a\" \"m\" (memory i32 3))\n"

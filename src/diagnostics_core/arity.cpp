@@ -108,6 +108,17 @@ const InstrArity* lookup_instruction_arity(std::string_view mnemonic) {
   return &rows.rows[rows.by_id[instruction_id(*facts)]].arity;
 }
 
+std::optional<InstructionCounts> word_counts(std::string_view word) {
+  if (const InstructionFacts* facts = find_instruction(word)) {
+    if (facts->counts.source == CountSource::None) return std::nullopt;
+    return facts->counts;
+  }
+  const auto simd = simd_arity(word);
+  if (!simd) return std::nullopt;
+  return InstructionCounts{CountSource::Simd, static_cast<std::uint8_t>(simd->first), false,
+                           static_cast<std::uint8_t>(simd->second), {}, 0, 0};
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> simd_arity(std::string_view mnemonic) {
   if (const InstructionFacts* facts = find_instruction(mnemonic)) {
     if (facts->counts.source != CountSource::Simd) return std::nullopt;

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "utils/instruction_catalogue.h"
+
 namespace quarnel {
 
 enum class OperandArityKind : std::uint8_t {
@@ -71,6 +73,10 @@ extern const InstructionArityTable INSTRUCTION_ARITY_TABLE;
 // The row whose name equals `mnemonic` byte for byte (no trimming, no case
 // folding). The pointer stays valid for the life of the process.
 const InstrArity* lookup_instruction_arity(std::string_view mnemonic);
+
+// The counts of an instruction word: the catalogue's (none when it has
+// none), and for a word it does not list, those SIMD's rules give.
+std::optional<InstructionCounts> word_counts(std::string_view word);
 
 // (operands, results) of a SIMD mnemonic ("v128." or one of the six lane
 // shapes): the catalogue's, and for a word it does not list, what the word's

@@ -1,7 +1,6 @@
 #include "diagnostics_core/semantic_types.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "diagnostics_core/arity.h"
 #include "diagnostics_core/subtype.h"

@@ -58,6 +58,19 @@ void BM_CompleteFunctionNames(benchmark::State& state) {
 }
 BENCHMARK(BM_CompleteFunctionNames)->Arg(100)->Arg(5000);
 
+// The names after "$" typed at the end of one long function of `lines`
+// folded items: the forms open there are read from the function's start.
+void BM_CompleteAtEndOfLongFunction(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  std::string text = "(module\n  (func $f (param $p i32)\n";
+  for (int i = 0; i < lines; ++i) text += fmt::format("    (drop (i32.add (local.get $p) (i32.const {})))\n", i);
+  text += "    (drop (local.get $\n  )\n)\n";
+  Document doc(std::move(text));
+  const auto line = static_cast<std::uint32_t>(lines + 2);
+  for (auto _ : state) benchmark::DoNotOptimize(completions(doc.at(line, 22)));
+}
+BENCHMARK(BM_CompleteAtEndOfLongFunction)->Arg(1000)->Arg(80000)->Unit(benchmark::kMicrosecond);
+
 void BM_SignatureHelpInNestedCalls(benchmark::State& state) {
   const int depth = static_cast<int>(state.range(0));
   Document doc(large_module(10, depth));

@@ -15,10 +15,6 @@ namespace {
 
 using namespace lexical_mnemonics;
 
-const std::span<const std::string_view> INSTRUCTION_LISTS[] = {
-    OWN_SHAPE_MNEMONICS, CONST_MNEMONICS, OP_NULLARY, OP_INDEX, OP_INDEX_OPT,
-    OP_INDEX_OPT_OFFSET_OPT_ALIGN_OPT, OP_SIMD_OFFSET_OPT_ALIGN_OPT, OP_SIMD_LANE_MEMARG};
-
 // The words the lexer reads as instructions, with the lane and shuffle
 // mnemonics it assembles from pieces; the pre-standard "func.bind" and "let"
 // have no row.

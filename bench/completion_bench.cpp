@@ -12,27 +12,35 @@
 #include "features/signature.h"
 #include "native/server/request_frame.h"
 #include "parser/module_symbols.h"
+#include "tree_sitter_bindings/analysis_parse.h"
 #include "tree_sitter_bindings/parser.h"
+#include "utils/position.h"
 
 namespace {
 
 using namespace quarnel;
 
+// A document parsed as the server parses it for analysis (a half-typed
+// text is read through its repair).
 struct Document {
   std::string text;
-  TSTree* tree = nullptr;
+  AnalysisParse parsed;
   std::vector<ModuleSymbols> modules;
+  LineStarts lines;
 
-  explicit Document(std::string source) : text(std::move(source)) {
+  explicit Document(std::string source) : text(std::move(source)), lines(build_line_starts(text)) {
     TSParser* parser = create_parser();
-    tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+    parsed = parse_for_analysis(parser, text, nullptr, nullptr);
     ts_parser_delete(parser);
-    modules = collect_module_symbols(tree, text);
+    modules = collect_module_symbols(parsed.tree, parsed.recovery ? parsed.recovered_text : text,
+                                     parsed.recovery.get());
   }
-  ~Document() { ts_tree_delete(tree); }
+  ~Document() { ts_tree_delete(parsed.tree); }
   // A request at a position, as the server builds it.
   RequestContext at(std::uint32_t line, std::uint32_t character) const {
-    return context_at(text, tree, modules, {line, character});
+    RequestContext context = context_at(text, lines, parsed.tree, modules, {line, character});
+    context.recovery = parsed.recovery.get();
+    return context;
   }
 };
 

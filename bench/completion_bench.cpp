@@ -12,27 +12,35 @@
 #include "features/signature.h"
 #include "native/server/request_frame.h"
 #include "parser/module_symbols.h"
+#include "tree_sitter_bindings/analysis_parse.h"
 #include "tree_sitter_bindings/parser.h"
+#include "utils/position.h"
 
 namespace {
 
 using namespace quarnel;
 
+// A document parsed as the server parses it for analysis (a half-typed
+// text is read through its repair).
 struct Document {
   std::string text;
-  TSTree* tree = nullptr;
+  AnalysisParse parsed;
   std::vector<ModuleSymbols> modules;
+  LineStarts lines;
 
-  explicit Document(std::string source) : text(std::move(source)) {
+  explicit Document(std::string source) : text(std::move(source)), lines(build_line_starts(text)) {
     TSParser* parser = create_parser();
-    tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+    parsed = parse_for_analysis(parser, text, nullptr, nullptr);
     ts_parser_delete(parser);
-    modules = collect_module_symbols(tree, text);
+    modules = collect_module_symbols(parsed.tree, parsed.recovery ? parsed.recovered_text : text,
+                                     parsed.recovery.get());
   }
-  ~Document() { ts_tree_delete(tree); }
+  ~Document() { ts_tree_delete(parsed.tree); }
   // A request at a position, as the server builds it.
   RequestContext at(std::uint32_t line, std::uint32_t character) const {
-    return context_at(text, tree, modules, {line, character});
+    RequestContext context = context_at(text, lines, parsed.tree, modules, {line, character});
+    context.recovery = parsed.recovery.get();
+    return context;
   }
 };
 
@@ -57,6 +65,19 @@ void BM_CompleteFunctionNames(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(completions(doc.at(line, 10)));
 }
 BENCHMARK(BM_CompleteFunctionNames)->Arg(100)->Arg(5000);
+
+// The names after "$" typed at the end of one long function of `lines`
+// folded items: the forms open there are read from the function's start.
+void BM_CompleteAtEndOfLongFunction(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  std::string text = "(module\n  (func $f (param $p i32)\n";
+  for (int i = 0; i < lines; ++i) text += fmt::format("    (drop (i32.add (local.get $p) (i32.const {})))\n", i);
+  text += "    (drop (local.get $\n  )\n)\n";
+  Document doc(std::move(text));
+  const auto line = static_cast<std::uint32_t>(lines + 2);
+  for (auto _ : state) benchmark::DoNotOptimize(completions(doc.at(line, 22)));
+}
+BENCHMARK(BM_CompleteAtEndOfLongFunction)->Arg(1000)->Arg(80000)->Unit(benchmark::kMicrosecond);
 
 void BM_SignatureHelpInNestedCalls(benchmark::State& state) {
   const int depth = static_cast<int>(state.range(0));

@@ -7,6 +7,7 @@
 #include "parser/recovery_tokens.h"
 #include "parser/symbol_fingerprint.h"
 #include "utils/fingerprint.h"
+#include "utils/instruction_catalogue.h"
 
 namespace quarnel {
 
@@ -23,15 +24,6 @@ std::uint64_t position_of(const Entry* entry, const std::vector<Entry>& list) {
   return entry ? static_cast<std::uint64_t>(entry - list.data()) : UINT64_MAX;
 }
 
-// What an index number may name, by the instruction word before it.
-enum NumberReads : std::uint8_t {
-  NAMES_NOTHING = 0,
-  NAMES_FUNCTION = 1,
-  NAMES_GLOBAL = 2,
-  NAMES_TYPE = 4,
-  NAMES_ANY = 7,
-};
-
 bool one_of(std::string_view word, std::initializer_list<std::string_view> words) {
   return std::find(words.begin(), words.end(), word) != words.end();
 }
@@ -39,32 +31,15 @@ bool one_of(std::string_view word, std::initializer_list<std::string_view> words
 // `keyword` is the last word before the number in its parentheses that is
 // not an index (the instruction's word; empty when there is none), and
 // `position` how many indices ("$" words and numbers) stand between the two.
+// An instruction's word tells it by the catalogue; of the other words, a
+// lane shape, a memory's or a table's limits name nothing and a type's
+// words a type; any other word may name anything.
 std::uint8_t number_reads(std::string_view keyword, std::size_t position) {
   if (keyword.empty()) return NAMES_ANY;
-  // Constants, lanes, and memory instructions (a memory's index): never
-  // an index of these spaces.
-  if (keyword.ends_with(".const") || keyword.find("_lane") != std::string_view::npos ||
-      keyword.ends_with(".shuffle") || keyword.find(".load") != std::string_view::npos ||
-      keyword.find(".store") != std::string_view::npos || keyword.find(".atomic") != std::string_view::npos ||
-      keyword.starts_with("memory.") || keyword.starts_with("table.") || keyword.starts_with("local.") ||
-      one_of(keyword, {"i8x16", "i16x8", "i32x4", "i64x2", "f32x4", "f64x2"}))
-    return NAMES_NOTHING;
-  // Labels, tags, segments; a memory's or a table's limits or index.
-  if (one_of(keyword, {"br", "br_if", "br_on_null", "br_on_non_null", "br_table", "data.drop", "elem.drop", "throw",
-                       "rethrow", "memory", "table"}))
-    return NAMES_NOTHING;
-  if (one_of(keyword, {"call", "return_call", "ref.func"})) return NAMES_FUNCTION;
-  if (one_of(keyword, {"global.get", "global.set"})) return NAMES_GLOBAL;
-  // A type, then a field, a segment or nothing else.
-  if (one_of(keyword, {"struct.get", "struct.get_s", "struct.get_u", "struct.set", "array.new_data",
-                       "array.new_elem", "array.init_data", "array.init_elem"}))
-    return position == 0 ? NAMES_TYPE : NAMES_NOTHING;
-  // A label, then heap types.
-  if (one_of(keyword, {"br_on_cast", "br_on_cast_fail"})) return position == 0 ? NAMES_NOTHING : NAMES_TYPE;
-  if (keyword.starts_with("struct.") || keyword.starts_with("array.") ||
-      one_of(keyword, {"call_ref", "return_call_ref", "ref.null", "ref.test", "ref.cast", "ref.cast_null", "type",
-                       "ref", "null", "sub", "final"}))
-    return NAMES_TYPE;
+  if (const InstructionFacts* facts = find_instruction(keyword))
+    return position == 0 ? facts->reads_first : facts->reads_rest;
+  if (one_of(keyword, {"i8x16", "i16x8", "i32x4", "i64x2", "f32x4", "f64x2", "memory", "table"})) return NAMES_NOTHING;
+  if (one_of(keyword, {"type", "ref", "null", "sub", "final"})) return NAMES_TYPE;
   return NAMES_ANY;
 }
 

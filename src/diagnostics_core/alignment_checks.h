@@ -16,12 +16,9 @@
 
 namespace quarnel {
 
-// The bit width at the start of a text ("8" of "8_s"); none when it does not
-// start with a digit or the number exceeds 32 bits.
-std::optional<std::uint32_t> natural_alignment_bits(std::string_view text);
-
 // The natural alignment in bytes of a memory operator ("i32.load8_s" 1,
-// "v128.load" 16, "i64.atomic.rmw32.add_u" 4); none when it is not known.
+// "v128.load" 16, "i64.atomic.rmw32.add_u" 4), as the instruction catalogue
+// gives it; none when it is not known.
 std::optional<std::uint64_t> natural_alignment(std::string_view op);
 
 // The offset and alignment findings of an "instr_plain" node, in that order.

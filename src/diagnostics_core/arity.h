@@ -1,9 +1,10 @@
-// Operand, immediate and result counts of instruction mnemonics.
+// Operand, immediate and result counts of instruction mnemonics, as the
+// instruction catalogue (utils/instruction_catalogue.h) gives them.
 //
-// INSTRUCTION_ARITY_TABLE covers the numeric, memory, bulk-memory, reference,
-// table, GC, tail-call, exception and atomic instructions; it has no rows for
-// structured control (block, loop, if, try_table, else, end) nor for SIMD.
-// SIMD counts come from simd_arity, which reads them off the mnemonic's text.
+// INSTRUCTION_ARITY_TABLE is the catalogue's rows of the numeric, memory,
+// bulk-memory, reference, table, GC, tail-call, exception and atomic
+// instructions; it has no rows for structured control (block, loop, if,
+// try_table, else, end) nor for SIMD. SIMD counts come from simd_arity.
 // Callers ask the table first and simd_arity only when the table has no row.
 #pragma once
 
@@ -13,6 +14,8 @@
 #include <span>
 #include <string_view>
 #include <utility>
+
+#include "utils/instruction_catalogue.h"
 
 namespace quarnel {
 
@@ -58,9 +61,9 @@ struct ArityRow {
   InstrArity arity;
 };
 
-// The process-wide table: built and sorted by name (byte order) on first use
-// under a blocking run-once guard, then only read, without a lock, for the
-// life of the process.
+// The process-wide table: made from the catalogue, sorted by name (byte
+// order), on first use, then only read, without a lock, for the life of the
+// process.
 struct InstructionArityTable {
   std::span<const ArityRow> rows() const;
 };
@@ -71,8 +74,13 @@ extern const InstructionArityTable INSTRUCTION_ARITY_TABLE;
 // folding). The pointer stays valid for the life of the process.
 const InstrArity* lookup_instruction_arity(std::string_view mnemonic);
 
+// The counts of an instruction word: the catalogue's (none when it has
+// none), and for a word it does not list, those SIMD's rules give.
+std::optional<InstructionCounts> word_counts(std::string_view word);
+
 // (operands, results) of a SIMD mnemonic ("v128." or one of the six lane
-// shapes), derived from its text alone; none when the rules do not know it.
+// shapes): the catalogue's, and for a word it does not list, what the word's
+// shape implies; none when the rules do not know it.
 std::optional<std::pair<std::size_t, std::size_t>> simd_arity(std::string_view mnemonic);
 
 }  // namespace quarnel

@@ -49,23 +49,35 @@ const Entry* resolve_target(std::string_view target, const std::vector<Entry>& e
 }
 
 // The operand count of a Variable-arity instruction from what its target
-// immediate names; none when it is not one of the compared mnemonics or the
-// target does not resolve.
+// immediate names; none when it is not one of the compared instructions or
+// the target does not resolve.
 std::optional<std::size_t> target_operand_count(std::string_view mnemonic, std::string_view target,
                                                 const SymbolTable& table) {
-  if (mnemonic == "struct.new") {
-    const TypeEntry* type = resolve_target(target, table.types, &type_by_name, table);
-    const CompositeType::Struct* s = type ? type->composite.as_struct() : nullptr;
-    if (s) return s->fields.size();
-  } else if (mnemonic == "call" || mnemonic == "return_call") {
-    if (const FunctionEntry* f = resolve_target(target, table.functions, &function_by_name, table))
-      return f->params.size();
-  } else if (mnemonic == "throw") {
-    if (const TagEntry* tag = resolve_target(target, table.tags, &tag_by_name, table)) return tag->params.size();
-  } else if (mnemonic == "call_ref" || mnemonic == "return_call_ref") {
-    const TypeEntry* type = resolve_target(target, table.types, &type_by_name, table);
-    const CompositeType::Func* f = type ? type->composite.as_func() : nullptr;
-    if (f) return f->params.size() + 1;
+  const InstructionFacts* facts = find_instruction(mnemonic);
+  switch (facts ? facts->opcode : Opcode::Plain) {
+    case Opcode::StructNew: {
+      const TypeEntry* type = resolve_target(target, table.types, &type_by_name, table);
+      const CompositeType::Struct* s = type ? type->composite.as_struct() : nullptr;
+      if (s) return s->fields.size();
+      break;
+    }
+    case Opcode::Call:
+    case Opcode::ReturnCall:
+      if (const FunctionEntry* f = resolve_target(target, table.functions, &function_by_name, table))
+        return f->params.size();
+      break;
+    case Opcode::Throw:
+      if (const TagEntry* tag = resolve_target(target, table.tags, &tag_by_name, table)) return tag->params.size();
+      break;
+    case Opcode::CallRef:
+    case Opcode::ReturnCallRef: {
+      const TypeEntry* type = resolve_target(target, table.types, &type_by_name, table);
+      const CompositeType::Func* f = type ? type->composite.as_func() : nullptr;
+      if (f) return f->params.size() + 1;
+      break;
+    }
+    default:
+      break;
   }
   return std::nullopt;
 }
@@ -79,14 +91,12 @@ std::optional<std::size_t> nested_operand_count(TSNode nested, std::optional<TSN
                                                 std::optional<std::string_view> mnemonic, std::string_view text,
                                                 const SymbolTable& table) {
   if (!instr || !mnemonic) return std::nullopt;
-  if (const InstrArity* row = lookup_instruction_arity(*mnemonic)) {
-    if (row->operands.is_fixed()) return row->operands.count;
-    std::optional<std::string_view> target = folded_target_immediate(nested, text);
-    std::optional<std::size_t> count = target ? target_operand_count(*mnemonic, *target, table) : std::nullopt;
-    return count.value_or(0);
-  }
-  if (auto simd = simd_arity(*mnemonic)) return simd->first;
-  return std::nullopt;
+  const std::optional<InstructionCounts> counts = word_counts(*mnemonic);
+  if (!counts) return std::nullopt;
+  if (counts->source == CountSource::Simd || !counts->variable) return counts->operands;
+  std::optional<std::string_view> target = folded_target_immediate(nested, text);
+  std::optional<std::size_t> count = target ? target_operand_count(*mnemonic, *target, table) : std::nullopt;
+  return count.value_or(0);
 }
 
 // An operand expression of a folded node, read once for both of its counts:
@@ -162,20 +172,20 @@ std::optional<std::size_t> operand_values(const OperandParts& operand, std::stri
   std::optional<std::string_view> mnemonic = operand.mnemonic;
   if (!mnemonic) return std::nullopt;
   mnemonic = first_word(*mnemonic);  // "v128.const" of a constant with its lanes
-  if (const InstrArity* row = lookup_instruction_arity(*mnemonic)) {
-    if (*mnemonic != "call" && *mnemonic != "call_ref") return row->results;
-    std::optional<std::string_view> target = folded_target_immediate(*operand.folded, text);
-    if (!target) return std::nullopt;
-    if (*mnemonic == "call") {
-      const FunctionEntry* f = resolve_target(*target, table.functions, &function_by_name, table);
-      return f ? std::optional(f->results.size()) : std::nullopt;
-    }
-    const TypeEntry* type = resolve_target(*target, table.types, &type_by_name, table);
-    const CompositeType::Func* f = type ? type->composite.as_func() : nullptr;
+  const std::optional<InstructionCounts> counts = word_counts(*mnemonic);
+  if (!counts) return std::nullopt;
+  if (counts->source == CountSource::Simd) return counts->results;
+  const Opcode opcode = find_instruction(*mnemonic)->opcode;
+  if (opcode != Opcode::Call && opcode != Opcode::CallRef) return counts->results;
+  std::optional<std::string_view> target = folded_target_immediate(*operand.folded, text);
+  if (!target) return std::nullopt;
+  if (opcode == Opcode::Call) {
+    const FunctionEntry* f = resolve_target(*target, table.functions, &function_by_name, table);
     return f ? std::optional(f->results.size()) : std::nullopt;
   }
-  if (auto simd = simd_arity(*mnemonic)) return simd->second;
-  return std::nullopt;
+  const TypeEntry* type = resolve_target(*target, table.types, &type_by_name, table);
+  const CompositeType::Func* f = type ? type->composite.as_func() : nullptr;
+  return f ? std::optional(f->results.size()) : std::nullopt;
 }
 
 std::optional<std::size_t> operand_values(TSNode operand, std::string_view text, const SymbolTable& table) {
@@ -191,9 +201,9 @@ bool leaves_no_value(TSNode item, std::string_view text, const SymbolTable& tabl
   if (kind == "expr") return operand_values(item, text, table) == std::optional<std::size_t>(0);
   if (kind != "instr_plain") return false;
   std::string_view mnemonic = first_word(node_text(item, text));
-  const InstrArity* row = lookup_instruction_arity(mnemonic);
-  if (!row) return false;
-  if (mnemonic != "call") return row->results == 0;
+  const InstructionFacts* facts = find_instruction(mnemonic);
+  if (!facts || facts->counts.source != CountSource::Row) return false;
+  if (facts->opcode != Opcode::Call) return facts->counts.results == 0;
   std::optional<std::string_view> target = folded_target_immediate(item, text);
   const FunctionEntry* f = target ? resolve_target(*target, table.functions, &function_by_name, table) : nullptr;
   return f && f->results.empty();
@@ -248,16 +258,10 @@ void report_count(std::vector<DiagnosticRecord>& out, TSNode node, std::string m
 
 bool is_polymorphic_operator(TSNode node, std::string_view text) {
   std::string_view kind = node_kind(node);
-  if (kind == "op_nullary") {
-    std::string_view word = node_text(node, text);
-    return word == "unreachable" || word == "return";
-  }
-  if (kind == "op_index") {
-    std::string_view word = first_word(node_text(node, text));
-    return word == "br" || word == "br_table" || word == "return_call" || word == "br_on_null" ||
-           word == "br_on_non_null";
-  }
-  return false;
+  if (kind != "op_nullary" && kind != "op_index") return false;
+  const InstructionFacts* facts = find_instruction(kind == "op_nullary" ? node_text(node, text)
+                                                                        : first_word(node_text(node, text)));
+  return facts && facts->has(STACK_POLYMORPHIC);
 }
 
 // The count check of a folded node; `too_few_reported` says whether a
@@ -272,14 +276,9 @@ void check_operand_count(TSNode node, std::string_view text, const SymbolTable& 
   if (!mnemonic) return;
 
   std::optional<std::size_t> fixed;
-  const InstrArity* row = lookup_instruction_arity(*mnemonic);
-  if (row) {
-    if (row->operands.is_fixed()) fixed = row->operands.count;
-  } else if (auto simd = simd_arity(*mnemonic)) {
-    fixed = simd->first;
-  } else {
-    return;
-  }
+  const std::optional<InstructionCounts> counts = word_counts(*mnemonic);
+  if (!counts) return;
+  if (counts->source == CountSource::Simd || !counts->variable) fixed = counts->operands;
 
   // With a fixed arity, no operands or exactly as many as it takes leave
   // nothing to report, whatever the operands give: the count is neither above

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "parser/literals.h"
+#include "utils/instruction_catalogue.h"
 #include "utils/node.h"
 #include "utils/text.h"
 
@@ -22,13 +23,9 @@ void note(std::vector<DiagnosticRecord>& out, TSNode node, std::string message, 
   out.push_back(std::move(record));
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-bool is_load_or_store(std::string_view m) {
-  if (m.ends_with(".load") || m.ends_with(".store")) return true;
-  for (std::string_view width : {".load8_", ".load16_", ".load32_", ".store8", ".store16", ".store32"})
-    if (contains(m, width)) return true;
-  return m.starts_with("v128.load") || m.starts_with("v128.store");
+bool has_flag(std::string_view mnemonic, InstructionFlag flag) {
+  const InstructionFacts* facts = find_instruction(mnemonic);
+  return facts && facts->has(flag);
 }
 
 }  // namespace
@@ -50,8 +47,7 @@ const MemoryEntry* instruction_memory(TSNode node, std::string_view text, const 
 }
 
 void check_atomic_needs_shared(TSNode node, std::string_view mnemonic, std::vector<DiagnosticRecord>& out) {
-  if (mnemonic == "atomic.fence") return;
-  if (!contains(mnemonic, ".atomic.") && !mnemonic.starts_with("memory.atomic.")) return;
+  if (!has_flag(mnemonic, ATOMIC)) return;
   note(out, node,
        fmt::format("Atomic operation '{}' requires shared memory. Declare memory with 'shared' keyword: "
                    "(memory 1 1 shared)",
@@ -69,7 +65,7 @@ void check_memory64_operands(TSNode node, std::string_view text, const SymbolTab
                      mnemonic == "memory.grow" ? " and takes i64 delta parameter" : ""),
          DiagnosticSeverity::Hint);
   }
-  if (is_load_or_store(mnemonic))
+  if (has_flag(mnemonic, LOAD_OR_STORE))
     note(out, node, fmt::format("'{}' on memory64 requires i64 address operand", mnemonic), DiagnosticSeverity::Hint);
   if (mnemonic == "memory.copy" || mnemonic == "memory.fill")
     note(out, node, fmt::format("'{}' on memory64 requires i64 address operands", mnemonic), DiagnosticSeverity::Hint);

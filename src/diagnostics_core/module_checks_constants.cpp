@@ -5,12 +5,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 
 #include "diagnostics_core/module_checks.h"
 #include "diagnostics_core/module_checks_steps.h"
 #include "diagnostics_core/subtype.h"
 #include "parser/literals.h"
+#include "utils/instruction_catalogue.h"
 #include "utils/node.h"
 #include "utils/text.h"
 
@@ -18,35 +18,9 @@ namespace quarnel {
 
 namespace {
 
-constexpr std::array<std::string_view, 24> CONSTANT_INSTRUCTIONS = {
-    "i32.const",
-    "i64.const",
-    "f32.const",
-    "f64.const",
-    "v128.const",
-    "ref.null",
-    "ref.func",
-    "global.get",
-    "struct.new",
-    "struct.new_default",
-    "array.new",
-    "array.new_default",
-    "array.new_fixed",
-    "any.convert_extern",
-    "extern.convert_any",
-    "ref.i31",
-    "i31.get_s",
-    "i31.get_u",
-    "i32.add",
-    "i32.sub",
-    "i32.mul",
-    "i64.add",
-    "i64.sub",
-    "i64.mul",
-};
-
 bool is_constant_instruction(std::string_view mnemonic) {
-  return std::find(CONSTANT_INSTRUCTIONS.begin(), CONSTANT_INSTRUCTIONS.end(), mnemonic) != CONSTANT_INSTRUCTIONS.end();
+  const InstructionFacts* facts = find_instruction(mnemonic);
+  return facts && facts->has(CONSTANT);
 }
 
 // The global a global.get names, found among all globals of the module.

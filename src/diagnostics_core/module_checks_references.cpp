@@ -4,13 +4,13 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <unordered_set>
 
 #include "diagnostics_core/module_checks.h"
 #include "diagnostics_core/module_checks_steps.h"
 #include "diagnostics_core/subtype.h"
 #include "parser/literals.h"
+#include "utils/instruction_catalogue.h"
 #include "utils/node.h"
 #include "utils/text.h"
 
@@ -20,17 +20,9 @@ namespace {
 
 bool is_index_kind(std::string_view kind) { return kind == "identifier" || kind == "index" || kind == "nat"; }
 
-constexpr std::array<std::string_view, 28> MEMORY_PREFIXES = {
-    "i32.load",    "i64.load",    "f32.load",    "f64.load",    "i32.store",     "i64.store",  "f32.store",
-    "f64.store",   "i32.load8",   "i32.load16",  "i64.load8",   "i64.load16",    "i64.load32", "i32.store8",
-    "i32.store16", "i64.store8",  "i64.store16", "i64.store32", "v128.load",     "v128.store", "memory.size",
-    "memory.grow", "memory.fill", "memory.copy", "memory.init", "memory.atomic", "i32.atomic", "i64.atomic",
-};
-
 bool is_memory_instruction(std::string_view mnemonic) {
-  for (std::string_view prefix : MEMORY_PREFIXES)
-    if (mnemonic.starts_with(prefix)) return true;
-  return false;
+  const InstructionFacts* facts = find_instruction(mnemonic);
+  return facts && facts->has(USES_MEMORY);
 }
 
 bool is_indirect_call(std::string_view mnemonic) {

@@ -280,68 +280,34 @@ void check_struct_new_default(TypeChecker& checker, const TypingContext& ctx, TS
   }
 }
 
-// A numeric instruction that touches no memory (i32.add, f64.const,
-// i64.extend_i32_s): its operand and result types follow from its mnemonic
-// alone, not from its immediates nor from the module.
-bool types_follow_from_mnemonic(std::string_view m) {
-  const bool numeric = m.starts_with("i32.") || m.starts_with("i64.") || m.starts_with("f32.") || m.starts_with("f64.");
-  return numeric && m.find(".load") == std::string_view::npos && m.find(".store") == std::string_view::npos &&
-         m.find(".atomic") == std::string_view::npos;
-}
-
-struct MnemonicTypes {
-  std::vector<ValType> operands;
-  std::vector<ValType> results;  // with the row's result count made up by Unknown
-};
-
-struct MnemonicHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-using MnemonicTypesCache = std::unordered_map<std::string, MnemonicTypes, MnemonicHash, std::equal_to<>>;
-
-// The types of the mnemonics for which types_follow_from_mnemonic holds, as
-// check_default works them out, remembered per thread (at most a bound of
-// them: a document may hold any number of misspelt words).
-MnemonicTypesCache& mnemonic_types_cache() {
-  thread_local MnemonicTypesCache cache;
-  return cache;
-}
-
-constexpr std::size_t MNEMONIC_TYPES_CACHE_BOUND = 4096;
-
-void check_default(TypeChecker& checker, const TypingContext& ctx, TSNode node, std::string_view m) {
-  const bool by_mnemonic = types_follow_from_mnemonic(m);
-  if (by_mnemonic) {
-    MnemonicTypesCache& cache = mnemonic_types_cache();
-    auto known = cache.find(m);
-    if (known == cache.end() && cache.size() < MNEMONIC_TYPES_CACHE_BOUND) {
-      MnemonicTypes types{instruction_operands(ctx, node, m), result_types(ctx, node, m)};
-      std::size_t n = 0;
-      if (const InstrArity* arity = lookup_instruction_arity(m))
-        n = arity->results;
-      else if (auto simd = simd_arity(m))
-        n = simd->second;
-      if (types.results.size() < n) types.results.resize(n, ValType(K::Unknown));
-      known = cache.emplace(std::string(m), std::move(types)).first;
+// The default rule: the instruction's operands popped, its results pushed,
+// with the checks of what it names between the two. `facts` is its row,
+// null for a word the catalogue does not list.
+void check_default(TypeChecker& checker, const TypingContext& ctx, TSNode node, const InstructionFacts* facts,
+                   std::string_view m) {
+  if (facts && facts->opcode == Opcode::Plain && facts->types.results != "*") {
+    // Its types follow from its row (i32.add, f64.const, i8x16.shuffle).
+    const FixedTypes& fixed = fixed_types(*facts);
+    if (fixed.operands) {
+      if (!fixed.operands->empty()) pop_operands(checker, *fixed.operands, node, m);
+    } else {
+      std::vector<ValType> operands = instruction_operands(ctx, node, *facts);
+      if (!operands.empty()) pop_operands(checker, operands, node, m);
     }
-    if (known != cache.end()) {
-      if (!known->second.operands.empty()) pop_operands(checker, known->second.operands, node, m);
-      push_all(checker, known->second.results);
-      return;
-    }
+    push_all(checker, fixed.pushed);
+    return;
   }
-  if (m == "array.new_fixed") {
+  const Opcode opcode = facts ? facts->opcode : Opcode::Plain;
+  if (opcode == Opcode::ArrayNewFixed) {
     // The length immediate may be of any size: its operands are not listed.
     pop_repeated(checker, array_element_operand(ctx, node), fixed_length_immediate(ctx, node), node, m);
   } else {
-    std::vector<ValType> operands = instruction_operands(ctx, node, m);
+    std::vector<ValType> operands = facts ? instruction_operands(ctx, node, *facts) : instruction_operands(ctx, node, m);
     if (!operands.empty()) pop_operands(checker, operands, node, m);
   }
 
   // A function whose signature is still being typed may return anything.
-  if (m == "call") {
+  if (opcode == Opcode::Call) {
     const std::optional<std::string_view> callee = first_immediate(ctx, node);
     const FunctionEntry* f = callee ? lookup_function(ctx.table, *callee) : nullptr;
     if (f && f->open_signature) {
@@ -349,21 +315,21 @@ void check_default(TypeChecker& checker, const TypingContext& ctx, TSNode node, 
       return;
     }
   }
-  if (m == "global.set")
+  if (opcode == Opcode::GlobalSet)
     check_global_set(checker, ctx, node);
-  else if (m == "table.init")
+  else if (opcode == Opcode::TableInit)
     check_table_init(checker, ctx, node);
-  else if (m == "table.copy")
+  else if (opcode == Opcode::TableCopy)
     check_table_copy(checker, ctx, node);
   else if (m.starts_with("array."))
     check_array_access(checker, ctx, node, m);
-  else if (m == "struct.new_default")
+  else if (opcode == Opcode::StructNewDefault)
     check_struct_new_default(checker, ctx, node);
 
-  std::vector<ValType> results = result_types(ctx, node, m);
+  std::vector<ValType> results = facts ? result_types(ctx, node, *facts) : result_types(ctx, node, m);
   std::size_t n = 0;
-  if (const InstrArity* arity = lookup_instruction_arity(m))
-    n = arity->results;
+  if (facts)
+    n = facts->counts.results;
   else if (auto simd = simd_arity(m))
     n = simd->second;
   if (results.size() < n) results.resize(n, ValType(K::Unknown));
@@ -390,8 +356,8 @@ std::optional<std::size_t> catch_label_depth(TypeChecker& checker, TSNode node, 
 }  // namespace
 
 bool ends_reachability(std::string_view m) {
-  return is_one_of(m, {"unreachable", "return", "br", "br_table", "throw", "throw_ref", "rethrow", "return_call",
-                       "return_call_indirect", "return_call_ref"});
+  const InstructionFacts* facts = find_instruction(m);
+  return facts && facts->has(ENDS_REACHABILITY);
 }
 
 std::optional<std::size_t> resolve_branch_label(TypeChecker& checker, const TypingContext& ctx, TSNode node) {
@@ -502,111 +468,126 @@ void begin_legacy_catch(TypeChecker& checker, const TypingContext& ctx, TSNode t
 }
 
 void check_instruction(TypeChecker& checker, const TypingContext& ctx, TSNode node, std::string_view m) {
-  if (is_one_of(m, {"return_call", "return_call_ref", "return_call_indirect"})) {
-    std::vector<ValType> operands = instruction_operands(ctx, node, m);
-    if (!operands.empty()) pop_operands(checker, operands, node, m);
-    if (std::optional<DiagnosticRecord> finding = check_tail_call_results(ctx, node, m))
-      checker.diagnostics.push_back(std::move(*finding));
-    mark_unreachable(checker);
+  const InstructionFacts* facts = find_instruction(m);
+  if (!facts) {
+    check_default(checker, ctx, node, nullptr, m);
     return;
   }
-  if (m == "br") {
-    if (auto d = resolve_branch_label(checker, ctx, node)) pop_label_types(checker, *d, node, m);
-    mark_unreachable(checker);
-    return;
-  }
-  if (m == "br_if") {
-    pop_expect(checker, K::I32, node);
-    if (auto d = resolve_branch_label(checker, ctx, node)) {
-      if (auto types = pop_label_types(checker, *d, node, m)) push_all(checker, *types);
+  switch (facts->opcode) {
+    case Opcode::ReturnCall:
+    case Opcode::ReturnCallRef:
+    case Opcode::ReturnCallIndirect: {
+      std::vector<ValType> operands = instruction_operands(ctx, node, *facts);
+      if (!operands.empty()) pop_operands(checker, operands, node, m);
+      if (std::optional<DiagnosticRecord> finding = check_tail_call_results(ctx, node, m))
+        checker.diagnostics.push_back(std::move(*finding));
+      mark_unreachable(checker);
+      return;
     }
-    return;
-  }
-  if (m == "br_on_null") {
-    ValType r = pop_reference(checker, node);
-    if (auto d = resolve_branch_label(checker, ctx, node)) {
-      if (auto types = pop_label_types(checker, *d, node, m)) push_all(checker, *types);
-    }
-    push_operand(checker, r.with_nullable(false));
-    return;
-  }
-  if (m == "br_on_non_null") {
-    ValType r = pop_reference(checker, node);
-    if (auto d = resolve_branch_label(checker, ctx, node)) {
-      std::optional<std::vector<ValType>> types = label_types(checker, *d);
-      if (types && types->empty()) {
-        report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
-      } else if (types) {
-        if (!value_type_matches(checker, r.with_nullable(false), types->back()))
-          report(checker, node,
-                 fmt::format("type mismatch: expected {}, found {}", type_text(checker, types->back()),
-                             type_text(checker, r.with_nullable(false))),
-                 TYPE_MISMATCH);
-        types->pop_back();
-        pop_operands(checker, *types, node, m);
-        push_all(checker, *types);
+    case Opcode::Br:
+      if (auto d = resolve_branch_label(checker, ctx, node)) pop_label_types(checker, *d, node, m);
+      mark_unreachable(checker);
+      return;
+    case Opcode::BrIf:
+      pop_expect(checker, K::I32, node);
+      if (auto d = resolve_branch_label(checker, ctx, node)) {
+        if (auto types = pop_label_types(checker, *d, node, m)) push_all(checker, *types);
       }
+      return;
+    case Opcode::BrOnNull: {
+      ValType r = pop_reference(checker, node);
+      if (auto d = resolve_branch_label(checker, ctx, node)) {
+        if (auto types = pop_label_types(checker, *d, node, m)) push_all(checker, *types);
+      }
+      push_operand(checker, r.with_nullable(false));
+      return;
     }
-    return;
-  }
-  if (m == "br_on_cast" || m == "br_on_cast_fail") {
-    check_cast_branch(checker, ctx, node, m);
-    return;
-  }
-  if (m == "br_table") {
-    check_br_table(checker, ctx, node, m);
-    return;
-  }
-  if (ends_reachability(m)) {
-    if (m == "rethrow") {
+    case Opcode::BrOnNonNull: {
+      ValType r = pop_reference(checker, node);
+      if (auto d = resolve_branch_label(checker, ctx, node)) {
+        std::optional<std::vector<ValType>> types = label_types(checker, *d);
+        if (types && types->empty()) {
+          report_fixed(checker, node, "type mismatch", TYPE_MISMATCH);
+        } else if (types) {
+          if (!value_type_matches(checker, r.with_nullable(false), types->back()))
+            report(checker, node,
+                   fmt::format("type mismatch: expected {}, found {}", type_text(checker, types->back()),
+                               type_text(checker, r.with_nullable(false))),
+                   TYPE_MISMATCH);
+          types->pop_back();
+          pop_operands(checker, *types, node, m);
+          push_all(checker, *types);
+        }
+      }
+      return;
+    }
+    case Opcode::BrOnCast:
+    case Opcode::BrOnCastFail:
+      check_cast_branch(checker, ctx, node, m);
+      return;
+    case Opcode::BrTable:
+      check_br_table(checker, ctx, node, m);
+      return;
+    case Opcode::Rethrow: {
       // Rethrows the exception a legacy try's catch arm caught.
       std::optional<std::size_t> depth = resolve_branch_label(checker, ctx, node);
       if (depth && checker.frames[checker.frames.size() - 1 - *depth].kind != FrameKind::Catch)
         report_fixed(checker, node, "invalid rethrow label", "unknown-label");
+      mark_unreachable(checker);
+      return;
     }
-    if (m == "return") {
+    case Opcode::Return:
       if (!checker.frames.empty()) {
         std::vector<ValType> results = checker.frames.front().results;
         pop_operands(checker, results, node, "return");
       }
-    } else if (m == "throw" || m == "throw_ref") {
-      std::vector<ValType> operands = instruction_operands(ctx, node, m);
+      mark_unreachable(checker);
+      return;
+    case Opcode::Throw:
+    case Opcode::ThrowRef: {
+      std::vector<ValType> operands = instruction_operands(ctx, node, *facts);
       if (!operands.empty()) pop_operands(checker, operands, node, m);
-    }
-    mark_unreachable(checker);
-    return;
-  }
-  if (m == "select") {
-    std::optional<std::vector<ValType>> annotation = select_annotation_types(ctx, node);
-    if (!annotation) {
-      check_untyped_select(checker, node);
+      mark_unreachable(checker);
       return;
     }
-    if (annotation->size() != 1)
-      report(checker, node,
-             fmt::format("invalid result arity: select takes 1 result type, not {}", annotation->size()),
-             TYPE_MISMATCH);
+    case Opcode::Unreachable:
+      mark_unreachable(checker);
+      return;
+    case Opcode::Select: {
+      std::optional<std::vector<ValType>> annotation = select_annotation_types(ctx, node);
+      if (!annotation) {
+        check_untyped_select(checker, node);
+        return;
+      }
+      if (annotation->size() != 1)
+        report(checker, node,
+               fmt::format("invalid result arity: select takes 1 result type, not {}", annotation->size()),
+               TYPE_MISMATCH);
+      break;
+    }
+    case Opcode::RefAsNonNull:
+      push_operand(checker, pop_reference(checker, node).with_nullable(false));
+      return;
+    case Opcode::RefIsNull:
+      pop_reference(checker, node);
+      push_operand(checker, K::I32);
+      return;
+    case Opcode::AnyConvertExtern:
+    case Opcode::ExternConvertAny: {
+      // The conversion keeps the operand's nullability.
+      const bool to_any = facts->opcode == Opcode::AnyConvertExtern;
+      std::optional<ValType> operand = peek_operand(checker, 0);
+      pop_expect(checker, to_any ? K::Externref : K::Anyref, node);
+      ValType result = K::Unknown;
+      if (operand && operand->is_reference())
+        result = ValType::abstract(to_any ? K::Anyref : K::Externref, operand->nullable);
+      push_operand(checker, result);
+      return;
+    }
+    default:
+      break;
   }
-  if (m == "ref.as_non_null") {
-    push_operand(checker, pop_reference(checker, node).with_nullable(false));
-    return;
-  }
-  if (m == "ref.is_null") {
-    pop_reference(checker, node);
-    push_operand(checker, K::I32);
-    return;
-  }
-  if (m == "any.convert_extern" || m == "extern.convert_any") {
-    // The conversion keeps the operand's nullability.
-    const bool to_any = m == "any.convert_extern";
-    std::optional<ValType> operand = peek_operand(checker, 0);
-    pop_expect(checker, to_any ? K::Externref : K::Anyref, node);
-    ValType result = K::Unknown;
-    if (operand && operand->is_reference()) result = ValType::abstract(to_any ? K::Anyref : K::Externref, operand->nullable);
-    push_operand(checker, result);
-    return;
-  }
-  check_default(checker, ctx, node, m);
+  check_default(checker, ctx, node, facts, m);
 }
 
 }  // namespace quarnel

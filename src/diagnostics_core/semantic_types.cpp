@@ -1,7 +1,6 @@
 #include "diagnostics_core/semantic_types.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "diagnostics_core/arity.h"
 #include "diagnostics_core/subtype.h"
@@ -14,24 +13,6 @@ namespace quarnel {
 namespace {
 
 using K = ValType::Kind;
-
-bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
-
-bool is_one_of(std::string_view m, std::initializer_list<std::string_view> words) {
-  return std::find(words.begin(), words.end(), m) != words.end();
-}
-
-bool ends_with_any(std::string_view m, std::initializer_list<std::string_view> suffixes) {
-  for (std::string_view s : suffixes)
-    if (m.ends_with(s)) return true;
-  return false;
-}
-
-bool contains_any(std::string_view m, std::initializer_list<std::string_view> parts) {
-  for (std::string_view p : parts)
-    if (contains(m, p)) return true;
-  return false;
-}
 
 std::string_view trimmed(const TypingContext& ctx, TSNode node) { return trim(node_text(node, ctx.text)); }
 
@@ -340,15 +321,6 @@ std::optional<ValType> numeric_prefix_type(std::string_view m) {
   return std::nullopt;
 }
 
-bool is_simd_shape_op(std::string_view m) { return contains_any(m, {"x2.", "x4.", "x8.", "x16."}); }
-
-ValType simd_lane_type(std::string_view m) {
-  if (m.starts_with("i64x2.")) return K::I64;
-  if (m.starts_with("f32x4.")) return K::F32;
-  if (m.starts_with("f64x2.")) return K::F64;
-  return K::I32;
-}
-
 std::optional<ValType> written_ref_type(const TypingContext& ctx, TSNode node) {
   std::string_view kind = node_kind(node);
   if (kind == "ref_type_ref" || kind == "ref_type") return resolve_ref_type(node, ctx.text, ctx.table);
@@ -468,246 +440,292 @@ std::vector<ValType> call_indirect_result_types(const TypingContext& ctx, TSNode
   return call_indirect_signature(ctx, node).results;
 }
 
+namespace {
+
+// A type of a catalogue row's type list (instruction_catalogue.h).
+ValType letter_type(char letter) {
+  switch (letter) {
+    case 'i': return K::I32;
+    case 'I': return K::I64;
+    case 'f': return K::F32;
+    case 'F': return K::F64;
+    case 'v': return K::V128;
+    case 'e': return K::Eqref;
+    case '3': return K::I31ref;
+    case 'x': return K::Externref;
+    case 'a': return K::Anyref;
+    case 'n': return K::Exnref;
+    case 'r': return K::Arrayref;
+    case 'u': return K::Funcref;
+    case 'N': return ValType::abstract(K::I31ref, false);
+    default: return K::Unknown;
+  }
+}
+
+std::vector<ValType> letter_types(std::string_view letters) {
+  std::vector<ValType> types;
+  for (char letter : letters) types.push_back(letter_type(letter));
+  return types;
+}
+
+}  // namespace
+
+const FixedTypes& fixed_types(const InstructionFacts& facts) {
+  // Every row's, made once; the relaxed rows the table does not list follow it.
+  static const std::vector<FixedTypes> all = [] {
+    std::vector<FixedTypes> out;
+    for (InstructionId id = 0; id < instruction_count(); ++id) {
+      const InstructionFacts& row = instruction_at(id);
+      FixedTypes types;
+      if (row.types.operands != "-" && row.types.operands != "*") types.operands = letter_types(row.types.operands);
+      if (row.types.results != "*") types.results = letter_types(row.types.results);
+      types.pushed = types.results;
+      if (types.pushed.size() < row.counts.results) types.pushed.resize(row.counts.results, ValType(K::Unknown));
+      out.push_back(std::move(types));
+    }
+    return out;
+  }();
+  return all[instruction_id(facts)];
+}
+
 std::optional<std::vector<ValType>> operand_types(const TypingContext& ctx, TSNode node, std::string_view m) {
+  const InstructionFacts* facts = find_instruction(m);
+  return facts ? operand_types(ctx, node, *facts) : std::nullopt;
+}
+
+std::optional<std::vector<ValType>> operand_types(const TypingContext& ctx, TSNode node,
+                                                  const InstructionFacts& facts) {
   using List = std::vector<ValType>;
+  if (const std::optional<List>& fixed = fixed_types(facts).operands; facts.types.operands != "*") return fixed;
   const ValType unknown = K::Unknown;
   const ValType i32 = K::I32;
   const ValType i64 = K::I64;
   const ValType v128 = K::V128;
-
-  if (is_one_of(m, {"i32.const", "i64.const", "f32.const", "f64.const", "v128.const", "nop", "unreachable"}))
-    return List{};
-  if (m == "drop") return List{unknown};
-  if (m == "select") {
-    ValType t = select_annotation_type(ctx, node).value_or(K::Unknown);
-    return List{t, t, i32};
-  }
-  if (m == "local.get" || m == "global.get") return List{};
-  if (m == "local.set" || m == "local.tee") return List{local_type(ctx, node).value_or(K::Unknown)};
-  if (m == "global.set") return List{global_value_type(ctx, node).value_or(K::Unknown)};
-  if (m == "call" || m == "return_call") {
-    std::optional<std::string_view> text = first_immediate(ctx, node);
-    if (!text) return std::nullopt;
-    const FunctionEntry* f = lookup_function(ctx.table, *text);
-    if (!f) return std::nullopt;
-    return param_types(*f);
-  }
-  if (m == "call_ref" || m == "return_call_ref") {
-    std::optional<std::string_view> text = first_immediate(ctx, node);
-    const TypeEntry* type = text ? type_by_name_or_index(ctx.table, *text) : nullptr;
-    const std::vector<ValType>* params = function_params_of(type);
-    if (!params) return std::nullopt;
-    List types = *params;
-    types.push_back(ValType::ref_null(static_cast<std::uint32_t>(type->index)));
-    return types;
-  }
-  if (is_one_of(m, {"i32.wrap_i64", "f32.convert_i64_s", "f32.convert_i64_u", "f64.convert_i64_s",
-                    "f64.convert_i64_u", "f64.reinterpret_i64"}))
-    return List{i64};
-  if (is_one_of(m, {"i64.extend_i32_s", "i64.extend_i32_u", "f32.convert_i32_s", "f32.convert_i32_u",
-                    "f64.convert_i32_s", "f64.convert_i32_u", "f32.reinterpret_i32"}))
-    return List{i32};
-  if (is_one_of(m, {"i32.trunc_f32_s", "i32.trunc_f32_u", "i32.trunc_sat_f32_s", "i32.trunc_sat_f32_u",
-                    "i64.trunc_f32_s", "i64.trunc_f32_u", "i64.trunc_sat_f32_s", "i64.trunc_sat_f32_u",
-                    "f64.promote_f32", "i32.reinterpret_f32"}))
-    return List{ValType(K::F32)};
-  if (is_one_of(m, {"i32.trunc_f64_s", "i32.trunc_f64_u", "i32.trunc_sat_f64_s", "i32.trunc_sat_f64_u",
-                    "i64.trunc_f64_s", "i64.trunc_f64_u", "i64.trunc_sat_f64_s", "i64.trunc_sat_f64_u",
-                    "f32.demote_f64", "i64.reinterpret_f64"}))
-    return List{ValType(K::F64)};
-  if (is_one_of(m, {"v128.and", "v128.or", "v128.xor", "v128.andnot"})) return List{v128, v128};
-  if (m == "v128.bitselect") return List{v128, v128, v128};
-  if (m == "v128.not" || m == "v128.any_true") return List{v128};
-  if (is_simd_shape_op(m)) {
-    ValType lane = simd_lane_type(m);
-    if (m.ends_with(".splat")) return List{lane};
-    if (contains(m, ".extract_lane")) return List{v128};
-    if (contains(m, ".replace_lane")) return List{v128, lane};
-    if (ends_with_any(m, {".all_true", ".bitmask"})) return List{v128};
-    if (ends_with_any(m, {".shl", ".shr_s", ".shr_u"})) return List{v128, i32};
-    if (ends_with_any(m, {".neg", ".abs", ".not", ".popcnt", ".ceil", ".floor", ".trunc", ".nearest", ".sqrt"}))
-      return List{v128};
-    if (contains_any(m, {".trunc_sat_", ".extend_low_", ".extend_high_", ".convert_", ".promote_low_", ".demote_",
-                         ".extadd_pairwise_"}))
-      return List{v128};
-    if (contains_any(m, {".relaxed_madd", ".relaxed_nmadd", ".relaxed_laneselect", ".relaxed_dot_i8x16_i7x16_add"}))
-      return List{v128, v128, v128};
-    if (contains(m, ".relaxed_trunc")) return List{v128};
-    return List{v128, v128};
-  }
-  if (contains(m, "_lane") && (m.starts_with("v128.load") || m.starts_with("v128.store")))
-    return List{memory_address_type(ctx, node), v128};
-  if (contains(m, ".load")) return List{memory_address_type(ctx, node)};
-  if (contains(m, ".store"))
-    return List{memory_address_type(ctx, node), numeric_prefix_type(m).value_or(K::Unknown)};
-  if (m == "memory.size") return List{};
-  if (m == "memory.grow") return List{memory_address_type(ctx, node)};
-  if (m == "ref.null" || m == "ref.func") return List{};
-  if (m == "ref.is_null") return List{unknown};
-  if (m == "ref.eq") return List{ValType(K::Eqref), ValType(K::Eqref)};
-  if (m == "ref.i31") return List{i32};
-  if (m == "i31.get_s" || m == "i31.get_u") return List{ValType(K::I31ref)};
-  if (m == "any.convert_extern") return List{ValType(K::Externref)};
-  if (m == "extern.convert_any") return List{ValType(K::Anyref)};
-  if (m.starts_with("struct.") || m.starts_with("array.")) {
-    // The instruction's own type: a reference to it (null admitted), its
-    // element or the field its second immediate names, read unpacked.
-    const TypeEntry* type = immediate_type_entry(ctx, node);
-    const ValType self = type && type->index < UNRESOLVED_TYPE_INDEX
-                             ? ValType::ref_null(static_cast<std::uint32_t>(type->index))
-                             : unknown;
+  // The instruction's own type, for the struct and array instructions: a
+  // reference to it (null admitted), its element or the field its second
+  // immediate names, read unpacked.
+  auto own_type = [&] { return immediate_type_entry(ctx, node); };
+  auto self_of = [&](const TypeEntry* type) {
+    return type && type->index < UNRESOLVED_TYPE_INDEX ? ValType::ref_null(static_cast<std::uint32_t>(type->index))
+                                                       : unknown;
+  };
+  auto element_of = [&](const TypeEntry* type) {
     const CompositeType::Array* array = type ? type->composite.as_array() : nullptr;
-    const ValType element = array ? packed_as_i32(array->element) : unknown;
-    if (is_one_of(m, {"struct.get", "struct.get_s", "struct.get_u"})) return List{self};
-    if (m == "struct.set") return List{self, named_field_type(ctx, node).value_or(unknown)};
-    if (m == "struct.new") {
+    return array ? packed_as_i32(array->element) : unknown;
+  };
+  switch (facts.opcode) {
+    case Opcode::Select: {
+      ValType t = select_annotation_type(ctx, node).value_or(K::Unknown);
+      return List{t, t, i32};
+    }
+    case Opcode::LocalSet:
+    case Opcode::LocalTee:
+      return List{local_type(ctx, node).value_or(K::Unknown)};
+    case Opcode::GlobalSet:
+      return List{global_value_type(ctx, node).value_or(K::Unknown)};
+    case Opcode::Call:
+    case Opcode::ReturnCall: {
+      std::optional<std::string_view> text = first_immediate(ctx, node);
+      if (!text) return std::nullopt;
+      const FunctionEntry* f = lookup_function(ctx.table, *text);
+      if (!f) return std::nullopt;
+      return param_types(*f);
+    }
+    case Opcode::CallRef:
+    case Opcode::ReturnCallRef: {
+      std::optional<std::string_view> text = first_immediate(ctx, node);
+      const TypeEntry* type = text ? type_by_name_or_index(ctx.table, *text) : nullptr;
+      const std::vector<ValType>* params = function_params_of(type);
+      if (!params) return std::nullopt;
+      List types = *params;
+      types.push_back(ValType::ref_null(static_cast<std::uint32_t>(type->index)));
+      return types;
+    }
+    case Opcode::LaneLoad:
+      return List{memory_address_type(ctx, node), v128};
+    case Opcode::Load:
+      return List{memory_address_type(ctx, node)};
+    case Opcode::Store:
+      return List{memory_address_type(ctx, node), numeric_prefix_type(facts.mnemonic).value_or(K::Unknown)};
+    case Opcode::MemoryGrow:
+      return List{memory_address_type(ctx, node)};
+    case Opcode::StructGet:
+      return List{self_of(own_type())};
+    case Opcode::StructSet:
+      return List{self_of(own_type()), named_field_type(ctx, node).value_or(unknown)};
+    case Opcode::StructNew: {
+      const TypeEntry* type = own_type();
       const CompositeType::Struct* fields = type ? type->composite.as_struct() : nullptr;
       if (!fields) return std::nullopt;
       List types;
       for (const FieldType& field : fields->fields) types.push_back(packed_as_i32(field.value_type));
       return types;
     }
-    if (m == "struct.new_default") return List{};
-    if (m == "array.new") return List{element, i32};
-    if (m == "array.new_default") return List{i32};
-    if (is_one_of(m, {"array.get", "array.get_s", "array.get_u"})) return List{self, i32};
-    if (m == "array.set") return List{self, i32, element};
-    if (m == "array.len") return List{ValType(K::Arrayref)};
-    if (m == "array.fill") return List{self, i32, element, i32};
-    if (m == "array.copy") {
+    case Opcode::ArrayNew:
+      return List{element_of(own_type()), i32};
+    case Opcode::ArrayGet:
+      return List{self_of(own_type()), i32};
+    case Opcode::ArraySet: {
+      const TypeEntry* type = own_type();
+      return List{self_of(type), i32, element_of(type)};
+    }
+    case Opcode::ArrayFill: {
+      const TypeEntry* type = own_type();
+      return List{self_of(type), i32, element_of(type), i32};
+    }
+    case Opcode::ArrayCopy: {
       std::vector<std::string_view> immediates = collect_immediates(ctx, node);
       const TypeEntry* source = immediates.size() >= 2 ? type_by_name_or_literal(ctx.table, immediates[1]) : nullptr;
       const ValType from = source && source->index < UNRESOLVED_TYPE_INDEX
                                ? ValType::ref_null(static_cast<std::uint32_t>(source->index))
                                : unknown;
-      return List{self, i32, from, i32, i32};
+      return List{self_of(own_type()), i32, from, i32, i32};
     }
-    if (m == "array.new_fixed")  // the checker pops these with pop_repeated, never through this list
-      return List(static_cast<std::size_t>(fixed_length_immediate(ctx, node)), element);
-    if (m == "array.new_data" || m == "array.new_elem") return List{i32, i32};
-    if (m == "array.init_data" || m == "array.init_elem") return List{self, i32, i32, i32};
-  }
-  if (is_one_of(m, {"ref.test", "ref.cast", "ref.cast_null"})) {
-    // Any reference of the written type's hierarchy.
-    std::optional<ValType> written = cast_target_type(ctx, node);
-    std::optional<K> top = written ? heap_top(*written, ctx.table) : std::nullopt;
-    return List{top ? ValType::abstract(*top, true) : unknown};
-  }
-  if (m == "throw") {
-    std::optional<std::string_view> text = first_immediate(ctx, node);
-    if (!text) return List{};
-    const TagEntry* tag = tag_by_name_or_literal(ctx.table, *text);
-    return tag ? tag->params : List{};
-  }
-  if (m == "throw_ref") return List{ValType(K::Exnref)};
-  if (m == "memory.copy") {
-    // Destination and source memories are both named or both the first; the
-    // size is i64 only when both memories are 64-bit.
-    std::vector<std::string_view> immediates = collect_immediates(ctx, node);
-    std::optional<std::string_view> destination, source;
-    if (immediates.size() >= 2) {
-      destination = immediates[0];
-      source = immediates[1];
+    case Opcode::ArrayNewFixed:  // the checker pops these with pop_repeated, never through this list
+      return List(static_cast<std::size_t>(fixed_length_immediate(ctx, node)), element_of(own_type()));
+    case Opcode::ArrayInitData:
+    case Opcode::ArrayInitElem:
+      return List{self_of(own_type()), i32, i32, i32};
+    case Opcode::RefTest:
+    case Opcode::RefCast:
+    case Opcode::RefCastNull: {
+      // Any reference of the written type's hierarchy.
+      std::optional<ValType> written = cast_target_type(ctx, node);
+      std::optional<K> top = written ? heap_top(*written, ctx.table) : std::nullopt;
+      return List{top ? ValType::abstract(*top, true) : unknown};
     }
-    ValType d = address_type_of(ctx.table, destination);
-    ValType s = address_type_of(ctx.table, source);
-    return List{d, s, d.kind == K::I64 && s.kind == K::I64 ? i64 : i32};
-  }
-  if (m == "memory.fill") {
-    ValType a = memory_address_type(ctx, node);
-    return List{a, i32, a};
-  }
-  if (m == "memory.init") {
-    // A lone immediate is the data segment; the memory comes first of two.
-    std::vector<std::string_view> immediates = collect_immediates(ctx, node);
-    std::optional<std::string_view> memory;
-    if (immediates.size() >= 2) memory = immediates[0];
-    return List{address_type_of(ctx.table, memory), i32, i32};
-  }
-  if (m == "data.drop" || m == "elem.drop") return List{};
-  if (m == "table.get") return List{table_index_type(ctx, node)};
-  if (m == "table.set") return List{table_index_type(ctx, node), table_element_type(ctx, node)};
-  if (m == "table.size") return List{};
-  if (m == "table.grow") return List{table_element_type(ctx, node), table_index_type(ctx, node)};
-  if (m == "table.fill") {
-    ValType x = table_index_type(ctx, node);
-    return List{x, table_element_type(ctx, node), x};
-  }
-  if (m == "table.copy") {
-    std::vector<std::string_view> immediates = collect_immediates(ctx, node);
-    const TableEntry* destination = nullptr;
-    const TableEntry* source = nullptr;
-    if (immediates.size() >= 2) {
-      destination = table_by_name_or_literal(ctx.table, immediates[0]);
-      source = table_by_name_or_literal(ctx.table, immediates[1]);
-    } else if (!ctx.table.tables.empty()) {
-      destination = source = &ctx.table.tables.front();
+    case Opcode::Throw: {
+      std::optional<std::string_view> text = first_immediate(ctx, node);
+      if (!text) return List{};
+      const TagEntry* tag = tag_by_name_or_literal(ctx.table, *text);
+      return tag ? tag->params : List{};
     }
-    bool dst64 = destination && destination->table64;
-    bool src64 = source && source->table64;
-    return List{dst64 ? i64 : i32, src64 ? i64 : i32, dst64 && src64 ? i64 : i32};
+    case Opcode::MemoryCopy: {
+      // Destination and source memories are both named or both the first; the
+      // size is i64 only when both memories are 64-bit.
+      std::vector<std::string_view> immediates = collect_immediates(ctx, node);
+      std::optional<std::string_view> destination, source;
+      if (immediates.size() >= 2) {
+        destination = immediates[0];
+        source = immediates[1];
+      }
+      ValType d = address_type_of(ctx.table, destination);
+      ValType s = address_type_of(ctx.table, source);
+      return List{d, s, d.kind == K::I64 && s.kind == K::I64 ? i64 : i32};
+    }
+    case Opcode::MemoryFill: {
+      ValType a = memory_address_type(ctx, node);
+      return List{a, i32, a};
+    }
+    case Opcode::MemoryInit: {
+      // A lone immediate is the data segment; the memory comes first of two.
+      std::vector<std::string_view> immediates = collect_immediates(ctx, node);
+      std::optional<std::string_view> memory;
+      if (immediates.size() >= 2) memory = immediates[0];
+      return List{address_type_of(ctx.table, memory), i32, i32};
+    }
+    case Opcode::TableGet:
+      return List{table_index_type(ctx, node)};
+    case Opcode::TableSet:
+      return List{table_index_type(ctx, node), table_element_type(ctx, node)};
+    case Opcode::TableGrow:
+      return List{table_element_type(ctx, node), table_index_type(ctx, node)};
+    case Opcode::TableFill: {
+      ValType x = table_index_type(ctx, node);
+      return List{x, table_element_type(ctx, node), x};
+    }
+    case Opcode::TableCopy: {
+      std::vector<std::string_view> immediates = collect_immediates(ctx, node);
+      const TableEntry* destination = nullptr;
+      const TableEntry* source = nullptr;
+      if (immediates.size() >= 2) {
+        destination = table_by_name_or_literal(ctx.table, immediates[0]);
+        source = table_by_name_or_literal(ctx.table, immediates[1]);
+      } else if (!ctx.table.tables.empty()) {
+        destination = source = &ctx.table.tables.front();
+      }
+      bool dst64 = destination && destination->table64;
+      bool src64 = source && source->table64;
+      return List{dst64 ? i64 : i32, src64 ? i64 : i32, dst64 && src64 ? i64 : i32};
+    }
+    case Opcode::TableInit: {
+      const TableEntry* t = table_of_leading_immediate(ctx, node);
+      return List{t && t->table64 ? i64 : i32, i32, i32};
+    }
+    // Atomic addresses follow the memory's address type, as plain loads do.
+    case Opcode::AtomicWait32:
+      return List{memory_address_type(ctx, node), i32, i64};
+    case Opcode::AtomicWait64:
+      return List{memory_address_type(ctx, node), i64, i64};
+    case Opcode::AtomicNotify:
+      return List{memory_address_type(ctx, node), i32};
+    case Opcode::AtomicCmpxchg: {
+      const ValType p = numeric_prefix_type(facts.mnemonic).value_or(K::Unknown);
+      return List{memory_address_type(ctx, node), p, p};
+    }
+    case Opcode::AtomicRmw:
+      return List{memory_address_type(ctx, node), numeric_prefix_type(facts.mnemonic).value_or(K::Unknown)};
+    default:
+      return std::nullopt;
   }
-  if (m == "table.init") {
-    const TableEntry* t = table_of_leading_immediate(ctx, node);
-    return List{t && t->table64 ? i64 : i32, i32, i32};
-  }
-  if (m == "atomic.fence") return List{};
-  // Atomic addresses follow the memory's address type, as plain loads do.
-  if (m == "memory.atomic.wait32") return List{memory_address_type(ctx, node), i32, i64};
-  if (m == "memory.atomic.wait64") return List{memory_address_type(ctx, node), i64, i64};
-  if (m == "memory.atomic.notify") return List{memory_address_type(ctx, node), i32};
-  std::optional<ValType> p = numeric_prefix_type(m);
-  if (contains(m, ".atomic.rmw")) {
-    if (!p) return std::nullopt;
-    if (contains(m, "cmpxchg")) return List{memory_address_type(ctx, node), *p, *p};
-    return List{memory_address_type(ctx, node), *p};
-  }
-  if (ends_with_any(m, {".add", ".sub", ".mul", ".div_s", ".div_u", ".rem_s", ".rem_u", ".and", ".or", ".xor",
-                        ".shl", ".shr_s", ".shr_u", ".rotl", ".rotr", ".copysign", ".min", ".max", ".div", ".eq",
-                        ".ne", ".lt_s", ".lt_u", ".gt_s", ".gt_u", ".le_s", ".le_u", ".ge_s", ".ge_u", ".lt", ".gt",
-                        ".le", ".ge"})) {
-    if (!p) return std::nullopt;
-    return List{*p, *p};
-  }
-  if (ends_with_any(m, {".eqz", ".clz", ".ctz", ".popcnt", ".abs", ".neg", ".ceil", ".floor", ".trunc", ".nearest",
-                        ".sqrt", ".extend8_s", ".extend16_s", ".extend32_s"})) {
-    if (!p) return std::nullopt;
-    return List{*p};
-  }
-  return std::nullopt;
 }
 
 std::vector<ValType> instruction_operands(const TypingContext& ctx, TSNode node, std::string_view m) {
-  if (std::optional<std::vector<ValType>> types = operand_types(ctx, node, m)) return std::move(*types);
+  const InstructionFacts* facts = find_instruction(m);
+  if (!facts) {
+    // A word the catalogue does not list: the counts its shape implies.
+    const auto simd = simd_arity(m);
+    return std::vector<ValType>(simd ? simd->first : 0, ValType(K::Unknown));
+  }
+  return instruction_operands(ctx, node, *facts);
+}
+
+std::vector<ValType> instruction_operands(const TypingContext& ctx, TSNode node, const InstructionFacts& facts) {
+  if (std::optional<std::vector<ValType>> types = operand_types(ctx, node, facts)) return std::move(*types);
   std::size_t count = 0;
-  if (const InstrArity* arity = lookup_instruction_arity(m)) {
-    if (arity->operands.is_fixed()) {
-      count = arity->operands.count;
-    } else if (m == "call" || m == "return_call") {
-      std::optional<std::string_view> text = first_immediate(ctx, node);
-      const FunctionEntry* f = text ? lookup_function(ctx.table, *text) : nullptr;
-      count = f ? f->params.size() : 0;
-    } else if (is_one_of(m, {"call_ref", "return_call_ref", "call_indirect", "return_call_indirect"})) {
-      std::optional<std::string_view> text = first_immediate(ctx, node);
-      const std::vector<ValType>* params =
-          function_params_of(text ? type_by_name_or_index(ctx.table, *text) : nullptr);
-      count = params ? params->size() + 1 : 1;
-    } else if (m == "struct.new") {
-      std::optional<std::string_view> text = first_immediate(ctx, node);
-      const TypeEntry* type = text ? type_by_name_or_index(ctx.table, *text) : nullptr;
-      const auto* st = type ? type->composite.as_struct() : nullptr;
-      count = st ? st->fields.size() : 0;
-    } else if (m == "array.new_fixed") {
-      count = static_cast<std::size_t>(fixed_length_immediate(ctx, node));
-    } else if (m == "throw") {
-      std::optional<std::string_view> text = first_immediate(ctx, node);
-      const TagEntry* tag = text ? tag_by_name_or_decimal(ctx.table, *text) : nullptr;
-      count = tag ? tag->params.size() : 0;
-    } else if (m == "br_if") {
-      count = 1;
+  if (facts.counts.source == CountSource::Simd || (facts.counts.source == CountSource::Row && !facts.counts.variable)) {
+    count = facts.counts.operands;
+  } else if (facts.counts.source == CountSource::Row) {
+    switch (facts.opcode) {
+      case Opcode::Call:
+      case Opcode::ReturnCall: {
+        std::optional<std::string_view> text = first_immediate(ctx, node);
+        const FunctionEntry* f = text ? lookup_function(ctx.table, *text) : nullptr;
+        count = f ? f->params.size() : 0;
+        break;
+      }
+      case Opcode::CallRef:
+      case Opcode::ReturnCallRef:
+      case Opcode::CallIndirect:
+      case Opcode::ReturnCallIndirect: {
+        std::optional<std::string_view> text = first_immediate(ctx, node);
+        const std::vector<ValType>* params =
+            function_params_of(text ? type_by_name_or_index(ctx.table, *text) : nullptr);
+        count = params ? params->size() + 1 : 1;
+        break;
+      }
+      case Opcode::StructNew: {
+        std::optional<std::string_view> text = first_immediate(ctx, node);
+        const TypeEntry* type = text ? type_by_name_or_index(ctx.table, *text) : nullptr;
+        const auto* st = type ? type->composite.as_struct() : nullptr;
+        count = st ? st->fields.size() : 0;
+        break;
+      }
+      case Opcode::ArrayNewFixed:
+        count = static_cast<std::size_t>(fixed_length_immediate(ctx, node));
+        break;
+      case Opcode::Throw: {
+        std::optional<std::string_view> text = first_immediate(ctx, node);
+        const TagEntry* tag = text ? tag_by_name_or_decimal(ctx.table, *text) : nullptr;
+        count = tag ? tag->params.size() : 0;
+        break;
+      }
+      case Opcode::BrIf:
+        count = 1;
+        break;
+      default:
+        break;
     }
-  } else if (auto simd = simd_arity(m)) {
-    count = simd->first;
   }
   return std::vector<ValType>(count, ValType(K::Unknown));
 }
@@ -727,96 +745,80 @@ std::vector<ValType> call_ref_result_types(const TypingContext& ctx, TSNode node
 }
 
 std::vector<ValType> result_types(const TypingContext& ctx, TSNode node, std::string_view m) {
+  const InstructionFacts* facts = find_instruction(m);
+  if (!facts) return {numeric_prefix_type(m).value_or(K::Unknown)};
+  return result_types(ctx, node, *facts);
+}
+
+std::vector<ValType> result_types(const TypingContext& ctx, TSNode node, const InstructionFacts& facts) {
   using List = std::vector<ValType>;
-  const bool call_family =
-      is_one_of(m, {"call", "call_ref", "return_call", "return_call_ref", "call_indirect", "return_call_indirect"});
-  if (!call_family) {
-    const InstrArity* arity = lookup_instruction_arity(m);
-    if (arity && arity->results == 0) return List{};
-  }
-  if (m == "i32.const") return List{ValType(K::I32)};
-  if (m == "i64.const") return List{ValType(K::I64)};
-  if (m == "f32.const") return List{ValType(K::F32)};
-  if (m == "f64.const") return List{ValType(K::F64)};
-  if (m == "v128.const") return List{ValType(K::V128)};
-  if (!is_simd_shape_op(m) && ends_with_any(m, {".eq", ".ne", ".lt_s", ".lt_u", ".gt_s", ".gt_u", ".le_s", ".le_u",
-                                                ".ge_s", ".ge_u", ".lt", ".gt", ".le", ".ge", ".eqz"}))
-    return List{ValType(K::I32)};
-  if (is_one_of(m, {"i32.wrap_i64", "i32.trunc_f32_s", "i32.trunc_f32_u", "i32.trunc_f64_s", "i32.trunc_f64_u",
-                    "i32.reinterpret_f32", "i32.trunc_sat_f32_s", "i32.trunc_sat_f32_u", "i32.trunc_sat_f64_s",
-                    "i32.trunc_sat_f64_u", "i32.extend8_s", "i32.extend16_s"}))
-    return List{ValType(K::I32)};
-  if (is_one_of(m, {"i64.extend_i32_s", "i64.extend_i32_u", "i64.trunc_f32_s", "i64.trunc_f32_u", "i64.trunc_f64_s",
-                    "i64.trunc_f64_u", "i64.reinterpret_f64", "i64.trunc_sat_f32_s", "i64.trunc_sat_f32_u",
-                    "i64.trunc_sat_f64_s", "i64.trunc_sat_f64_u", "i64.extend8_s", "i64.extend16_s",
-                    "i64.extend32_s"}))
-    return List{ValType(K::I64)};
-  if (is_one_of(m, {"f32.convert_i32_s", "f32.convert_i32_u", "f32.convert_i64_s", "f32.convert_i64_u",
-                    "f32.demote_f64", "f32.reinterpret_i32"}))
-    return List{ValType(K::F32)};
-  if (is_one_of(m, {"f64.convert_i32_s", "f64.convert_i32_u", "f64.convert_i64_s", "f64.convert_i64_u",
-                    "f64.promote_f32", "f64.reinterpret_i64"}))
-    return List{ValType(K::F64)};
-  if (contains(m, ".load")) {
-    std::optional<ValType> p = numeric_prefix_type(m);
-    return p ? List{*p} : List{};
-  }
-  if (contains(m, ".store")) return List{};
-  if (m == "memory.size" || m == "memory.grow") return List{memory_address_type(ctx, node)};
-  if (m == "local.get" || m == "local.tee") return List{local_type(ctx, node).value_or(K::Unknown)};
-  if (m == "global.get") return List{global_value_type(ctx, node).value_or(K::Unknown)};
-  if (m == "call" || m == "return_call") return call_result_types(ctx, node);
-  if (m == "call_ref" || m == "return_call_ref") return call_ref_result_types(ctx, node);
-  if (m == "call_indirect" || m == "return_call_indirect") return call_indirect_result_types(ctx, node);
-  if (m == "table.get") return List{table_element_type(ctx, node)};
-  if (m == "table.grow" || m == "table.size") return List{table_index_type(ctx, node)};
-  if (is_one_of(m, {"drop", "local.set", "global.set", "return", "br", "unreachable", "nop"})) return List{};
-  if (m == "ref.func") {
-    std::optional<std::string_view> text = first_immediate(ctx, node);
-    const FunctionEntry* f = nullptr;
-    if (text) {
-      f = function_by_name(ctx.table, *text);
-      if (!f) {
-        if (auto n = decimal_position(*text, ctx.table.functions.size())) f = &ctx.table.functions[*n];
+  if (facts.types.results != "*") return fixed_types(facts).results;
+  switch (facts.opcode) {
+    case Opcode::MemorySize:
+    case Opcode::MemoryGrow:
+      return List{memory_address_type(ctx, node)};
+    case Opcode::LocalGet:
+    case Opcode::LocalTee:
+      return List{local_type(ctx, node).value_or(K::Unknown)};
+    case Opcode::GlobalGet:
+      return List{global_value_type(ctx, node).value_or(K::Unknown)};
+    case Opcode::Call:
+    case Opcode::ReturnCall:
+      return call_result_types(ctx, node);
+    case Opcode::CallRef:
+    case Opcode::ReturnCallRef:
+      return call_ref_result_types(ctx, node);
+    case Opcode::CallIndirect:
+    case Opcode::ReturnCallIndirect:
+      return call_indirect_result_types(ctx, node);
+    case Opcode::TableGet:
+      return List{table_element_type(ctx, node)};
+    case Opcode::TableGrow:
+    case Opcode::TableSize:
+      return List{table_index_type(ctx, node)};
+    case Opcode::RefFunc: {
+      std::optional<std::string_view> text = first_immediate(ctx, node);
+      const FunctionEntry* f = nullptr;
+      if (text) {
+        f = function_by_name(ctx.table, *text);
+        if (!f) {
+          if (auto n = decimal_position(*text, ctx.table.functions.size())) f = &ctx.table.functions[*n];
+        }
       }
+      if (f && f->type_index && *f->type_index < UNRESOLVED_TYPE_INDEX)
+        return List{ValType::ref(static_cast<std::uint32_t>(*f->type_index))};
+      return List{ValType::abstract(K::Funcref, false)};
     }
-    if (f && f->type_index && *f->type_index < UNRESOLVED_TYPE_INDEX)
-      return List{ValType::ref(static_cast<std::uint32_t>(*f->type_index))};
-    return List{ValType::abstract(K::Funcref, false)};
+    case Opcode::Select:
+      return List{select_annotation_type(ctx, node).value_or(K::Unknown)};
+    case Opcode::StructGet:
+      return List{named_field_type(ctx, node).value_or(K::Unknown)};
+    case Opcode::ArrayGet: {
+      const TypeEntry* type = immediate_type_entry(ctx, node);
+      const CompositeType::Array* array = type ? type->composite.as_array() : nullptr;
+      return List{array ? packed_as_i32(array->element) : ValType(K::Unknown)};
+    }
+    case Opcode::RefCast:
+    case Opcode::RefCastNull:
+      return List{cast_target_type(ctx, node).value_or(K::Unknown)};
+    case Opcode::RefNull: {
+      std::vector<ValType> written = written_ref_types(ctx, node, 0);
+      return List{written.empty() ? ValType(K::Unknown) : written.front().with_nullable(true)};
+    }
+    case Opcode::StructNew:
+    case Opcode::StructNewDefault:
+    case Opcode::ArrayNew:
+    case Opcode::ArrayNewDefault:
+    case Opcode::ArrayNewFixed:
+    case Opcode::ArrayNewData:
+    case Opcode::ArrayNewElem: {
+      const TypeEntry* type = immediate_type_entry(ctx, node);
+      if (!type) return List{ValType(K::Unknown)};
+      return List{ValType::ref(static_cast<std::uint32_t>(type->index))};
+    }
+    default:
+      return List{numeric_prefix_type(facts.mnemonic).value_or(K::Unknown)};
   }
-  if (m == "ref.extern") return List{ValType(K::Externref)};
-  if (m == "ref.is_null") return List{ValType(K::I32)};
-  if (m == "select") return List{select_annotation_type(ctx, node).value_or(K::Unknown)};
-  if (m == "br_if") return List{};
-  if (m == "v128.any_true" || ends_with_any(m, {".all_true", ".bitmask"})) return List{ValType(K::I32)};
-  if (ends_with_any(m, {".extract_lane_s", ".extract_lane_u", ".extract_lane"})) {
-    if (m.starts_with("i8x") || m.starts_with("i16x") || m.starts_with("i32x")) return List{ValType(K::I32)};
-    if (m.starts_with("i64x")) return List{ValType(K::I64)};
-    if (m.starts_with("f32x")) return List{ValType(K::F32)};
-    if (m.starts_with("f64x")) return List{ValType(K::F64)};
-    return List{ValType(K::Unknown)};
-  }
-  if (is_one_of(m, {"struct.get", "struct.get_s", "struct.get_u"}))
-    return List{named_field_type(ctx, node).value_or(K::Unknown)};
-  if (is_one_of(m, {"array.get", "array.get_s", "array.get_u"})) {
-    const TypeEntry* type = immediate_type_entry(ctx, node);
-    const CompositeType::Array* array = type ? type->composite.as_array() : nullptr;
-    return List{array ? packed_as_i32(array->element) : ValType(K::Unknown)};
-  }
-  if (m == "array.len" || m == "ref.test" || m == "i31.get_s" || m == "i31.get_u") return List{ValType(K::I32)};
-  if (m == "ref.i31") return List{ValType::abstract(K::I31ref, false)};
-  if (m == "ref.cast" || m == "ref.cast_null") return List{cast_target_type(ctx, node).value_or(K::Unknown)};
-  if (m == "ref.null") {
-    std::vector<ValType> written = written_ref_types(ctx, node, 0);
-    return List{written.empty() ? ValType(K::Unknown) : written.front().with_nullable(true)};
-  }
-  if (is_one_of(m, {"struct.new", "struct.new_default", "array.new", "array.new_default", "array.new_fixed",
-                    "array.new_data", "array.new_elem"})) {
-    const TypeEntry* type = immediate_type_entry(ctx, node);
-    if (!type) return List{ValType(K::Unknown)};
-    return List{ValType::ref(static_cast<std::uint32_t>(type->index))};
-  }
-  return List{numeric_prefix_type(m).value_or(K::Unknown)};
 }
 
 }  // namespace quarnel

@@ -12,6 +12,7 @@
 
 #include "parser/symbol_table.h"
 #include "parser/value_type.h"
+#include "utils/instruction_catalogue.h"
 
 namespace quarnel {
 
@@ -52,10 +53,8 @@ ValType memory_address_type(const TypingContext& ctx, TSNode node);
 std::optional<ValType> local_type(const TypingContext& ctx, TSNode node);
 std::optional<ValType> global_value_type(const TypingContext& ctx, TSNode node);
 
-// Readings of the mnemonic alone.
+// The value type a mnemonic's "i32." (or i64, f32, f64, v128) names.
 std::optional<ValType> numeric_prefix_type(std::string_view mnemonic);
-bool is_simd_shape_op(std::string_view mnemonic);
-ValType simd_lane_type(std::string_view mnemonic);
 
 // The result annotation of a "select": none without one; its types (one in
 // a valid text), and the one type, Unknown when there is not exactly one.
@@ -84,14 +83,28 @@ const TypeEntry* call_indirect_type_entry(const TypingContext& ctx, TSNode node)
 std::vector<ValType> call_indirect_operand_types(const TypingContext& ctx, TSNode node);
 std::vector<ValType> call_indirect_result_types(const TypingContext& ctx, TSNode node);
 
+// The operand and result types a catalogue row fixes (utils/
+// instruction_catalogue.h): none for operands its row leaves to the
+// instruction's immediates and the module, or that the checks do not know;
+// `pushed` is the results made up to the row's result count with Unknown.
+struct FixedTypes {
+  std::optional<std::vector<ValType>> operands;
+  std::vector<ValType> results;
+  std::vector<ValType> pushed;
+};
+const FixedTypes& fixed_types(const InstructionFacts& facts);
+
 // Operand lists, the deepest operand first. operand_types answers none when
-// its table has no list for the mnemonic; instruction_operands then falls
-// back to the operand counts of the arity table, as Unknown values.
+// the catalogue has no list for the instruction; instruction_operands then
+// falls back to its operand counts, as Unknown values.
 std::optional<std::vector<ValType>> operand_types(const TypingContext& ctx, TSNode node, std::string_view mnemonic);
+std::optional<std::vector<ValType>> operand_types(const TypingContext& ctx, TSNode node, const InstructionFacts& facts);
 std::vector<ValType> instruction_operands(const TypingContext& ctx, TSNode node, std::string_view mnemonic);
+std::vector<ValType> instruction_operands(const TypingContext& ctx, TSNode node, const InstructionFacts& facts);
 
 // Result lists, the first pushed first.
 std::vector<ValType> result_types(const TypingContext& ctx, TSNode node, std::string_view mnemonic);
+std::vector<ValType> result_types(const TypingContext& ctx, TSNode node, const InstructionFacts& facts);
 std::vector<ValType> call_result_types(const TypingContext& ctx, TSNode node);
 std::vector<ValType> call_ref_result_types(const TypingContext& ctx, TSNode node);
 

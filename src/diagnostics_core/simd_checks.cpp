@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "utils/instruction_catalogue.h"
 #include "utils/node.h"
 #include "utils/text.h"
 
@@ -39,24 +40,9 @@ void check_lanes_of(TSNode parent, std::string_view text, std::uint32_t max_lane
 }  // namespace
 
 std::optional<std::uint32_t> simd_max_lane(std::string_view mnemonic) {
-  if (mnemonic == "i8x16.shuffle") return 31;
-  if (mnemonic.find("extract_lane") != std::string_view::npos ||
-      mnemonic.find("replace_lane") != std::string_view::npos) {
-    std::string_view shape = mnemonic.substr(0, mnemonic.find('.'));
-    if (shape == "i8x16") return 15;
-    if (shape == "i16x8") return 7;
-    if (shape == "i32x4" || shape == "f32x4") return 3;
-    if (shape == "i64x2" || shape == "f64x2") return 1;
-    return std::nullopt;
-  }
-  for (std::string_view prefix : {std::string_view("v128.load"), std::string_view("v128.store")}) {
-    if (!mnemonic.starts_with(prefix)) continue;
-    std::string_view rest = mnemonic.substr(prefix.size());
-    std::optional<std::uint32_t> width = parse_decimal_u32(rest.substr(0, rest.find('_')));
-    if (!width || *width == 0) return std::nullopt;
-    return 128 / *width - 1;
-  }
-  return std::nullopt;
+  const InstructionFacts* facts = find_instruction(mnemonic);
+  if (!facts || facts->max_lane == NO_LANE) return std::nullopt;
+  return facts->max_lane;
 }
 
 std::optional<DiagnosticRecord> check_lane_index(TSNode lane, std::string_view text, std::uint32_t max_lane) {

@@ -15,7 +15,7 @@ namespace quarnel {
 
 // The largest valid lane index of a SIMD mnemonic: 31 for "i8x16.shuffle",
 // the lane count less one for the extract_lane and replace_lane forms and the
-// lane loads and stores; none for anything else.
+// lane loads and stores (the instruction catalogue's); none for anything else.
 std::optional<std::uint32_t> simd_max_lane(std::string_view mnemonic);
 
 // "invalid lane index" for an "int" lane that is negative or a decimal number

@@ -551,7 +551,7 @@ std::size_t offset_of(const RequestContext& at, std::size_t column) {
 // The insert text, for an editor that replaces a word of its own, is the
 // whole "$" word.
 Items name_items(const RequestContext& at, const DollarWord& typed) {
-  const std::vector<EnclosingForm> forms = enclosing_forms(at.text, at.tree, offset_of(at, typed.dollar));
+  const std::vector<EnclosingForm> forms = enclosing_forms(at.text, at.tree, offset_of(at, typed.dollar), at.recovery);
   const TypedIndexSpace space = typed_index_space(forms);
   Items items = space.field_of ? field_names(at.table(), *space.field_of)
                                : names_by_index_kind(at.table(), space.kind, at.cursor.line);
@@ -732,7 +732,7 @@ std::vector<CompletionEntry> completions(const RequestContext& at) {
   if (trim(prefix).empty()) return {};
   // A keyword, a type or an instruction: what may stand where the word
   // starts; the keywords where nothing is known of the place.
-  const std::vector<EnclosingForm> forms = enclosing_forms(at.text, at.tree, offset_of(at, instruction.start));
+  const std::vector<EnclosingForm> forms = enclosing_forms(at.text, at.tree, offset_of(at, instruction.start), at.recovery);
   std::optional<Items> items = place_items(word_choices(forms));
   return replacing(items ? std::move(*items) : keywords(KEYWORD_ITEMS), on_line(line, instruction));
 }

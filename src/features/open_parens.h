@@ -15,6 +15,8 @@
 
 namespace quarnel {
 
+struct FieldRecovery;
+
 // The offsets of the "(" characters of the text that no later ")" closes,
 // outermost first.
 std::vector<std::size_t> unclosed_parens(std::string_view text);
@@ -49,7 +51,15 @@ struct EnclosingForm {
 // The text is read from the start of the module field that holds or
 // precedes `end` (as the syntax tree places it), or from its start when there
 // is no tree; comments and annotations are skipped, strings and quoted names
-// are immediates.
-std::vector<EnclosingForm> enclosing_forms(std::string_view text, const TSTree* tree, std::size_t end);
+// are immediates. Where the tree places `end` inside a body item of the
+// field, the read starts at that item (or at the form inside it around the
+// innermost one): the forms around it, like the module, are taken from the
+// tree and carry only their "(" and head (as last_word too); the innermost
+// form, and the one around it while the innermost has no head yet, are read
+// in full. `recovery` says how the text the tree was parsed from differs from
+// `text` (null for the text's own tree); the tree places no start past bytes
+// it changed.
+std::vector<EnclosingForm> enclosing_forms(std::string_view text, const TSTree* tree, std::size_t end,
+                                           const FieldRecovery* recovery = nullptr);
 
 }  // namespace quarnel

@@ -24,6 +24,8 @@
 
 namespace quarnel {
 
+struct FieldRecovery;
+
 // A position in the document's bytes.
 struct Cursor {
   std::uint32_t line = 0;
@@ -52,6 +54,9 @@ struct RequestContext {
   // The document's reference sites, kept with its state and built on first
   // use; null when there is none to keep (a search then walks the tree).
   const ReferenceIndex* reference_index = nullptr;
+  // Where the text the tree was parsed from differs from `text` (its
+  // repaired fields); null when the tree is the text's own.
+  const FieldRecovery* recovery = nullptr;
 
   const SymbolTable& table() const { return module->table; }
   // The deepest node at the cursor; none without a tree.

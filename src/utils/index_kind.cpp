@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "utils/instruction_catalogue.h"
 #include "utils/node.h"
 #include "utils/text.h"
 #include "utils/word.h"
@@ -171,14 +172,14 @@ IndexKind cursor_node_kind(TSNode cursor, std::string_view text, std::span<const
 
 std::optional<IndexKind> index_kind_of_instruction(std::string_view instruction_text) {
   std::string_view w = first_word(instruction_text);
-  if (w == "memory.init" || w == "data.drop") return K::Data;
-  if (w == "table.init" || w == "elem.drop") return K::Elem;
+  if (const InstructionFacts* facts = find_instruction(w)) {
+    if (facts->index_kind == K::None) return std::nullopt;
+    return facts->index_kind;
+  }
+  // A word that is no instruction (one being typed): what its start tells.
   if (w.starts_with("struct.") || w.starts_with("array.")) return K::Type;
-  if (w == "ref.cast" || w == "ref.test" || w == "call_ref" || w == "return_call_ref") return K::Type;
-  if (w == "ref.func" || w == "return_call") return K::Function;
-  if (w == "br_on_cast" || w == "br_on_cast_fail") return K::Type;
   if (w.starts_with("br")) return K::Label;
-  if (w.starts_with("call") && w != "call_indirect") return K::Function;
+  if (w.starts_with("call")) return K::Function;
   if (w.starts_with("local.")) return K::Local;
   if (w.starts_with("global.")) return K::Global;
   if (w.starts_with("table.")) return K::Table;
@@ -186,9 +187,6 @@ std::optional<IndexKind> index_kind_of_instruction(std::string_view instruction_
   // Loads and stores, and the atomic read-modify-write forms, take an
   // optional memory index too.
   if (has_memory_access_part(w)) return K::Memory;
-  if (w == "throw") return K::Tag;
-  // rethrow names the catch it rethrows from: a label, by name or by depth.
-  if (w == "rethrow") return K::Label;
   return std::nullopt;
 }
 

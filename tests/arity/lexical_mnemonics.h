@@ -4,6 +4,7 @@
 // pattern, are not words of any list).
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace quarnel::lexical_mnemonics {
@@ -155,5 +156,11 @@ inline constexpr std::string_view OP_SIMD_LANE_MEMARG[] = {
     "v128.load16_lane", "v128.load32_lane", "v128.load64_lane", "v128.load8_lane",
     "v128.store16_lane", "v128.store32_lane", "v128.store64_lane", "v128.store8_lane",
 };
+
+// Every list whose words are instructions (the structured control keywords
+// left out).
+inline const std::span<const std::string_view> INSTRUCTION_LISTS[] = {
+    OWN_SHAPE_MNEMONICS, CONST_MNEMONICS, OP_NULLARY, OP_INDEX, OP_INDEX_OPT,
+    OP_INDEX_OPT_OFFSET_OPT_ALIGN_OPT, OP_SIMD_OFFSET_OPT_ALIGN_OPT, OP_SIMD_LANE_MEMARG};
 
 }  // namespace quarnel::lexical_mnemonics

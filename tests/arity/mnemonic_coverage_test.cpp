@@ -12,10 +12,6 @@ namespace {
 
 using namespace lexical_mnemonics;
 
-const std::span<const std::string_view> INSTRUCTION_LISTS[] = {
-    OWN_SHAPE_MNEMONICS, CONST_MNEMONICS, OP_NULLARY, OP_INDEX, OP_INDEX_OPT,
-    OP_INDEX_OPT_OFFSET_OPT_ALIGN_OPT, OP_SIMD_OFFSET_OPT_ALIGN_OPT, OP_SIMD_LANE_MEMARG};
-
 // Words the lexer knows that neither the table nor simd_arity answers for:
 // the pre-standard "func.bind" and "let", and the pre-standard spellings of
 // the splatting vector loads (now "v128.loadN_splat").

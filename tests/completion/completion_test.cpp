@@ -74,8 +74,10 @@ std::vector<CompletionEntry> completions_at(const std::string& text, const Modul
   TSParser* parser = create_parser();
   AnalysisParse parse = parse_for_analysis(parser, text, nullptr, nullptr);
   ts_parser_delete(parser);
-  std::vector<CompletionEntry> items = completions(
-      context_at(text, parse.tree, std::span<const ModuleSymbols>(&module, 1), lsp::Position{line, character}));
+  RequestContext context =
+      context_at(text, parse.tree, std::span<const ModuleSymbols>(&module, 1), lsp::Position{line, character});
+  context.recovery = parse.recovery.get();
+  std::vector<CompletionEntry> items = completions(context);
   ts_tree_delete(parse.tree);
   return items;
 }

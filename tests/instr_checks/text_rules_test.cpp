@@ -41,9 +41,6 @@ TEST(MemoryArgument, NaturalAlignment) {
       {"i32.add", std::nullopt},
   };
   for (const auto& [op, natural] : cases) EXPECT_EQ(natural_alignment(op), natural) << op;
-  EXPECT_EQ(natural_alignment_bits("16_u"), 16u);
-  EXPECT_EQ(natural_alignment_bits("_u"), std::nullopt);
-  EXPECT_EQ(natural_alignment_bits("99999999999"), std::nullopt);
 }
 
 TEST(LocalReference, NamesAndNumbers) {

@@ -74,7 +74,8 @@ std::set<std::string> completion_at(const Analysis& a, std::size_t offset) {
   const TextPoint point = point_at_offset(a.text, offset);
   const LineStarts lines = build_line_starts(a.text);
   std::set<std::string> labels;
-  const RequestContext context = context_at(a.text, lines, a.tree.get(), a.modules, {point.line, point.column});
+  RequestContext context = context_at(a.text, lines, a.tree.get(), a.modules, {point.line, point.column});
+  context.recovery = a.tree.recovery();
   for (const CompletionEntry& entry : completions(context)) labels.insert(entry.label);
   return labels;
 }

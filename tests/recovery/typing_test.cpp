@@ -358,7 +358,8 @@ struct Answers {
 
 Answers answers_at(const DocumentState& state, lsp::Position position) {
   Answers a;
-  const RequestContext context = context_at(*state.text, *state.lines, state.tree.get(), *state.modules, position);
+  RequestContext context = context_at(*state.text, *state.lines, state.tree.get(), *state.modules, position);
+  context.recovery = state.tree.recovery();
   if (!context.module) return a;
   a.completion = completions(context);
   // An item replaces the word at the cursor, which in the completed text

@@ -113,7 +113,8 @@ TEST(OperandTypes, NamedItemsMissingFallBackToCounts) {
                             {"br_if", {K::Unknown}},
                             {"br_on_cast", {K::Unknown}},     // Fixed(1) from the arity table
                             {"rethrow", {}},
-                            {"i8x16.not_an_op", {K::V128, K::V128}},  // shape rule 10
+                            // No instruction: the count its shape implies.
+                            {"i8x16.not_an_op", {K::Unknown, K::Unknown}},
                             {"v128.no_such_op", {}},
                             {"frobnicate", {}},
                         });

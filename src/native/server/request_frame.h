@@ -69,6 +69,7 @@ auto compute_on(const DocumentState& state, Compute&& compute) -> std::invoke_re
   TreeHandle tree = state.tree;
   RequestContext context = document_context(*state.text, tree.get(), *state.modules);
   context.reference_index = state.reference_index.get();
+  context.recovery = tree.recovery();
   std::optional<LineStarts> own_lines;
   const LineStarts& lines = state.lines ? *state.lines : own_lines.emplace(build_line_starts(*state.text));
   return compute(RequestView{state, lines, context});
@@ -98,6 +99,7 @@ auto with_module_at(const Backend& backend, std::string_view uri, lsp::Position 
            RequestView view{document.state, document.lines,
                             context_at(whole.text, document.lines, whole.tree, whole.modules, position)};
            view.context.reference_index = whole.reference_index;
+           view.context.recovery = whole.recovery;
            if (!view.context.module) return std::nullopt;
            return compute(view);
          })

@@ -332,9 +332,7 @@ struct ModuleJob {
 // nothing: those share one empty block each instead of holding their own.
 std::shared_ptr<const UnitWords> shared_words(UnitWords words) {
   static const auto none = std::make_shared<const UnitWords>();
-  if (words.names.empty() && words.function_numbers.empty() && words.global_numbers.empty() &&
-      words.type_numbers.empty())
-    return none;
+  if (words == UnitWords{}) return none;
   return std::make_shared<const UnitWords>(std::move(words));
 }
 

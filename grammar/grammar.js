@@ -203,6 +203,20 @@ module.exports = grammar({
   // next folded instruction; the parser tries both. So does a flat
   // call-indirect in a list: whether it takes the next instruction can depend
   // on tokens far ahead (a chain of calls that ends the list).
+  // The instruction families and the heap-type operand are written as rules
+  // of their own for reading's sake only: inlined, they make no node of
+  // their own (a hidden node per instruction otherwise).
+  inline: ($) => [
+    $._instruction_mvp,
+    $._instruction_simd,
+    $._instruction_bulk,
+    $._instruction_ref,
+    $._instruction_atomic,
+    $._instruction_gc,
+    $._instruction_exception,
+    $._heap_type_or_ref,
+  ],
+
   conflicts: ($) => [
     [$.op_select],
     [$.op_let],

@@ -328,6 +328,20 @@ struct ModuleJob {
   const StopFlag* stop = nullptr;
 };
 
+// Most units of a module of many small fields read no words and find
+// nothing: those share one empty block each instead of holding their own.
+std::shared_ptr<const UnitWords> shared_words(UnitWords words) {
+  static const auto none = std::make_shared<const UnitWords>();
+  if (words == UnitWords{}) return none;
+  return std::make_shared<const UnitWords>(std::move(words));
+}
+
+std::shared_ptr<const UnitFindings> shared_findings(UnitFindings findings) {
+  static const auto none = std::make_shared<const UnitFindings>();
+  if (findings.empty()) return none;
+  return std::make_shared<const UnitFindings>(std::move(findings));
+}
+
 struct ModuleOutcome {
   ModuleSymbols symbols;
   std::vector<DiagnosticRecord> semantic;
@@ -471,8 +485,7 @@ std::optional<ModuleOutcome> analyse_module_units(const ModuleJob& job) {
       unit.words = before->words;
       unit.reads = before->reads;
     } else {
-      unit.words = before && before->words ? before->words
-                                           : std::make_shared<const UnitWords>(read_unit_words(layout.units[i], text));
+      unit.words = before && before->words ? before->words : shared_words(read_unit_words(layout.units[i], text));
       if (!shared) shared = shared_signature_key(signature, table, reads_memo);
       const OwnEntries own{.functions = entries_of(table.functions, entries[i], Space::Functions),
                            .globals = entries_of(table.globals, entries[i], Space::Globals),
@@ -501,7 +514,7 @@ std::optional<ModuleOutcome> analyse_module_units(const ModuleJob& job) {
         check_unit_again(unit_input(layout, p.unit, text, outside.level, table, entries[p.unit], counts[p.unit]),
                          signature, std::move(p.edited));
     UnitMemo& unit = next->units[p.unit];
-    unit.findings = std::make_shared<const UnitFindings>(std::move(checked.findings));
+    unit.findings = shared_findings(std::move(checked.findings));
     unit.checks = std::move(checked.checks);
   }, [&](const PendingUnit& p) { return ts_node_end_byte(layout.units[p.unit]) - ts_node_start_byte(layout.units[p.unit]); });
   stop_point(job.stop);

@@ -39,6 +39,7 @@ struct UnitWords {
   std::vector<std::uint64_t> function_numbers;
   std::vector<std::uint64_t> global_numbers;
   std::vector<std::uint64_t> type_numbers;
+  friend bool operator==(const UnitWords&, const UnitWords&) = default;
 };
 UnitWords read_unit_words(TSNode unit, std::string_view text);
 

@@ -70,7 +70,6 @@ struct FunctionEntry {
 
 struct GlobalEntry {
   std::optional<std::string> name;
-  std::optional<std::string> init_text;  // never filled
   ValType value_type = ValType::Unknown;
   std::uint64_t index = 0;
   std::optional<Range> name_range;

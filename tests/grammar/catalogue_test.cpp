@@ -84,10 +84,9 @@ const std::set<std::string> ANONYMOUS_KINDS = {
     "ref.host", "ref.struct", "ref.array", "ref.any", "ref.exn", "either",
 };
 
-const std::set<std::string> HIDDEN_NAMED_RULES = {
-    "_instruction_mvp", "_instruction_ref", "_instruction_simd", "_instruction_bulk",
-    "_instruction_atomic", "_instruction_gc", "_instruction_exception", "_heap_type_or_ref",
-};
+// The instruction families and the heap-type operand are hidden rules that
+// the grammar inlines: no symbol of their own, no node.
+const std::set<std::string> HIDDEN_NAMED_RULES = {};
 
 struct SymbolInfo {
   TSSymbol id;
@@ -125,8 +124,8 @@ TEST(Catalogue, RecordVersionAndInventory) {
   uint32_t lexer_tokens = language->token_count - 1 - language->external_token_count;
   EXPECT_EQ(lexer_tokens, 192u);
 
-  // Nonterminals: the visible rules and the eight hidden named rules, plus
-  // the repetition helpers the generator derives.
+  // Nonterminals: the visible rules (the hidden named ones are inlined),
+  // plus the repetition helpers the generator derives.
   unsigned visible_rules = 0, hidden_rules = 0, helpers = 0;
   for (TSSymbol id = language->token_count; id < language->symbol_count; ++id) {
     const TSSymbolMetadata& meta = language->symbol_metadata[id];
@@ -135,7 +134,7 @@ TEST(Catalogue, RecordVersionAndInventory) {
     else helpers++;
   }
   EXPECT_EQ(visible_rules, 121u + 5u);  // the five script rules
-  EXPECT_EQ(hidden_rules, 8u);
+  EXPECT_EQ(hidden_rules, 0u);
   EXPECT_GT(helpers, 0u);
   std::printf("symbols %u (%u tokens, %u repetition helpers), aliases %u, states %u (%u dense), "
               "production ids %u\n",

@@ -532,6 +532,13 @@ std::optional<IndentedEnds> indented_ends(std::string_view text, std::uint32_t s
       const bool closer = token.kind == TokenKind::Close;
       std::size_t keep = stack.size();
       while (keep > 0 && (closer ? stack[keep - 1].indent > column : stack[keep - 1].indent >= column)) --keep;
+      // A line at the field's own indentation that starts no field is its
+      // body written flush with it (as an editor that keeps the previous
+      // line's indentation writes it), where indentation tells nothing:
+      // it ends no form.
+      if (keep == 0 && !closer && stack.front().indent == column && token.kind == TokenKind::Open &&
+          read_opening(text, token.start).kind == FormKind::Other)
+        keep = stack.size();
       if (keep == 0 && !closer) return std::nullopt;  // a form beside the field, inside its limit
       if (keep < stack.size()) {
         ClosePoint point{u32(last_end), u32(token.start), {}};

@@ -231,6 +231,16 @@ TEST(BrokenStates, PublishExactlyTheirOwnFindings) {
        {"$f", "$g"},
        std::pair{3, 39},
        {"x"}},
+      {"a function's body flush with its unclosed header, before the next function",
+       "(module\n  (func $a (param $x i32) (result i32)\n  (local.get $x)\n  (func $b\n  (drop (i32.const 1)))\n"
+       "  (func $c (drop (local.get 0))))\n",
+       {{1, 2, 1, 7, "Missing )"}, {5, 28, 5, 29, "unknown local 0"}},
+       {"$a", "$b", "$c"}},
+      {"a new function's body flush with it, above the module's )",
+       "(module\n  (func $a (param $x i32) (result i32)\n    (local.get $x))\n"
+       "  (func $fresh (param $p i32) (result i32)\n  (local $q i32)\n  (local.set $q (call $a\n)\n",
+       {{5, 16, 5, 21, "Missing )"}},
+       {"$a", "$fresh"}},
   };
   LspTestClient client;
   ASSERT_TRUE(client.initialize());

@@ -27,6 +27,11 @@ constexpr std::array<std::string_view, 12> FIELD_KEYWORDS = {
 bool is_top_command(std::string_view keyword) { return keyword.starts_with("assert_") || keyword == "register"; }
 bool is_action(std::string_view keyword) { return keyword == "invoke" || keyword == "get"; }
 
+bool is_module_head_word(std::string_view word) {
+  return word.starts_with('$') || word.starts_with('"') || word == "definition" || word == "instance" ||
+         word == "binary" || word == "quote";
+}
+
 bool is_keyword_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
 }
@@ -327,11 +332,13 @@ class LayoutWalk {
 
   void code(const Token& token) {
     const bool keyword = !stack_.empty() && token.start < stack_.back().keyword_end;
-    const bool name_of_module =
-        stack_.size() == 1 && stack_.front().kind == FormKind::Module && after_module_keyword_ && text_[token.start] == '$';
+    // The words of a module's head, before its first form: its name, a
+    // definition's or instance's words, a binary or quoted module's strings.
+    const bool head_of_module = stack_.size() == 1 && stack_.front().kind == FormKind::Module && after_module_keyword_ &&
+                                is_module_head_word(text_.substr(token.start, token.end - token.start));
     if (keyword) return;
-    if (stack_.size() == level() && !name_of_module) stray(token.start, token.end);
-    after_module_keyword_ = false;
+    if (stack_.size() == level() && !head_of_module) stray(token.start, token.end);
+    after_module_keyword_ = head_of_module;
     last_code_end_ = token.end;
     closed_module_.reset();
   }

@@ -219,7 +219,7 @@ std::vector<Candidate> field_starts(std::string_view text) {
       case TokenKind::Open: {
         Opening opening = read_opening(text, token.start);
         bool module = opening.kind == FormKind::Module ||
-                      (opening.kind == FormKind::Command && is_top_command(opening.keyword));
+                      (opening.kind == FormKind::Command && is_top_command(opening.keyword) && walk.line_leading());
         if (module || (opening.kind == FormKind::Field && walk.line_leading())) {
           close_chunk(module);
           candidates.push_back(Candidate{token.start, NO_DEPTH, NO_DEPTH, module});
@@ -391,14 +391,15 @@ class LayoutWalk {
     if (opening.kind == FormKind::Module && lvl == 1) {
       // Modules do not nest: whatever is open ends here.
       break_at(0, token.start);
-    } else if (opening.kind == FormKind::Command && !stack_.empty() &&
-               (lvl == 1 || is_top_command(opening.keyword))) {
-      // A script's command ends the module or the command open before it
-      // (an action inside an assertion is the assertion's).
+    } else if (opening.kind == FormKind::Command && lvl == 1) {
+      // A script's command ends the module open before it.
       break_at(0, token.start);
-    } else if (opening.kind == FormKind::Module && !stack_.empty() && stack_.front().kind == FormKind::Command &&
-               walk.line_leading() && walk.column() <= stack_.front().column) {
-      // A module that starts a line left of an open command is not its own.
+    } else if ((opening.kind == FormKind::Command || opening.kind == FormKind::Module) && !stack_.empty() &&
+               stack_.front().kind == FormKind::Command && walk.line_leading() &&
+               walk.column() <= stack_.front().column) {
+      // A command or module that starts a line left of an open command is
+      // not its own (an action or a module on a line further right is the
+      // assertion's, and so is a command on the assertion's own line).
       break_at(0, token.start);
     } else if (!balanced_ && opening.kind == FormKind::Field && stack_.size() > lvl &&
                stack_.front().kind != FormKind::Command) {

@@ -67,6 +67,8 @@ std::vector<DiagnosticRecord> document_syntax_diagnostics(const TSTree* tree, st
   // reads as it stands.
   for (const ByteSpan& module : recovery->open_modules)
     records.push_back(new_diagnostic("Missing )", byte_range(lines, ByteSpan{module.end, module.end})));
+  for (const ByteSpan& module : recovery->ended_modules)
+    records.push_back(new_diagnostic("Missing )", byte_range(lines, module)));
   std::stable_sort(records.begin(), records.end(), [](const DiagnosticRecord& a, const DiagnosticRecord& b) {
     const Range& x = a.range;
     const Range& y = b.range;

@@ -15,8 +15,8 @@ namespace {
 // Opening parentheses and the keyword after them.
 
 // A command of a test script beside the modules (register, an action, an
-// assertion) is no field: like a module, it ends whatever is open where it
-// begins.
+// assertion) is no field: like a module, it ends the module open where it
+// begins, and an open command where it starts a line left of it.
 enum class FormKind : std::uint8_t { Module, Field, Command, Other };
 
 constexpr std::array<std::string_view, 12> FIELD_KEYWORDS = {

@@ -90,6 +90,7 @@ void edit_field_recovery(FieldRecovery& recovery, const TSInputEdit& edit) {
   recovery.fields.clear();
   recovery.strays.clear();
   recovery.open_modules.clear();
+  recovery.ended_modules.clear();
 }
 
 TextPatch blank_patch(std::string_view text, ByteSpan span) {

@@ -241,6 +241,24 @@ TEST(BrokenStates, PublishExactlyTheirOwnFindings) {
        "  (func $fresh (param $p i32) (result i32)\n  (local $q i32)\n  (local.set $q (call $a\n)\n",
        {{5, 16, 5, 21, "Missing )"}},
        {"$a", "$fresh"}},
+      {"a script's module left open before an assertion, its last field closed",
+       "(module $A\n  (func (export \"f\") (result i32) (i32.const 1)))\n"
+       "(module $B\n  (func (export \"g\") (result i32) (i32.const 2))\n"
+       "(assert_return (invoke $A \"f\") (i32.const 1))\n(module $C\n  (func (export \"h\")))\n(register \"c\" $C)\n",
+       {{2, 0, 2, 7, "Missing )"}},
+       {"$A", "$B", "$C"}},
+      {"a script's first module left open before an invalid module",
+       "(module\n  (func (export \"f\") (result i32) (i32.const 1))\n"
+       "(assert_invalid\n  (module (func (result i32) (i64.const 1)))\n  \"type mismatch\")\n"
+       "(module $C\n  (func (export \"h\")))\n",
+       {{0, 0, 0, 7, "Missing )"}},
+       {"(module 0)", "$C"}},
+      {"a function left open before binary, quoted, definition and instance modules",
+       "(module\n  (func $f (result i32)\n    (i32.const 1)\n  (func $g))\n"
+       "(module binary \"\\00asm\" \"\\01\\00\\00\\00\")\n(module quote \"(func)\")\n"
+       "(module definition $D (func))\n(module instance $I $D)\n(assert_return (invoke \"f\") (i32.const 1))\n",
+       {{1, 2, 1, 7, "Missing )"}},
+       {"(module 0)", "(module 1)", "(module 2)", "$D", "$I"}},
   };
   LspTestClient client;
   ASSERT_TRUE(client.initialize());

@@ -30,7 +30,8 @@ bool before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a
 // first line; `in_code` when they stand where instructions do.
 DiagnosticRecord near(std::string_view document, const LineStarts& lines, ByteSpan span, bool in_code) {
   DiagnosticRecord record = new_diagnostic({}, byte_range(lines, span));
-  record.message = syntax_error_message(document.substr(span.start, span.end - span.start), in_code, true);
+  record.message = syntax_error_message(document.substr(span.start, span.end - span.start), in_code, true,
+                                        line_before(document, span.start));
   return record;
 }
 

@@ -61,7 +61,21 @@ std::vector<DiagnosticRecord> document_syntax_diagnostics(const TSTree* tree, st
     for (const ByteSpan& span : field.unclosed)
       records.push_back(new_diagnostic("Missing )", byte_range(lines, span)));
     const bool code = holds_instructions(keyword_after(document, field.start));
-    for (const ByteSpan& span : field.errors) records.push_back(near(document, lines, span, code));
+    for (std::size_t i = 0; i < field.errors.size(); ++i) {
+      ByteSpan span = field.errors[i];
+      // A "$" with no name yet after the words before it on its line is
+      // their fault, told once ("local.get $").
+      if (i + 1 < field.errors.size()) {
+        const ByteSpan next = field.errors[i + 1];
+        const std::string_view between = document.substr(span.end, next.start - span.end);
+        if (document.substr(next.start, next.end - next.start) == "$" && !between.empty() &&
+            between.find_first_not_of(" \t") == std::string_view::npos) {
+          span.end = next.end;
+          ++i;
+        }
+      }
+      records.push_back(near(document, lines, span, code));
+    }
   }
   for (const ByteSpan& stray : recovery->strays) records.push_back(near(document, lines, stray, false));
   // After the document's last token, where the parser puts it in a text it

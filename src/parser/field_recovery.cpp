@@ -403,7 +403,20 @@ ByteSpan FieldRepair::expression_at(std::uint32_t offset) const {
     const ByteSpan group{u32(tokens_[i].start), u32(tokens_[match_[i]].end)};
     if (group.start <= offset && offset < group.end && group.end - group.start < best.end - best.start) best = group;
   }
-  return best;
+  if (best.start != start_) return best;
+  // In no group but the field: the words of a plain instruction before it,
+  // back to the start of their line or a parenthesis.
+  const std::size_t last = token_index_before(offset);
+  if (last == NOT_FOUND || tokens_[last].kind != TokenKind::Code || tokens_[last].start < field_.keyword_end)
+    return best;
+  const std::uint32_t line = line_start(u32(tokens_[last].start));
+  std::size_t first = last;
+  for (std::size_t i = last; i-- > 0;) {
+    if (tokens_[i].kind == TokenKind::Trivia) continue;
+    if (tokens_[i].kind != TokenKind::Code || tokens_[i].start < line || is_keyword(i)) break;
+    first = i;
+  }
+  return ByteSpan{u32(tokens_[first].start), u32(tokens_[last].end)};
 }
 
 RepairedField FieldRepair::record(std::span<const std::uint32_t> made_up) const {

@@ -241,6 +241,16 @@ TEST(BrokenStates, PublishExactlyTheirOwnFindings) {
        "  (func $fresh (param $p i32) (result i32)\n  (local $q i32)\n  (local.set $q (call $a\n)\n",
        {{5, 16, 5, 21, "Missing )"}},
        {"$a", "$fresh"}},
+      {"a plain instruction being typed without its field, flush with the body",
+       "(module\n  (type $pt (struct (field $x i32)))\n  (func $f (param $p (ref $pt)) (result i32)\n"
+       "    struct.get $pt\n    (local.get $p)\n    (struct.get $pt $x))\n  (func $g))\n",
+       {{3, 4, 3, 18, "expected a field name or index"},
+        {3, 4, 3, 18, "Stack underflow: 'struct.get' requires 1 value but only 0 available on stack"}},
+       {"$pt", "$f", "$g"}},
+      {"a plain instruction being typed with a \"$\" and no name yet",
+       "(module\n  (func $f (param $p i32) (result i32)\n    local.get $\n    (local.get $p))\n  (func $g))\n",
+       {{2, 4, 2, 15, "expected a local name or index"}},
+       {"$f", "$g"}},
       {"a script's module left open before an assertion, its last field closed",
        "(module $A\n  (func (export \"f\") (result i32) (i32.const 1)))\n"
        "(module $B\n  (func (export \"g\") (result i32) (i32.const 2))\n"

@@ -388,6 +388,10 @@ std::uint32_t FieldRepair::line_start(std::uint32_t offset) const {
 
 bool FieldRepair::in_closing(std::uint32_t offset) const {
   for (const Point& point : points_) {
+    // In the innermost form left open there, which was being typed.
+    if (!point.forms.empty() && point.forms.back().start != field_.start && offset >= point.forms.back().start &&
+        offset < point.layout.limit)
+      return true;
     // From the end of the last word kept before the point.
     const std::size_t kept = token_index_before(point.kept_end);
     const std::uint32_t from = kept == NOT_FOUND ? point.kept_end : std::min(point.kept_end, u32(tokens_[kept].end));
@@ -466,7 +470,10 @@ RepairedField FieldRepair::record(std::span<const std::uint32_t> made_up) const 
     const OpenForm& innermost = point.forms.back();
     r.unclosed.push_back(ByteSpan{innermost.start, innermost.keyword_end});
   }
-  std::vector<ByteSpan> errors = blanked_errors_;
+  std::vector<ByteSpan> errors;
+  // A lone "$" in the form left open, being typed, is the repair's.
+  for (const ByteSpan& error : blanked_errors_)
+    if (!(error.end == error.start + 1 && text_[error.start] == '$' && in_closing(error.start))) errors.push_back(error);
   for (std::uint32_t at : made_up)
     if (!in_closing(at)) add_span(errors, expression_at(at));
   r.errors = std::move(errors);

@@ -247,6 +247,11 @@ TEST(BrokenStates, PublishExactlyTheirOwnFindings) {
        {{3, 4, 3, 18, "expected a field name or index"},
         {3, 4, 3, 18, "Stack underflow: 'struct.get' requires 1 value but only 0 available on stack"}},
        {"$pt", "$f", "$g"}},
+      {"a type's name being typed in an unclosed cast, the next line at its indentation",
+       "(module\n  (type $pt (struct (field $x i32)))\n  (func $f (param $p (ref $pt)) (result i32)\n"
+       "    (drop (ref.cast (ref $\n    (local.get $p)\n    (struct.get $pt $x))\n  (func $g))\n",
+       {{3, 20, 3, 24, "Missing )"}},
+       {"$pt", "$f", "$g"}},
       {"a plain instruction being typed with a \"$\" and no name yet",
        "(module\n  (func $f (param $p i32) (result i32)\n    local.get $\n    (local.get $p))\n  (func $g))\n",
        {{2, 4, 2, 15, "expected a local name or index"}},

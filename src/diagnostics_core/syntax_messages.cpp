@@ -131,7 +131,8 @@ std::optional<std::string> fault_in_open_form(std::string_view words, std::strin
   if (line_before.empty()) return std::nullopt;
   std::vector<Token> before;
   std::vector<std::size_t> open;  // indices in `before` of the "(" still open
-  for (Token token = next_token(line_before, 0); token.kind != TokenKind::End; token = next_token(line_before, token.end)) {
+  for (Token token = next_token(line_before, 0); token.kind != TokenKind::End;
+       token = next_token(line_before, token.end)) {
     if (token.kind == TokenKind::Trivia) continue;
     if (token.kind == TokenKind::Open) open.push_back(before.size());
     if (token.kind == TokenKind::Close && !open.empty()) open.resize(open.size() - 1);

@@ -334,7 +334,8 @@ class LayoutWalk {
     const bool keyword = !stack_.empty() && token.start < stack_.back().keyword_end;
     // The words of a module's head, before its first form: its name, a
     // definition's or instance's words, a binary or quoted module's strings.
-    const bool head_of_module = stack_.size() == 1 && stack_.front().kind == FormKind::Module && after_module_keyword_ &&
+    const bool head_of_module = stack_.size() == 1 && stack_.front().kind == FormKind::Module &&
+                                after_module_keyword_ &&
                                 is_module_head_word(text_.substr(token.start, token.end - token.start));
     if (keyword) return;
     if (stack_.size() == level() && !head_of_module) stray(token.start, token.end);

@@ -473,7 +473,8 @@ RepairedField FieldRepair::record(std::span<const std::uint32_t> made_up) const 
   std::vector<ByteSpan> errors;
   // A lone "$" in the form left open, being typed, is the repair's.
   for (const ByteSpan& error : blanked_errors_)
-    if (!(error.end == error.start + 1 && text_[error.start] == '$' && in_closing(error.start))) errors.push_back(error);
+    if (!(error.end == error.start + 1 && text_[error.start] == '$' && in_closing(error.start)))
+      errors.push_back(error);
   for (std::uint32_t at : made_up)
     if (!in_closing(at)) add_span(errors, expression_at(at));
   r.errors = std::move(errors);

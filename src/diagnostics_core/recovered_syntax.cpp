@@ -30,7 +30,8 @@ bool before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a
 // first line; `in_code` when they stand where instructions do.
 DiagnosticRecord near(std::string_view document, const LineStarts& lines, ByteSpan span, bool in_code) {
   DiagnosticRecord record = new_diagnostic({}, byte_range(lines, span));
-  record.message = syntax_error_message(document.substr(span.start, span.end - span.start), in_code, true);
+  record.message = syntax_error_message(document.substr(span.start, span.end - span.start), in_code, true,
+                                        line_before(document, span.start));
   return record;
 }
 
@@ -60,13 +61,29 @@ std::vector<DiagnosticRecord> document_syntax_diagnostics(const TSTree* tree, st
     for (const ByteSpan& span : field.unclosed)
       records.push_back(new_diagnostic("Missing )", byte_range(lines, span)));
     const bool code = holds_instructions(keyword_after(document, field.start));
-    for (const ByteSpan& span : field.errors) records.push_back(near(document, lines, span, code));
+    for (std::size_t i = 0; i < field.errors.size(); ++i) {
+      ByteSpan span = field.errors[i];
+      // A "$" with no name yet after the words before it on its line is
+      // their fault, told once ("local.get $").
+      if (i + 1 < field.errors.size()) {
+        const ByteSpan next = field.errors[i + 1];
+        const std::string_view between = document.substr(span.end, next.start - span.end);
+        if (document.substr(next.start, next.end - next.start) == "$" && !between.empty() &&
+            between.find_first_not_of(" \t") == std::string_view::npos) {
+          span.end = next.end;
+          ++i;
+        }
+      }
+      records.push_back(near(document, lines, span, code));
+    }
   }
   for (const ByteSpan& stray : recovery->strays) records.push_back(near(document, lines, stray, false));
   // After the document's last token, where the parser puts it in a text it
   // reads as it stands.
   for (const ByteSpan& module : recovery->open_modules)
     records.push_back(new_diagnostic("Missing )", byte_range(lines, ByteSpan{module.end, module.end})));
+  for (const ByteSpan& module : recovery->ended_modules)
+    records.push_back(new_diagnostic("Missing )", byte_range(lines, module)));
   std::stable_sort(records.begin(), records.end(), [](const DiagnosticRecord& a, const DiagnosticRecord& b) {
     const Range& x = a.range;
     const Range& y = b.range;

@@ -1,5 +1,6 @@
 #include "diagnostics_core/syntax_messages.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -85,6 +86,18 @@ std::optional<std::string> immediate_fault(wast::Imm imm, const std::vector<std:
   // A memory or table first may be left out: the segment is what must stand.
   if (imm == Imm::MemoryInit && operands.empty()) return expected_index("data segment");
   if (imm == Imm::TableInit && operands.empty()) return expected_index("element segment");
+  // A "$" with no name yet where an optional table, memory or segment goes.
+  auto half_name = [&](std::size_t i) { return i < operands.size() && operands[i] == "$"; };
+  if (imm == Imm::TableOpt || imm == Imm::TableCopy)
+    if (half_name(0) || half_name(1)) return expected_index("table");
+  if (imm == Imm::MemoryOpt || imm == Imm::MemoryCopy || imm == Imm::MemArg || imm == Imm::MemArgLane)
+    if (half_name(0) || (imm == Imm::MemoryCopy && half_name(1))) return expected_index("memory");
+  if (imm == Imm::TableInit || imm == Imm::MemoryInit) {
+    const std::string_view space = imm == Imm::TableInit ? "element segment" : "data segment";
+    if (operands.size() == 1 && half_name(0)) return expected_index(space);
+    if (half_name(0)) return expected_index(imm == Imm::TableInit ? "table" : "memory");
+    if (half_name(1)) return expected_index(space);
+  }
   const bool number = imm == Imm::I32 || imm == Imm::I64 || imm == Imm::F32 || imm == Imm::F64;
   if (number && (operands.empty() || !may_be_number(operands[0]))) return "expected a number";
   return std::nullopt;
@@ -109,7 +122,51 @@ std::optional<std::string> instruction_fault(std::string_view word, const std::v
   return std::nullopt;
 }
 
+constexpr std::array<std::string_view, 5> TYPED_GROUPS = {"param", "result", "local", "field", "mut"};
+
+// What the error's first word lacks in the form open before it on its line
+// (`line_before`, up to the error): a value type in a group that declares
+// types, a name or index an instruction takes.
+std::optional<std::string> fault_in_open_form(std::string_view words, std::string_view line_before, bool in_code) {
+  if (line_before.empty()) return std::nullopt;
+  std::vector<Token> before;
+  std::vector<std::size_t> open;  // indices in `before` of the "(" still open
+  for (Token token = next_token(line_before, 0); token.kind != TokenKind::End;
+       token = next_token(line_before, token.end)) {
+    if (token.kind == TokenKind::Trivia) continue;
+    if (token.kind == TokenKind::Open) open.push_back(before.size());
+    if (token.kind == TokenKind::Close && !open.empty()) open.resize(open.size() - 1);
+    before.push_back(token);
+  }
+  if (open.empty() || open.back() + 1 >= before.size() || before[open.back() + 1].kind != TokenKind::Code)
+    return std::nullopt;
+  Token first = next_token(words, 0);
+  while (first.kind == TokenKind::Trivia) first = next_token(words, first.end);
+  if (first.kind != TokenKind::Code) return std::nullopt;
+  const std::string_view word = words.substr(first.start, first.end - first.start);
+  auto text_of = [&](const Token& token) { return line_before.substr(token.start, token.end - token.start); };
+  const std::string_view keyword = text_of(before[open.back() + 1]);
+  if (std::find(TYPED_GROUPS.begin(), TYPED_GROUPS.end(), keyword) != TYPED_GROUPS.end())
+    return instruction_shaped(word) && !known_word(word) ? std::optional<std::string>("expected a value type")
+                                                         : std::nullopt;
+  wast::Imm imm = wast::Imm::None;
+  if (!in_code || !wast::find_instruction(keyword, imm)) return std::nullopt;
+  std::vector<std::string_view> operands;
+  for (std::size_t i = open.back() + 2; i < before.size(); ++i) {
+    if (before[i].kind != TokenKind::Code) return std::nullopt;  // the error stands after a form
+    operands.push_back(text_of(before[i]));
+  }
+  operands.push_back(word);
+  return immediate_fault(imm, operands);
+}
+
 }  // namespace
+
+std::string_view line_before(std::string_view text, std::size_t offset) {
+  std::size_t start = offset;
+  while (start > 0 && offset - start < MAX_QUOTE && text[start - 1] != '\n' && text[start - 1] != '\r') --start;
+  return text.substr(start, offset - start);
+}
 
 bool holds_instructions(std::string_view field_keyword) {
   return field_keyword == "func" || field_keyword == "global" || field_keyword == "table" || field_keyword == "elem" ||
@@ -126,7 +183,8 @@ std::string quoted_line(std::string_view words) {
   return std::string(line.substr(0, cut)) + "...";
 }
 
-std::string syntax_error_message(std::string_view words, bool in_code, bool trim_quote) {
+std::string syntax_error_message(std::string_view words, bool in_code, bool trim_quote, std::string_view line_before) {
+  if (std::optional<std::string> fault = fault_in_open_form(words, line_before, in_code)) return *fault;
   std::vector<Token> tokens;
   for (Token token = next_token(words, 0); token.kind != TokenKind::End && tokens.size() < MAX_TOKENS;
        token = next_token(words, token.end))

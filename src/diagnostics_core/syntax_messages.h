@@ -23,10 +23,17 @@ std::string quoted_line(std::string_view words);
 //   global, label, type, field, tag, data or element segment is missing or
 //   no name or index (`call )`, `local.get $`);
 // - "expected a number" for a constant without its number;
+// - "expected a value type" for a word in place of a type in a parameter,
+//   result, local, field or "mut" group;
 // - otherwise "Syntax error near: " and the quoted first line of the words,
 //   trimmed when `trim_quote` holds.
-// A long error is told by its first 256 tokens.
-std::string syntax_error_message(std::string_view words, bool in_code, bool trim_quote);
+// A long error is told by its first 256 tokens. `line_before`, the text of
+// its line before it (line_before()), tells what the form open there takes.
+std::string syntax_error_message(std::string_view words, bool in_code, bool trim_quote,
+                                 std::string_view line_before = {});
+
+// The text of the line of `offset` before it, at most MAX_QUOTE bytes.
+std::string_view line_before(std::string_view text, std::size_t offset);
 
 // Whether a field of this keyword holds instructions: a function's body, a
 // global's value, a table's elements, a segment's offset and elements.

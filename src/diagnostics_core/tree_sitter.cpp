@@ -30,7 +30,8 @@ void report_near(TSNode node, std::span<const TSNode> ancestors, std::string_vie
     return;
   }
   DiagnosticRecord record = new_diagnostic({}, node_range(node));
-  record.message = syntax_error_message(error_text, in_code(ancestors), false);
+  record.message =
+      syntax_error_message(error_text, in_code(ancestors), false, line_before(text, ts_node_start_byte(node)));
   out.push_back(std::move(record));
 }
 

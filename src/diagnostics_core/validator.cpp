@@ -57,17 +57,23 @@ bool reference_error_adds_fault(std::string_view text, std::size_t offset, std::
   for_each_token(text, [&](const Token& token) { last_end = token.end; });
   if (offset >= last_end) return false;
   const FieldLayout layout = read_field_layout(text, parentheses_balance(index_parentheses(text)));
-  // Where the place of a syntax error at `start` ends: a field's takes in
-  // the first token of what follows it (with the keyword after a "(").
+  // The end of the first token from `from` on (with the keyword after a "(").
+  auto first_token_end = [&](std::size_t from) -> std::size_t {
+    Token next = next_token(text, from);
+    while (next.kind == TokenKind::Trivia) next = next_token(text, next.end);
+    if (next.kind == TokenKind::End) return text.size() + 1;
+    std::size_t end = next.end;
+    if (next.kind == TokenKind::Open) keyword_after(text, next.start, &end);
+    return end;
+  };
+  // Where the place of a syntax error at `start` ends: a field's, or a
+  // module's that what follows ends, takes in the first token of what
+  // follows it.
   auto place_end = [&](std::size_t start) -> std::size_t {
-    if (const LayoutField* field = field_at(layout, static_cast<std::uint32_t>(start))) {
-      Token next = next_token(text, std::max(field->end, field->limit));
-      while (next.kind == TokenKind::Trivia) next = next_token(text, next.end);
-      if (next.kind == TokenKind::End) return text.size() + 1;
-      std::size_t end = next.end;
-      if (next.kind == TokenKind::Open) keyword_after(text, next.start, &end);
-      return end;
-    }
+    if (const LayoutField* field = field_at(layout, static_cast<std::uint32_t>(start)))
+      return first_token_end(std::max(field->end, field->limit));
+    for (const LayoutModule& module : layout.modules)
+      if (module.start == start && module.close) return first_token_end(module.close->limit);
     std::size_t next = text.size() + 1;
     for (const LayoutModule& module : layout.modules)
       for (const LayoutField& field : module.fields)

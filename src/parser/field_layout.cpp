@@ -15,8 +15,8 @@ namespace {
 // Opening parentheses and the keyword after them.
 
 // A command of a test script beside the modules (register, an action, an
-// assertion) is no field: like a module, it ends whatever is open where it
-// begins.
+// assertion) is no field: like a module, it ends the module open where it
+// begins, and an open command where it starts a line left of it.
 enum class FormKind : std::uint8_t { Module, Field, Command, Other };
 
 constexpr std::array<std::string_view, 12> FIELD_KEYWORDS = {
@@ -26,6 +26,11 @@ constexpr std::array<std::string_view, 12> FIELD_KEYWORDS = {
 // also stands inside an assertion.
 bool is_top_command(std::string_view keyword) { return keyword.starts_with("assert_") || keyword == "register"; }
 bool is_action(std::string_view keyword) { return keyword == "invoke" || keyword == "get"; }
+
+bool is_module_head_word(std::string_view word) {
+  return word.starts_with('$') || word.starts_with('"') || word == "definition" || word == "instance" ||
+         word == "binary" || word == "quote";
+}
 
 bool is_keyword_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
@@ -214,7 +219,7 @@ std::vector<Candidate> field_starts(std::string_view text) {
       case TokenKind::Open: {
         Opening opening = read_opening(text, token.start);
         bool module = opening.kind == FormKind::Module ||
-                      (opening.kind == FormKind::Command && is_top_command(opening.keyword));
+                      (opening.kind == FormKind::Command && is_top_command(opening.keyword) && walk.line_leading());
         if (module || (opening.kind == FormKind::Field && walk.line_leading())) {
           close_chunk(module);
           candidates.push_back(Candidate{token.start, NO_DEPTH, NO_DEPTH, module});
@@ -327,11 +332,14 @@ class LayoutWalk {
 
   void code(const Token& token) {
     const bool keyword = !stack_.empty() && token.start < stack_.back().keyword_end;
-    const bool name_of_module =
-        stack_.size() == 1 && stack_.front().kind == FormKind::Module && after_module_keyword_ && text_[token.start] == '$';
+    // The words of a module's head, before its first form: its name, a
+    // definition's or instance's words, a binary or quoted module's strings.
+    const bool head_of_module = stack_.size() == 1 && stack_.front().kind == FormKind::Module &&
+                                after_module_keyword_ &&
+                                is_module_head_word(text_.substr(token.start, token.end - token.start));
     if (keyword) return;
-    if (stack_.size() == level() && !name_of_module) stray(token.start, token.end);
-    after_module_keyword_ = false;
+    if (stack_.size() == level() && !head_of_module) stray(token.start, token.end);
+    after_module_keyword_ = head_of_module;
     last_code_end_ = token.end;
     closed_module_.reset();
   }
@@ -384,14 +392,15 @@ class LayoutWalk {
     if (opening.kind == FormKind::Module && lvl == 1) {
       // Modules do not nest: whatever is open ends here.
       break_at(0, token.start);
-    } else if (opening.kind == FormKind::Command && !stack_.empty() &&
-               (lvl == 1 || is_top_command(opening.keyword))) {
-      // A script's command ends the module or the command open before it
-      // (an action inside an assertion is the assertion's).
+    } else if (opening.kind == FormKind::Command && lvl == 1) {
+      // A script's command ends the module open before it.
       break_at(0, token.start);
-    } else if (opening.kind == FormKind::Module && !stack_.empty() && stack_.front().kind == FormKind::Command &&
-               walk.line_leading() && walk.column() <= stack_.front().column) {
-      // A module that starts a line left of an open command is not its own.
+    } else if ((opening.kind == FormKind::Command || opening.kind == FormKind::Module) && !stack_.empty() &&
+               stack_.front().kind == FormKind::Command && walk.line_leading() &&
+               walk.column() <= stack_.front().column) {
+      // A command or module that starts a line left of an open command is
+      // not its own (an action or a module on a line further right is the
+      // assertion's, and so is a command on the assertion's own line).
       break_at(0, token.start);
     } else if (!balanced_ && opening.kind == FormKind::Field && stack_.size() > lvl &&
                stack_.front().kind != FormKind::Command) {
@@ -532,6 +541,13 @@ std::optional<IndentedEnds> indented_ends(std::string_view text, std::uint32_t s
       const bool closer = token.kind == TokenKind::Close;
       std::size_t keep = stack.size();
       while (keep > 0 && (closer ? stack[keep - 1].indent > column : stack[keep - 1].indent >= column)) --keep;
+      // A line at the field's own indentation that starts no field is its
+      // body written flush with it (as an editor that keeps the previous
+      // line's indentation writes it), where indentation tells nothing:
+      // it ends no form.
+      if (keep == 0 && !closer && stack.front().indent == column && token.kind == TokenKind::Open &&
+          read_opening(text, token.start).kind == FormKind::Other)
+        keep = stack.size();
       if (keep == 0 && !closer) return std::nullopt;  // a form beside the field, inside its limit
       if (keep < stack.size()) {
         ClosePoint point{u32(last_end), u32(token.start), {}};

@@ -15,8 +15,10 @@
 // and for such an unclosed field, where its forms end: a line that starts
 // at the indentation of a form opened on a line above ends that form (and
 // what is open inside it) after the last token before that line, as an
-// editor that pairs parentheses would have closed it; a ")" that starts a
-// line at a smaller indentation ends the forms indented deeper. What stays
+// editor that pairs parentheses would have closed it, but for a line at the
+// field's own column that starts no field: that is its body written flush
+// with it, and ends no form; a ")" that starts a line at a smaller
+// indentation ends the forms indented deeper. What stays
 // open is closed at the field's end. Indentation is counted in columns as
 // editors show them by default: a tab moves to the next multiple of 8.
 

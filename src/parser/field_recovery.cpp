@@ -90,6 +90,7 @@ void edit_field_recovery(FieldRecovery& recovery, const TSInputEdit& edit) {
   recovery.fields.clear();
   recovery.strays.clear();
   recovery.open_modules.clear();
+  recovery.ended_modules.clear();
 }
 
 TextPatch blank_patch(std::string_view text, ByteSpan span) {
@@ -387,6 +388,10 @@ std::uint32_t FieldRepair::line_start(std::uint32_t offset) const {
 
 bool FieldRepair::in_closing(std::uint32_t offset) const {
   for (const Point& point : points_) {
+    // In the innermost form left open there, which was being typed.
+    if (!point.forms.empty() && point.forms.back().start != field_.start && offset >= point.forms.back().start &&
+        offset < point.layout.limit)
+      return true;
     // From the end of the last word kept before the point.
     const std::size_t kept = token_index_before(point.kept_end);
     const std::uint32_t from = kept == NOT_FOUND ? point.kept_end : std::min(point.kept_end, u32(tokens_[kept].end));
@@ -402,7 +407,20 @@ ByteSpan FieldRepair::expression_at(std::uint32_t offset) const {
     const ByteSpan group{u32(tokens_[i].start), u32(tokens_[match_[i]].end)};
     if (group.start <= offset && offset < group.end && group.end - group.start < best.end - best.start) best = group;
   }
-  return best;
+  if (best.start != start_) return best;
+  // In no group but the field: the words of a plain instruction before it,
+  // back to the start of their line or a parenthesis.
+  const std::size_t last = token_index_before(offset);
+  if (last == NOT_FOUND || tokens_[last].kind != TokenKind::Code || tokens_[last].start < field_.keyword_end)
+    return best;
+  const std::uint32_t line = line_start(u32(tokens_[last].start));
+  std::size_t first = last;
+  for (std::size_t i = last; i-- > 0;) {
+    if (tokens_[i].kind == TokenKind::Trivia) continue;
+    if (tokens_[i].kind != TokenKind::Code || tokens_[i].start < line || is_keyword(i)) break;
+    first = i;
+  }
+  return ByteSpan{u32(tokens_[first].start), u32(tokens_[last].end)};
 }
 
 RepairedField FieldRepair::record(std::span<const std::uint32_t> made_up) const {
@@ -452,7 +470,11 @@ RepairedField FieldRepair::record(std::span<const std::uint32_t> made_up) const 
     const OpenForm& innermost = point.forms.back();
     r.unclosed.push_back(ByteSpan{innermost.start, innermost.keyword_end});
   }
-  std::vector<ByteSpan> errors = blanked_errors_;
+  std::vector<ByteSpan> errors;
+  // A lone "$" in the form left open, being typed, is the repair's.
+  for (const ByteSpan& error : blanked_errors_)
+    if (!(error.end == error.start + 1 && text_[error.start] == '$' && in_closing(error.start)))
+      errors.push_back(error);
   for (std::uint32_t at : made_up)
     if (!in_closing(at)) add_span(errors, expression_at(at));
   r.errors = std::move(errors);

@@ -74,6 +74,9 @@ struct FieldRecovery {
   // there: each the "(" of "(module" and the end of its last token (in the
   // document: the analysis may have cut what ends the analysis text).
   std::vector<ByteSpan> open_modules;
+  // Modules that a later module or command ends, whose ")" the analysis
+  // text writes: each the "(" of "(module" and the end of its keyword.
+  std::vector<ByteSpan> ended_modules;
   std::vector<TextPatch> patches;  // in text order, disjoint
 };
 

@@ -227,6 +227,45 @@ FieldErrors field_errors(TSNode root, const std::vector<const LayoutField*>& fie
   return found;
 }
 
+// The ")" of a module that a later module or command ends right after its
+// last field, with no blank between to write it in: the field's last part
+// (its last expression or word) makes way for the field's ")" and the
+// module's. The patch, and what the analysis keeps of the field.
+struct ModuleCloser {
+  TextPatch patch;
+  RepairedField field;
+};
+
+std::optional<ModuleCloser> module_closer_in_field(std::string_view text, const LayoutField& field) {
+  if (field.unclosed()) return std::nullopt;
+  std::optional<std::uint32_t> last_part;
+  int depth = 0;
+  for (Token token = next_token(text, field.start); token.kind != TokenKind::End && token.start < field.end;
+       token = next_token(text, token.end)) {
+    if (token.kind == TokenKind::Open) {
+      if (depth == 1) last_part = static_cast<std::uint32_t>(token.start);
+      ++depth;
+    } else if (token.kind == TokenKind::Close) {
+      --depth;
+    } else if (token.kind == TokenKind::Code && depth == 1 && token.start >= field.keyword_end) {
+      last_part = static_cast<std::uint32_t>(token.start);
+    }
+  }
+  if (!last_part) return std::nullopt;
+  std::string bytes(text.substr(*last_part, field.end - *last_part));
+  blank_bytes(bytes, 0, bytes.size());
+  std::vector<std::size_t> slots;
+  for (std::size_t i = 0; i < bytes.size() && slots.size() < 2; ++i)
+    if (bytes[i] == ' ') slots.push_back(i);
+  if (slots.size() < 2) return std::nullopt;
+  for (std::size_t slot : slots) bytes[slot] = ')';
+  ModuleCloser closer{TextPatch{*last_part, std::move(bytes)}, RepairedField{}};
+  closer.field.start = field.start;
+  closer.field.end = *last_part + static_cast<std::uint32_t>(slots.front()) + 1;
+  closer.field.cut = *last_part;
+  return closer;
+}
+
 }  // namespace
 
 AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const TSTree* old_tree,
@@ -294,7 +333,13 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
   }
 
   const std::vector<ByteSpan> strays = stray_runs(text, layout);
+  // The modules whose ")" the analysis text writes, and the fields that
+  // make room for it.
+  std::vector<ByteSpan> ended_modules;
+  std::vector<RepairedField> room_fields;
   auto build_patches = [&] {
+    ended_modules.clear();
+    room_fields.clear();
     std::vector<TextPatch> built;
     for (const std::unique_ptr<FieldRepair>& r : repairs) {
       if (!r) continue;
@@ -306,7 +351,19 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
       if (!module.close || module.close->limit <= module.close->at) continue;
       std::size_t at = module.close->at;
       while (at < module.close->limit && text[at] != ' ' && text[at] != '\t') ++at;
-      if (at < module.close->limit) built.push_back(TextPatch{static_cast<std::uint32_t>(at), ")"});
+      if (at < module.close->limit) {
+        built.push_back(TextPatch{static_cast<std::uint32_t>(at), ")"});
+      } else {
+        // None between: in the last field, unless its repair writes there.
+        if (module.fields.empty()) continue;
+        const auto last = std::find(fields.begin(), fields.end(), &module.fields.back());
+        if (last == fields.end() || repairs[static_cast<std::size_t>(last - fields.begin())]) continue;
+        std::optional<ModuleCloser> closer = module_closer_in_field(text, module.fields.back());
+        if (!closer) continue;
+        built.push_back(std::move(closer->patch));
+        room_fields.push_back(std::move(closer->field));
+      }
+      ended_modules.push_back(ByteSpan{module.start, module.keyword_end});
     }
     for (const ByteSpan& stray : strays) built.push_back(blank_patch(text, stray));
     std::sort(built.begin(), built.end(), [](const TextPatch& a, const TextPatch& b) { return a.start < b.start; });
@@ -363,8 +420,14 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
       recovery.fields.push_back(r.record(errors.made_up));
     }
   }
+  if (!room_fields.empty()) {
+    recovery.fields.insert(recovery.fields.end(), room_fields.begin(), room_fields.end());
+    std::sort(recovery.fields.begin(), recovery.fields.end(),
+              [](const RepairedField& a, const RepairedField& b) { return a.start < b.start; });
+  }
   for (const LayoutModule& module : layout.modules)
     if (module.open_at_end) recovery.open_modules.push_back(ByteSpan{module.start, module.end});
+  recovery.ended_modules = std::move(ended_modules);
 
   parse.tree = tree;
   if (recovery.fields.empty() && recovery.strays.empty() && recovery.open_modules.empty() && recovery.patches.empty())

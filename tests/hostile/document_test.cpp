@@ -51,11 +51,15 @@ TEST(HostileDocument, MillionNestedParentheses) {
   LspTestClient client;
   start_with_reference(client);
   const std::string open(1'000'000, '(');
-  const std::string texts[] = {open, open + std::string(1'000'000, ')'), "(module (func " + open};
+  std::string assertions;  // of a script, nested on one line
+  for (int i = 0; i < 50'000; ++i) assertions += "(assert_invalid ";
+  const std::string texts[] = {open, open + std::string(1'000'000, ')'), "(module (func " + open, assertions};
   for (const std::string& text : texts) {
     client.open_document("file:///hostile/nested.wat", text);
     auto diagnostics = published_for(client, "file:///hostile/nested.wat");
     ASSERT_TRUE(diagnostics) << "no diagnostics for " << text.size() << " bytes of nesting";
+    // A few findings, not one per level.
+    EXPECT_LE(diagnostics->size(), 4u) << text.substr(0, 20);
     expect_requests_answered(client, "file:///hostile/nested.wat", 0, 500'000);
   }
   expect_reference_intact(client);

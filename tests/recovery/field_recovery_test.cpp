@@ -187,6 +187,23 @@ TEST(FieldRecovery, AnalysisTextOfBrokenShapes) {
        "  (func $a (result i32) ))           \n"
        "(assert_return (invoke \"a\") (i32.const 0))\n"
        "(assert_invalid (module (func (result i32) (i64.const 0))) \"type mismatch\")\n"},
+      {"the words of a later module's head are its own, not strays",
+       "(module\n"
+       "  (func $f (result i32)\n"
+       "    (i32.const 1)\n"
+       "  (func $g))\n"
+       "(module binary \"\\00asm\" \"\\01\\00\\00\\00\")\n"
+       "(module quote \"(func)\")\n"
+       "(module definition $D (func))\n"
+       "(module instance $I $D)\n",
+       "(module\n"
+       "  (func $f (result i32)\n"
+       "    (i32.const 1)\n"
+       ") (func $g))\n"
+       "(module binary \"\\00asm\" \"\\01\\00\\00\\00\")\n"
+       "(module quote \"(func)\")\n"
+       "(module definition $D (func))\n"
+       "(module instance $I $D)\n"},
   };
   for (const Shape& shape : shapes) {
     const recovery_test::Analysis analysis = recovery_test::analyse(shape.text);

@@ -231,6 +231,49 @@ TEST(BrokenStates, PublishExactlyTheirOwnFindings) {
        {"$f", "$g"},
        std::pair{3, 39},
        {"x"}},
+      {"a function's body flush with its unclosed header, before the next function",
+       "(module\n  (func $a (param $x i32) (result i32)\n  (local.get $x)\n  (func $b\n  (drop (i32.const 1)))\n"
+       "  (func $c (drop (local.get 0))))\n",
+       {{1, 2, 1, 7, "Missing )"}, {5, 28, 5, 29, "unknown local 0"}},
+       {"$a", "$b", "$c"}},
+      {"a new function's body flush with it, above the module's )",
+       "(module\n  (func $a (param $x i32) (result i32)\n    (local.get $x))\n"
+       "  (func $fresh (param $p i32) (result i32)\n  (local $q i32)\n  (local.set $q (call $a\n)\n",
+       {{5, 16, 5, 21, "Missing )"}},
+       {"$a", "$fresh"}},
+      {"a plain instruction being typed without its field, flush with the body",
+       "(module\n  (type $pt (struct (field $x i32)))\n  (func $f (param $p (ref $pt)) (result i32)\n"
+       "    struct.get $pt\n    (local.get $p)\n    (struct.get $pt $x))\n  (func $g))\n",
+       {{3, 4, 3, 18, "expected a field name or index"},
+        {3, 4, 3, 18, "Stack underflow: 'struct.get' requires 1 value but only 0 available on stack"}},
+       {"$pt", "$f", "$g"}},
+      {"a type's name being typed in an unclosed cast, the next line at its indentation",
+       "(module\n  (type $pt (struct (field $x i32)))\n  (func $f (param $p (ref $pt)) (result i32)\n"
+       "    (drop (ref.cast (ref $\n    (local.get $p)\n    (struct.get $pt $x))\n  (func $g))\n",
+       {{3, 20, 3, 24, "Missing )"}},
+       {"$pt", "$f", "$g"}},
+      {"a plain instruction being typed with a \"$\" and no name yet",
+       "(module\n  (func $f (param $p i32) (result i32)\n    local.get $\n    (local.get $p))\n  (func $g))\n",
+       {{2, 4, 2, 15, "expected a local name or index"}},
+       {"$f", "$g"}},
+      {"a script's module left open before an assertion, its last field closed",
+       "(module $A\n  (func (export \"f\") (result i32) (i32.const 1)))\n"
+       "(module $B\n  (func (export \"g\") (result i32) (i32.const 2))\n"
+       "(assert_return (invoke $A \"f\") (i32.const 1))\n(module $C\n  (func (export \"h\")))\n(register \"c\" $C)\n",
+       {{2, 0, 2, 7, "Missing )"}},
+       {"$A", "$B", "$C"}},
+      {"a script's first module left open before an invalid module",
+       "(module\n  (func (export \"f\") (result i32) (i32.const 1))\n"
+       "(assert_invalid\n  (module (func (result i32) (i64.const 1)))\n  \"type mismatch\")\n"
+       "(module $C\n  (func (export \"h\")))\n",
+       {{0, 0, 0, 7, "Missing )"}},
+       {"(module 0)", "$C"}},
+      {"a function left open before binary, quoted, definition and instance modules",
+       "(module\n  (func $f (result i32)\n    (i32.const 1)\n  (func $g))\n"
+       "(module binary \"\\00asm\" \"\\01\\00\\00\\00\")\n(module quote \"(func)\")\n"
+       "(module definition $D (func))\n(module instance $I $D)\n(assert_return (invoke \"f\") (i32.const 1))\n",
+       {{1, 2, 1, 7, "Missing )"}},
+       {"(module 0)", "(module 1)", "(module 2)", "$D", "$I"}},
   };
   LspTestClient client;
   ASSERT_TRUE(client.initialize());

@@ -180,7 +180,7 @@ TEST(BrokenShapes, RandomEditsAnalyseEachTextAsOpeningItDoes) {
         };
         const bool words = quotes("Syntax error near: ", "") || quotes("unknown instruction '", "'");
         const bool immediate = (d.message.starts_with("expected a") && d.message.ends_with(" name or index")) ||
-                               d.message == "expected a number";
+                               d.message == "expected a number" || d.message == "expected a value type";
         EXPECT_TRUE(d.message == "Missing )" || d.message == "Syntax error: unexpected token" || words || immediate)
             << d.message << ", step " << step << " in " << sites[i].where;
       }

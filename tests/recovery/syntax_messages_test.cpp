@@ -36,6 +36,10 @@ TEST(SyntaxMessages, NameWhatIsWrong) {
       {"(drop (struct.get $t (ref.null $t)))", {"expected a field name or index"}},
       {"(data.drop)", {"expected a data segment name or index"}},
       {"(elem.drop)", {"expected an element segment name or index"}},
+      {"(drop (table.get $))", {"expected a table name or index"}},
+      {"(drop (memory.size $))", {"expected a memory name or index"}},
+      {"(memory.init $m $)", {"expected a data segment name or index"}},
+      {"(local i)", {"expected a value type"}},
       {"(drop (i32.const))", {"expected a number"}},
       {"(drop (i64.const x))", {"expected a number"}},
       // Nothing more to tell: the words are quoted.

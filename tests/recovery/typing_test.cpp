@@ -59,10 +59,17 @@ const char* place_name(Place place) {
   return "";
 }
 
-// How the lines of the text and of what is typed are indented.
-enum class Indentation { Blanks, TabStops, TabPerLevel, TabsTypedIntoBlanks };
+// How the lines of the text and of what is typed are indented. `Flush`
+// is an editor that gives a new line the previous line's indentation: a new
+// function's body lines stand at its "(func" line's column. (Inside a body
+// that is already there, such an editor types what `Blanks` types.)
+enum class Indentation { Blanks, TabStops, TabPerLevel, TabsTypedIntoBlanks, Flush };
 constexpr Indentation INDENTATIONS[] = {Indentation::Blanks, Indentation::TabStops, Indentation::TabPerLevel,
-                                        Indentation::TabsTypedIntoBlanks};
+                                        Indentation::TabsTypedIntoBlanks, Indentation::Flush};
+
+bool types_into(Indentation style, Place place) {
+  return style != Indentation::Flush || place == Place::BeforeModuleEnd || place == Place::UnclosedEnd;
+}
 
 const char* indentation_name(Indentation indentation) {
   switch (indentation) {
@@ -70,6 +77,7 @@ const char* indentation_name(Indentation indentation) {
     case Indentation::TabStops: return "tab stops of 8";
     case Indentation::TabPerLevel: return "a tab per level";
     case Indentation::TabsTypedIntoBlanks: return "a tab per level typed among blanks";
+    case Indentation::Flush: return "lines flush with the field";
   }
   return "";
 }
@@ -82,6 +90,7 @@ std::string indentation_of(std::size_t columns, Indentation style) {
     case Indentation::TabPerLevel:
     case Indentation::TabsTypedIntoBlanks: return std::string(columns / 2, '\t') + std::string(columns % 2, ' ');
     case Indentation::TabStops: return std::string(columns / 8, '\t') + std::string(columns % 8, ' ');
+    case Indentation::Flush: return std::string(std::min<std::size_t>(columns, 2), ' ');  // a field's column
   }
   return "";
 }
@@ -265,7 +274,7 @@ Typing typing_at(const Eligible& m, Place place, Indentation style) {
     }
   }
   if (style == Indentation::Blanks) return t;
-  if (style != Indentation::TabsTypedIntoBlanks) {
+  if (style != Indentation::TabsTypedIntoBlanks && style != Indentation::Flush) {
     const Reindented before = reindented(t.before, style, true);
     t.at = before.moved(t.at);
     t.function_start = before.moved(t.function_start);
@@ -488,12 +497,14 @@ TEST(Typing, EveryKeyKeepsTheRestOfTheModuleAndAnswersAsTheCompletedText) {
   for (const Eligible& m : modules)
     for (Indentation style : INDENTATIONS)
       for (bool paired : {false, true})
-        for (Place place : PLACES) type_into(m, place, style, paired, figures[{style, paired, place}]);
+        for (Place place : PLACES)
+          if (types_into(style, place)) type_into(m, place, style, paired, figures[{style, paired, place}]);
 
   std::printf("%zu modules\n", modules.size());
   for (Indentation style : INDENTATIONS) {
     for (bool paired : {false, true}) {
       for (Place place : PLACES) {
+        if (!types_into(style, place)) continue;
         const Figures& f = figures[{style, paired, place}];
         std::printf(
             "%s, %s, %s: %u keys; all %.1f%%, outline %.1f%%, findings %.1f%%, completion %.1f%%, signature %.1f%%\n",

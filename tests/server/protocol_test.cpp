@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/json/parse.hpp>
@@ -66,11 +67,20 @@ TEST(ProtocolTest, InitializedLogsOncePerNotification) {
   ASSERT_TRUE(client.initialize());
   client.notify("initialized");
   ASSERT_TRUE(client.call("shutdown"));
-  int logs = 0;
-  for (const auto& message : client.pending_messages()) {
-    logs += message.contains("method") && message.at("method") == "window/logMessage";
-  }
-  EXPECT_EQ(logs, 2);
+  // A notification's log is written by its own handler and may follow the
+  // answer to a later request: wait for both, then let one more request be
+  // answered before counting.
+  const auto count_logs = [&] {
+    int logs = 0;
+    for (const auto& message : client.pending_messages())
+      logs += message.contains("method") && message.at("method") == "window/logMessage";
+    return logs;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (count_logs() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(client.call("shutdown"));
+  EXPECT_EQ(count_logs(), 2);
 }
 
 TEST(ProtocolTest, RequestsBeforeInitializeAreRefused) {

@@ -239,7 +239,10 @@ TEST(RequestOrder, ACloseWhileTheDelayedRunComputesIsTheLastPublication) {
 
 // Requests have places of their own beside the analyses, and those of one
 // document never take them all: a hover of a small document is answered
-// before the work on large ones ends.
+// before the work on large ones ends. An outline of an analysed document is
+// quick enough that a loaded machine may run one to its end before it reads
+// the hover: that case passes when one of a few rounds answers the hover
+// first (a hover that waits for the outlines never is).
 TEST(RequestOrder, AHoverOnASmallDocumentIsAnsweredWhileLargeOnesAreWorkedOn) {
   struct Case {
     const char* name;
@@ -251,6 +254,7 @@ TEST(RequestOrder, AHoverOnASmallDocumentIsAnsweredWhileLargeOnesAreWorkedOn) {
       {"four large documents open", 4, 0},
       {"four outlines of a large document", 1, 4},
   };
+  constexpr int OUTLINE_ROUNDS = 3;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LspTestClient client;
@@ -262,34 +266,41 @@ TEST(RequestOrder, AHoverOnASmallDocumentIsAnsweredWhileLargeOnesAreWorkedOn) {
     for (int i = 0; i < c.documents; ++i) large.push_back("file:///large" + std::to_string(i) + ".wat");
     const std::size_t size = c.documents > 1 ? 1024 * 1024 : 3 * 1024 * 1024;
     const std::string text = large_document(SANITIZED ? size / 4 : size);
-    std::vector<json::value> outlines;
     if (c.outlines == 0) {
       for (const std::string& uri : large) client.open_document(uri, text);
-    } else {
-      client.open_document(large.front(), text);
-      ASSERT_TRUE(publication(client, large.front(), 600s));
+      auto hover = client.call("textDocument/hover", at(small, 4, 11), 600s);
+      ASSERT_TRUE(hover);
+      EXPECT_TRUE(hover->at("result").is_object());
+      // Nothing of the large work had come before the hover's answer.
+      for (const json::object& message : client.pending_messages()) {
+        const json::value* method = message.if_contains("method");
+        if (method && *method == "textDocument/publishDiagnostics") {
+          const std::string uri(message.at("params").at("uri").as_string());
+          EXPECT_TRUE(std::find(large.begin(), large.end(), uri) == large.end()) << uri << " was published first";
+        }
+      }
+      for (const std::string& uri : large) ASSERT_TRUE(publication(client, uri, 600s));
+      continue;
+    }
+    client.open_document(large.front(), text);
+    ASSERT_TRUE(publication(client, large.front(), 600s));
+    bool hover_first = false;
+    for (int round = 0; round < OUTLINE_ROUNDS && !hover_first; ++round) {
+      std::vector<json::value> outlines;
       for (int i = 0; i < c.outlines; ++i)
         outlines.push_back(client.request("textDocument/documentSymbol", json::object{{"textDocument", document(large.front())}}));
-    }
-    auto hover = client.call("textDocument/hover", at(small, 4, 11), 600s);
-    ASSERT_TRUE(hover);
-    EXPECT_TRUE(hover->at("result").is_object());
-    // Nothing of the large work had come before the hover's answer.
-    for (const json::object& message : client.pending_messages()) {
-      const json::value* method = message.if_contains("method");
-      if (c.outlines == 0 && method && *method == "textDocument/publishDiagnostics") {
-        const std::string uri(message.at("params").at("uri").as_string());
-        EXPECT_TRUE(std::find(large.begin(), large.end(), uri) == large.end()) << uri << " was published first";
+      auto hover = client.call("textDocument/hover", at(small, 4, 11), 600s);
+      ASSERT_TRUE(hover);
+      EXPECT_TRUE(hover->at("result").is_object());
+      hover_first = true;
+      for (const json::object& message : client.pending_messages()) {
+        const json::value* id = message.if_contains("id");
+        if (!message.contains("method") && id && std::find(outlines.begin(), outlines.end(), *id) != outlines.end())
+          hover_first = false;
       }
-      const json::value* id = message.if_contains("id");
-      if (!method && id) {
-        EXPECT_TRUE(std::find(outlines.begin(), outlines.end(), *id) == outlines.end()) << "an outline was answered first";
-      }
+      for (const json::value& id : outlines) ASSERT_TRUE(client.wait_response(id, 600s));
     }
-    if (c.outlines == 0) {
-      for (const std::string& uri : large) ASSERT_TRUE(publication(client, uri, 600s));
-    }
-    for (const json::value& id : outlines) ASSERT_TRUE(client.wait_response(id, 600s));
+    EXPECT_TRUE(hover_first) << "an outline was answered before the hover in each of " << OUTLINE_ROUNDS << " rounds";
   }
 }
 

@@ -261,8 +261,12 @@ void repair_changed_lines(TSParser* parser, FieldRepair& repair, std::string_vie
     std::string next = std::string(PREFIX);
     next.append(bytes, lines->from, lines->to - lines->from);
     next += SUFFIX;
-    tree = tree && next.size() == wrapped.size() ? reparse_changed(parser, tree, wrapped, next) : nullptr;
-    if (!tree) tree = parse_text(parser, nullptr, next);
+    if (tree && next.size() == wrapped.size()) {
+      tree = reparse_changed(parser, tree, wrapped, next);
+    } else {
+      if (tree) ts_tree_delete(tree);
+      tree = parse_text(parser, nullptr, next);
+    }
     wrapped = std::move(next);
     if (!tree) return;
     const std::optional<ByteSpan> error =

@@ -295,17 +295,24 @@ std::string FieldRepair::bytes(bool module_closer) const {
   return out;
 }
 
+std::uint32_t FieldRepair::typed_tail(const Point& point) const {
+  return point.forms.back().start == field_.start ? line_start(point.layout.at) : point.forms.back().start;
+}
+
+bool FieldRepair::in_typed_tail(std::uint32_t offset) const {
+  if (plan_ != Plan::ClosePoints) return false;
+  return std::any_of(points_.begin(), points_.end(), [&](const Point& point) {
+    return !point.forms.empty() && offset >= typed_tail(point) && offset < point.layout.limit;
+  });
+}
+
 bool FieldRepair::step(ByteSpan error) {
   if (plan_ == Plan::ClosePoints) {
     // What the parser cannot read at the end of forms left open: the last
     // words before the point, as far back as the error.
     for (Point& point : points_) {
       if (point.forms.empty()) continue;
-      // Where the forms left open there were being typed: from the
-      // innermost one's "(" on, or, when only the field is open, on the
-      // line the point ends.
-      const std::uint32_t tail =
-          point.forms.back().start == field_.start ? line_start(point.layout.at) : point.forms.back().start;
+      const std::uint32_t tail = typed_tail(point);
       if (error.start < tail || error.start >= point.layout.limit) continue;
       if (drop(point) && fit()) return true;
       return cut_further();

@@ -117,6 +117,11 @@ class FieldRepair {
   // proposal that the parser could not read. False when nothing is left.
   bool step(ByteSpan error);
 
+  // Whether `offset` lies where forms left open were being typed (from the
+  // innermost one's "(", or from the line start when only the field is
+  // open, to where they are closed): a step on an error there leaves out
+  // the last words typed.
+  bool in_typed_tail(std::uint32_t offset) const;
   // Whether the bytes at `offset` are the repair's closing of the field's
   // open forms (a node the parser makes up there is the repair's too).
   bool in_closing(std::uint32_t offset) const;
@@ -137,6 +142,10 @@ class FieldRepair {
   };
 
   void plan(Plan plan);
+  // Where the forms left open at a point were being typed: from the
+  // innermost one's "(" on, or, when only the field is open, on the line
+  // the point ends.
+  std::uint32_t typed_tail(const Point& point) const;
   // Drops the last token kept before point i; false when it closes nothing.
   bool drop(Point& point);
   // Drops tokens before each point until its closers fit.

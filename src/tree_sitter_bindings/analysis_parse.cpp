@@ -179,6 +179,111 @@ bool repair_alone(TSParser* parser, FieldRepair& repair) {
   return needed;
 }
 
+// The lines of a proposal `bytes` (of a field starting at `field_start` in
+// `text`) that hold every byte it changes: from a line start to a line end,
+// extended by whole lines until the parentheses in them balance, so that
+// they read as body items. Empty when they do not balance within reach.
+struct ChangedLines {
+  std::size_t from = 0;   // into bytes
+  std::size_t to = 0;
+  std::size_t first = 0;  // the first byte the proposal changes
+};
+
+std::optional<ChangedLines> changed_lines(std::string_view bytes, std::string_view text, std::size_t field_start) {
+  constexpr std::size_t REACH = 16 * 1024;
+  const std::string_view own = text.substr(field_start, bytes.size());
+  std::size_t first = 0;
+  while (first < bytes.size() && bytes[first] == own[first]) ++first;
+  if (first == bytes.size()) return std::nullopt;
+  std::size_t last = bytes.size();
+  while (last > first && bytes[last - 1] == own[last - 1]) --last;
+  ChangedLines lines;
+  lines.first = first;
+  const std::size_t newline = bytes.rfind('\n', first);
+  if (newline == std::string_view::npos) return std::nullopt;
+  lines.from = newline + 1;
+  lines.to = bytes.find('\n', last);
+  if (lines.to == std::string_view::npos) return std::nullopt;
+  // The depth of the lines' parentheses (outside strings and comments):
+  // the lowest it falls to and where it ends.
+  auto depths = [&](std::size_t from, std::size_t to) {
+    long depth = 0;
+    long lowest = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const char c = bytes[i];
+      if (c == '"') {
+        for (++i; i < to && bytes[i] != '"'; ++i)
+          if (bytes[i] == '\\') ++i;
+      } else if (c == ';' && i + 1 < to && bytes[i + 1] == ';') {
+        while (i < to && bytes[i] != '\n') ++i;
+      } else if (c == '(' && i + 1 < to && bytes[i + 1] == ';') {
+        return std::pair<long, long>{-1, 1};  // a block comment: not read here
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        lowest = std::min(lowest, --depth);
+      }
+    }
+    return std::pair<long, long>{lowest, depth};
+  };
+  while (true) {
+    const auto [lowest, depth] = depths(lines.from, lines.to);
+    if (lowest == 0 && depth == 0) return lines;
+    if (lines.to - lines.from > REACH) return std::nullopt;
+    if (lowest < 0) {
+      // Lines of a body item begun above.
+      if (lines.from == 0) return std::nullopt;
+      const std::size_t above = lines.from - 1 == 0 ? std::string_view::npos : bytes.rfind('\n', lines.from - 2);
+      if (above == std::string_view::npos) return std::nullopt;
+      lines.from = above + 1;
+    } else {
+      const std::size_t below = bytes.find('\n', lines.to + 1);
+      if (below == std::string_view::npos) return std::nullopt;
+      lines.to = below;
+    }
+  }
+}
+
+// Steps the repair of a field too large to be parsed alone on what the
+// parser cannot read in the lines its proposal changes, parsed alone in a
+// function; stops where those lines read, or where the parser fails before
+// the first byte the proposal changes (the lines do not read alone there).
+// The analysis text's parse still decides what the field needs.
+void repair_changed_lines(TSParser* parser, FieldRepair& repair, std::string_view text) {
+  constexpr std::string_view PREFIX = "(module (func\n";
+  constexpr std::string_view SUFFIX = "\n))";
+  TSTree* tree = nullptr;
+  std::string wrapped;
+  for (int step = 0; step < ALONE_STEPS; ++step) {
+    const std::string bytes = repair.bytes(false);
+    const std::optional<ChangedLines> lines = changed_lines(bytes, text, repair.start());
+    if (!lines) break;
+    std::string next = std::string(PREFIX);
+    next.append(bytes, lines->from, lines->to - lines->from);
+    next += SUFFIX;
+    if (tree && next.size() == wrapped.size()) {
+      tree = reparse_changed(parser, tree, wrapped, next);
+    } else {
+      if (tree) ts_tree_delete(tree);
+      tree = parse_text(parser, nullptr, next);
+    }
+    wrapped = std::move(next);
+    if (!tree) return;
+    const std::optional<ByteSpan> error =
+        errors_in(ts_tree_root_node(tree), 0, static_cast<std::uint32_t>(wrapped.size())).first_error;
+    if (!error) break;
+    const std::size_t prefix = PREFIX.size();
+    const std::size_t length = lines->to - lines->from;
+    if (error->start < prefix || error->start >= prefix + length) break;
+    const auto in_field = [&](std::uint32_t at) {
+      return static_cast<std::uint32_t>(repair.start() + lines->from + std::min<std::size_t>(at - prefix, length));
+    };
+    if (!repair.in_typed_tail(in_field(error->start))) break;
+    if (!repair.step(ByteSpan{in_field(error->start), std::max(in_field(error->start), in_field(error->end))})) break;
+  }
+  if (tree) ts_tree_delete(tree);
+}
+
 // The fields of the layout, in text order.
 std::vector<const LayoutField*> all_fields(const FieldLayout& layout) {
   std::vector<const LayoutField*> fields;
@@ -317,6 +422,7 @@ AnalysisParse parse_for_analysis(TSParser* parser, std::string_view text, const 
       auto started = std::make_unique<FieldRepair>(text, *fields[i]);
       const bool small = started->end() - started->start() <= ALONE_LIMIT;
       if (small && !repair_alone(parser, *started) && !fields[i]->unclosed()) return false;
+      if (!small) repair_changed_lines(parser, *started, text);
       repairs[i] = std::move(started);
       return true;
     }

@@ -150,11 +150,6 @@ void measure_one(const EditBenchOptions& o, const std::string& server_path, cons
   std::cerr << std::endl;
 }
 
-std::string ratio(double ours, std::optional<double> theirs) {
-  if (!theirs || *theirs <= 0) return "n/a";
-  return fmt::format("{:.2f}", ours / *theirs);
-}
-
 double megabytes(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 // Resident memory with the module open, and its ratio to the text's size.
@@ -289,14 +284,7 @@ std::string edit_kinds_report(const EditBenchOptions& o, const std::vector<EditS
         r->column, r->bytes, r->wat2wasm ? ms(*r->wat2wasm) : "n/a", r->load, megabytes(r->resident_at_start),
         resident_open(*r), resident_typing(*r));
     out += "| milliseconds | p50 | p95 | samples | p50 / wat2wasm |\n|---|---:|---:|---:|---:|\n";
-    auto row = [&](std::string_view label, const std::vector<double>& s) {
-      if (s.empty()) {
-        out += fmt::format("| {} | – | – | 0 | – |\n", label);
-        return;
-      }
-      out += fmt::format("| {} | {} | {} | {} | {} |\n", label, ms(median(s)), ms(quantile(s, 0.95)), s.size(),
-                         ratio(median(s), r->wat2wasm));
-    };
+    auto row = [&](std::string_view label, const std::vector<double>& s) { out += samples_row(label, s, r->wat2wasm); };
     row("didOpen → immediate publication", r->open);
     for (EditKind kind : kinds) row(info(kind).label, r->samples.at(kind));
   }

@@ -327,8 +327,7 @@ std::map<std::size_t, DocumentCountResults> measure_open_documents(const Options
 
 std::string ms_or_na(const std::optional<double>& v) { return v ? ms(*v) : "n/a"; }
 std::string ratio(std::optional<double> ours, std::optional<double> theirs) {
-  if (!ours || !theirs || *theirs <= 0) return "n/a";
-  return fmt::format("{:.2f}", *ours / *theirs);
+  return ours ? quarnel::bench::ratio(*ours, theirs) : "n/a";
 }
 
 std::string report(const Options& o, const std::map<std::size_t, SizeResults>& sizes,

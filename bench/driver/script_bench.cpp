@@ -160,11 +160,6 @@ std::optional<std::vector<Step>> script_sample(ScriptEdit kind, std::string& tex
   return std::nullopt;
 }
 
-std::string ratio(double ours, std::optional<double> theirs) {
-  if (!theirs || *theirs <= 0) return "n/a";
-  return fmt::format("{:.2f}", ours / *theirs);
-}
-
 }  // namespace
 
 std::string suite_script(const fs::path& suite, std::size_t size, const std::function<bool(const fs::path&)>& accept,
@@ -250,14 +245,7 @@ std::string scripts_report(const std::vector<ScriptResults>& results) {
                        "at the start:\n\n",
                        size_name(r.size), r.bytes, r.scripts, r.wast2json ? ms(*r.wast2json) : "n/a", r.load);
     out += "| milliseconds | p50 | p95 | samples | p50 / wast2json |\n|---|---:|---:|---:|---:|\n";
-    auto row = [&](std::string_view label, const std::vector<double>& s) {
-      if (s.empty()) {
-        out += fmt::format("| {} | – | – | 0 | – |\n", label);
-        return;
-      }
-      out += fmt::format("| {} | {} | {} | {} | {} |\n", label, ms(median(s)), ms(quantile(s, 0.95)), s.size(),
-                         ratio(median(s), r.wast2json));
-    };
+    auto row = [&](std::string_view label, const std::vector<double>& s) { out += samples_row(label, s, r.wast2json); };
     row("didOpen → immediate publication", r.open);
     for (const KindInfo& k : KINDS) row(k.label, r.samples.at(k.kind));
   }

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "parser/recovery_tokens.h"
 #include "tree_sitter_bindings/parser.h"
 #include "utils/node.h"
 #include "utils/position.h"
+#include "utils/text_edit.h"
 
 namespace quarnel {
 namespace {
@@ -133,11 +135,10 @@ constexpr std::string_view ALONE_SUFFIX = "\n)";
 // Re-parses `tree` (of `old_text`) for `text`, of the same length, which
 // differs from it in one span.
 TSTree* reparse_changed(TSParser* parser, TSTree* tree, std::string_view old_text, std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && text[first] == old_text[first]) ++first;
-  if (first == text.size()) return tree;
-  std::size_t last = text.size();
-  while (last > first && text[last - 1] == old_text[last - 1]) --last;
+  const TextDifference changed = text_difference(old_text, text);
+  if (changed.start == changed.new_end) return tree;
+  const std::size_t first = changed.start;
+  const std::size_t last = changed.new_end;
   TSInputEdit edit{};
   edit.start_byte = static_cast<std::uint32_t>(first);
   edit.old_end_byte = edit.new_end_byte = static_cast<std::uint32_t>(last);
@@ -191,12 +192,10 @@ struct ChangedLines {
 
 std::optional<ChangedLines> changed_lines(std::string_view bytes, std::string_view text, std::size_t field_start) {
   constexpr std::size_t REACH = 16 * 1024;
-  const std::string_view own = text.substr(field_start, bytes.size());
-  std::size_t first = 0;
-  while (first < bytes.size() && bytes[first] == own[first]) ++first;
-  if (first == bytes.size()) return std::nullopt;
-  std::size_t last = bytes.size();
-  while (last > first && bytes[last - 1] == own[last - 1]) --last;
+  const TextDifference changed = text_difference(text.substr(field_start, bytes.size()), bytes);
+  if (changed.start == changed.new_end) return std::nullopt;
+  const std::size_t first = changed.start;
+  const std::size_t last = changed.new_end;
   ChangedLines lines;
   lines.first = first;
   const std::size_t newline = bytes.rfind('\n', first);
@@ -204,26 +203,18 @@ std::optional<ChangedLines> changed_lines(std::string_view bytes, std::string_vi
   lines.from = newline + 1;
   lines.to = bytes.find('\n', last);
   if (lines.to == std::string_view::npos) return std::nullopt;
-  // The depth of the lines' parentheses (outside strings and comments):
-  // the lowest it falls to and where it ends.
+  // The depth of the lines' parentheses (outside strings, comments and
+  // annotations): the lowest it falls to and where it ends.
   auto depths = [&](std::size_t from, std::size_t to) {
     long depth = 0;
     long lowest = 0;
-    for (std::size_t i = from; i < to; ++i) {
-      const char c = bytes[i];
-      if (c == '"') {
-        for (++i; i < to && bytes[i] != '"'; ++i)
-          if (bytes[i] == '\\') ++i;
-      } else if (c == ';' && i + 1 < to && bytes[i + 1] == ';') {
-        while (i < to && bytes[i] != '\n') ++i;
-      } else if (c == '(' && i + 1 < to && bytes[i + 1] == ';') {
-        return std::pair<long, long>{-1, 1};  // a block comment: not read here
-      } else if (c == '(') {
+    for_each_token(bytes.substr(from, to - from), [&](const Token& token) {
+      if (token.kind == TokenKind::Open) {
         ++depth;
-      } else if (c == ')') {
+      } else if (token.kind == TokenKind::Close) {
         lowest = std::min(lowest, --depth);
       }
-    }
+    });
     return std::pair<long, long>{lowest, depth};
   };
   while (true) {
